@@ -24,17 +24,23 @@ std::string type_naam(const std::type_info* t) {
     return status == 0 && naam ? std::string(naam.get()) : std::string(t->name());
 }
 
+// Adds a line break and the exception's text, when it carries one.
+void voeg_tekst_toe(std::string& verslag, std::exception_ptr e) {
+    if (!e) return;
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        verslag += "\n";
+        verslag += x.what();
+    } catch (...) {
+    }
+}
+
 [[noreturn]] void bij_terminate() {
     std::string verslag;
     if (auto e = std::current_exception()) {
         verslag = "onopgevangen " + type_naam(abi::__cxa_current_exception_type());
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-            verslag += "\n";
-            verslag += x.what();
-        } catch (...) {
-        }
+        voeg_tekst_toe(verslag, e);
     } else {
         verslag = "std::terminate";
     }
@@ -52,14 +58,7 @@ void installeer_paniek_haak() {
 
 std::string paniek_verslag(std::exception_ptr e, std::source_location plek) {
     std::string verslag = vul("{}:{}:{}", plek.file_name(), plek.line(), plek.column());
-    if (!e) return verslag;
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        verslag += "\n";
-        verslag += x.what();
-    } catch (...) {
-    }
+    voeg_tekst_toe(verslag, e);
     return verslag;
 }
 
