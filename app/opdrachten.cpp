@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/log.hpp"
 #include "app/looptijd.hpp"
 #include "app/opdracht_lichamen.hpp"
 #include "app/opdrachtomgeving.hpp"
@@ -182,7 +183,11 @@ void voer_opdracht_uit(const Opdrachtomgeving& omgeving, const Opdracht& o, Aanr
             o.wachtend(omgeving, args, aanroep.antwoord);
         else
             aanroep.antwoord.geef(o.lichaam(omgeving, args));
+    } catch (const std::exception& e) {
+        log_fout("zindra_lib::opdrachten", "opdracht {} mislukt: {}", o.naam, e.what());
+        aanroep.antwoord.geef(std::unexpected(std::string(tekst_mislukt)));
     } catch (...) {
+        log_fout("zindra_lib::opdrachten", "opdracht {} mislukt", o.naam);
         aanroep.antwoord.geef(std::unexpected(std::string(tekst_mislukt)));
     }
 }
