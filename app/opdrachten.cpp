@@ -16,7 +16,7 @@ using kern::Json;
 
 // ---- the reply handle ----
 
-struct Antwoord::Deel {
+struct Antwoordgreep::Deel {
     Ontvanger ontvanger;
     std::atomic<bool> gegeven{false};
 
@@ -31,14 +31,14 @@ struct Antwoord::Deel {
     }
 };
 
-Antwoord::Antwoord(Ontvanger ontvanger) : deel_(std::make_shared<Deel>(std::move(ontvanger))) {}
+Antwoordgreep::Antwoordgreep(Ontvanger ontvanger) : deel_(std::make_shared<Deel>(std::move(ontvanger))) {}
 
-void Antwoord::geef(Uitslag uitslag) const {
+void Antwoordgreep::geef(Uitslag uitslag) const {
     if (deel_->gegeven.exchange(true)) return;
     deel_->ontvanger(std::move(uitslag));
 }
 
-bool Antwoord::gegeven() const { return deel_->gegeven.load(); }
+bool Antwoordgreep::gegeven() const { return deel_->gegeven.load(); }
 
 // ---- the table ----
 

@@ -28,10 +28,10 @@ using Uitslag = std::expected<kern::Json, std::string>;
 // and later ones are dropped. When the last copy goes without an answer (a
 // task that never ran because the program stops) it answers with a refusal,
 // so the page never waits forever.
-class Antwoord {
+class Antwoordgreep {
 public:
     using Ontvanger = std::function<void(Uitslag)>;
-    explicit Antwoord(Ontvanger ontvanger);
+    explicit Antwoordgreep(Ontvanger ontvanger);
     void geef(Uitslag uitslag) const;
     bool gegeven() const;
 
@@ -44,7 +44,7 @@ struct Aanroep {
     std::string naam;
     kern::Json args;
     std::string venster;  // "hoofd", "mini" or "schild"
-    Antwoord antwoord;
+    Antwoordgreep antwoord;
 };
 
 enum class ArgSoort : std::uint8_t { Tekst, Waarheid, HeelGetal, Teksten, Configuratie, Bereik };
@@ -58,7 +58,7 @@ struct ArgVorm {
 using Lichaam = Uitslag (*)(const Opdrachtomgeving&, const Argumenten&);
 // A body that waits on something outside the state lock and answers later
 // through the handle it keeps.
-using WachtendLichaam = void (*)(const Opdrachtomgeving&, const Argumenten&, Antwoord);
+using WachtendLichaam = void (*)(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
 
 struct Opdracht {
     std::string_view naam;

@@ -24,7 +24,7 @@ struct Dispatcher : ::testing::Test {
         std::promise<Uitslag> p;
         auto f = p.get_future();
         roep_aan(omgeving, Aanroep{std::move(naam), lees(args), "hoofd",
-                                   Antwoord([&p](Uitslag u) { p.set_value(std::move(u)); })});
+                                   Antwoordgreep([&p](Uitslag u) { p.set_value(std::move(u)); })});
         return f.get();
     }
 };
@@ -51,7 +51,7 @@ TEST(Opdrachttabel, HoldsTheFortyEightNamesGroupedByLength) {
 
 TEST_F(Dispatcher, UnknownNameIsLeftToTheCallerAndAnsweredNotFound) {
     bool beantwoord = false;
-    Aanroep a{"Start_ronde", Json::object(), "hoofd", Antwoord([&](Uitslag) { beantwoord = true; })};
+    Aanroep a{"Start_ronde", Json::object(), "hoofd", Antwoordgreep([&](Uitslag) { beantwoord = true; })};
     EXPECT_FALSE(verdeel_opdracht(omgeving, std::move(a)));
     EXPECT_FALSE(beantwoord);
     EXPECT_EQ(a.naam, "Start_ronde");  // still the caller's
@@ -108,7 +108,7 @@ TEST_F(Dispatcher, AnExceptionInABodyIsAnsweredOnce) {
                    }};
     int antwoorden = 0;
     Uitslag laatste;
-    Aanroep a{"gooit", Json::object(), "hoofd", Antwoord([&](Uitslag u) {
+    Aanroep a{"gooit", Json::object(), "hoofd", Antwoordgreep([&](Uitslag u) {
                   ++antwoorden;
                   laatste = std::move(u);
               })};
@@ -118,15 +118,15 @@ TEST_F(Dispatcher, AnExceptionInABodyIsAnsweredOnce) {
     EXPECT_EQ(laatste, std::unexpected(std::string(tekst_mislukt)));
 }
 
-TEST(Antwoord, AHandleDroppedUnansweredStillAnswersOnce) {
+TEST(Antwoordgreep, AHandleDroppedUnansweredStillAnswersOnce) {
     int antwoorden = 0;
     Uitslag laatste;
     {
-        Antwoord a([&](Uitslag u) {
+        Antwoordgreep a([&](Uitslag u) {
             ++antwoorden;
             laatste = std::move(u);
         });
-        Antwoord kopie = a;
+        Antwoordgreep kopie = a;
     }
     EXPECT_EQ(antwoorden, 1);
     EXPECT_EQ(laatste, std::unexpected(std::string(tekst_niet_uitgevoerd)));
