@@ -1,5 +1,7 @@
 #include "app/kindproces.hpp"
 
+#include "app/schrijf.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -113,16 +115,7 @@ void Kind::sluit() {
 }
 
 void Kind::schrijf_en_sluit(std::string_view regel) {
-    if (fd_ >= 0) {
-        std::string tekst = std::string(regel) + "\n";
-        std::string_view rest = tekst;
-        while (!rest.empty()) {
-            ssize_t n = ::write(fd_, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
+    if (fd_ >= 0) schrijf_alles(fd_, std::string(regel) + "\n");
     sluit();
 }
 

@@ -1,6 +1,7 @@
 #include "app/waakhond.hpp"
 
 #include "app/log.hpp"
+#include "app/schrijf.hpp"
 #include "kern/json.hpp"
 
 #include <cerrno>
@@ -86,13 +87,7 @@ void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst) 
     std::string regel = logregel_tijd() + " INFO  " + std::string(tekst) + "\n";
     int fd = ::open((map / "zindra.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return;
-    std::string_view rest = regel;
-    while (!rest.empty()) {
-        ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    schrijf_alles(fd, regel);
     ::close(fd);
 }
 

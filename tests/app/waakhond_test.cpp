@@ -1,6 +1,8 @@
 #include "app/log.hpp"
 #include "app/waakhond.hpp"
 
+#include "tests/app/hulp/tijdelijk.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,27 +17,14 @@
 #include <unistd.h>
 
 using namespace zindra::app;
+using zindra::proef::lees_bestand;
+using zindra::proef::TijdelijkeMap;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 namespace {
 
-struct TijdelijkeMap {
-    fs::path pad;
-    TijdelijkeMap() {
-        char sjabloon[] = "/tmp/zindra-waakhond-XXXXXX";
-        pad = ::mkdtemp(sjabloon);
-    }
-    ~TijdelijkeMap() { fs::remove_all(pad); }
-};
-
-std::string lees(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A pipe that already holds the input and is closed for writing.
 int pijp_met(const std::string& invoer) {
@@ -71,7 +60,7 @@ struct NepWereld {
 std::string wacht_op_verslag(const fs::path& basis, pid_t pid) {
     auto pad = basis.string() + "." + std::to_string(pid);
     for (int i = 0; i < 500 && !fs::exists(pad); ++i) std::this_thread::sleep_for(10ms);
-    return lees(pad);
+    return lees_bestand(pad);
 }
 
 }  // namespace
@@ -137,7 +126,7 @@ TEST(WaakhondRol, RelaunchesUnlessTheLastLineIsStop) {
         EXPECT_EQ(waakhond_rol(args, fd, w.omgeving()), 0);
         ::close(fd);
         ASSERT_EQ(w.herstarts.size(), g.herstart ? 1u : 0u) << g.invoer;
-        auto log = lees(map.pad / "zindra.log");
+        auto log = lees_bestand(map.pad / "zindra.log");
         if (!g.herstart) {
             EXPECT_EQ(log, "");
             continue;
@@ -166,7 +155,7 @@ TEST(WaakhondRol, RepeatedVanishingWaitsLongerAndSaysSo) {
         ASSERT_EQ(w.slapen.size(), 1u);
         EXPECT_EQ(w.slapen[0], herstart_wachttijd(n));
         EXPECT_EQ(w.herstarts.at(0).first[1], "--herstart=" + std::to_string(n) + ":1700000000000");
-        auto log = lees(map.pad / "zindra.log");
+        auto log = lees_bestand(map.pad / "zindra.log");
         bool waarschuwt = log.find("keer kort na elkaar; even wachten voor de volgende poging") != std::string::npos;
         EXPECT_EQ(waarschuwt, n >= 4) << n;
         if (teller == 5) {
@@ -205,7 +194,7 @@ TEST(AflossingRol, StartsTheNewVersionOnlyAfterGaTryingFiveTimes) {
         EXPECT_EQ(aflossing_rol(args, fd, w.omgeving()), 0);
         ::close(fd);
         ASSERT_EQ(w.herstarts.size(), g.herstarts) << g.invoer;
-        auto log = lees(map.pad / "zindra.log");
+        auto log = lees_bestand(map.pad / "zindra.log");
         if (g.herstarts == 0) {
             EXPECT_EQ(log, "");
             continue;
@@ -254,7 +243,7 @@ TEST(StartLos, RelaunchIsDetachedAndKeepsOurVariables) {
     std::string verslag;
     for (int i = 0; i < 500 && verslag.empty(); ++i) {
         for (const auto& e : fs::directory_iterator(map.pad))
-            if (!e.path().string().ends_with(".tmp")) verslag = lees(e.path());
+            if (!e.path().string().ends_with(".tmp")) verslag = lees_bestand(e.path());
         if (verslag.empty()) std::this_thread::sleep_for(10ms);
     }
     ::unsetenv("ZINDRA_PROEF_X");
