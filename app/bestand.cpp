@@ -20,7 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 4> fase_woorden{"atHearth", "carried", "burning", "awaitingHearth"};
 constexpr std::array<std::string_view, 2> slotmodus_woorden{"verdienen", "schema"};
 constexpr std::array<std::string_view, 3> uitweg_woorden{"sommen", "streng", "kluis"};
-constexpr std::array<std::string_view, 2> bereik_woorden{"altijd", "ronde"};
 
 constexpr std::array<std::string_view, 18> staat_velden{
     "phase",         "pauseEndsAt",  "roundStartedAt",         "roundEndsAt",          "scrollStartedAt",
@@ -75,8 +74,6 @@ Json ints(const std::vector<kern::Moment>& lijst) {
 }
 
 }  // namespace
-
-const char* bereik_woord(Bereik b) { return b == Bereik::Ronde ? "ronde" : "altijd"; }
 
 Voorkeuren standaard_voorkeuren() { return Voorkeuren{}; }
 
@@ -225,8 +222,7 @@ Lees<Bereik> bereik_uit_json(const Json& w) {
     } else {
         return std::unexpected(kern::verkeerd_type(w, "enum Bereik"));
     }
-    if (*woord == "altijd") return Bereik::Altijd;
-    if (*woord == "ronde") return Bereik::Ronde;
+    if (auto b = kern::bereik_uit_woord(*woord)) return *b;
     return std::unexpected("unknown variant `" + noem_woord(*woord) + "`, expected `altijd` or `ronde`");
 }
 
@@ -388,7 +384,7 @@ Json voorkeuren_naar_json(const Voorkeuren& v) {
         onderweg.voeg_toe("toon", v.onderweg->toon);
     }
     Json o = Json::object();
-    o.voeg_toe("bereik", bereik_woord(v.bereik));
+    o.voeg_toe("bereik", kern::bereik_woord(v.bereik));
     o.voeg_toe("ingewerkt", v.ingewerkt);
     o.voeg_toe("apparaatNaam", v.apparaatNaam);
     o.voeg_toe("tijdInMenubalk", v.tijdInMenubalk);

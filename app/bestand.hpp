@@ -14,13 +14,12 @@
 #include "kern/boek.hpp"
 #include "kern/json.hpp"
 #include "kern/json_lezen.hpp"
+#include "kern/kalender.hpp"
 #include "kern/staat.hpp"
 
 namespace zindra::app {
 
-// Where the lock applies on this computer.
-enum class Bereik : std::uint8_t { Altijd = 0, Ronde = 1 };
-const char* bereik_woord(Bereik b);
+using kern::Bereik;
 
 // An update under way.
 struct Onderweg {
