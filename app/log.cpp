@@ -1,5 +1,6 @@
 #include "app/log.hpp"
 
+#include "app/schrijf.hpp"
 #include "kern/json.hpp"
 
 #include <atomic>
@@ -114,17 +115,6 @@ std::string_view tot_plek(std::string& uit, std::string_view patroon) {
 
 namespace {
 
-void schrijf_alles(int fd, std::string_view s) {
-    while (!s.empty()) {
-        ssize_t n = ::write(fd, s.data(), s.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // a failed write is passed over; the next record tries again
-        }
-        s.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 std::atomic<Logboek*> geinstalleerd{nullptr};
 std::atomic<LogOpname*> opname{nullptr};
 
@@ -153,7 +143,7 @@ void Logboek::schrijf(Niveau n, std::string_view doel, std::string_view bericht)
     std::string regel = vorm_logregel(logregel_tijd(), n, bericht);
     schrijf_alles(STDERR_FILENO, regel);
     std::lock_guard slot(slot_);
-    if (fd_ >= 0) schrijf_alles(fd_, regel);
+    if (fd_ >= 0) schrijf_alles(fd_, regel);  // a failed write is passed over; the next record tries again
 }
 
 bool installeer_logboek(std::unique_ptr<Logboek> logboek) {

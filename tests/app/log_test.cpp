@@ -1,6 +1,8 @@
 #include "app/hartslag.hpp"
 #include "app/log.hpp"
 
+#include "tests/app/hulp/tijdelijk.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,27 +13,10 @@
 #include <thread>
 
 using namespace zindra::app;
+using zindra::proef::lees_bestand;
+using zindra::proef::TijdelijkeMap;
 namespace fs = std::filesystem;
 
-namespace {
-
-struct TijdelijkeMap {
-    fs::path pad;
-    TijdelijkeMap() {
-        char sjabloon[] = "/tmp/zindra-log-XXXXXX";
-        pad = ::mkdtemp(sjabloon);
-    }
-    ~TijdelijkeMap() { fs::remove_all(pad); }
-};
-
-std::string lees(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 TEST(Logregel, LevelColumnKeepsMessagesAligned) {
     struct Geval {
@@ -98,7 +83,7 @@ TEST(Logboek, FileIsEmptiedOnlyAbove512KiBAndAlwaysAppended) {
         { std::ofstream(pad, std::ios::app) << "kind\n"; }
         boek->schrijf(Niveau::fout, "elders", "tweede");
         boek->schrijf(Niveau::info, "elders", "weggefilterd");
-        std::string tekst = lees(pad);
+        std::string tekst = lees_bestand(pad);
         bool geleegd = grootte > Logboek::max_grootte;
         EXPECT_EQ(tekst.starts_with("xxx"), !geleegd) << grootte;
         auto rest = geleegd ? tekst : tekst.substr(grootte);
