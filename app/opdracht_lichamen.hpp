@@ -2,12 +2,56 @@
 // and the tests use this header.
 #pragma once
 
+#include <optional>
+
 #include "app/opdrachten.hpp"
+#include "kern/staat.hpp"
 
 namespace zindra::app::lichaam {
+
+// The flame.
+Uitslag start_ronde(const Opdrachtomgeving&, const Argumenten&);
+Uitslag haal_binnen(const Opdrachtomgeving&, const Argumenten&);
+Uitslag doof(const Opdrachtomgeving&, const Argumenten&);
+Uitslag leg_terug(const Opdrachtomgeving&, const Argumenten&);
+Uitslag sla_pauze_over(const Opdrachtomgeving&, const Argumenten&);
+Uitslag start_scroll(const Opdrachtomgeving&, const Argumenten&);
+Uitslag stop_scroll(const Opdrachtomgeving&, const Argumenten&);
+Uitslag start_sleutel(const Opdrachtomgeving&, const Argumenten&);
+Uitslag beeld(const Opdrachtomgeving&, const Argumenten&);
+
+// The lock's settings.
+Uitslag wijzig_config(const Opdrachtomgeving&, const Argumenten&);
+Uitslag vangnet_aan(const Opdrachtomgeving&, const Argumenten&);
+Uitslag vangnet_uit_aanvragen(const Opdrachtomgeving&, const Argumenten&);
+Uitslag vangnet_uit_annuleren(const Opdrachtomgeving&, const Argumenten&);
+Uitslag schone_lei(const Opdrachtomgeving&, const Argumenten&);
+Uitslag zet_bereik(const Opdrachtomgeving&, const Argumenten&);
+
+// The lock lists.
+Uitslag app_weg(const Opdrachtomgeving&, const Argumenten&);
+Uitslag app_erbij(const Opdrachtomgeving&, const Argumenten&);
+Uitslag sites_weg(const Opdrachtomgeving&, const Argumenten&);
+Uitslag sites_erbij(const Opdrachtomgeving&, const Argumenten&);
+Uitslag site_catalogus(const Opdrachtomgeving&, const Argumenten&);
+
+// The refusal of a loosening step, or none when nothing stands in the way.
+std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, std::int64_t nu);
 
 // Commands whose bodies belong to a later part of the program: they read their
 // arguments like any other and then refuse with tekst_nog_niet.
 Uitslag nog_niet(const Opdrachtomgeving&, const Argumenten&);
 
 }  // namespace zindra::app::lichaam
+
+namespace zindra::app {
+
+// Texts shared by the bodies.
+inline constexpr std::string_view tekst_vast_ronde = "Tijdens een ronde blijft je slot zoals het is.";
+inline constexpr std::string_view tekst_vast_kluis = "De kluis is dicht. Aanpassen kan tijdens een openingstijd.";
+inline constexpr std::string_view tekst_geen_website = "Dat is geen website. Probeer iets als youtube.com.";
+
+inline Uitslag niets() { return Uitslag(std::in_place); }
+inline Uitslag weiger(std::string_view tekst) { return std::unexpected(std::string(tekst)); }
+
+}  // namespace zindra::app

@@ -6,9 +6,13 @@
 namespace zindra::app {
 
 class Looptijd;
+class Gedeeld;
+struct AppEigenschappen;
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
+    Gedeeld& gedeeld;
+    const AppEigenschappen& eigenschappen;
 };
 
 }  // namespace zindra::app

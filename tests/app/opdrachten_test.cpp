@@ -7,6 +7,7 @@
 
 #include "app/looptijd.hpp"
 #include "app/opdrachtomgeving.hpp"
+#include "app_opstelling.hpp"
 
 using namespace zindra::app;
 using zindra::kern::Json;
@@ -14,20 +15,8 @@ using zindra::kern::json_lees;
 
 namespace {
 
-Json lees(std::string_view t) { return *json_lees(t); }
 
-struct Dispatcher : ::testing::Test {
-    Looptijd looptijd{2, 1};
-    Opdrachtomgeving omgeving{looptijd};
-
-    Uitslag roep(std::string naam, std::string_view args = "{}") {
-        std::promise<Uitslag> p;
-        auto f = p.get_future();
-        roep_aan(omgeving, Aanroep{std::move(naam), lees(args), "hoofd",
-                                   Antwoordgreep([&p](Uitslag u) { p.set_value(std::move(u)); })});
-        return f.get();
-    }
-};
+struct Dispatcher : ::testing::Test, test::AppOpstelling {};
 
 }  // namespace
 

@@ -1,0 +1,157 @@
+// A whole application core in a temporary folder for tests: the real change
+// road, commit, data file and dispatcher, with the outside world recorded.
+#pragma once
+
+#include <cerrno>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/afgifte.hpp"
+#include "app/buitenwereld.hpp"
+#include "app/context.hpp"
+#include "app/gedeeld.hpp"
+#include "app/looptijd.hpp"
+#include "app/opdrachten.hpp"
+#include "app/opdrachtomgeving.hpp"
+#include "app/opslag.hpp"
+#include "app/toestand.hpp"
+#include "app/vastleggen.hpp"
+#include "kern/json.hpp"
+#include "hulp/tijdelijk.hpp"
+#include "nep_tijd.hpp"
+
+namespace zindra::app::test {
+
+struct NepVensters final : Vensters {
+    std::mutex slot;
+    std::vector<std::pair<std::string, std::string>> events;
+    void zend(std::string_view naam, const std::string& payload) override {
+        std::lock_guard s(slot);
+        events.emplace_back(naam, payload);
+    }
+    std::vector<std::string> namen() {
+        std::lock_guard s(slot);
+        std::vector<std::string> n;
+        for (auto& e : events) n.push_back(e.first);
+        return n;
+    }
+};
+
+struct NepMeldingen final : Meldingen {
+    std::vector<std::pair<std::string, std::string>> getoond;
+    bool toon(const std::string& titel, const std::string& tekst, std::string&) override {
+        getoond.emplace_back(titel, tekst);
+        return true;
+    }
+};
+
+struct NepMenubalk final : Menubalk {
+    std::vector<MenubalkStand> toegepast;
+    void pas_toe(const MenubalkStand& nieuw, const std::optional<MenubalkStand>&) override { toegepast.push_back(nieuw); }
+};
+
+struct NepMeestarten final : Meestarten {
+    int keer = 0;
+    void zet_aan() override { ++keer; }
+};
+
+struct NepSync final : SyncWekker {
+    int keer = 0;
+    void wek() override { ++keer; }
+};
+
+// Counts the files written and makes writes into a chosen folder fail.
+struct TelDiensten final : Bestandsdiensten {
+    int geschreven = 0;
+    std::filesystem::path faal_in_map;  // empty: nothing fails
+    int open_schrijven(const char* pad) override {
+        if (!faal_in_map.empty() && std::filesystem::path(pad).parent_path() == faal_in_map) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return Bestandsdiensten::open_schrijven(pad);
+    }
+    int hernoem(const char* van, const char* naar) override {
+        int r = Bestandsdiensten::hernoem(van, naar);
+        if (r == 0) ++geschreven;
+        return r;
+    }
+};
+
+// Monday 14 December 2026, 12:00 at UTC+1 (the working zone is fixed).
+inline constexpr kern::Moment middag = 1'797'246'000'000;
+
+inline Toestand verse_toestand(const std::filesystem::path& map) {
+    Toestand t;
+    t.paden.hoofdpad = map / "zindra.json";
+    t.paden.reservepad = map / "reserve" / "zindra.reserve.json";
+    t.werkstaat.tijdzone = kern::Tijdzone::vast(3600);
+    t.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
+    return t;
+}
+
+struct AppOpstelling {
+    proef::TijdelijkeMap map;
+    NepTijd tijd;
+    AppContext ctx{tijd};
+    HandAfgifte afgifte;
+    NepVensters vensters;
+    NepMeldingen meldingen;
+    NepMenubalk menubalk;
+    NepMeestarten meestarten;
+    NepSync sync;
+    TelDiensten diensten;
+    AppVastlegger vastlegger{ctx, Buitenwereld{&vensters, &meldingen, &menubalk, &meestarten, &sync, &afgifte, &afgifte},
+                             {}, diensten};
+    Gedeeld gedeeld{verse_toestand(map.pad), ctx, vastlegger};
+    Looptijd looptijd{2, 1};
+    Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
+
+    AppOpstelling() { tijd.wand = middag; }
+
+    // A command through the dispatcher; what it handed off is run before the
+    // answer is given back.
+    Uitslag roep(std::string naam, std::string_view args = "{}") {
+        std::promise<Uitslag> p;
+        auto f = p.get_future();
+        roep_aan(omgeving, Aanroep{std::move(naam), *kern::json_lees(args), "hoofd",
+                                   Antwoordgreep([&p](Uitslag u) { p.set_value(std::move(u)); })});
+        Uitslag u = f.get();
+        afgifte.voer_uit();
+        return u;
+    }
+
+    // The clock thread's beat.
+    void tik() {
+        gedeeld.verander([](Toestand&, kern::Moment) {});
+        afgifte.voer_uit();
+    }
+
+    template <class F>
+    void zet(F&& f) {
+        gedeeld.verander([&](Toestand& t, kern::Moment nu) { f(t, nu); });
+        afgifte.voer_uit();
+    }
+
+    kern::Staat staat() {
+        return gedeeld.lees([](const Toestand& t) { return t.werkstaat.staat; });
+    }
+    Toestand toestand() {
+        return gedeeld.lees([](const Toestand& t) { return t; });
+    }
+    void vergeet_uitvoer() {
+        vensters.events.clear();
+        meldingen.getoond.clear();
+        menubalk.toegepast.clear();
+        diensten.geschreven = 0;
+        sync.keer = 0;
+        meestarten.keer = 0;
+    }
+};
+
+inline Uitslag weigering(std::string_view tekst) { return std::unexpected(std::string(tekst)); }
+
+}  // namespace zindra::app::test

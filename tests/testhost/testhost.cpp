@@ -1,0 +1,185 @@
+// zindra-testhost: the core of the program without its shell, driven by JSON
+// lines on standard input, for integration tests and scripting. It runs the
+// real dispatcher, change road, commit and data file in a folder of its own,
+// on a clock the script sets, and writes one JSON line for everything that
+// leaves the program, in the order it happens:
+//
+//   in:  {"opdracht": NAME, "args": {...}}   out: {"antwoord": NAME, "ok": R} or {"antwoord": NAME, "fout": T}
+//   in:  {"klok": MS}                        sets the system time
+//   in:  {"tik": true}                       what the clock thread runs each second
+//   out: {"event": NAME, "payload": ...}     every event to the windows
+//   out: {"melding": {"titel": T, "tekst": T}}
+//   out: {"meestarten": "aan"}               start at login turned on
+//
+// Usage: zindra-testhost --data DIR [--nu MS] [--tz TZ]
+#include <cstdlib>
+#include <ctime>
+#include <future>
+#include <iostream>
+#include <string>
+
+#include "app/afgifte.hpp"
+#include "app/bronnen.hpp"
+#include "app/buitenwereld.hpp"
+#include "app/context.hpp"
+#include "app/gedeeld.hpp"
+#include "app/klok.hpp"
+#include "app/looptijd.hpp"
+#include "app/opdrachten.hpp"
+#include "app/opdrachtomgeving.hpp"
+#include "app/opslag.hpp"
+#include "app/toestand.hpp"
+#include "app/vastleggen.hpp"
+#include "kern/json.hpp"
+
+using namespace zindra;
+using namespace zindra::app;
+using kern::Json;
+using kern::JsonObject;
+
+namespace {
+
+void schrijf_regel(const std::string& regel) {
+    std::cout << regel << '\n' << std::flush;
+}
+
+// The script's clock. System and monotonic time move together, so setting it
+// is never taken for a jump of the system clock.
+class ScriptTijd final : public Tijdbron {
+public:
+    explicit ScriptTijd(std::int64_t ms) : ms_(ms) {}
+    std::int64_t systeem_ms() override { return ms_.load(); }
+    std::int64_t monotoon_ms() override { return ms_.load(); }
+    void zet(std::int64_t ms) { ms_.store(ms); }
+
+private:
+    std::atomic<std::int64_t> ms_;
+};
+
+class RegelVensters final : public Vensters {
+public:
+    void zend(std::string_view naam, const std::string& payload) override {
+        std::string r = "{\"event\":";
+        kern::json_tekst_in(naam, r);
+        r += ",\"payload\":";
+        r += payload;
+        r += '}';
+        schrijf_regel(r);
+    }
+};
+
+class RegelMeldingen final : public Meldingen {
+public:
+    bool toon(const std::string& titel, const std::string& tekst, std::string&) override {
+        schrijf_regel(kern::json_schrijf(Json(JsonObject{{"melding", Json(JsonObject{{"titel", titel}, {"tekst", tekst}})}})));
+        return true;
+    }
+};
+
+class RegelMeestarten final : public Meestarten {
+public:
+    void zet_aan() override { schrijf_regel(R"({"meestarten":"aan"})"); }
+};
+
+// The menu bar is computed and compared like in the program, but not printed.
+class StilleMenubalk final : public Menubalk {
+public:
+    void pas_toe(const MenubalkStand&, const std::optional<MenubalkStand>&) override {}
+};
+
+int gebruik() {
+    std::cerr << "gebruik: zindra-testhost --data MAP [--nu MS] [--tz TZ]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string map;
+    std::optional<std::int64_t> start;
+    std::optional<std::string> tz;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return gebruik();
+        std::string w = argv[++i];
+        if (a == "--data")
+            map = w;
+        else if (a == "--nu")
+            start = std::stoll(w);
+        else if (a == "--tz")
+            tz = w;
+        else
+            return gebruik();
+    }
+    if (map.empty()) return gebruik();
+
+    // The folder stands in for the user's home: data and backup lie under it.
+    setenv("HOME", map.c_str(), 1);
+    setenv("XDG_DATA_HOME", (map + "/.local/share").c_str(), 1);
+    setenv("XDG_STATE_HOME", (map + "/.local/state").c_str(), 1);
+    if (tz) setenv("TZ", tz->c_str(), 1);
+    tzset();
+
+    ScriptTijd tijd(start.value_or(systeemtijd().systeem_ms()));
+    AppContext ctx(tijd);
+
+    auto datamap = data_map();
+    if (!datamap) return gebruik();
+    Geladen geladen = laad_opslag(*datamap, reserve_map(), std::nullopt, tijd);
+    vul_aan(geladen, "zindra-testhost");
+    herstel_klok(ctx, geladen.bestand.boek);
+    Toestand toestand = toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
+    toestand.werkstaat.bron = maak_systeem_bron();
+
+    HandAfgifte afgifte;
+    RegelVensters vensters;
+    RegelMeldingen meldingen;
+    RegelMeestarten meestarten;
+    StilleMenubalk menubalk;
+    Buitenwereld wereld{&vensters, &meldingen, &menubalk, &meestarten, nullptr, &afgifte, &afgifte};
+    AppVastlegger vastlegger(ctx, wereld);
+    Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
+    Looptijd looptijd(2, 1);
+    Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
+
+    // Start-up's first tick and commit.
+    gedeeld.verander([](Toestand&, kern::Moment) {});
+    afgifte.voer_uit();
+
+    std::string regel;
+    while (std::getline(std::cin, regel)) {
+        if (regel.find_first_not_of(" \t\r") == std::string::npos) continue;
+        auto invoer = kern::json_lees(regel);
+        if (!invoer || !invoer->is_object()) {
+            schrijf_regel(R"({"fout":"ongeldige regel"})");
+            continue;
+        }
+        if (const Json* naam = invoer->zoek("opdracht"); naam && naam->is_tekst()) {
+            const Json* args = invoer->zoek("args");
+            const Json* venster = invoer->zoek("venster");
+            std::promise<Uitslag> belofte;
+            auto uitslag = belofte.get_future();
+            roep_aan(omgeving, Aanroep{naam->als_tekst(), args ? *args : Json::object(),
+                                       venster && venster->is_tekst() ? venster->als_tekst() : "hoofd",
+                                       Antwoordgreep([&belofte](Uitslag u) { belofte.set_value(std::move(u)); })});
+            Uitslag u = uitslag.get();
+            afgifte.voer_uit();
+            Json uit(JsonObject{{"antwoord", naam->als_tekst()}});
+            if (u)
+                uit.voeg_toe("ok", std::move(*u));
+            else
+                uit.voeg_toe("fout", std::move(u.error()));
+            schrijf_regel(kern::json_schrijf(uit));
+        } else if (const Json* klok = invoer->zoek("klok"); klok && klok->is_int()) {
+            tijd.zet(klok->als_int());
+        } else if (const Json* tik = invoer->zoek("tik"); tik && tik->is_bool() && tik->als_bool()) {
+            gedeeld.verander([](Toestand&, kern::Moment) {});
+            afgifte.voer_uit();
+        } else {
+            schrijf_regel(R"({"fout":"onbekende regel"})");
+        }
+    }
+    looptijd.wacht();
+    afgifte.voer_uit();
+    return 0;
+}
