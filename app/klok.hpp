@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "app/context.hpp"
 #include "kern/boek.hpp"
@@ -20,5 +21,16 @@ std::int64_t klok_nu(AppContext& ctx);
 
 // Start-up: the offset and the link flag as the stored ledger left them.
 void herstel_klok(AppContext& ctx, const kern::Boek& boek);
+
+// The offset a sync round measured. t0 and t1: the system clock (without
+// offset) just before the request and when the reply arrived; dienst: the
+// service's time from the reply; oud: the offset stored in the ledger. None
+// when the round cannot tell (a reply too slow, a clock going back, no time).
+// Small differences are ignored so the offset does not wander with latency.
+std::optional<std::int64_t> gemeten_klok_verschil(std::int64_t t0, std::int64_t t1, std::int64_t dienst,
+                                                  std::int64_t oud);
+
+// Stores an offset in the ledger (saved for the next start) and in the clock.
+void zet_klok_verschil(AppContext& ctx, kern::Boek& boek, std::int64_t verschil);
 
 }  // namespace zindra::app

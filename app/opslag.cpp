@@ -53,6 +53,23 @@ int maak_mappen(const fs::path& map, Bestandsdiensten& d) {
     return 0;
 }
 
+// Renames an unreadable file to zindra.kapot-<seconds>.json beside it. An
+// earlier file set aside in the same second is never replaced: the name then
+// gets a counter (zindra.kapot-<seconds>-1.json).
+bool zet_opzij(const fs::path& pad, std::int64_t seconden, fs::path& opzij) {
+    for (int poging = 0; poging < 100; ++poging) {
+        std::string ext = "kapot-" + std::to_string(seconden);
+        if (poging > 0) ext += "-" + std::to_string(poging);
+        opzij = pad;
+        opzij.replace_extension(ext + ".json");
+        if (::renameat2(AT_FDCWD, pad.c_str(), AT_FDCWD, opzij.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EINVAL || errno == ENOSYS) return ::rename(pad.c_str(), opzij.c_str()) == 0;  // no such flag here
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 bool is_utf8(std::string_view s) { return kern::herstel_utf8(s) == s; }
 
 }  // namespace
@@ -181,9 +198,8 @@ Geladen laad_opslag(const fs::path& datamap, const std::optional<fs::path>& rese
         log_fout(doel, "opslag onleesbaar: {}", kapot->reden);
         std::int64_t ms = tijd.systeem_ms();
         std::int64_t seconden = ms < 0 ? 0 : ms / 1000;
-        fs::path opzij = g.paden.hoofdpad;
-        opzij.replace_extension("kapot-" + std::to_string(seconden) + ".json");
-        if (::rename(g.paden.hoofdpad.c_str(), opzij.c_str()) == 0)
+        fs::path opzij;
+        if (zet_opzij(g.paden.hoofdpad, seconden, opzij))
             log_fout(doel, "opzij gezet als {}", opzij);
         else
             log_fout(doel, "opzij zetten mislukt ({}); het bestand blijft staan tot er weer bewaard wordt",

@@ -76,6 +76,40 @@ TEST(Klok, ExtremeReadingsSaturate) {
     EXPECT_TRUE(ctx.klokVersprongen.load());
 }
 
+TEST(Klok, OffsetMeasuredBySyncRound) {
+    struct Geval {
+        std::int64_t t0, t1, dienst, oud;
+        std::optional<std::int64_t> verwacht;
+    };
+    const std::int64_t t = 1'750'000'000'000;
+    const Geval gevallen[] = {
+        {t, t + 100, t + 50 + 2001, 0, 2001},      // far enough off: taken
+        {t, t + 100, t + 50 + 2000, 0, 0},         // close enough: none
+        {t, t + 100, t + 50 - 2001, 0, -2001},
+        {t, t + 101, t + 50 + 3000, 0, 3000},      // midpoint rounds toward zero
+        {t, t + 100, t + 50 + 999, 5000, 0},       // back in step
+        {t, t + 100, t + 50 + 5000 + 1001, 5000, 6001},
+        {t, t + 100, t + 50 + 5000 + 1000, 5000, 5000},  // kept
+        {t, t + 100, t + 50 + 5000 - 1001, 5000, 3999},
+        {t, t + 4000, t + 9000, 0, 7000},          // 4 s round trip still counts
+        {t, t + 4001, t + 9000, 0, std::nullopt},  // too slow to tell
+        {t, t - 1, t + 9000, 0, std::nullopt},     // the system clock went back
+        {t, t + 100, 0, 0, std::nullopt},          // no time from the service
+        {INT64_MAX - 10, INT64_MAX, 1, 0, INT64_MIN + 7},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(testing::Message() << g.t0 << " " << g.t1 << " " << g.dienst << " " << g.oud);
+        EXPECT_EQ(gemeten_klok_verschil(g.t0, g.t1, g.dienst, g.oud), g.verwacht);
+    }
+
+    NepTijd tijd;
+    AppContext ctx(tijd);
+    zindra::kern::Boek boek;
+    zet_klok_verschil(ctx, boek, -2500);
+    EXPECT_EQ(boek.klok, -2500);
+    EXPECT_EQ(klok_nu(ctx), tijd.wand - 2500);
+}
+
 TEST(Context, VersionIsSetOnce) {
     AppContext ctx;
     EXPECT_EQ(ctx.app_versie(), "1.0.0");

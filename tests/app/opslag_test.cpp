@@ -181,6 +181,19 @@ TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
     }
 }
 
+TEST_F(OpslagTest, AnEarlierSetAsideFileIsNeverReplaced) {
+    test::NepTijd tijd;
+    tijd.wand = 1'750'000'000'000;
+    for (const char* inhoud : {"eerste", "tweede", "derde"}) {
+        schrijf_ruw(hoofd(), inhoud);
+        LogOpname log;
+        laad_opslag(datamap, reservemap, std::nullopt, tijd);
+    }
+    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000.json"), "eerste");
+    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000-1.json"), "tweede");
+    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000-2.json"), "derde");
+}
+
 TEST_F(OpslagTest, MissingDataFileWithAGoodBackupIsRestored) {
     schrijf_ruw(reserve(), goed_document("Reserve-Mac"));
     LogOpname log;
