@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -141,12 +142,17 @@ struct Tijdzone {
     static Tijdzone vast(std::int32_t seconden) { return {Modus::VastVerschil, seconden}; }
 };
 
+class Bron;
+
 struct Werkstaat {
     Staat staat;
     std::vector<Gevolg> gevolgen;
     std::vector<Feit> feiten;
     Tijdzone tijdzone;
     bool gekoppeld = false;
+    // Randomness for fact names whose start moment is unknown (kern/bron.hpp).
+    // Shared by copies; the application always sets one.
+    std::shared_ptr<Bron> bron;
 };
 
 struct AppRef {

@@ -1,0 +1,58 @@
+// Starting the program's own executable as a child: through an argument vector,
+// never a shell; the child inherits no descriptor besides the three standard ones.
+#pragma once
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <sys/types.h>
+
+namespace zindra::app {
+
+// Records the path of the running executable (from /proc/self/exe). Called once
+// at process start, before anything could replace the file (a self-update).
+void onthoud_eigen_pad();
+std::expected<std::filesystem::path, std::string> eigen_pad();
+
+// A child with a pipe on its standard input. Let go (not waited for) when
+// dropped; the write end is closed then.
+class Kind {
+public:
+    Kind(pid_t pid, int schrijf_fd) : pid_(pid), fd_(schrijf_fd) {}
+    Kind(Kind&& o) noexcept;
+    Kind& operator=(Kind&& o) noexcept;
+    Kind(const Kind&) = delete;
+    Kind& operator=(const Kind&) = delete;
+    ~Kind();
+
+    pid_t pid() const { return pid_; }
+    // Writes one line ("stop", "ga") and closes the pipe; errors are ignored.
+    void schrijf_en_sluit(std::string_view regel);
+    void sluit();
+    // Has the child ended? Asks the system without waiting, and remembers the answer.
+    // A failing question counts as ended.
+    bool is_geeindigd();
+    std::optional<int> status() const { return status_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::optional<int> status_;
+};
+
+// Starts `exe` with the arguments (the program path is added in front): standard
+// input a new pipe, output and error the null device, leader of a process group
+// of its own.
+std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args);
+std::expected<Kind, std::string> start_kind(std::span<const std::string> args);  // our own executable
+
+// Starts `exe` detached, all three standard descriptors on the null device, in a
+// session of its own; not waited for.
+std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args);
+
+// Ignores SIGPIPE for the whole process: a closed pipe or socket is an error
+// value, never a reason to die. Every role calls it first.
+void negeer_sigpipe();
+
+}  // namespace zindra::app

@@ -1,0 +1,217 @@
+#include "app/opdrachten.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <utility>
+
+#include "app/looptijd.hpp"
+#include "app/opdracht_lichamen.hpp"
+#include "app/opdrachtomgeving.hpp"
+
+namespace zindra::app {
+
+using kern::Json;
+
+// ---- the reply handle ----
+
+struct Antwoord::Deel {
+    Ontvanger ontvanger;
+    std::atomic<bool> gegeven{false};
+
+    explicit Deel(Ontvanger o) : ontvanger(std::move(o)) {}
+    ~Deel() {
+        if (gegeven.load()) return;
+        try {
+            ontvanger(std::unexpected(std::string(tekst_niet_uitgevoerd)));
+        } catch (...) {
+            // Nothing left to tell: the page is gone with the shell.
+        }
+    }
+};
+
+Antwoord::Antwoord(Ontvanger ontvanger) : deel_(std::make_shared<Deel>(std::move(ontvanger))) {}
+
+void Antwoord::geef(Uitslag uitslag) const {
+    if (deel_->gegeven.exchange(true)) return;
+    deel_->ontvanger(std::move(uitslag));
+}
+
+bool Antwoord::gegeven() const { return deel_->gegeven.load(); }
+
+// ---- the table ----
+
+namespace {
+
+using S = ArgSoort;
+
+constexpr Opdracht op(std::string_view naam, Lichaam l) { return Opdracht{naam, {}, 0, l, nullptr}; }
+constexpr Opdracht op(std::string_view naam, ArgVorm a, Lichaam l) { return Opdracht{naam, {a, {}}, 1, l, nullptr}; }
+constexpr Opdracht op(std::string_view naam, ArgVorm a, ArgVorm b, Lichaam l) {
+    return Opdracht{naam, {a, b}, 2, l, nullptr};
+}
+
+using namespace lichaam;
+
+constexpr std::array tabel_ongesorteerd{
+    // flame
+    op("start_ronde", nog_niet),
+    op("haal_binnen", nog_niet),
+    op("doof", nog_niet),
+    op("leg_terug", nog_niet),
+    op("sla_pauze_over", nog_niet),
+    op("start_scroll", {"minuten", S::HeelGetal}, nog_niet),
+    op("stop_scroll", nog_niet),
+    op("start_sleutel", nog_niet),
+    op("beeld", nog_niet),
+    // lock settings
+    op("wijzig_config", {"config", S::Configuratie}, nog_niet),
+    op("vangnet_aan", nog_niet),
+    op("vangnet_uit_aanvragen", nog_niet),
+    op("vangnet_uit_annuleren", nog_niet),
+    op("schone_lei", nog_niet),
+    op("zet_bereik", {"bereik", S::Bereik}, nog_niet),
+    // preferences, windows, the application
+    op("zet_voorkeur", {"naam", S::Tekst}, {"waarde", S::Waarheid}, nog_niet),
+    op("zet_autostart", {"aan", S::Waarheid}, nog_niet),
+    op("autostart_staat", nog_niet),
+    op("venster", {"actie", S::Tekst}, nog_niet),
+    op("stop_app", nog_niet),
+    op("zoek_bijwerking", nog_niet),
+    op("sync_nu", nog_niet),
+    op("maak_vuur", nog_niet),
+    op("annuleer_code", nog_niet),
+    op("proef", {"actie", S::Tekst}, nog_niet),
+    op("log_regel", {"regel", S::Tekst}, nog_niet),
+    // lock lists
+    op("app_weg", {"id", S::Tekst}, nog_niet),
+    op("app_erbij", {"id", S::Tekst}, {"naam", S::Tekst}, nog_niet),
+    op("sites_weg", {"sites", S::Teksten}, nog_niet),
+    op("sites_erbij", {"invoer", S::Teksten}, nog_niet),
+    op("site_catalogus", nog_niet),
+    // installed applications, browsers, permissions
+    op("apps_lijst", nog_niet),
+    op("app_icoon", {"pad", S::Tekst}, nog_niet),
+    op("browsers", nog_niet),
+    op("toestemming", {"id", S::Tekst}, nog_niet),
+    op("vraag_toestemming", {"id", S::Tekst}, nog_niet),
+    op("open_toestemmingen", {"id", S::Tekst}, nog_niet),
+    // the lock window
+    op("schild_stand", nog_niet),
+    op("schild_actie", {"actie", S::Tekst}, nog_niet),
+    op("toon_schild_voorbeeld", nog_niet),
+    // update
+    op("werk_bij", nog_niet),
+    // the sync group
+    op("wis_vuur", nog_niet),
+    op("verlaat_vuur", nog_niet),
+    op("verwijder_apparaat", {"apparaat", S::Tekst}, nog_niet),
+    op("hernoem_apparaat", {"naam", S::Tekst}, nog_niet),
+    op("keur_code", {"code", S::Tekst}, nog_niet),
+    op("bekijk_code", {"code", S::Tekst}, nog_niet),
+    op("vraag_code", nog_niet),
+};
+static_assert(tabel_ongesorteerd.size() == 48);
+
+// Grouped by length, so a lookup compares only names of the same length.
+constexpr auto tabel = [] {
+    auto t = tabel_ongesorteerd;
+    std::ranges::sort(t, [](const Opdracht& a, const Opdracht& b) {
+        return a.naam.size() != b.naam.size() ? a.naam.size() < b.naam.size() : a.naam < b.naam;
+    });
+    return t;
+}();
+
+constexpr std::size_t langste = 21;
+
+// begin[n] .. begin[n + 1]: the names of length n.
+constexpr auto begin_per_lengte = [] {
+    std::array<std::size_t, langste + 2> b{};
+    std::size_t i = 0;
+    for (std::size_t n = 0; n <= langste + 1; ++n) {
+        while (i < tabel.size() && tabel[i].naam.size() < n) ++i;
+        b[n] = i;
+    }
+    return b;
+}();
+
+}  // namespace
+
+std::span<const Opdracht> opdrachten() { return tabel; }
+
+const Opdracht* zoek_opdracht(std::string_view naam) {
+    if (naam.size() > langste) return nullptr;
+    for (std::size_t i = begin_per_lengte[naam.size()]; i < begin_per_lengte[naam.size() + 1]; ++i)
+        if (tabel[i].naam == naam) return &tabel[i];
+    return nullptr;
+}
+
+// ---- arguments ----
+
+std::optional<std::string> controleer_args(const Opdracht& o, const Json& args) {
+    Argumenten a(o.naam, args);
+    for (std::size_t i = 0; i < o.aantal_args; ++i) {
+        const ArgVorm& v = o.args[i];
+        std::optional<std::string> fout;
+        auto neem = [&](const auto& r) {
+            if (!r) fout = r.error();
+        };
+        switch (v.soort) {
+            case ArgSoort::Tekst: neem(a.tekst(v.sleutel)); break;
+            case ArgSoort::Waarheid: neem(a.waarheid(v.sleutel)); break;
+            case ArgSoort::HeelGetal: neem(a.heel_getal(v.sleutel)); break;
+            case ArgSoort::Teksten: neem(a.teksten(v.sleutel)); break;
+            case ArgSoort::Configuratie: neem(a.waarde(v.sleutel)); break;
+            case ArgSoort::Bereik: neem(a.waarde(v.sleutel)); break;
+        }
+        if (fout) return fout;
+    }
+    return std::nullopt;
+}
+
+// ---- dispatching ----
+
+void voer_opdracht_uit(const Opdrachtomgeving& omgeving, const Opdracht& o, Aanroep& aanroep) {
+    try {
+        if (auto fout = controleer_args(o, aanroep.args)) {
+            aanroep.antwoord.geef(std::unexpected(std::move(*fout)));
+            return;
+        }
+        Argumenten args(o.naam, aanroep.args);
+        if (o.wachtend)
+            o.wachtend(omgeving, args, aanroep.antwoord);
+        else
+            aanroep.antwoord.geef(o.lichaam(omgeving, args));
+    } catch (...) {
+        aanroep.antwoord.geef(std::unexpected(std::string(tekst_mislukt)));
+    }
+}
+
+bool verdeel_opdracht(const Opdrachtomgeving& omgeving, Aanroep&& aanroep) {
+    const Opdracht* o = zoek_opdracht(aanroep.naam);
+    if (!o) return false;
+    omgeving.looptijd.start([&omgeving, o, a = std::move(aanroep)]() mutable { voer_opdracht_uit(omgeving, *o, a); });
+    return true;
+}
+
+std::string opdracht_onbekend(std::string_view naam) {
+    std::string t = "Command ";
+    t.append(naam).append(" not found");
+    return t;
+}
+
+void roep_aan(const Opdrachtomgeving& omgeving, Aanroep aanroep) {
+    // A declined invocation is left untouched with us, so it can be answered.
+    if (!verdeel_opdracht(omgeving, std::move(aanroep)))
+        aanroep.antwoord.geef(std::unexpected(opdracht_onbekend(aanroep.naam)));
+}
+
+namespace lichaam {
+
+Uitslag nog_niet(const Opdrachtomgeving&, const Argumenten&) {
+    return std::unexpected(std::string(tekst_nog_niet));
+}
+
+}  // namespace lichaam
+
+}  // namespace zindra::app
