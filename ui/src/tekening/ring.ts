@@ -46,7 +46,7 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
   let doel: RingDoel = { voortgang: 0, goud: false };
   let f = -1;
   let vorige = 0;
-  let eerste = true;
+  let opnieuw = true; // the next frame restarts the frame clock (dt = 0.016)
   let verzoek = 0; // -1 once stopped
 
   const teken = (v: number) => {
@@ -119,14 +119,14 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
     if (verzoek === -1) return;
     verzoek = 0;
     const volgt = typeof doel.voortgang === 'function';
-    if (volgt && !eerste && ms - vorige < 64) {
+    if (volgt && !opnieuw && ms - vorige < 64) {
       verzoek = requestAnimationFrame(frame);
       return;
     }
-    const dt = eerste ? 0.016 : Math.min(0.25, (ms - vorige) / 1000);
+    const dt = opnieuw ? 0.016 : Math.min(0.25, (ms - vorige) / 1000);
     const g = klem(typeof doel.voortgang === 'function' ? doel.voortgang() : doel.voortgang);
-    f = ringStap(f, g, dt, eerste, rustig);
-    eerste = false;
+    f = ringStap(f, g, dt, f < 0, rustig);
+    opnieuw = false;
     vorige = ms;
     teken(f);
     if (volgt || f !== g) verzoek = requestAnimationFrame(frame);
@@ -136,8 +136,7 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
     zet(nieuw) {
       if (verzoek === -1) return;
       doel = { ...nieuw };
-      eerste = f < 0;
-      if (!eerste) vorige = performance.now() - 16; // the first frame after zet takes dt = 0.016
+      opnieuw = true;
       if (verzoek) cancelAnimationFrame(verzoek);
       verzoek = requestAnimationFrame(frame);
     },
