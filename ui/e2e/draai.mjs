@@ -11,6 +11,7 @@ import { maakPlek } from './pagina.mjs';
 import { tests as scenarioTests } from './scenarios.mjs';
 import { tests as gedragTests } from './gedrag.mjs';
 import { tests as ingebouwdTests } from './ingebouwd.mjs';
+import { tests as schilTests } from './schil.mjs';
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const ui = resolve(hier, '..');
@@ -46,8 +47,11 @@ async function startUiserver() {
   return { adres, stop: () => kind.stdin.end() };
 }
 
-const omgeving = { server, artefacten, startUiserver };
-const alle = [...scenarioTests(omgeving), ...gedragTests(omgeving), ...ingebouwdTests(omgeving)];
+const omgeving = { server, artefacten, startUiserver, ui };
+const filter = process.env.ZINDRA_E2E_FILTER; // run only the tests whose name contains this text
+const alle = [...scenarioTests(omgeving), ...gedragTests(omgeving), ...ingebouwdTests(omgeving), ...schilTests(omgeving)].filter(
+  (t) => !filter || t.naam.includes(filter),
+);
 let geslaagd = 0;
 let mislukt = 0;
 const fouten = [];

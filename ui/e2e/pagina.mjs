@@ -17,8 +17,24 @@ export async function maakPlek(browser) {
   return plek;
 }
 
-export async function metPagina(plek, adres, { breed = 900, hoog = 680, minderBeweging = false } = {}, doe) {
-  const { page } = plek;
+export async function metPagina(plek, adres, { breed = 900, hoog = 680, minderBeweging = false } = {}, doe, voor) {
+  // A test that adds init scripts gets a fresh tab, so they do not leak into later tests.
+  const page = voor ? await maakTab(plek) : plek.page;
+  try {
+    await voor?.(page);
+    await metTab(plek, page, adres, { breed, hoog, minderBeweging }, doe);
+  } finally {
+    if (voor) await page.close();
+  }
+}
+
+async function maakTab(plek) {
+  const p = await maakPlek(plek.page.context());
+  p.problemen = plek.problemen; // its listeners report into the worker's list
+  return p.page;
+}
+
+async function metTab(plek, page, adres, { breed, hoog, minderBeweging }, doe) {
   plek.problemen.length = 0;
   await page.setViewportSize({ width: breed, height: hoog });
   await page.emulateMedia({ reducedMotion: minderBeweging ? 'reduce' : 'no-preference' });

@@ -32,6 +32,15 @@ export function IcoonRond({ icoon: I, kleur = 'goud' }: { icoon: Icon; kleur?: '
   );
 }
 
+function Midden({ titel, onder }: { titel: ReactNode; onder?: ReactNode }) {
+  return (
+    <div className="midden">
+      <div className="titel">{titel}</div>
+      {onder !== undefined && <div className="onder">{onder}</div>}
+    </div>
+  );
+}
+
 interface RegelProps {
   icoon?: Icon;
   kleur?: 'goud' | 'accent' | 'stil';
@@ -44,10 +53,7 @@ export function Regel({ icoon, kleur, titel, onder, children }: RegelProps) {
   return (
     <div className="regel">
       {icoon && <IcoonRond icoon={icoon} kleur={kleur} />}
-      <div className="midden">
-        <div className="titel">{titel}</div>
-        {onder !== undefined && <div className="onder">{onder}</div>}
-      </div>
+      <Midden titel={titel} onder={onder} />
       {children}
     </div>
   );
@@ -56,10 +62,7 @@ export function Regel({ icoon, kleur, titel, onder, children }: RegelProps) {
 export function Instelling({ titel, onder, children }: { titel: ReactNode; onder?: ReactNode; children?: ReactNode }) {
   return (
     <div className="instelling">
-      <div className="midden">
-        <div className="titel">{titel}</div>
-        {onder !== undefined && <div className="onder">{onder}</div>}
-      </div>
+      <Midden titel={titel} onder={onder} />
       {children}
     </div>
   );
