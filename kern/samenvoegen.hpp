@@ -22,6 +22,7 @@ struct Verzonden {
     std::map<std::string, Json> registers;  // section values sent
     std::int64_t tijdperk = 0;              // the ledger's epoch at the time
     bool wis = false;                       // the request asked for the wipe
+    std::map<std::string, std::int64_t> basisversies;  // the agreed version each section builds on
 };
 
 struct SamenvoegUitslag {

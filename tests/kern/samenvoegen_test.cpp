@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json_hulp.hpp"
+#include "toestel.hpp"
 
 #include "kern/json_gelijk.hpp"
 #include "kern/secties.hpp"
@@ -16,18 +17,8 @@ namespace {
 constexpr Moment nu = 1797242400000;  // 2026-12-14 10:00 UTC
 constexpr Moment minuut = 60'000;
 
-// One device: its working record, lock lists and ledger, linked to a group.
-struct Toestel {
-    Werkstaat ws;
-    Bureaublad lijsten;
-    Boek boek;
-
-    explicit Toestel(std::string id) {
-        ws.tijdzone = Tijdzone::vast(0);
-        ws.gekoppeld = true;
-        boek.koppeling = Koppeling{"vuur-1", std::move(id), "token"};
-    }
-    Staat& s() { return ws.staat; }
+struct Proef : Toestel {
+    using Toestel::Toestel;
     Json sectie(std::string_view naam) { return *sectie_json(naam, ws.staat, lijsten, nu); }
     void zet_basis(std::string naam, std::string_view w, std::int64_t v = 1) { boek.basis[std::move(naam)] = {v, js(w)}; }
     SamenvoegUitslag voeg_samen(const Verzonden& vz, const SyncAntwoord& a) {
@@ -55,12 +46,22 @@ std::string vul_json(std::string patroon, Moment een, Moment twee) {
     return patroon;
 }
 
+Verzonden verzonden(std::vector<std::string> feiten, std::map<std::string, Json> registers, std::int64_t tijdperk,
+                    bool wis) {
+    Verzonden v;
+    v.feiten = std::move(feiten);
+    v.registers = std::move(registers);
+    v.tijdperk = tijdperk;
+    v.wis = wis;
+    return v;
+}
+
 Feit feit(std::string id, std::int64_t tg = 0, std::int64_t tt = 0) { return Feit{std::move(id), std::nullopt, {}, tg, tt}; }
 
 }  // namespace
 
 TEST(Samenvoegen, GeplandeWisNogNietVerstuurdVeranderNiets) {
-    Toestel t("a");
+    Proef t("a");
     t.boek.wisGepland = true;
     t.boek.wachtrij = {feit("r:1")};
     Boek voor = t.boek;
@@ -76,11 +77,11 @@ TEST(Samenvoegen, GeplandeWisNogNietVerstuurdVeranderNiets) {
 }
 
 TEST(Samenvoegen, WisBeantwoord) {
-    Toestel t("a");
+    Proef t("a");
     t.boek.wisGepland = true;
     t.boek.laatsteSync = nu - minuut;
     t.boek.wachtrij = {feit("r:1", 600, 1), feit("r:2", 600, 1)};
-    auto uit = t.voeg_samen({{"r:1"}, {}, 0, true}, antwoord(3));  // a new epoch, but asked for: no reset
+    auto uit = t.voeg_samen(verzonden({"r:1"}, {}, 0, true), antwoord(3));  // a new epoch, but asked for: no reset
     EXPECT_FALSE(t.boek.wisGepland);
     ASSERT_EQ(t.boek.wachtrij.size(), 1u);
     EXPECT_EQ(t.boek.wachtrij[0].id, "r:2");
@@ -90,7 +91,7 @@ TEST(Samenvoegen, WisBeantwoord) {
 }
 
 TEST(Samenvoegen, NieuwTijdperkNaEerdereRonde) {
-    Toestel t("a");
+    Proef t("a");
     t.boek.tijdperk = 1;
     t.boek.laatsteSync = nu - minuut;
     t.boek.wachtrij = {feit("r:1", 600, 1)};
@@ -115,23 +116,23 @@ TEST(Samenvoegen, NieuwTijdperkNaEerdereRonde) {
     EXPECT_EQ(uit.gewijzigd, (std::vector<std::pair<std::string, std::string>>{{"sessie", "b"}, {"sleutel", "b"}}));
 
     // Our own value, refused and written by us: left as it is even on a reset.
-    Toestel eigen("a");
+    Proef eigen("a");
     eigen.boek.tijdperk = 1;
     eigen.boek.laatsteSync = nu - minuut;
     eigen.s().volgendeSleutelVanaf = 77;
     auto b = antwoord(2);
     b.afgewezen = {"sleutel"};
     meld(b, "sleutel", R"({"vanaf": 1000})", "a");
-    eigen.voeg_samen({{}, {{"sleutel", js(R"({"vanaf": 77})")}}, 1, false}, b);
+    eigen.voeg_samen(verzonden({}, {{"sleutel", js(R"({"vanaf": 77})")}}, 1, false), b);
     EXPECT_EQ(eigen.s().volgendeSleutelVanaf, 77);
 }
 
 TEST(Samenvoegen, EersteSyncHoudtDeWachtrij) {
-    Toestel t("a");
+    Proef t("a");
     t.boek.wachtrij = {feit("r:1", 600, 1)};
     auto a = antwoord(2);
     a.totalen = {1200, 2};
-    t.voeg_samen({{"r:1"}, {}, 0, false}, a);
+    t.voeg_samen(verzonden({"r:1"}, {}, 0, false), a);
     ASSERT_EQ(t.boek.wachtrij.size(), 1u);
     EXPECT_EQ(t.s().tegoedSeconds, 1800);
     EXPECT_EQ(t.s().totalRounds, 3);
@@ -141,12 +142,12 @@ TEST(Samenvoegen, EersteSyncHoudtDeWachtrij) {
 }
 
 TEST(Samenvoegen, AanvaardMaarSindsdienLokaalGewijzigd) {
-    Toestel t("a");
+    Proef t("a");
     Json gestuurd = t.sectie("config");
     t.s().config.focusMinutes = 30;  // after the request was built
     auto a = antwoord();
     a.registers["config"] = {gestuurd, 4, "a"};
-    auto uit = t.voeg_samen({{}, {{"config", gestuurd}}, 0, false}, a);
+    auto uit = t.voeg_samen(verzonden({}, {{"config", gestuurd}}, 0, false), a);
     EXPECT_EQ(t.s().config.focusMinutes, 30);
     EXPECT_TRUE(json_gelijk(t.boek.basis.at("config").w, gestuurd));
     EXPECT_EQ(t.boek.basis.at("config").v, 4);
@@ -155,19 +156,19 @@ TEST(Samenvoegen, AanvaardMaarSindsdienLokaalGewijzigd) {
 }
 
 TEST(Samenvoegen, AfgewezenEigenWaardeBlijft) {
-    Toestel t("a");
+    Proef t("a");
     t.zet_basis("config", json_schrijf(t.sectie("config")));
     t.s().config.dailyGoal = 6;
     auto a = antwoord();
     a.afgewezen = {"config"};
     meld(a, "config", R"({"dagdoel": 2})", "a");
-    auto uit = t.voeg_samen({{}, {{"config", t.sectie("config")}}, 0, false}, a);
+    auto uit = t.voeg_samen(verzonden({}, {{"config", t.sectie("config")}}, 0, false), a);
     EXPECT_EQ(t.s().config.dailyGoal, 6);
     EXPECT_TRUE(uit.meer);
 }
 
 TEST(Samenvoegen, SitesVanBeideKantenBlijven) {
-    Toestel t("a");
+    Proef t("a");
     t.zet_basis("bureaublad", R"({"sites": ["a.nl", "b.nl"], "apps": {"macos": [{"id": "m1", "naam": "M1"}], "windows": []}})");
     t.lijsten = {{"b.nl", "c.nl"}, {{"m1", "M1"}, {"m2", "M2"}}, {}};  // removed a.nl, added c.nl and m2
     auto a = antwoord();
@@ -183,7 +184,7 @@ TEST(Samenvoegen, SitesVanBeideKantenBlijven) {
 }
 
 TEST(Samenvoegen, SleutelLaatsteMomentWint) {
-    Toestel t("a");
+    Proef t("a");
     t.zet_basis("sleutel", R"({"vanaf": 50})");
     t.s().volgendeSleutelVanaf = 500;
     auto a = antwoord();
@@ -194,7 +195,7 @@ TEST(Samenvoegen, SleutelLaatsteMomentWint) {
 }
 
 TEST(Samenvoegen, OngewijzigdeSectieWordtOvergenomen) {
-    Toestel t("a");
+    Proef t("a");
     t.zet_basis("sleutel", R"({"vanaf": null})");
     auto a = antwoord();
     meld(a, "sleutel", R"({"vanaf": 50})", "b");
@@ -208,7 +209,7 @@ TEST(Samenvoegen, OngewijzigdeSectieWordtOvergenomen) {
 }
 
 TEST(Samenvoegen, KlareRondeWordtGeteldVoorDeNieuweRonde) {
-    Toestel t("a");
+    Proef t("a");
     Moment mijn_start = nu - 30 * minuut;
     t.s().phase = Fase::AwaitingHearth;
     t.s().laatsteRondeStart = mijn_start;
@@ -233,7 +234,7 @@ TEST(Samenvoegen, KlareRondeWordtGeteldVoorDeNieuweRonde) {
 }
 
 TEST(Samenvoegen, OpenSessieWijktVoorDieVanEenAnder) {
-    Toestel t("a");
+    Proef t("a");
     Moment start = nu - 209'500;
     t.s().scrollStartedAt = start;
     t.s().scrollEndsAt = nu + 90'500;
@@ -252,7 +253,7 @@ TEST(Samenvoegen, OpenSessieWijktVoorDieVanEenAnder) {
 }
 
 TEST(Samenvoegen, DichteKluisHoudtLokaleOntsnappingTegen) {
-    Toestel t("a");
+    Proef t("a");
     t.zet_basis("config", json_schrijf(t.sectie("config")));
     t.s().config.focusMinutes = 40;
     t.s().config.uitweg = Uitweg::Streng;
@@ -273,7 +274,7 @@ TEST(Samenvoegen, DichteKluisHoudtLokaleOntsnappingTegen) {
     EXPECT_EQ(t.s().config.slotModus, slot_schema);
 
     // Without the vault the local change of the way out is kept.
-    Toestel open("a");
+    Proef open("a");
     open.zet_basis("config", json_schrijf(open.sectie("config")));
     open.s().config.uitweg = Uitweg::Streng;
     for (auto& [k, v] : o)
@@ -285,7 +286,7 @@ TEST(Samenvoegen, DichteKluisHoudtLokaleOntsnappingTegen) {
 }
 
 TEST(Samenvoegen, ModuswisselSluitOpenSessieOnderOudeModus) {
-    Toestel t("a");
+    Proef t("a");
     Moment start = nu - 180'000;
     t.s().scrollStartedAt = start;
     t.s().scrollEndsAt = nu + 120'000;  // a slice of credit, two minutes left
@@ -308,7 +309,7 @@ TEST(Samenvoegen, ModuswisselSluitOpenSessieOnderOudeModus) {
 }
 
 TEST(Samenvoegen, LegeDagenVallenWeg) {
-    Toestel t("a");
+    Proef t("a");
     auto a = antwoord();
     a.volledig = true;
     a.dagen["2026-12-12"] = {};
@@ -325,16 +326,16 @@ TEST(Samenvoegen, LegeDagenVallenWeg) {
 }
 
 TEST(Samenvoegen, VerstuurdMaarNietBeantwoord) {
-    Toestel t("a");
+    Proef t("a");
     t.zet_basis("sleutel", R"({"vanaf": 1})", 3);
     Json vangnet = t.sectie("vangnet");
-    t.voeg_samen({{}, {{"sleutel", js(R"({"vanaf": 2})")}, {"vangnet", vangnet}}, 0, false}, antwoord());
+    t.voeg_samen(verzonden({}, {{"sleutel", js(R"({"vanaf": 2})")}, {"vangnet", vangnet}}, 0, false), antwoord());
     EXPECT_EQ(t.boek.basis.at("sleutel"), (Basis{3, js(R"({"vanaf": 2})")}));
     EXPECT_EQ(t.boek.basis.at("vangnet").v, 0);
 }
 
 TEST(Samenvoegen, VangnetGaatUitOpHetAfgesprokenMoment) {
-    Toestel t("a");
+    Proef t("a");
     Moment uit_vanaf = nu - 1;
     t.s().config.vangnet = true;
     t.s().vangnetUitVanaf = uit_vanaf;
@@ -344,7 +345,7 @@ TEST(Samenvoegen, VangnetGaatUitOpHetAfgesprokenMoment) {
     EXPECT_FALSE(t.s().vangnetUitVanaf);
     EXPECT_TRUE(uit.meer);
 
-    Toestel later("a");  // the agreed time has not come at the service
+    Proef later("a");  // the agreed time has not come at the service
     later.s().config.vangnet = true;
     later.s().vangnetUitVanaf = nu + 1;
     later.zet_basis("vangnet", vul_json(R"({"uitVanaf": %1})", nu + 1, 0));

@@ -8,7 +8,10 @@
 #include "kern/json_gelijk.hpp"
 #include "kern/samenvoegen.hpp"
 #include "kern/secties.hpp"
+#include "kern/sync_vraag.hpp"
 #include "kern/vlam.hpp"
+
+#include "toestel.hpp"
 
 using namespace zindra::kern;
 
@@ -25,17 +28,16 @@ struct Dienst {
     Totalen totalen;
     std::map<std::string, DagSom> dagen;
 
-    SyncAntwoord verwerk(const std::string& door, const std::map<std::string, std::pair<Json, std::int64_t>>& secties,
-                         const std::vector<Feit>& nieuw, Moment nu) {
+    SyncAntwoord verwerk(const std::string& door, const Verzonden& vraag, const std::vector<Feit>& nieuw, Moment nu) {
         SyncAntwoord a;
-        for (const auto& [naam, waarde] : secties) {
+        for (const auto& [naam, waarde] : vraag.registers) {
             auto it = registers.find(naam);
             std::int64_t huidig = it == registers.end() ? 0 : it->second.v;
-            if (waarde.second != huidig) {
+            if (vraag.basisversies.at(naam) != huidig) {
                 a.afgewezen.push_back(naam);
                 continue;
             }
-            registers[naam] = {waarde.first, ++versie, door};
+            registers[naam] = {waarde, ++versie, door};
         }
         for (const auto& f : nieuw) {
             if (!feiten.insert(f.id).second) continue;
@@ -57,16 +59,8 @@ struct Dienst {
     }
 };
 
-struct Toestel {
-    Werkstaat ws;
-    Bureaublad lijsten;
-    Boek boek;
-
-    explicit Toestel(std::string id) {
-        ws.tijdzone = Tijdzone::vast(0);
-        ws.gekoppeld = true;
-        boek.koppeling = Koppeling{"vuur", std::move(id), "token"};
-    }
+struct Lid : Toestel {
+    using Toestel::Toestel;
 
     // The commit's part in this: new facts join the queue.
     void leg_vast() {
@@ -77,18 +71,9 @@ struct Toestel {
     // One sync round against the service; true when another is asked for.
     bool sync(Dienst& dienst, Moment nu) {
         leg_vast();
-        Verzonden vz;
-        vz.tijdperk = boek.tijdperk;
-        std::map<std::string, std::pair<Json, std::int64_t>> secties;
-        for (auto naam : sectie_namen) {
-            if (!sectie_gewijzigd(boek.basis, naam, ws.staat, lijsten, nu)) continue;
-            Json w = *sectie_json(naam, ws.staat, lijsten, nu);
-            const Basis* b = zoek_register(boek.basis, naam);
-            secties[std::string(naam)] = {w, b ? b->v : 0};
-            vz.registers[std::string(naam)] = w;
-        }
-        for (const auto& f : boek.wachtrij) vz.feiten.push_back(f.id);
-        auto a = dienst.verwerk(boek.koppeling->apparaat, secties, boek.wachtrij, nu);
+        Verzonden vz = maak_verzonden(boek, ws.staat, lijsten, nu);
+        auto feiten = te_verzenden_feiten(boek);
+        auto a = dienst.verwerk(boek.koppeling->apparaat, vz, {feiten.begin(), feiten.end()}, nu);
         auto uit = voeg_samen(boek, vz, a, ws, lijsten, nu);
         tik(ws, nu);
         leg_vast();
@@ -105,7 +90,7 @@ struct Toestel {
 // Rounds in turn until neither device asks for more and the service saw no
 // change (the live channel would have woken the other device); the number of
 // passes, or -1 when the two never come to rest.
-int sync_tot_rust(Dienst& dienst, Toestel& a, Toestel& b, Moment nu) {
+int sync_tot_rust(Dienst& dienst, Lid& a, Lid& b, Moment nu) {
     for (int ronde = 1; ronde <= 10; ++ronde) {
         auto versie = dienst.versie;
         auto feiten = dienst.feiten.size();
@@ -120,7 +105,7 @@ int sync_tot_rust(Dienst& dienst, Toestel& a, Toestel& b, Moment nu) {
 
 TEST(TweeToestellen, KomenSamenUit) {
     Dienst dienst;
-    Toestel a("a"), b("b");
+    Lid a("a"), b("b");
     Moment nu = begin;
     ASSERT_GT(sync_tot_rust(dienst, a, b, nu), 0);
 
@@ -136,7 +121,7 @@ TEST(TweeToestellen, KomenSamenUit) {
     int passen = sync_tot_rust(dienst, a, b, nu);
     ASSERT_GT(passen, 0) << "no rest after ten passes";
 
-    for (Toestel* t : {&a, &b}) {
+    for (Lid* t : {&a, &b}) {
         const Staat& s = t->ws.staat;
         EXPECT_EQ(s.totalRounds, 1);
         EXPECT_EQ(s.tegoedSeconds, 600);
