@@ -20,6 +20,12 @@ std::vector<Moment> gesorteerde_stempels(const std::vector<Moment>& lijst, std::
     return uit;
 }
 
+std::vector<Moment> gesorteerde_stempels(const std::vector<Moment>& lijst, const std::vector<Moment>& extra) {
+    auto uit = gesorteerde_stempels(lijst, {});
+    for (auto x : extra) voeg_stempel_toe(uit, x);
+    return uit;
+}
+
 std::vector<Moment> ronde_stempels(const Staat& s) {
     return gesorteerde_stempels(s.rondesGezien, {s.roundStartedAt, s.laatsteRondeStart});
 }

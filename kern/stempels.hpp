@@ -14,6 +14,7 @@
 namespace zindra::kern {
 
 std::vector<Moment> gesorteerde_stempels(const std::vector<Moment>& lijst, std::initializer_list<OptMoment> extra);
+std::vector<Moment> gesorteerde_stempels(const std::vector<Moment>& lijst, const std::vector<Moment>& extra);
 
 // rondesGezien with the running round's start and the last lit round's start.
 std::vector<Moment> ronde_stempels(const Staat& s);

@@ -127,13 +127,15 @@ TEST_F(Vensters, ListsSkipInvalidWindowsAndTakeTheExtremes) {
         {"a", {2}, 480, 600},                     // 08:00-10:00
         {"b", {2}, 540, 720},                     // 09:00-12:00
         {"c", {4}, 420, 480},                     // Wednesday 07:00
-        {"groot", {2}, i64_max - 5, i64_max},     // arithmetic overflows
+        {"ver", {2}, i64_max / 2, i64_max / 2 + 100},  // valid, but its instances overflow
     };
     EXPECT_EQ(lopend_tijdvak_einde(lijst, lokaal(14, 9, 2), lok), lokaal(14, 12));
     EXPECT_EQ(lopend_tijdvak_einde(lijst, lokaal(14, 12), lok), std::nullopt);
     EXPECT_EQ(volgend_tijdvak_start(lijst, lokaal(14, 12), lok), lokaal(16, 7));
     EXPECT_EQ(volgend_tijdvak_start(lijst, lokaal(14, 7), lok), lokaal(14, 8));
     EXPECT_EQ(volgend_tijdvak_start({{"x", {2}, 540, 545}}, lokaal(14, 7), lok), std::nullopt);
+    EXPECT_EQ(tijdvak_op_dag(lijst[4], 0, lokaal(14, 7), lok), std::nullopt);
+    EXPECT_EQ(tijdvak_op_dag({"neg", {2}, -(i64_max / 2), 0}, 0, lokaal(14, 7), lok), std::nullopt);
     EXPECT_EQ(volgend_tijdvak_start({}, lokaal(14, 7), lok), std::nullopt);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json_hulp.hpp"
+
 #include <functional>
 
 #include "kern/json_gelijk.hpp"
@@ -11,12 +13,6 @@
 using namespace zindra::kern;
 
 namespace {
-
-Json js(std::string_view tekst) {
-    auto w = json_lees(tekst);
-    EXPECT_TRUE(w) << tekst;
-    return w ? *w : Json();
-}
 
 std::string sectie(std::string_view naam, const Staat& s, const Bureaublad& b = {}, Moment nu = 1000) {
     auto j = sectie_json(naam, s, b, nu);

@@ -2,20 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "json_hulp.hpp"
+
 #include "kern/reken.hpp"
 #include "kern/sectie_lezen.hpp"
 
 using namespace zindra::kern;
-
-namespace {
-
-Json js(std::string_view tekst) {
-    auto w = json_lees(tekst);
-    EXPECT_TRUE(w) << tekst;
-    return w ? *w : Json();
-}
-
-}  // namespace
 
 TEST(SyncAntwoord, LeegObjectGeeftDeStandaarden) {
     auto a = lees_sync_antwoord(js("{}"));

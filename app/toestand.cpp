@@ -1,0 +1,27 @@
+#include "app/toestand.hpp"
+
+#include <utility>
+
+namespace zindra::app {
+
+Toestand toestand_uit(Bestand bestand, Paden paden) {
+    Toestand t;
+    t.werkstaat.staat = std::move(bestand.staat);
+    t.werkstaat.tijdzone = kern::Tijdzone::lokaal();
+    t.werkstaat.gekoppeld = false;
+    t.boek = std::move(bestand.boek);
+    t.bureaublad = std::move(bestand.bureaublad);
+    t.voorkeuren = std::move(bestand.voorkeuren);
+    t.paden = std::move(paden);
+    return t;
+}
+
+Bestand bestand_van(const Toestand& t) {
+    return Bestand{t.werkstaat.staat, t.bureaublad, t.boek, t.voorkeuren};
+}
+
+std::string opslag_tekst(const Toestand& t) {
+    return kern::json_schrijf(bestand_naar_json(t.werkstaat.staat, t.bureaublad, t.boek, t.voorkeuren));
+}
+
+}  // namespace zindra::app
