@@ -1,5 +1,7 @@
 #include "kern/catalogus.hpp"
 
+#include <string>
+
 namespace zindra::kern {
 
 const char* groep_woord(SiteGroep g) {
@@ -66,11 +68,11 @@ const std::vector<CatalogusSite>& site_catalogus() {
     return catalogus;
 }
 
-std::string_view site_naam(std::string_view regel) {
+std::string site_naam(std::string_view regel) {
     for (const auto& site : site_catalogus())
         for (auto domein : site.domeinen)
-            if (domein == regel) return site.naam;
-    return regel;
+            if (domein == regel) return std::string(site.naam);
+    return std::string(regel);
 }
 
 Json catalogus_json() {

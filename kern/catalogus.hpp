@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +24,7 @@ const char* groep_woord(SiteGroep g);
 const std::vector<CatalogusSite>& site_catalogus();
 
 // The catalogue name of the first entry holding exactly this rule, else the rule.
-std::string_view site_naam(std::string_view regel);
+std::string site_naam(std::string_view regel);
 
 // [{"naam", "domeinen", "groep"}, ...] in catalogue order.
 Json catalogus_json();

@@ -11,15 +11,9 @@ namespace zindra::kern {
 namespace {
 
 constexpr std::int64_t dag_seconden = 86'400;
-constexpr std::int64_t minuut_ms = 60'000;
 // Far beyond any moment an i64 of ms can name, small enough that the date
 // arithmetic below never overflows.
 constexpr std::int64_t verste_dag = std::int64_t{1} << 40;
-
-constexpr std::int64_t deel_omlaag(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 constexpr std::int64_t rest_omlaag(std::int64_t a, std::int64_t b) { return a - deel_omlaag(a, b) * b; }
 

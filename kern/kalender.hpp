@@ -14,6 +14,9 @@
 
 namespace zindra::kern {
 
+inline constexpr std::int64_t seconde_ms = 1'000;
+inline constexpr std::int64_t minuut_ms = 60'000;
+
 // A proleptic Gregorian calendar date.
 struct Datum {
     std::int64_t jaar = 1970;

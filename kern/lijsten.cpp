@@ -1,22 +1,33 @@
 #include "kern/lijsten.hpp"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace zindra::kern {
 
 namespace {
 
+// Lists can hold a user's thousand sites: look-ups by hash, not by scanning.
 template <class T, class Sleutel>
 std::vector<T> drieweg(const std::vector<T>& remote, const std::vector<T>& basis, const std::vector<T>& lokaal,
                        Sleutel sleutel) {
-    auto bevat = [&](const std::vector<T>& lijst, const T& x) {
-        return std::any_of(lijst.begin(), lijst.end(), [&](const T& y) { return sleutel(y) == sleutel(x); });
+    auto sleutels = [&](const std::vector<T>& lijst) {
+        std::unordered_set<std::string_view> set;
+        for (const auto& x : lijst) set.insert(sleutel(x));
+        return set;
     };
+    const auto in_basis = sleutels(basis);
+    const auto in_lokaal = sleutels(lokaal);
+    std::unordered_set<std::string_view> in_uit;
     std::vector<T> uit;
-    for (const auto& x : remote)
-        if (bevat(lokaal, x) || !bevat(basis, x)) uit.push_back(x);
+    for (const auto& x : remote) {
+        if (in_lokaal.contains(sleutel(x)) || !in_basis.contains(sleutel(x))) {
+            in_uit.insert(sleutel(x));
+            uit.push_back(x);
+        }
+    }
     for (const auto& x : lokaal)
-        if (!bevat(basis, x) && !bevat(uit, x)) uit.push_back(x);
+        if (!in_basis.contains(sleutel(x)) && in_uit.insert(sleutel(x)).second) uit.push_back(x);
     return uit;
 }
 

@@ -48,4 +48,23 @@ constexpr std::optional<std::int64_t> maal_exact(std::int64_t a, std::int64_t b)
     return r;
 }
 
+// Division by a positive d, rounded down, up, or half away from zero. Exact
+// where a cast through double would not be.
+constexpr std::int64_t deel_omlaag(std::int64_t x, std::int64_t d) {
+    std::int64_t q = x / d;
+    return (x % d != 0 && x < 0) ? q - 1 : q;
+}
+
+constexpr std::int64_t deel_omhoog(std::int64_t x, std::int64_t d) {
+    std::int64_t q = x / d;
+    return (x % d != 0 && x > 0) ? q + 1 : q;
+}
+
+constexpr std::int64_t deel_afgerond(std::int64_t x, std::int64_t d) {
+    std::int64_t q = x / d;
+    std::int64_t rest = x % d < 0 ? -(x % d) : x % d;
+    if (rest >= d - rest) q += x < 0 ? -1 : 1;  // rest * 2 >= d without overflow
+    return q;
+}
+
 }  // namespace zindra::kern

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 #include "kern/json_gelijk.hpp"
 #include "kern/kalender.hpp"
@@ -200,7 +202,8 @@ SamenvoegUitslag voeg_samen(Boek& boek, const Verzonden& verzonden, const SyncAn
     if (verouderd) {
         if (boek.laatsteSync) boek.wachtrij.clear();  // facts of an epoch the group has left
     } else {
-        std::erase_if(boek.wachtrij, [&](const Feit& f) { return bevat(verzonden.feiten, f.id); });
+        const std::unordered_set<std::string_view> gestuurd(verzonden.feiten.begin(), verzonden.feiten.end());
+        std::erase_if(boek.wachtrij, [&](const Feit& f) { return gestuurd.contains(f.id); });
         if (verzonden.wis) boek.wisGepland = false;
     }
     // Facts made since the last commit belong in the queue before the sums

@@ -37,16 +37,6 @@ std::string toon_naam(std::string_view naam) {
     return naam.empty() ? std::string("Dit") : std::string(naam);
 }
 
-std::int64_t deel_omhoog(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) == (b < 0)) ? q + 1 : q;
-}
-
-std::int64_t deel_omlaag(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 std::string klok_tekst(const Tijdzone& tz, Moment m) {
     UurMinuut um = uur_minuut(tz, m);
     return met_nullen(um.uur, 2) + ":" + met_nullen(um.minuut, 2);

@@ -16,14 +16,6 @@ std::int64_t als_i64(std::uint64_t n) {
     return n > static_cast<std::uint64_t>(i64_max) ? i64_max : static_cast<std::int64_t>(n);
 }
 
-// x / d rounded half away from zero, for d > 0.
-std::int64_t deel_afgerond(std::int64_t x, std::int64_t d) {
-    std::int64_t q = x / d;
-    std::int64_t r = x % d;
-    if (r >= 0 ? r * 2 >= d : -r * 2 >= d) q += x >= 0 ? 1 : -1;
-    return q;
-}
-
 std::uint64_t meng(std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ULL;
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;

@@ -8,12 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "kern/kalender.hpp"
 #include "kern/staat.hpp"
 
 namespace zindra::kern {
 
-inline constexpr std::int64_t minuut_ms = 60'000;
-inline constexpr std::int64_t seconde_ms = 1'000;
 inline constexpr std::int64_t kleinste_plak = 60;       // seconds
 inline constexpr std::int64_t grootste_plak = 300;      // seconds
 inline constexpr std::int64_t melding_max_leeftijd = 120'000;  // ms

@@ -51,3 +51,19 @@ TEST(Reken, Saturates) {
     EXPECT_EQ(maal_sat(-(i64_max / 2), 3), i64_min);
     EXPECT_EQ(maal_sat(60, 25), 1500);
 }
+
+TEST(Reken, DivisionRounding) {
+    struct Geval {
+        std::int64_t x, d, omlaag, omhoog, afgerond;
+    } gevallen[] = {
+        {7, 2, 3, 4, 4},        {-7, 2, -4, -3, -4},   {6, 3, 2, 2, 2},
+        {149, 100, 1, 2, 1},    {150, 100, 1, 2, 2},   {-150, 100, -2, -1, -2},
+        {-1, 1000, -1, 0, 0},   {i64_min, 1000, i64_min / 1000 - 1, i64_min / 1000, i64_min / 1000 - 1},
+        {i64_max, i64_max, 1, 1, 1}, {i64_max - 1, i64_max, 0, 1, 1},
+    };
+    for (const auto& g : gevallen) {
+        EXPECT_EQ(deel_omlaag(g.x, g.d), g.omlaag) << g.x << "/" << g.d;
+        EXPECT_EQ(deel_omhoog(g.x, g.d), g.omhoog) << g.x << "/" << g.d;
+        EXPECT_EQ(deel_afgerond(g.x, g.d), g.afgerond) << g.x << "/" << g.d;
+    }
+}

@@ -153,4 +153,11 @@ TEST(TweeToestellen, KomenSamenUit) {
     EXPECT_EQ(b.ws.staat.stats.at("2026-12-14").spentMinutes, 5);
     EXPECT_EQ(a.ws.staat.tegoedSeconds, 300);
     EXPECT_EQ(a.secties(nu), b.secties(nu));
+
+    // A site taken off on one device goes on both, while the other adds one.
+    std::erase(a.lijsten.sites, "youtube.com");
+    b.lijsten.sites.push_back("nu.nl");
+    ASSERT_GT(sync_tot_rust(dienst, a, b, nu), 0);
+    EXPECT_EQ(a.lijsten.sites, (std::vector<std::string>{"reddit.com", "nu.nl"}));
+    EXPECT_EQ(b.lijsten.sites, a.lijsten.sites);
 }
