@@ -58,10 +58,15 @@ int maak_mappen(const fs::path& map, Bestandsdiensten& d) {
 // gets a counter (zindra.kapot-<seconds>-1.json).
 bool zet_opzij(const fs::path& pad, std::int64_t seconden, fs::path& opzij) {
     for (int poging = 0; poging < 100; ++poging) {
-        std::string ext = "kapot-" + std::to_string(seconden);
-        if (poging > 0) ext += "-" + std::to_string(poging);
+        std::string ext = "kapot-";
+        ext += std::to_string(seconden);
+        if (poging > 0) {
+            ext += '-';
+            ext += std::to_string(poging);
+        }
+        ext += ".json";
         opzij = pad;
-        opzij.replace_extension(ext + ".json");
+        opzij.replace_extension(ext);
         if (::renameat2(AT_FDCWD, pad.c_str(), AT_FDCWD, opzij.c_str(), RENAME_NOREPLACE) == 0) return true;
         if (errno == EINVAL || errno == ENOSYS) return ::rename(pad.c_str(), opzij.c_str()) == 0;  // no such flag here
         if (errno != EEXIST) return false;
