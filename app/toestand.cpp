@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/klok.hpp"
+
 namespace zindra::app {
 
 Toestand toestand_uit(Bestand bestand, Paden paden) {
@@ -14,6 +16,11 @@ Toestand toestand_uit(Bestand bestand, Paden paden) {
     t.voorkeuren = std::move(bestand.voorkeuren);
     t.paden = std::move(paden);
     return t;
+}
+
+Toestand start_toestand(Geladen geladen, AppContext& ctx) {
+    herstel_klok(ctx, geladen.bestand.boek);
+    return toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
 }
 
 Bestand bestand_van(const Toestand& t) {

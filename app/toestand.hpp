@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/bestand.hpp"
+#include "app/context.hpp"
 #include "app/opslag.hpp"
 #include "kern/boek.hpp"
 #include "kern/staat.hpp"
@@ -87,6 +88,9 @@ struct Toestand {
 
 // The state at start-up, taken apart from the loaded document.
 Toestand toestand_uit(Bestand bestand, Paden paden);
+// The same for a completed load, with the clock's offset and link flag
+// restored from the stored ledger.
+Toestand start_toestand(Geladen geladen, AppContext& ctx);
 // The document the commit writes.
 Bestand bestand_van(const Toestand& t);
 // Its text, written straight from the state without copying it.

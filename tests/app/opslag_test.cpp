@@ -14,7 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "app/klok.hpp"
 #include "app/log.hpp"
+#include "app/toestand.hpp"
 #include "nep_tijd.hpp"
 
 using namespace zindra::app;
@@ -237,6 +239,26 @@ TEST_F(OpslagTest, UnusableTokensAreMadeAnew) {
         EXPECT_EQ(geladen.bestand.staat.streak, 3);  // the rest of the data is kept
         EXPECT_EQ(geladen.bestand.voorkeuren.apparaatNaam, "Mac");
     }
+}
+
+TEST_F(OpslagTest, StartUpRestoresTheStoredOffsetAndLink) {
+    Bestand b = standaard_bestand();
+    b.voorkeuren.slotToken = "00112233445566778899aabbccddeeff";
+    b.boek.koppeling = zindra::kern::Koppeling{"v", "a", "t"};
+    b.boek.klok = -2500;
+    b.staat.streak = 4;
+    schrijf_ruw(hoofd(), bestand_naar_tekst(b));
+
+    test::NepTijd tijd;
+    AppContext ctx(tijd);
+    Geladen g = laad_opslag(datamap, reservemap);
+    vul_aan(g, "x");
+    Toestand t = start_toestand(std::move(g), ctx);
+    EXPECT_EQ(t.werkstaat.staat.streak, 4);
+    EXPECT_EQ(t.paden.hoofdpad, hoofd());
+    EXPECT_TRUE(ctx.gekoppeld.load());
+    EXPECT_EQ(klok_nu(ctx), tijd.wand - 2500);  // the first reading already carries the offset
+    EXPECT_EQ(opslag_tekst(t), bestand_naar_tekst(b));
 }
 
 TEST(Computernaam, TrimmedAndCutByCharacters) {
