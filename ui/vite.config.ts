@@ -17,5 +17,6 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
     env: { TZ: 'Europe/Amsterdam' },
+    setupFiles: ['src/testopzet.ts'],
   },
 });

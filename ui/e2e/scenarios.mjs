@@ -1,0 +1,84 @@
+// Every scenario of the mock backend in each window, under the policy, without errors.
+import assert from 'node:assert/strict';
+import { metPagina } from './pagina.mjs';
+
+export const SCENARIOS = [
+  'rust', 'brandt', 'klaar', 'pauze', 'tegoed', 'scroll', 'schema', 'sleutel', 'kluis', 'leeg', 'nieuw',
+  'bedenktijd', 'strikt', 'gekoppeld', 'code', 'offline', 'bij', 'verbinden', 'jaar', 'viering', 'vieringdoel',
+  'vieringschema', 'toestemming', 'geweigerd', 'meekijken', 'browserdicht', 'websitedicht', 'schijfkopie',
+];
+
+const SCHILD_TITEL = { brandt: 'De vlam brandt', scroll: 'Het slot is open', sleutel: 'Het slot is open', browserdicht: 'Safari staat op slot' };
+
+async function hoofd(page, scenario) {
+  if (scenario === 'schijfkopie') return page.locator('.schil.verhuis').waitFor();
+  if (scenario === 'nieuw') return page.locator('.welkom').waitFor();
+  await page.locator('.schil[data-scherm="vlam"] nav.rail').waitFor();
+  assert.equal(await page.locator('.rail-knop').count(), 5);
+  assert.equal(await page.locator('.rail-knop[aria-current="page"]').innerText(), 'Vlam');
+  const stip = await page.locator('.rail-knop .stip').count();
+  assert.equal(stip, ['toestemming', 'geweigerd', 'meekijken'].includes(scenario) ? 1 : 0, 'aandachtsstip op Slot');
+}
+
+async function mini(page, scenario) {
+  const tijd = page.locator('.mini .tijd');
+  await tijd.waitFor();
+  const tekst = await tijd.innerText();
+  if (scenario === 'brandt') assert.match(tekst, /^1[56]:\d\d$/);
+  else assert.equal(tekst, 'Klaar');
+  assert.equal(await page.locator('html.doorzichtig').count(), 1);
+}
+
+async function schild(page, scenario) {
+  const paneel = page.locator('.schild[role="alertdialog"]');
+  await paneel.waitFor();
+  const titel = await page.locator('.schild-titel').innerText();
+  assert.equal(titel, SCHILD_TITEL[scenario] ?? (scenario === 'websitedicht' ? 'YouTube staat op slot' : 'Discord staat op slot'));
+  if (scenario === 'websitedicht') assert.match(await page.locator('.schild-onder').innerText(), /Zen liet de slotpagina niet zien/);
+  assert.equal(await page.locator('html.doorzichtig').count(), 1);
+  // The focused button is the offered action, or the quiet one when there is none.
+  assert.equal(await page.evaluate(() => document.activeElement?.closest('.schild-knoppen') !== null), true);
+}
+
+const GROOTTE = { hoofd: { breed: 900, hoog: 680 }, mini: { breed: 168, hoog: 196 }, schild: { breed: 640, hoog: 480 } };
+
+export function tests({ server, artefacten }) {
+  const lijst = [];
+  for (const scenario of SCENARIOS) {
+    for (const [venster, kijk] of [['hoofd', hoofd], ['mini', mini], ['schild', schild]]) {
+      lijst.push({
+        naam: `scenario ${scenario} in ${venster}`,
+        doe: (plek) =>
+          // Under reduced motion: the software renderer of a headless Chromium draws the moving
+          // background slowly; the screenshots below run with motion.
+          metPagina(plek, `${server.adres}/index.html?scenario=${scenario}&venster=${venster}`, { ...GROOTTE[venster], minderBeweging: true }, async ({ page }) => {
+            await kijk(page, scenario);
+            if (scenario.startsWith('viering')) await page.waitForTimeout(800); // the mock collects the round after 600 ms
+          }),
+      });
+    }
+  }
+  // Screenshots of the main screens, kept as artifacts.
+  const foto = (naam, zoek, grootte, wacht) => ({
+    naam: `schermafdruk ${naam}`,
+    doe: (plek) =>
+      metPagina(plek, `${server.adres}/index.html?${zoek}`, grootte, async ({ page }) => {
+        await page.locator(wacht).waitFor();
+        await page.evaluate(() => document.fonts.ready);
+        await page.waitForTimeout(600);
+        await page.screenshot({ path: `${artefacten}/${naam}.png` });
+      }),
+  });
+  lijst.push(
+    foto('hoofd-vlam', 'scenario=brandt', {}, '.schil nav.rail'),
+    foto('hoofd-slot-windows', 'scenario=toestemming&scherm=slot&platform=windows&bijwerken=nieuw', {}, '.schil nav.rail'),
+    foto('hoofd-smal', 'scenario=rust&scherm=inzichten&bijwerken=nieuw', { breed: 480, hoog: 700 }, '.schil nav.rail'),
+    foto('welkom', 'scenario=nieuw', {}, '.welkom'),
+    foto('mini-brandt', 'scenario=brandt&venster=mini', { breed: 168, hoog: 196 }, '.mini'),
+    foto('mini-rust', 'scenario=rust&venster=mini', { breed: 168, hoog: 196 }, '.mini'),
+    foto('schild-tegoed', 'scenario=tegoed&venster=schild', { breed: 640, hoog: 480 }, '.schild'),
+    foto('schild-brandt', 'scenario=brandt&venster=schild', { breed: 640, hoog: 480 }, '.schild'),
+    foto('schild-browserdicht', 'scenario=browserdicht&venster=schild', { breed: 640, hoog: 480 }, '.schild'),
+  );
+  return lijst;
+}

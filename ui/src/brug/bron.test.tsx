@@ -1,0 +1,175 @@
+import { act, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { zetBackendVoorTest, type Backend } from './backend';
+import { BEELD_WACHTTIJDEN, Bron, foutTekst, useBeeld, useMelding, useProbeer } from './bron';
+import { nu, zetKlokVerschil } from './klok';
+
+type Luisteraar = (p: unknown) => void;
+
+function nepBackend(vraag: (naam: string, args?: Record<string, unknown>) => Promise<unknown>) {
+  const luisteraars = new Map<string, Set<Luisteraar>>();
+  const b: Backend & { zend(naam: string, p: unknown): void; volgorde: string[] } = {
+    venster: 'hoofd',
+    volgorde: [],
+    vraag: (naam, args) => {
+      b.volgorde.push(`vraag ${naam}`);
+      return vraag(naam, args);
+    },
+    luister(naam, f) {
+      b.volgorde.push(`luister ${naam}`);
+      if (!luisteraars.has(naam)) luisteraars.set(naam, new Set());
+      luisteraars.get(naam)!.add(f);
+      return () => luisteraars.get(naam)!.delete(f);
+    },
+    autostart: { staatAan: async () => false, zet: async () => null },
+    zend: (naam, p) => luisteraars.get(naam)?.forEach((f) => f(p)),
+  };
+  return b;
+}
+
+const beeld = (extra: Record<string, unknown> = {}) => ({ statusRegel: 'De vlam wacht op jou', app: { klokVerschil: 0 }, ...extra });
+
+function Status() {
+  return <p>{useBeeld().statusRegel}</p>;
+}
+
+beforeEach(() => vi.useFakeTimers({ now: 1_000_000 }));
+afterEach(() => {
+  zetBackendVoorTest(null);
+  zetKlokVerschil(0);
+  vi.useRealTimers();
+});
+
+describe('Bron', () => {
+  it('listens before it asks, and an early event counts as the view model', async () => {
+    let antwoord!: (b: unknown) => void;
+    const b = nepBackend((naam) => (naam === 'beeld' ? new Promise((r) => (antwoord = r)) : Promise.resolve([])));
+    zetBackendVoorTest(b);
+    render(<Bron><Status /></Bron>);
+    expect(b.volgorde.slice(0, 3)).toEqual(['luister beeld', 'luister bericht', 'vraag beeld']);
+    await act(async () => b.zend('beeld', beeld({ statusRegel: 'Focus · de vlam brandt', app: { klokVerschil: 2300 } })));
+    expect(screen.getByText('Focus · de vlam brandt')).toBeTruthy();
+    expect(nu()).toBe(1_002_300);
+    await act(async () => antwoord(beeld()));
+    expect(screen.getByText('De vlam wacht op jou')).toBeTruthy();
+  });
+
+  it('retries a failed first request with growing waits until a view model arrives', async () => {
+    const tijden: number[] = [];
+    let pogingen = 0;
+    const b = nepBackend(async (naam) => {
+      if (naam !== 'beeld') return naam === 'site_catalogus' ? [] : null;
+      tijden.push(Date.now());
+      if (++pogingen < 4) throw 'nog niet klaar';
+      return beeld();
+    });
+    zetBackendVoorTest(b);
+    const { container } = render(<Bron><Status /></Bron>);
+    expect(container.textContent).toBe('');
+    await act(async () => void (await vi.advanceTimersByTimeAsync(10_000)));
+    expect(screen.getByText('De vlam wacht op jou')).toBeTruthy();
+    expect(tijden.slice(1).map((t, i) => t - tijden[i])).toEqual(BEELD_WACHTTIJDEN.slice(0, 3));
+    expect(b.volgorde.filter((v) => v === 'vraag log_regel')).toHaveLength(1);
+    await act(async () => void (await vi.advanceTimersByTimeAsync(60_000)));
+    expect(pogingen).toBe(4);
+  });
+
+  it('stops retrying once an event brought the view model', async () => {
+    let pogingen = 0;
+    const b = nepBackend(async (naam) => {
+      if (naam === 'beeld') {
+        pogingen++;
+        throw new Error('weg');
+      }
+      return [];
+    });
+    zetBackendVoorTest(b);
+    render(<Bron><Status /></Bron>);
+    await act(async () => void (await vi.advanceTimersByTimeAsync(100)));
+    await act(async () => b.zend('beeld', beeld()));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(30_000)));
+    expect(pogingen).toBe(1);
+    expect(screen.getByText('De vlam wacht op jou')).toBeTruthy();
+  });
+
+  it('renders nothing until the catalogue answered, then an empty one after a failure', async () => {
+    let weiger!: (f: unknown) => void;
+    const b = nepBackend((naam) => (naam === 'beeld' ? Promise.resolve(beeld()) : new Promise((_, r) => (weiger = r))));
+    zetBackendVoorTest(b);
+    const { container } = render(<Bron><Status /></Bron>);
+    await act(async () => void (await vi.advanceTimersByTimeAsync(10)));
+    expect(container.textContent).toBe('');
+    await act(async () => weiger('kapot'));
+    expect(container.textContent).toBe('De vlam wacht op jou');
+  });
+
+  it('shows one toast at a time and removes it 3.5 s after it appeared', async () => {
+    const b = nepBackend(async (naam) => (naam === 'beeld' ? beeld() : []));
+    zetBackendVoorTest(b);
+    render(<Bron><Status /></Bron>);
+    await act(async () => void (await vi.advanceTimersByTimeAsync(10)));
+    await act(async () => b.zend('bericht', { tekst: 'Eerste', stijl: 'succes' }));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(1000)));
+    await act(async () => b.zend('bericht', { tekst: '<b>Tweede</b>', stijl: 'waarschuwing' }));
+    const toast = () => document.querySelector('.toast');
+    expect(toast()?.textContent).toBe('<b>Tweede</b>');
+    expect(toast()?.className).toBe('toast waarschuwing');
+    expect(document.querySelectorAll('.toast')).toHaveLength(1);
+    await act(async () => void (await vi.advanceTimersByTimeAsync(3199)));
+    expect(toast()?.className).toBe('toast waarschuwing');
+    await act(async () => void (await vi.advanceTimersByTimeAsync(1)));
+    expect(toast()?.className).toBe('toast waarschuwing weg');
+    await act(async () => void (await vi.advanceTimersByTimeAsync(299)));
+    expect(toast()).not.toBeNull();
+    await act(async () => void (await vi.advanceTimersByTimeAsync(1)));
+    expect(toast()).toBeNull();
+  });
+
+  it('probeer: true on success, the refusal as a warning toast and false on failure', async () => {
+    const b = nepBackend(async (naam) => (naam === 'beeld' ? beeld() : []));
+    zetBackendVoorTest(b);
+    const uitkomsten: boolean[] = [];
+    let probeer!: ReturnType<typeof useProbeer>;
+    let meld!: ReturnType<typeof useMelding>;
+    function Knop() {
+      probeer = useProbeer();
+      meld = useMelding();
+      return null;
+    }
+    render(<Bron><Knop /></Bron>);
+    await act(async () => void (await vi.advanceTimersByTimeAsync(10)));
+    await act(async () => void uitkomsten.push(await probeer(Promise.resolve(null))));
+    expect(document.querySelector('.toast')).toBeNull();
+    await act(async () => void uitkomsten.push(await probeer(Promise.reject('Er loopt al een ronde.'))));
+    expect(document.querySelector('.toast.waarschuwing')?.textContent).toBe('Er loopt al een ronde.');
+    await act(async () => void uitkomsten.push(await probeer(Promise.reject(''))));
+    expect(document.querySelector('.toast')?.textContent).toBe('Dat lukte niet.');
+    expect(uitkomsten).toEqual([true, false, false]);
+    act(() => meld('Hoi'));
+    expect(document.querySelector('.toast')?.className).toBe('toast');
+  });
+
+  it('useBeeld outside a Bron throws', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(() => render(<Status />)).toThrow('useBeeld() buiten <Bron>');
+  });
+});
+
+describe('foutTekst', () => {
+  it.each([
+    ['Daar is nu geen tegoed voor.', 'Daar is nu geen tegoed voor.'],
+    [new Error('stuk'), 'stuk'],
+    [new Error(''), 'Dat lukte niet.'],
+    ['', 'Dat lukte niet.'],
+    [{ fout: 'x' }, 'Dat lukte niet.'],
+    [undefined, 'Dat lukte niet.'],
+    [42, 'Dat lukte niet.'],
+  ])('%j gives %s', (fout, tekst) => expect(foutTekst(fout)).toBe(tekst));
+});
+
+describe('BackendApi before start', () => {
+  it('throws until startBackend has finished', async () => {
+    const { api } = await import('./api');
+    expect(() => api.beeld()).toThrow('startBackend() is nog niet klaar');
+  });
+});

@@ -1,0 +1,145 @@
+// The data provider around a window's content: the view model, the site
+// catalogue and the toast, and the command guard that shows refusals.
+import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
+import { api } from './api';
+import { zetKlokVerschil } from './klok';
+import type { Beeld, Bericht, CatalogusItem, Stijl } from '../typen';
+
+export interface Toast {
+  tekst: string;
+  stijl: Stijl;
+  id: number;
+  weg: boolean;
+}
+
+type Melder = (tekst: string, stijl?: Stijl) => void;
+
+const BeeldContext = createContext<Beeld | null>(null);
+const CatalogusContext = createContext<CatalogusItem[]>([]);
+const MeldingContext = createContext<Melder>(() => {});
+
+/** The text of a failure as the user sees it. */
+export function foutTekst(fout: unknown): string {
+  if (typeof fout === 'string') return fout !== '' ? fout : 'Dat lukte niet.';
+  if (fout instanceof Error && fout.message) return fout.message;
+  return 'Dat lukte niet.';
+}
+
+export function useBeeld(): Beeld {
+  const b = useContext(BeeldContext);
+  if (!b) throw new Error('useBeeld() buiten <Bron>');
+  return b;
+}
+
+export const useCatalogus = () => useContext(CatalogusContext);
+export const useMelding = () => useContext(MeldingContext);
+
+/** The command guard: true when the command succeeded, else its refusal as a warning toast and false. */
+export function useProbeer(): (opdracht: Promise<unknown>) => Promise<boolean> {
+  const meld = useMelding();
+  return useCallback(
+    (opdracht) =>
+      opdracht.then(
+        () => true,
+        (fout) => {
+          meld(foutTekst(fout), 'waarschuwing');
+          return false;
+        },
+      ),
+    [meld],
+  );
+}
+
+const TOAST_VERVAAGT = 3200;
+const TOAST_WEG = 3500;
+
+function useToast(): [Toast | null, Melder] {
+  const [toast, zet] = useState<Toast | null>(null);
+  const volgnummer = useRef(0);
+  const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
+  const stopTimers = () => {
+    timers.current.forEach(clearTimeout);
+    timers.current = [];
+  };
+  useEffect(() => stopTimers, []);
+  const meld = useCallback<Melder>((tekst, stijl = 'info') => {
+    stopTimers();
+    const id = ++volgnummer.current;
+    zet({ tekst, stijl, id, weg: false });
+    timers.current = [
+      setTimeout(() => zet((t) => (t && t.id === id ? { ...t, weg: true } : t)), TOAST_VERVAAGT),
+      setTimeout(() => zet((t) => (t && t.id === id ? null : t)), TOAST_WEG),
+    ];
+  }, []);
+  return [toast, meld];
+}
+
+const isBericht = (p: unknown): p is Bericht =>
+  !!p && typeof p === 'object' && typeof (p as Bericht).tekst === 'string';
+
+/** Retries the first view-model request with growing waits until one arrives. */
+export const BEELD_WACHTTIJDEN = [250, 500, 1000, 2000, 4000];
+
+export function Bron({ children }: { children: ReactNode }) {
+  const [beeld, zetBeeld] = useState<Beeld | null>(null);
+  const [catalogus, zetCatalogus] = useState<CatalogusItem[] | null>(null);
+  const [toast, meld] = useToast();
+
+  useEffect(() => {
+    let levend = true;
+    let heeftBeeld = false;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const neem = (b: unknown) => {
+      if (!levend || !b || typeof b !== 'object') return;
+      heeftBeeld = true;
+      zetKlokVerschil((b as Beeld).app?.klokVerschil);
+      zetBeeld(b as Beeld);
+    };
+    // Listeners first: an event may arrive before the first reply.
+    const stopBeeld = api.op('beeld', neem);
+    const stopBericht = api.op('bericht', (p) => {
+      if (levend && isBericht(p)) meld(p.tekst, p.stijl ?? 'info');
+    });
+    const vraag = (poging: number) => {
+      api.beeld().then(neem, (fout) => {
+        if (!levend || heeftBeeld) return;
+        if (poging === 0) void api.log(`${api.venster}: eerste beeld mislukt: ${foutTekst(fout)}`);
+        const wacht = BEELD_WACHTTIJDEN[Math.min(poging, BEELD_WACHTTIJDEN.length - 1)];
+        timer = setTimeout(() => {
+          if (levend && !heeftBeeld) vraag(poging + 1);
+        }, wacht);
+      });
+    };
+    vraag(0);
+    api.siteCatalogus().then(
+      (c) => levend && zetCatalogus(Array.isArray(c) ? c : []),
+      () => levend && zetCatalogus([]),
+    );
+    return () => {
+      levend = false;
+      clearTimeout(timer);
+      stopBeeld();
+      stopBericht();
+    };
+  }, [meld]);
+
+  if (!beeld || !catalogus) return null;
+  return (
+    <BeeldContext.Provider value={beeld}>
+      <CatalogusContext.Provider value={catalogus}>
+        <MeldingContext.Provider value={meld}>
+          {children}
+          {toast && (
+            <div
+              key={toast.id}
+              className={`toast${toast.stijl === 'waarschuwing' ? ' waarschuwing' : ''}${toast.weg ? ' weg' : ''}`}
+              role="status"
+            >
+              {toast.tekst}
+            </div>
+          )}
+        </MeldingContext.Provider>
+      </CatalogusContext.Provider>
+    </BeeldContext.Provider>
+  );
+}

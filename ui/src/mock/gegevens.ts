@@ -1,0 +1,96 @@
+// Sample data of the mock backend: the site catalogue, applications and browsers.
+import type { AppRegel, BrowserRegel, CatalogusItem } from '../typen';
+
+const groep = (g: CatalogusItem['groep'], rijen: [string, ...string[]][]): CatalogusItem[] =>
+  rijen.map(([naam, ...domeinen]) => ({ naam, domeinen, groep: g }));
+
+export const CATALOGUS: CatalogusItem[] = [
+  ...groep('sociaal', [
+    ['Instagram', 'instagram.com'], ['TikTok', 'tiktok.com'], ['Facebook', 'facebook.com', 'fb.com'],
+    ['X', 'x.com', 'twitter.com'], ['Reddit', 'reddit.com'], ['Snapchat', 'snapchat.com'],
+    ['Pinterest', 'pinterest.com'], ['LinkedIn', 'linkedin.com'], ['Threads', 'threads.net'],
+    ['Bluesky', 'bsky.app'], ['Mastodon', 'mastodon.social'], ['Tumblr', 'tumblr.com'],
+    ['Discord', 'discord.com'], ['BeReal', 'bereal.com'],
+  ]),
+  ...groep('video', [
+    ['YouTube', 'youtube.com', 'youtu.be'], ['Netflix', 'netflix.com'], ['Twitch', 'twitch.tv'],
+    ['Disney+', 'disneyplus.com'], ['Prime Video', 'primevideo.com'], ['Videoland', 'videoland.com'],
+    ['NPO Start', 'npo.nl'], ['Vimeo', 'vimeo.com'], ['Dailymotion', 'dailymotion.com'],
+    ['Max', 'max.com'], ['Kick', 'kick.com'],
+  ]),
+  ...groep('nieuws', [
+    ['NU.nl', 'nu.nl'], ['NOS', 'nos.nl'], ['De Telegraaf', 'telegraaf.nl'], ['AD', 'ad.nl'],
+    ['Hacker News', 'news.ycombinator.com'], ['The Guardian', 'theguardian.com'], ['BBC', 'bbc.com', 'bbc.co.uk'],
+  ]),
+  ...groep('winkelen', [
+    ['Bol', 'bol.com'], ['Amazon', 'amazon.com', 'amazon.nl', 'amazon.de'], ['Marktplaats', 'marktplaats.nl'],
+    ['Zalando', 'zalando.nl'], ['AliExpress', 'aliexpress.com'], ['Temu', 'temu.com'], ['Etsy', 'etsy.com'],
+    ['Coolblue', 'coolblue.nl'],
+  ]),
+  ...groep('spel', [
+    ['Steam', 'store.steampowered.com'], ['Roblox', 'roblox.com'], ['Chess.com', 'chess.com'],
+    ['Lichess', 'lichess.org'], ['Poki', 'poki.com'], ['CrazyGames', 'crazygames.com'],
+  ]),
+];
+
+export const VOORBEELD_SITES = ['instagram.com', 'tiktok.com', 'youtube.com', 'x.com', 'reddit.com'];
+export const VOORBEELD_VIDEOSITE = 'youtube.com';
+export const DOWNLOADPAGINA = 'https://zindra.nl/download';
+
+const mac = (naam: string, id: string, voorgesteld: boolean): AppRegel => ({
+  id, naam, pad: `/Applications/${naam}.app`, voorgesteld,
+});
+const win = (naam: string, exe: string, voorgesteld: boolean): AppRegel => ({
+  id: exe.toLowerCase(), naam, pad: `C:\\Program Files\\${naam}\\${exe}`, voorgesteld,
+});
+
+export const APPS_MACOS: AppRegel[] = [
+  mac('Discord', 'com.hnc.Discord', true), mac('Berichten', 'com.apple.MobileSMS', true),
+  mac('Steam', 'com.valvesoftware.steam', true), mac('WhatsApp', 'net.whatsapp.WhatsApp', true),
+  mac('TV', 'com.apple.TV', true), mac('Spotify', 'com.spotify.client', true),
+  mac('Notities', 'com.apple.Notes', false), mac('Figma', 'com.figma.Desktop', false),
+  mac('Xcode', 'com.apple.dt.Xcode', false), mac('Visual Studio Code', 'com.microsoft.VSCode', false),
+  mac('Agenda', 'com.apple.iCal', false),
+];
+
+export const APPS_WINDOWS: AppRegel[] = [
+  win('Discord', 'Discord.exe', true), win('Steam', 'steam.exe', true), win('WhatsApp', 'WhatsApp.exe', true),
+  win('Spotify', 'Spotify.exe', true), win('Visual Studio Code', 'Code.exe', false),
+  win('Excel', 'EXCEL.EXE', false), win('Kladblok', 'notepad.exe', false), win('Word', 'WINWORD.EXE', false),
+];
+
+type BrowserBasis = Omit<BrowserRegel, 'toestemming'>;
+const b = (id: string, naam: string, soort: BrowserRegel['soort'], ondersteund = true, actief = true): BrowserBasis => ({
+  id, naam, soort, ondersteund, actief,
+  plek: !ondersteund ? null : soort === 'firefox' ? 'toegankelijkheid' : 'automatisering',
+});
+
+export const BROWSERS_MACOS: BrowserBasis[] = [
+  b('com.apple.Safari', 'Safari', 'safari'),
+  b('com.google.Chrome', 'Google Chrome', 'chromium'),
+  b('company.thebrowser.Browser', 'Arc', 'chromium', true, false),
+  b('app.zen-browser.zen', 'Zen', 'firefox'),
+  b('org.mozilla.firefox', 'Firefox', 'firefox'),
+  b('com.operasoftware.Opera', 'Opera', 'chromium', false),
+];
+
+export const BROWSERS_WINDOWS: BrowserBasis[] = [
+  { ...b('msedge.exe', 'Microsoft Edge', 'chromium'), plek: null },
+  { ...b('chrome.exe', 'Google Chrome', 'chromium'), plek: null },
+  { ...b('firefox.exe', 'Firefox', 'firefox'), plek: null },
+];
+
+export const GECKO = new Set(['app.zen-browser.zen', 'org.mozilla.firefox', 'firefox.exe']);
+
+/** A drawn application icon: a coloured rounded square with the name's first letter. */
+export function tekenIcoon(pad: string): string {
+  const naam = pad.split(/[\\/]/).filter(Boolean).pop() ?? '';
+  let h = 0;
+  for (const c of naam) h = (h * 31 + c.charCodeAt(0)) % 360;
+  const letter = (naam[0] ?? '?').toUpperCase().replace(/[<>&"']/g, '?');
+  const svg =
+    `<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">` +
+    `<rect width="64" height="64" rx="15" fill="hsl(${h} 62% 46%)"/>` +
+    `<text x="32" y="42" text-anchor="middle" font-family="sans-serif" font-size="30" font-weight="700" fill="#fff">${letter}</text></svg>`;
+  return `data:image/svg+xml,${encodeURIComponent(svg)}`;
+}

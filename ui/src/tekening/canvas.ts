@@ -1,0 +1,25 @@
+// Shared canvas set-up of the drawings: a backing store for the display's pixel
+// ratio (at most 3), drawing in CSS pixels. No rendering library here: the lock
+// page reuses these engines.
+
+export type Rgb = [number, number, number];
+
+export function zetCanvas(canvas: HTMLCanvasElement, breed: number, hoog: number): CanvasRenderingContext2D | null {
+  const r = Math.min(typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1, 3);
+  canvas.width = Math.round(breed * r);
+  canvas.height = Math.round(hoog * r);
+  canvas.style.width = `${breed}px`;
+  canvas.style.height = `${hoog}px`;
+  const ctx = canvas.getContext('2d');
+  ctx?.setTransform(r, 0, 0, r, 0, 0);
+  return ctx;
+}
+
+export function minderBeweging(): boolean {
+  return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
+}
+
+export const rgba = (c: Rgb, a: number) => `rgba(${Math.round(c[0])}, ${Math.round(c[1])}, ${Math.round(c[2])}, ${a})`;
+
+export const GOUD: Rgb = [255, 194, 71];
+export const ACCENT: Rgb = [255, 138, 61];

@@ -1,0 +1,148 @@
+// The progress ring engine: a track, an arc that eases towards its target (or
+// follows the clock when the target is a function) and a glowing head.
+import { ACCENT, GOUD, minderBeweging, rgba, zetCanvas } from './canvas';
+
+export interface RingOpties {
+  zijde: number;
+  lijn?: number;
+  tikjes?: boolean;
+  kop?: boolean;
+}
+
+export interface RingDoel {
+  voortgang: number | (() => number);
+  goud: boolean;
+}
+
+export interface RingMotor {
+  zet(doel: RingDoel): void;
+  stop(): void;
+}
+
+const klem = (v: number) => (Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : 0);
+
+/** One easing step of the shown value f towards g; returns the new f. */
+export function ringStap(f: number, g: number, dt: number, eerste: boolean, rustig: boolean): number {
+  if (eerste || rustig || f < 0) return g;
+  const nieuw = f + (g - f) * (1 - Math.exp(-dt / 0.22));
+  return Math.abs(g - nieuw) < 0.0004 ? g : nieuw;
+}
+
+/** What a value draws: nothing but the track up to 0.001, the head only below 0.999. */
+export function ringDelen(v: number, kop: boolean): { boog: boolean; kop: boolean } {
+  return { boog: v > 0.001, kop: v > 0.001 && kop && v < 0.999 };
+}
+
+export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMotor {
+  const Z = opties.zijde;
+  const w = opties.lijn ?? 9;
+  const tikjes = opties.tikjes ?? true;
+  const metKop = opties.kop ?? true;
+  const S = Z + 48;
+  const ctx = zetCanvas(canvas, S, S);
+  const rustig = minderBeweging();
+  const c = S / 2;
+  const R = Z / 2 - w / 2;
+  let doel: RingDoel = { voortgang: 0, goud: false };
+  let f = -1;
+  let vorige = 0;
+  let opnieuw = true; // the next frame restarts the frame clock (dt = 0.016)
+  let verzoek = 0; // -1 once stopped
+
+  const teken = (v: number) => {
+    if (!ctx) return;
+    ctx.clearRect(0, 0, S, S);
+    if (tikjes) {
+      for (let k = 0; k < 60; k++) {
+        const groot = k % 5 === 0;
+        const lengte = groot ? 7 : 4;
+        ctx.save();
+        ctx.translate(c, c);
+        ctx.rotate((k / 60) * 2 * Math.PI);
+        ctx.fillStyle = `rgba(255, 255, 255, ${groot ? 0.16 : 0.07})`;
+        ctx.fillRect(-0.7, -(Z / 2 + 11) - lengte / 2, 1.4, lengte);
+        ctx.restore();
+      }
+    }
+    ctx.lineCap = 'round';
+    ctx.lineWidth = w;
+    const spoor = ctx.createLinearGradient(0, 24, 0, 24 + Z);
+    spoor.addColorStop(0, 'rgba(255, 255, 255, 0.13)');
+    spoor.addColorStop(1, 'rgba(255, 255, 255, 0.04)');
+    ctx.strokeStyle = spoor;
+    ctx.beginPath();
+    ctx.arc(c, c, R, 0, 2 * Math.PI);
+    ctx.stroke();
+    const delen = ringDelen(v, metKop);
+    if (!delen.boog) return;
+    const eind = -Math.PI / 2 + Math.min(v, 1) * 2 * Math.PI;
+    const gloed = doel.goud ? GOUD : ACCENT;
+    for (const [breedte, a] of [[2.6 * w, 0.07], [1.7 * w, 0.13]] as const) {
+      ctx.lineWidth = breedte;
+      ctx.strokeStyle = rgba(gloed, a);
+      ctx.beginPath();
+      ctx.arc(c, c, R, -Math.PI / 2, eind);
+      ctx.stroke();
+    }
+    const kleuren = doel.goud ? ['#ffc247', '#ffc247', '#ff8a3d', '#ffc247'] : ['#ffc247', '#ff8a3d', '#f24014', '#ffc247'];
+    let verloop: CanvasGradient;
+    if (typeof ctx.createConicGradient === 'function') {
+      verloop = ctx.createConicGradient(-Math.PI / 2, c, c);
+      kleuren.forEach((k, i) => verloop.addColorStop(i / 3, k));
+    } else {
+      verloop = ctx.createLinearGradient(24, 24, 24 + Z, 24 + Z);
+      kleuren.slice(0, 3).forEach((k, i) => verloop.addColorStop(i / 2, k));
+    }
+    ctx.lineWidth = w;
+    ctx.strokeStyle = verloop;
+    ctx.beginPath();
+    ctx.arc(c, c, R, -Math.PI / 2, eind);
+    ctx.stroke();
+    if (delen.kop) {
+      const kx = c + R * Math.cos(eind);
+      const ky = c + R * Math.sin(eind);
+      const g = ctx.createRadialGradient(kx, ky, 0, kx, ky, 1.5 * w);
+      g.addColorStop(0, rgba(GOUD, 0.85));
+      g.addColorStop(1, rgba(GOUD, 0));
+      ctx.fillStyle = g;
+      ctx.beginPath();
+      ctx.arc(kx, ky, 1.5 * w, 0, 2 * Math.PI);
+      ctx.fill();
+      ctx.fillStyle = '#fff';
+      ctx.beginPath();
+      ctx.arc(kx, ky, 0.31 * w, 0, 2 * Math.PI);
+      ctx.fill();
+    }
+  };
+
+  const frame = (ms: number) => {
+    if (verzoek === -1) return;
+    verzoek = 0;
+    const volgt = typeof doel.voortgang === 'function';
+    if (volgt && !opnieuw && ms - vorige < 64) {
+      verzoek = requestAnimationFrame(frame);
+      return;
+    }
+    const dt = opnieuw ? 0.016 : Math.min(0.25, (ms - vorige) / 1000);
+    const g = klem(typeof doel.voortgang === 'function' ? doel.voortgang() : doel.voortgang);
+    f = ringStap(f, g, dt, f < 0, rustig);
+    opnieuw = false;
+    vorige = ms;
+    teken(f);
+    if (volgt || f !== g) verzoek = requestAnimationFrame(frame);
+  };
+
+  return {
+    zet(nieuw) {
+      if (verzoek === -1) return;
+      doel = { ...nieuw };
+      opnieuw = true;
+      if (verzoek) cancelAnimationFrame(verzoek);
+      verzoek = requestAnimationFrame(frame);
+    },
+    stop() {
+      if (verzoek > 0) cancelAnimationFrame(verzoek);
+      verzoek = -1;
+    },
+  };
+}

@@ -1,0 +1,151 @@
+import { render } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { QrCode } from './QrCode';
+import { KOPPEL_LINK, qrVersie, qrVorm } from './qr';
+import { ringDelen, ringMotor, ringStap } from './ring';
+import { mengNaar, vlamKleuren, vlamMenging, vlamMotor, type VlamToon } from './vlam';
+
+/** A canvas whose 2D context only counts the calls it gets. */
+function nepCanvas() {
+  const calls: string[] = [];
+  const verloop = { addColorStop: () => {} };
+  const ctx = new Proxy({} as Record<string, unknown>, {
+    get(doel, naam: string) {
+      if (naam in doel) return doel[naam];
+      if (naam.startsWith('create')) return () => verloop;
+      return (..._a: unknown[]) => void calls.push(naam);
+    },
+    set(doel, naam: string, w) {
+      doel[naam] = w;
+      return true;
+    },
+  });
+  const canvas = { width: 0, height: 0, style: {} as Record<string, string>, getContext: () => ctx };
+  return { canvas: canvas as unknown as HTMLCanvasElement, calls };
+}
+
+let frames: FrameRequestCallback[];
+let minder: boolean;
+beforeEach(() => {
+  frames = [];
+  minder = false;
+  vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => frames.push(f));
+  vi.stubGlobal('cancelAnimationFrame', () => {});
+  vi.stubGlobal('matchMedia', (q: string) => ({ matches: minder && q.includes('reduce'), addEventListener() {}, removeEventListener() {} }));
+  vi.stubGlobal('devicePixelRatio', 5);
+});
+afterEach(() => vi.unstubAllGlobals());
+
+const draaiFrames = (ms: number) => {
+  const nu = frames.splice(0);
+  nu.forEach((f) => f(ms));
+  return nu.length;
+};
+
+describe('flame blending', () => {
+  const start = (): VlamToon => ({ ...structuredClone(vlamKleuren.atHearth), k: 0.76 });
+
+  it('blends towards burning over about half a second, and jumps under reduced motion', () => {
+    const toon = start();
+    for (let i = 0; i < 15; i++) mengNaar(toon, { fase: 'burning', schaal: 1 }, vlamMenging(1 / 30, false, false));
+    // After 0.5 s with time constant 0.18 s, 1 - e^(-0.5/0.18) ≈ 94 % of the way.
+    expect((toon.k - 0.76) / (1 - 0.76)).toBeCloseTo(1 - Math.exp(-0.5 / 0.18), 2);
+    expect(toon.onder[1]).toBeGreaterThan(vlamKleuren.burning.onder[1]);
+    const rustig = start();
+    mengNaar(rustig, { fase: 'burning', schaal: 1 }, vlamMenging(1 / 30, false, true));
+    expect(rustig.k).toBe(1);
+    expect(rustig.boven).toEqual(vlamKleuren.burning.boven);
+  });
+
+  it('multiplies the base size by the scale', () => {
+    const a = start();
+    const b = start();
+    mengNaar(a, { fase: 'atHearth', schaal: 1 }, 1);
+    mengNaar(b, { fase: 'burning', schaal: 0.76 }, 1);
+    expect(a.k).toBeCloseTo(b.k, 10);
+  });
+
+  it('under reduced motion draws once on creation and on each change, without a loop', () => {
+    minder = true;
+    const { canvas, calls } = nepCanvas();
+    const m = vlamMotor(canvas, 100);
+    expect(canvas.width).toBe(Math.round(170 * 3)); // the backing store stops at three times the CSS size
+    expect(frames).toHaveLength(0);
+    const eerste = calls.filter((c) => c === 'clearRect').length;
+    m.zet({ fase: 'burning', schaal: 1 });
+    expect(calls.filter((c) => c === 'clearRect').length).toBe(eerste + 1);
+    expect(frames).toHaveLength(0);
+    expect(calls).not.toContain('arc'); // no sparks without motion
+  });
+});
+
+describe('ring', () => {
+  it.each([
+    [1, true, { boog: true, kop: false }],
+    [0.999, true, { boog: true, kop: false }],
+    [0.5, true, { boog: true, kop: true }],
+    [0.5, false, { boog: true, kop: false }],
+    [0.0005, true, { boog: false, kop: false }],
+    [0, true, { boog: false, kop: false }],
+  ])('value %s with head %s draws %j', (v, kop, delen) => expect(ringDelen(v, kop)).toEqual(delen));
+
+  it('eases towards the target and snaps when close', () => {
+    expect(ringStap(-1, 0.7, 0.016, true, false)).toBe(0.7);
+    expect(ringStap(0.2, 0.7, 0.016, false, true)).toBe(0.7);
+    expect(ringStap(0, 1, 0.22, false, false)).toBeCloseTo(1 - Math.exp(-1), 10);
+    expect(ringStap(0.9997, 1, 0.016, false, false)).toBe(1);
+  });
+
+  it('settles on a number, follows a function, and draws nothing once stopped', () => {
+    const { canvas, calls } = nepCanvas();
+    const m = ringMotor(canvas, { zijde: 100 });
+    m.zet({ voortgang: 0.5, goud: false });
+    let t = 0;
+    while (draaiFrames((t += 16)) > 0 && t < 10_000);
+    expect(t).toBeLessThan(10_000);
+    expect(frames).toHaveLength(0); // settled: no more frame requests
+    m.zet({ voortgang: () => 0.25, goud: true });
+    const voor = calls.length;
+    for (let i = 0; i < 10; i++) draaiFrames((t += 16));
+    expect(frames).toHaveLength(1); // keeps following the clock
+    const getekend = calls.filter((c) => c === 'clearRect').length;
+    expect(calls.length).toBeGreaterThan(voor);
+    m.stop();
+    m.zet({ voortgang: 0.9, goud: false });
+    draaiFrames((t += 100));
+    expect(calls.filter((c) => c === 'clearRect').length).toBe(getekend);
+    expect(frames).toHaveLength(0);
+  });
+
+  it('redraws a clock-following ring at most every 64 ms', () => {
+    const { canvas, calls } = nepCanvas();
+    const m = ringMotor(canvas, { zijde: 100 });
+    m.zet({ voortgang: () => 0.3, goud: false });
+    for (let t = 0; t <= 640; t += 16) draaiFrames(t);
+    expect(calls.filter((c) => c === 'clearRect').length).toBeLessThanOrEqual(11);
+  });
+});
+
+describe('QR code', () => {
+  it('draws the join link R4TW8HJC as a version 2 code, 231 px wide', () => {
+    const link = `${KOPPEL_LINK}R4TW8HJC`;
+    expect(link).toHaveLength(24);
+    const { n, pad } = qrVorm(link);
+    expect(n).toBe(25);
+    expect(qrVersie(n)).toBe(2);
+    expect(pad.startsWith('M4 4h7v1h-7z')).toBe(true); // the finder pattern's top row
+    const { container } = render(<QrCode inhoud={link} label="Koppelcode" />);
+    const svg = container.querySelector('svg.ap-qr')!;
+    expect(svg.getAttribute('viewBox')).toBe('0 0 33 33');
+    expect(svg.getAttribute('width')).toBe('231');
+    expect(svg.getAttribute('role')).toBe('img');
+    expect(svg.getAttribute('aria-label')).toBe('Koppelcode');
+    expect(svg.querySelector('rect.grond')?.getAttribute('width')).toBe('33');
+    expect(svg.querySelector('path.blokjes')?.getAttribute('d')).toBe(pad);
+  });
+
+  it('grows with the text and takes characters modulo 256 in byte mode', () => {
+    expect(qrVersie(qrVorm('x'.repeat(100)).n)).toBeGreaterThan(2);
+    expect(() => qrVorm('zindra://koppel/Ä€')).not.toThrow();
+  });
+});
