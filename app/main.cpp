@@ -7,15 +7,18 @@
 #include "app/startopties.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
+#include "app/config/context.hpp"
 #include "schil/gtkschil.hpp"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 using namespace zindra;
+namespace config = zindra::app::config;
 
 namespace {
 
@@ -48,6 +51,34 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     return 0;
 }
 
+// The built-in configuration is built on a thread of its own with an 8 MiB
+// stack: decoding the embedded tables needs more than some defaults give.
+config::Context bouw_context_apart() {
+    struct Werk {
+        std::optional<config::Context> uit;
+    } werk;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 8u << 20);
+    pthread_t draad;
+    auto lichaam = [](void* p) -> void* {
+        static_cast<Werk*>(p)->uit = config::bouw_context();
+        return nullptr;
+    };
+    if (pthread_create(&draad, &attr, lichaam, &werk) != 0) {
+        pthread_attr_destroy(&attr);
+        std::fputs("Zindra kon niet starten: geen draad voor de configuratie\n", stderr);
+        std::abort();
+    }
+    pthread_attr_destroy(&attr);
+    pthread_join(draad, nullptr);
+    if (!werk.uit) {
+        std::fputs("Zindra kon niet starten: de configuratie is onbruikbaar\n", stderr);
+        std::exit(101);
+    }
+    return std::move(*werk.uit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,8 +93,15 @@ int main(int argc, char** argv) {
     if (const char* stand = std::getenv("ZINDRA_ZONDER_SCHIL"); stand && *stand)
         return zonder_schil(std::move(opties), stand);
 
+    auto context = bouw_context_apart();
     schil::SchilOpties so;
-    so.app_id = std::string(app::app_id);
+    so.app_id = std::string(context.identiteit.identificatie);
+    so.csp = context.beleid;
+    so.bestanden = [](std::string_view pad) -> std::optional<schil::UiBestand> {
+        auto b = config::zoek_bestand(pad);
+        if (!b) return std::nullopt;
+        return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
+    };
     schil::GtkSchil* schil_ptr = nullptr;
     schil::Afhandelaars afh;
     afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };

@@ -3,11 +3,11 @@
 #include "app/draad.hpp"
 #include "app/hartslag.hpp"
 #include "app/log.hpp"
+#include "app/opslag.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace zindra::app {
@@ -34,14 +34,8 @@ void bewaak_lus(std::shared_ptr<Waakhond> hond) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> app_datamap() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::filesystem::path(x) / app_id;
-    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share" / app_id;
-    return std::nullopt;
-}
-
 std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties) {
-    auto datamap = app_datamap();
+    auto datamap = data_map();
     if (!datamap) return std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"));
     installeer_logboek(Logboek::open(*datamap));
     installeer_paniek_haak();

@@ -13,11 +13,6 @@
 
 namespace zindra::app {
 
-inline constexpr std::string_view app_id = "nl.zindra.app";
-
-// $XDG_DATA_HOME/<id>, else ~/.local/share/<id>; none without a home folder.
-std::optional<std::filesystem::path> app_datamap();
-
 // Runs once on the main thread while the shell builds the application. The
 // options are consumed: their activation hold is released at the end, or when
 // they are dropped on a failure.

@@ -56,8 +56,9 @@ TEST(Brug, MessagesAreReadStrictly) {
 }
 
 TEST(Brug, AnswersOkOrFout) {
-    EXPECT_EQ(brug_antwoord(Json()), R"({"ok":null})");
-    EXPECT_EQ(brug_antwoord(Json(true)), R"({"ok":true})");
+    const Antwoord niets{std::in_place}, waar{std::in_place, true};
+    EXPECT_EQ(brug_antwoord(niets), R"({"ok":null})");
+    EXPECT_EQ(brug_antwoord(waar), R"({"ok":true})");
     EXPECT_EQ(brug_antwoord(std::unexpected(std::string("Er loopt al een ronde."))),
               R"({"fout":"Er loopt al een ronde."})");
     EXPECT_EQ(brug_antwoord(std::unexpected(std::string())), R"({"fout":""})");
@@ -72,9 +73,11 @@ TEST(Brug, CommandsReachTheHandlerWithTheirWindowAndAnswerOnce) {
     EXPECT_EQ(aanroepen[0].venster, "mini");
     EXPECT_EQ(aanroepen[0].naam, "beeld");
     EXPECT_TRUE(schil.antwoorden().empty());  // answered later, from another thread
+    const Antwoord tweeenveertig{std::in_place, 42};
+    const Antwoord te_laat{std::unexpect, "te laat"};
     std::thread([&] {
-        aanroepen[0].antwoord(Json(42));
-        aanroepen[0].antwoord(std::unexpected(std::string("te laat")));
+        aanroepen[0].antwoord(tweeenveertig);
+        aanroepen[0].antwoord(te_laat);
     }).join();
     ASSERT_TRUE(schil.wacht_op_antwoord(1));
     EXPECT_EQ(schil.antwoorden(), std::vector<std::string>{R"({"ok":42})"});
