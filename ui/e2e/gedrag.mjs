@@ -111,7 +111,7 @@ export function tests({ server }) {
     {
       naam: 'slotvenster: actie, Escape en tegoed verzilveren',
       doe: (plek) =>
-        metPagina(plek, adres('scenario=tegoed&venster=schild'), { breed: 640, hoog: 480 }, async ({ page }) => {
+        metPagina(plek, adres('scenario=tegoed&venster=schild'), { breed: 480, hoog: 640 }, async ({ page }) => {
           await page.locator('.schild').waitFor();
           const actie = page.locator('.schild-knoppen button').first();
           assert.equal(await actie.innerText(), 'Ontgrendel 5 min');

@@ -78,7 +78,7 @@ export function tests({ server, ui }) {
           await page.getByRole('button', { name: 'Open Zindra' }).click();
           assert.ok((await berichten(page)).includes('venster {"actie":"toon"}'));
         });
-        await inShell(plek, { venster: 'schild', scenario: 'tegoed' }, { breed: 640, hoog: 480 }, async ({ page }) => {
+        await inShell(plek, { venster: 'schild', scenario: 'tegoed' }, { breed: 480, hoog: 640 }, async ({ page }) => {
           await page.locator('.schild').waitFor();
           await page.keyboard.press('Escape');
           await page.waitForTimeout(200);

@@ -39,6 +39,7 @@ void bedien(tcp::socket sok, const Context& context) {
         antwoord.set(http::field::cache_control, "no-store");
         antwoord.keep_alive(vraag.keep_alive());
         antwoord.prepare_payload();
+        if (bestand && vraag.method() == http::verb::head) antwoord.content_length(bestand->inhoud.size());
         http::write(sok, antwoord, fout);
         if (fout || !antwoord.keep_alive()) return;
     }
