@@ -67,6 +67,19 @@ export function tests({ server }) {
         }),
     },
     {
+      naam: 'welkom en verhuizen leiden naar de schermen',
+      doe: async (plek) => {
+        await metPagina(plek, adres('scenario=nieuw'), {}, async ({ page }) => {
+          await page.getByRole('button', { name: 'Aan de slag' }).click();
+          await page.locator('.schil nav.rail').waitFor({ timeout: 3000 });
+        });
+        await metPagina(plek, adres('scenario=schijfkopie'), {}, async ({ page }) => {
+          await page.getByRole('button', { name: 'Eerst rondkijken' }).click();
+          await page.locator('.schil nav.rail').waitFor({ timeout: 3000 });
+        });
+      },
+    },
+    {
       naam: 'versiechip verborgen tijdens een ronde',
       doe: (plek) =>
         metPagina(plek, adres('scenario=brandt&bijwerken=klaar'), {}, async ({ page }) => {
@@ -111,7 +124,7 @@ export function tests({ server }) {
     {
       naam: 'slotvenster: actie, Escape en tegoed verzilveren',
       doe: (plek) =>
-        metPagina(plek, adres('scenario=tegoed&venster=schild'), { breed: 640, hoog: 480 }, async ({ page }) => {
+        metPagina(plek, adres('scenario=tegoed&venster=schild'), { breed: 480, hoog: 640 }, async ({ page }) => {
           await page.locator('.schild').waitFor();
           const actie = page.locator('.schild-knoppen button').first();
           assert.equal(await actie.innerText(), 'Ontgrendel 5 min');

@@ -40,7 +40,7 @@ async function schild(page, scenario) {
   assert.equal(await page.evaluate(() => document.activeElement?.closest('.schild-knoppen') !== null), true);
 }
 
-const GROOTTE = { hoofd: { breed: 900, hoog: 680 }, mini: { breed: 168, hoog: 196 }, schild: { breed: 640, hoog: 480 } };
+const GROOTTE = { hoofd: { breed: 900, hoog: 680 }, mini: { breed: 168, hoog: 196 }, schild: { breed: 480, hoog: 640 } };
 
 export function tests({ server, artefacten }) {
   const lijst = [];
@@ -76,9 +76,10 @@ export function tests({ server, artefacten }) {
     foto('welkom', 'scenario=nieuw', {}, '.welkom'),
     foto('mini-brandt', 'scenario=brandt&venster=mini', { breed: 168, hoog: 196 }, '.mini'),
     foto('mini-rust', 'scenario=rust&venster=mini', { breed: 168, hoog: 196 }, '.mini'),
-    foto('schild-tegoed', 'scenario=tegoed&venster=schild', { breed: 640, hoog: 480 }, '.schild'),
-    foto('schild-brandt', 'scenario=brandt&venster=schild', { breed: 640, hoog: 480 }, '.schild'),
-    foto('schild-browserdicht', 'scenario=browserdicht&venster=schild', { breed: 640, hoog: 480 }, '.schild'),
+    foto('schild-tegoed', 'scenario=tegoed&venster=schild', { breed: 480, hoog: 640 }, '.schild'),
+    foto('schild-brandt', 'scenario=brandt&venster=schild', { breed: 480, hoog: 640 }, '.schild'),
+    foto('schild-browserdicht', 'scenario=browserdicht&venster=schild', { breed: 480, hoog: 640 }, '.schild'),
+    foto('schild-laag', 'scenario=tegoed&venster=schild', { breed: 640, hoog: 480 }, '.schild'),
   );
   return lijst;
 }

@@ -6,10 +6,10 @@ import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { metPagina } from './pagina.mjs';
 
-function shell({ venster, scenario, mock, eersteBeeldFaalt }) {
+function shell({ venster, scenario, mock, eersteBeeldFaalt, platform }) {
   const berichten = (window.__berichten = []);
   const programma = import(mock).then((m) =>
-    m.maakMock({ scenario, platform: 'macos', venster, bijwerken: null, proef: false, weiger: null, open: null }),
+    m.maakMock({ scenario, platform, venster, bijwerken: null, proef: false, weiger: null, open: null }),
   );
   let mislukt = 0;
   window.__ZINDRA__ = { venster };
@@ -44,7 +44,7 @@ function shell({ venster, scenario, mock, eersteBeeldFaalt }) {
 export function tests({ server, ui }) {
   const mock = '/assets/' + readdirSync(join(ui, 'dist/assets')).find((n) => /^mock-.*\.js$/.test(n));
   const inShell = (plek, opties, grootte, doe) =>
-    metPagina(plek, `${server.adres}/index.html`, grootte, doe, async (page) => page.addInitScript(shell, { mock, eersteBeeldFaalt: 0, ...opties }));
+    metPagina(plek, `${server.adres}/index.html`, grootte, doe, async (page) => page.addInitScript(shell, { mock, eersteBeeldFaalt: 0, platform: 'macos', ...opties }));
   const berichten = (page) => page.evaluate(() => window.__berichten.map((b) => (b.soort === 'venster' ? `venster ${b.actie}` : `${b.naam} ${JSON.stringify(b.args)}`)));
   return [
     {
@@ -70,6 +70,24 @@ export function tests({ server, ui }) {
         }),
     },
     {
+      naam: 'in de schil: vensterknoppen en scriptfouten naar het logboek',
+      doe: (plek) =>
+        inShell(plek, { venster: 'hoofd', scenario: 'rust', platform: 'windows' }, {}, async ({ page, problemen }) => {
+          await page.locator('.schil nav.rail').waitFor();
+          await page.getByRole('button', { name: 'Minimaliseer' }).click();
+          await page.evaluate(() => setTimeout(() => { throw new Error('kapot'); }));
+          await page.evaluate(() => Promise.reject(new Error('weg')) && null);
+          await page.waitForTimeout(300);
+          const b = await berichten(page);
+          assert.ok(b.includes('venster {"actie":"minimaliseer"}'), b.join('\n'));
+          const log = b.filter((x) => x.startsWith('log_regel')).map((x) => JSON.parse(x.slice(10)).regel);
+          assert.ok(log.some((r) => /^hoofd: Uncaught Error: kapot \(.*:\d+\)$/.test(r)), log.join('\n'));
+          assert.ok(log.includes('hoofd: onafgehandeld: weg'), log.join('\n'));
+          // These were provoked on purpose.
+          problemen.splice(0, problemen.length, ...problemen.filter((p) => !/kapot|weg/.test(p)));
+        }),
+    },
+    {
       naam: 'in de schil: mini opent het hoofdvenster, schild stuurt zijn acties',
       doe: async (plek) => {
         await inShell(plek, { venster: 'mini', scenario: 'brandt' }, { breed: 168, hoog: 196 }, async ({ page }) => {
@@ -78,7 +96,7 @@ export function tests({ server, ui }) {
           await page.getByRole('button', { name: 'Open Zindra' }).click();
           assert.ok((await berichten(page)).includes('venster {"actie":"toon"}'));
         });
-        await inShell(plek, { venster: 'schild', scenario: 'tegoed' }, { breed: 640, hoog: 480 }, async ({ page }) => {
+        await inShell(plek, { venster: 'schild', scenario: 'tegoed' }, { breed: 480, hoog: 640 }, async ({ page }) => {
           await page.locator('.schild').waitFor();
           await page.keyboard.press('Escape');
           await page.waitForTimeout(200);
