@@ -1,5 +1,6 @@
 // Zindra: one executable, three roles. Without options it is the application;
 // "--waakhond" and "--aflossing" make it the watchdog or the handover child.
+#include "app/app_kern.hpp"
 #include "app/kindproces.hpp"
 #include "app/log.hpp"
 #include "app/looptijd.hpp"
@@ -34,7 +35,8 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     sigaddset(&signalen, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
     app::Looptijd looptijd;
-    app::Opdrachtomgeving omgeving{looptijd};
+    auto kern = app::AppKern::laad(looptijd);
+    const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::NepSchil s;
     s.afhandelaars = app::app_afhandelaars(s, omgeving);
     if (auto r = app::zet_app_op(s, std::move(opties)); !r) {
@@ -108,7 +110,8 @@ int main(int argc, char** argv) {
     };
     // The runtime outlives the shell: command tasks may still answer while it ends.
     static app::Looptijd looptijd;
-    static app::Opdrachtomgeving omgeving{looptijd};
+    static auto kern = app::AppKern::laad(looptijd);
+    static const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
     schil::Afhandelaars afh;
     afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };

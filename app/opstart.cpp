@@ -79,7 +79,7 @@ std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving&
     return [&omgeving](schil::Aanroep r) {
         // The dispatcher's reply handle answers once, also when a task is dropped unanswered.
         roep_aan(omgeving, Aanroep{std::move(r.naam), std::move(r.args), std::move(r.venster),
-                                   Antwoord([antwoord = std::move(r.antwoord)](Uitslag u) { antwoord(std::move(u)); })});
+                                   Antwoordgreep([antwoord = std::move(r.antwoord)](Uitslag u) { antwoord(std::move(u)); })});
     };
 }
 

@@ -74,6 +74,7 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
     TijdelijkeMap map;
     auto stand = map.pad / "stand";
     ::setenv("XDG_DATA_HOME", (map.pad / "data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (map.pad / "state").c_str(), 1);  // the data file's backup
     ::setenv("ZINDRA_ZONDER_SCHIL", stand.c_str(), 1);
     auto log = map.pad / "data" / "nl.zindra.app" / "zindra.log";
 

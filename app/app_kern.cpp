@@ -1,0 +1,41 @@
+#include "app/app_kern.hpp"
+
+#include <unistd.h>
+
+#include "app/bronnen.hpp"
+#include "app/klok.hpp"
+#include "app/opslag.hpp"
+
+namespace zindra::app {
+
+namespace {
+
+Buitenwereld met_banen(Buitenwereld w, Afgifte& snel, Afgifte& traag) {
+    if (!w.snel) w.snel = &snel;
+    if (!w.traag) w.traag = &traag;
+    return w;
+}
+
+}  // namespace
+
+AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand)
+    : vastlegger(ctx, met_banen(wereld, snel, traag), std::move(eig)),
+      gedeeld(std::move(toestand), ctx, vastlegger),
+      omgeving{looptijd, gedeeld, vastlegger.eigenschappen()} {}
+
+std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig) {
+    auto datamap = data_map();
+    Geladen geladen = laad_opslag(datamap.value_or("."), reserve_map());
+    char naam[256] = {};
+    if (gethostname(naam, sizeof naam - 1) != 0) naam[0] = '\0';
+    vul_aan(geladen, naam);
+    kern::Boek boek = geladen.bestand.boek;
+    Toestand t = toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
+    t.werkstaat.bron = maak_systeem_bron();
+    std::unique_ptr<AppKern> k(new AppKern(looptijd, wereld, std::move(eig), std::move(t)));
+    herstel_klok(k->ctx, boek);
+    k->gedeeld.verander([](Toestand&, kern::Moment) {});
+    return k;
+}
+
+}  // namespace zindra::app
