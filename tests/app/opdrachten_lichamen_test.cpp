@@ -13,7 +13,7 @@ using namespace zindra::kern;
 
 namespace {
 
-struct Opdrachten : ::testing::Test, AppOpstelling {
+struct Lichamen : ::testing::Test, AppOpstelling {
     const std::string vandaag = "2026-12-14";
 
     void met_staat(std::function<void(Staat&)> f) {
@@ -40,7 +40,7 @@ struct Opdrachten : ::testing::Test, AppOpstelling {
 
 // ---- the flame ----
 
-TEST_F(Opdrachten, StartRondeRefusals) {
+TEST_F(Lichamen, StartRondeRefusals) {
     met_staat([](Staat& s) { s.config.strictChips = true; });
     EXPECT_EQ(roep("start_ronde"), Uitslag(Json()));  // strict mode without a known chip counts as off
     EXPECT_EQ(roep("start_ronde"), weigering("Er loopt al een ronde."));
@@ -56,7 +56,7 @@ TEST_F(Opdrachten, StartRondeRefusals) {
     EXPECT_EQ(staat().phase, Fase::AtHearth);
 }
 
-TEST_F(Opdrachten, CollectingAndAborting) {
+TEST_F(Lichamen, CollectingAndAborting) {
     met_staat([](Staat& s) { s.config.strictChips = true; s.knownRoles = {"bureau"}; s.phase = Fase::AwaitingHearth; });
     EXPECT_EQ(roep("haal_binnen"), weigering("Strikte modus: haal je beloning op met je chip."));
     EXPECT_EQ(staat().phase, Fase::AwaitingHearth);
@@ -90,7 +90,7 @@ TEST_F(Opdrachten, CollectingAndAborting) {
                                R"({"tekst":"Ronde afgebroken. De vlam is gedoofd; de volgende brandt weer.","stijl":"waarschuwing"})"});
 }
 
-TEST_F(Opdrachten, CarriedFlameAndPause) {
+TEST_F(Lichamen, CarriedFlameAndPause) {
     met_staat([](Staat& s) { s.phase = Fase::Carried; });
     vergeet_uitvoer();
     EXPECT_EQ(roep("leg_terug"), Uitslag(Json()));
@@ -105,7 +105,7 @@ TEST_F(Opdrachten, CarriedFlameAndPause) {
     EXPECT_TRUE(meldingen.getoond.empty());  // not the tick's end-of-pause notification
 }
 
-TEST_F(Opdrachten, SpendingCredit) {
+TEST_F(Lichamen, SpendingCredit) {
     struct Geval {
         const char* args;
         std::int64_t tegoed;
@@ -144,7 +144,7 @@ TEST_F(Opdrachten, SpendingCredit) {
     EXPECT_EQ(roep("start_scroll", R"({"minuten":5})"), weigering("De vlam brandt. Verzilveren kan na je ronde."));
 }
 
-TEST_F(Opdrachten, StopScrollGivesTheWholeSecondsLeftBack) {
+TEST_F(Lichamen, StopScrollGivesTheWholeSecondsLeftBack) {
     met_staat([](Staat& s) { s.tegoedSeconds = 300; });
     EXPECT_EQ(roep("start_scroll", R"({"minuten":5})"), Uitslag(Json()));
     tijd.loop(300'000 - 125'900);  // 125.9 s before the end
@@ -155,7 +155,7 @@ TEST_F(Opdrachten, StopScrollGivesTheWholeSecondsLeftBack) {
     EXPECT_EQ(roep("stop_scroll"), Uitslag(Json()));  // nothing open: nothing
 }
 
-TEST_F(Opdrachten, KeysUnderEachWayOut) {
+TEST_F(Lichamen, KeysUnderEachWayOut) {
     EXPECT_EQ(roep("start_sleutel"), weigering("Er is nu geen sleutel te halen."));  // earn mode
     met_staat([&](Staat& s) {
         s.config.slotModus = slot_schema;
@@ -202,7 +202,7 @@ TEST_F(Opdrachten, KeysUnderEachWayOut) {
     EXPECT_EQ(roep("start_sleutel"), weigering("Er is nu geen sleutel te halen."));
 }
 
-TEST_F(Opdrachten, BeeldReadsWithoutCommitting) {
+TEST_F(Lichamen, BeeldReadsWithoutCommitting) {
     tik();
     vergeet_uitvoer();
     Uitslag a = roep("beeld"), b = roep("beeld");
@@ -213,7 +213,7 @@ TEST_F(Opdrachten, BeeldReadsWithoutCommitting) {
     EXPECT_TRUE(vensters.events.empty());
 }
 
-TEST_F(Opdrachten, TwoRoundsStartedTogetherStartOne) {
+TEST_F(Lichamen, TwoRoundsStartedTogetherStartOne) {
     std::vector<Uitslag> uit(2);
     std::thread a([&] { uit[0] = roep("start_ronde"); });
     std::thread b([&] { uit[1] = roep("start_ronde"); });
@@ -227,7 +227,7 @@ TEST_F(Opdrachten, TwoRoundsStartedTogetherStartOne) {
 
 // ---- the lock's settings ----
 
-TEST_F(Opdrachten, SettingsKeepTheNetAndAShutVault) {
+TEST_F(Lichamen, SettingsKeepTheNetAndAShutVault) {
     met_staat([](Staat& s) { s.config.vangnet = true; });
     EXPECT_EQ(roep("wijzig_config", R"({"config":{"vangnet":false,"focusMinutes":500,"dailyGoal":6}})"), Uitslag(Json()));
     Configuratie c = staat().config;
@@ -252,7 +252,7 @@ TEST_F(Opdrachten, SettingsKeepTheNetAndAShutVault) {
               true);
 }
 
-TEST_F(Opdrachten, ChangingTheModeClosesAnOpenSessionUnderTheOldMode) {
+TEST_F(Lichamen, ChangingTheModeClosesAnOpenSessionUnderTheOldMode) {
     // Earn to schema 120 s into a 300 s slice: 180 s go back to the credit.
     met_staat([](Staat& s) { s.tegoedSeconds = 300; });
     EXPECT_EQ(roep("start_scroll", R"({"minuten":5})"), Uitslag(Json()));
@@ -272,7 +272,7 @@ TEST_F(Opdrachten, ChangingTheModeClosesAnOpenSessionUnderTheOldMode) {
     EXPECT_EQ(s.tegoedSeconds, 180);
 }
 
-TEST_F(Opdrachten, SafetyNetSwitchOffWaitsADay) {
+TEST_F(Lichamen, SafetyNetSwitchOffWaitsADay) {
     EXPECT_EQ(roep("vangnet_uit_aanvragen"), Uitslag(Json()));
     EXPECT_FALSE(staat().vangnetUitVanaf);  // the net is off: nothing to ask
     EXPECT_EQ(roep("vangnet_aan"), Uitslag(Json()));
@@ -288,7 +288,7 @@ TEST_F(Opdrachten, SafetyNetSwitchOffWaitsADay) {
     EXPECT_TRUE(staat().config.vangnet);
 }
 
-TEST_F(Opdrachten, ACleanSlateKeepsSettingsAndRoles) {
+TEST_F(Lichamen, ACleanSlateKeepsSettingsAndRoles) {
     EXPECT_EQ(roep("start_ronde"), Uitslag(Json()));
     EXPECT_EQ(roep("schone_lei"), weigering("Tijdens een ronde blijft je slot zoals het is."));
     met_staat([&](Staat& s) {
@@ -317,7 +317,7 @@ TEST_F(Opdrachten, ACleanSlateKeepsSettingsAndRoles) {
     EXPECT_EQ(roep("schone_lei"), weigering("De kluis is dicht. Aanpassen kan tijdens een openingstijd."));
 }
 
-TEST_F(Opdrachten, WhereTheLockApplies) {
+TEST_F(Lichamen, WhereTheLockApplies) {
     auto bereik = [&] { return toestand().voorkeuren.bereik; };
     kluis_dicht();
     EXPECT_EQ(roep("zet_bereik", R"({"bereik":"ronde"})"),
@@ -340,7 +340,7 @@ TEST_F(Opdrachten, WhereTheLockApplies) {
 
 // ---- the lock lists ----
 
-TEST_F(Opdrachten, ApplicationsCompareAsciiCaseInsensitively) {
+TEST_F(Lichamen, ApplicationsCompareAsciiCaseInsensitively) {
     EXPECT_EQ(roep("app_erbij", R"({"id":"com.Example.Spel","naam":"Spel"})"), Uitslag(Json()));
     EXPECT_EQ(roep("app_erbij", R"({"id":"COM.EXAMPLE.SPEL","naam":"Ander"})"), Uitslag(Json()));
     EXPECT_EQ(roep("app_erbij", R"({"id":"com.example.É","naam":"É"})"), Uitslag(Json()));
@@ -357,7 +357,7 @@ TEST_F(Opdrachten, ApplicationsCompareAsciiCaseInsensitively) {
     EXPECT_EQ(toestand().bureaublad.macos, (std::vector<AppRef>{{"com.example.É", "É"}, {"com.example.é", "é"}}));
 }
 
-TEST_F(Opdrachten, SiteRules) {
+TEST_F(Lichamen, SiteRules) {
     EXPECT_EQ(roep("sites_erbij", R"({"invoer":[]})"), weigering(tekst_geen_website));
     EXPECT_EQ(roep("sites_erbij", R"x({"invoer":["geen website","javascript:alert(1)"]})x"), weigering(tekst_geen_website));
     EXPECT_EQ(roep("sites_erbij", R"({"invoer":["YouTube.com","niets hier","https://www.youtube.com/"]})"),
@@ -380,7 +380,7 @@ TEST_F(Opdrachten, SiteRules) {
     EXPECT_EQ(catalogus->als_lijst().size(), 46u);
 }
 
-TEST_F(Opdrachten, LaterCommandsRefuseClearly) {
+TEST_F(Lichamen, LaterCommandsRefuseClearly) {
     EXPECT_EQ(roep("sync_nu"), weigering(tekst_nog_niet));
     EXPECT_EQ(roep("venster", R"({"actie":"toon"})"), weigering(tekst_nog_niet));
 }

@@ -2,6 +2,7 @@
 #include "app/looptijd.hpp"
 #include "app/opdrachtomgeving.hpp"
 #include "app/opstart.hpp"
+#include "tests/app/hulp/omgeving.hpp"
 #include "app/waakhond.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
@@ -34,7 +35,8 @@ TEST(RunGebeurtenissen, OnlyAnExitWithACodeEndsTheProgramAndThenTheWatchdogHears
     zindra::proef::TijdelijkeMap map;
     ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
     Looptijd looptijd;
-    Opdrachtomgeving omgeving{looptijd};
+    zindra::proef::ProefOmgeving proef(looptijd);
+    const Opdrachtomgeving& omgeving = proef.omgeving;
     NepSchil schil;
     schil.afhandelaars = app_afhandelaars(schil, omgeving);
     auto kind = start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
@@ -59,7 +61,8 @@ TEST(RunGebeurtenissen, OnlyAnExitWithACodeEndsTheProgramAndThenTheWatchdogHears
 
 TEST(TweedeStart, ShowsTheMainWindowUnlessHidden) {
     Looptijd looptijd;
-    Opdrachtomgeving omgeving{looptijd};
+    zindra::proef::ProefOmgeving proef(looptijd);
+    const Opdrachtomgeving& omgeving = proef.omgeving;
     NepSchil schil;
     schil.afhandelaars = app_afhandelaars(schil, omgeving);
     schil.afhandelaars.tweede_start({"zindra", "--verborgen", "--herstart=1:5"}, "/");
@@ -81,7 +84,8 @@ TEST(TweedeStart, ShowsTheMainWindowUnlessHidden) {
 
 TEST(Opdrachten, APageCommandReachesTheDispatcherAndIsAnswered) {
     Looptijd looptijd;
-    Opdrachtomgeving omgeving{looptijd};
+    zindra::proef::ProefOmgeving proef(looptijd);
+    const Opdrachtomgeving& omgeving = proef.omgeving;
     NepSchil schil;
     schil.afhandelaars = app_afhandelaars(schil, omgeving);
     schil.stuur_bericht("hoofd", R"({"soort":"opdracht","naam":"bestaat_niet","args":{}})");

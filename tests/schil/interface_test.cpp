@@ -2,12 +2,11 @@
 // the program's policy, finds the bridge and talks to the dispatcher.
 #include "app/config/context.hpp"
 #include "app/looptijd.hpp"
-#include "app/vastleggen.hpp"
 #include "app/opdrachtomgeving.hpp"
 #include "app/opstart.hpp"
 #include "app/vensters.hpp"
 #include "schil/gtkschil.hpp"
-#include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/app/hulp/omgeving.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +45,8 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
         return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
     };
     app::Looptijd looptijd;
-    zindra::proef::TijdelijkeMap map;
-    app::AppContext ctx;
-    app::AppVastlegger vastlegger{ctx, {}};
-    app::Toestand toestand;
-    toestand.paden.hoofdpad = map.pad / "zindra.json";
-    app::Gedeeld gedeeld{std::move(toestand), ctx, vastlegger};
-    app::Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
+    zindra::proef::ProefOmgeving proef(looptijd);
+    const app::Opdrachtomgeving& omgeving = proef.omgeving;
     schil::Afhandelaars afh;
     afh.opdracht = app::opdracht_afhandelaar(omgeving);
     schil::GtkSchil schil(opties, afh);

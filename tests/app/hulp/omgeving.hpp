@@ -1,0 +1,32 @@
+// A command environment on a fresh state in a temporary folder, for tests that
+// need the dispatcher but not the state it changes.
+#pragma once
+
+#include "app/context.hpp"
+#include "app/gedeeld.hpp"
+#include "app/opdrachtomgeving.hpp"
+#include "app/toestand.hpp"
+#include "app/vastleggen.hpp"
+#include "tests/app/hulp/tijdelijk.hpp"
+
+namespace zindra::proef {
+
+struct ProefOmgeving {
+    TijdelijkeMap map;
+    app::AppContext ctx;
+    app::AppVastlegger vastlegger{ctx, {}};
+    app::Gedeeld gedeeld;
+    app::Opdrachtomgeving omgeving;
+
+    explicit ProefOmgeving(app::Looptijd& looptijd)
+        : gedeeld(verse_toestand(map.pad), ctx, vastlegger), omgeving{looptijd, gedeeld, vastlegger.eigenschappen()} {}
+
+private:
+    static app::Toestand verse_toestand(const std::filesystem::path& map) {
+        app::Toestand t;
+        t.paden.hoofdpad = map / "zindra.json";
+        return t;
+    }
+};
+
+}  // namespace zindra::proef
