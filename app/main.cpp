@@ -1,0 +1,114 @@
+// Zindra: one executable, three roles. Without options it is the application;
+// "--waakhond" and "--aflossing" make it the watchdog or the handover child.
+#include "app/kindproces.hpp"
+#include "app/log.hpp"
+#include "app/nepschil.hpp"
+#include "app/opstart.hpp"
+#include "app/startopties.hpp"
+#include "app/vensters.hpp"
+#include "app/waakhond.hpp"
+#include "app/config/context.hpp"
+#include "schil/gtkschil.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+using namespace zindra;
+namespace config = zindra::app::config;
+
+namespace {
+
+// Only for tests of the process roles on machines without a display: the
+// application runs without windows until SIGTERM or SIGINT, and appends
+// "app <pid> waakhond <pid>" to the named file once it is up.
+int zonder_schil(app::StartOpties opties, const char* standbestand) {
+    sigset_t signalen;
+    sigemptyset(&signalen);
+    sigaddset(&signalen, SIGTERM);
+    sigaddset(&signalen, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
+    schil::NepSchil s;
+    s.afhandelaars = app::app_afhandelaars(s);
+    if (auto r = app::zet_app_op(s, std::move(opties)); !r) {
+        app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
+        return 1;
+    }
+    auto hond = s.beheerd().vind<app::Waakhond>();
+    auto kind = hond ? hond->kind_pid() : std::nullopt;
+    std::string regel = app::vul("app {} waakhond {}\n", getpid(), kind ? *kind : 0);
+    int fd = ::open(standbestand, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)!::write(fd, regel.data(), regel.size());
+        ::close(fd);
+    }
+    int sig = 0;
+    sigwait(&signalen, &sig);
+    s.stop(0);
+    return 0;
+}
+
+// The built-in configuration is built on a thread of its own with an 8 MiB
+// stack: decoding the embedded tables needs more than some defaults give.
+config::Context bouw_context_apart() {
+    struct Werk {
+        std::optional<config::Context> uit;
+    } werk;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 8u << 20);
+    pthread_t draad;
+    auto lichaam = [](void* p) -> void* {
+        static_cast<Werk*>(p)->uit = config::bouw_context();
+        return nullptr;
+    };
+    if (pthread_create(&draad, &attr, lichaam, &werk) != 0) {
+        pthread_attr_destroy(&attr);
+        std::fputs("Zindra kon niet starten: geen draad voor de configuratie\n", stderr);
+        std::abort();
+    }
+    pthread_attr_destroy(&attr);
+    pthread_join(draad, nullptr);
+    if (!werk.uit) {
+        std::fputs("Zindra kon niet starten: de configuratie is onbruikbaar\n", stderr);
+        std::exit(101);
+    }
+    return std::move(*werk.uit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::negeer_sigpipe();
+    app::onthoud_eigen_pad();
+    auto args = app::args_van(argc, argv);
+    auto keuze = app::kies_rol(args);
+    if (keuze.rol == app::Rol::aflossing) return app::aflossing_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+    if (keuze.rol == app::Rol::waakhond) return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+
+    auto opties = app::StartOpties::uit_args(args);
+    if (const char* stand = std::getenv("ZINDRA_ZONDER_SCHIL"); stand && *stand)
+        return zonder_schil(std::move(opties), stand);
+
+    auto context = bouw_context_apart();
+    schil::SchilOpties so;
+    so.app_id = std::string(context.identiteit.identificatie);
+    so.csp = context.beleid;
+    so.bestanden = [](std::string_view pad) -> std::optional<schil::UiBestand> {
+        auto b = config::zoek_bestand(pad);
+        if (!b) return std::nullopt;
+        return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
+    };
+    schil::GtkSchil* schil_ptr = nullptr;
+    schil::Afhandelaars afh;
+    afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };
+    afh.sluitverzoek = [&](std::string_view label) { return app::bij_sluitverzoek(*schil_ptr, label); };
+    afh.tweede_start = [&](std::vector<std::string> a, std::string) { app::bij_tweede_start(*schil_ptr, a); };
+    schil::GtkSchil s(std::move(so), std::move(afh));
+    schil_ptr = &s;
+    // A second instance hands these arguments to the first one.
+    return s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
+}

@@ -1,0 +1,85 @@
+#include "app/opstart.hpp"
+
+#include "app/draad.hpp"
+#include "app/hartslag.hpp"
+#include "app/log.hpp"
+#include "app/opslag.hpp"
+#include "app/vensters.hpp"
+#include "app/waakhond.hpp"
+
+#include <chrono>
+#include <thread>
+
+namespace zindra::app {
+
+namespace {
+
+// The watchdog's care in the clock thread: once a second, a child that has
+// gone is replaced. A failure ends only that beat.
+void bewaak_lus(std::shared_ptr<Waakhond> hond) {
+    zet_draadnaam("zindra-klok");
+    for (;;) {
+        auto nu = std::chrono::system_clock::now().time_since_epoch();
+        auto r = std::chrono::duration_cast<std::chrono::milliseconds>(nu).count() % 1000;
+        // About 5 ms after the next whole second; 0..5 ms after one waits for the following.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1005 - r));
+        try {
+            hond->bewaak();
+        } catch (...) {
+            meld_paniek(std::current_exception());
+            log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", "bewaking");
+        }
+    }
+}
+
+}  // namespace
+
+std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties) {
+    auto datamap = data_map();
+    if (!datamap) return std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"));
+    installeer_logboek(Logboek::open(*datamap));
+    installeer_paniek_haak();
+    log_info("zindra_lib", "Zindra {} start ({})", "1.0.0", "linux");
+
+    if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
+
+    Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
+    auto kind = start_waakhond(*datamap, herstart);
+    if (!kind) log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
+    auto hond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
+    s.beheerd().beheer(hond);
+    try {
+        std::thread(bewaak_lus, hond).detach();
+    } catch (const std::system_error& e) {
+        log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
+    }
+    if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    opties.laat_voorgrond_los();
+    return {};
+}
+
+void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g) {
+    switch (g.soort) {
+        case schil::RunSoort::einde:
+            if (auto hond = s.beheerd().vind<Waakhond>()) hond->meld_stop();
+            break;
+        case schil::RunSoort::stopverzoek:
+            if (!g.code) g.voorkomen = true;  // no window left is no reason to stop
+            break;
+        case schil::RunSoort::heropen: toon_hoofdvenster_apart(s); break;
+    }
+}
+
+void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args) {
+    if (!heeft_optie(args, "--verborgen")) toon_hoofdvenster_apart(s);
+}
+
+schil::Afhandelaars app_afhandelaars(schil::Schil& s) {
+    schil::Afhandelaars a;
+    a.run = [&s](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(s, g); };
+    a.sluitverzoek = [&s](std::string_view label) { return bij_sluitverzoek(s, label); };
+    a.tweede_start = [&s](std::vector<std::string> args, std::string) { bij_tweede_start(s, args); };
+    return a;
+}
+
+}  // namespace zindra::app

@@ -1,0 +1,653 @@
+#include "schil/gtkschil.hpp"
+
+#include "app/brug.hpp"
+#include "app/log.hpp"
+#include "app/voorgrond.hpp"
+
+#include <gtk/gtk.h>
+#include <glib-unix.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace zindra::schil {
+
+namespace {
+
+constexpr std::string_view doel = "zindra_lib::schil";
+
+// Outside text (an address a page tried to open) made safe and short for the log.
+std::string voor_log(std::string_view s) { return app::ontsnap_stuurtekens(kern::knip_utf8(s, 200)); }
+
+}  // namespace
+
+struct Venster {
+    std::string label;
+    GtkWidget* venster = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* manager = nullptr;
+    GtkSchil::Binnen* b = nullptr;
+    // The last mouse press on the page, for dragging the window by it.
+    guint knop = 0;
+    double x = 0, y = 0;
+    guint32 tijd = 0;
+};
+
+struct GtkSchil::Binnen {
+    GtkSchil* schil = nullptr;
+    SchilOpties opties;
+    Afhandelaars afh;
+    std::thread::id hoofddraad = std::this_thread::get_id();
+    std::atomic<bool> gestopt{false};
+    GtkApplication* app = nullptr;
+    WebKitWebContext* context = nullptr;
+    std::map<std::string, std::unique_ptr<Venster>, std::less<>> vensters;
+    std::set<WebKitWebView*> views;
+    int code = 0;
+    bool vastgehouden = false;
+    GtkSchil::Opzet opzet;
+    bool opgezet = false;
+
+    bool op_hoofddraad() const { return std::this_thread::get_id() == hoofddraad; }
+
+    // Runs `fn` on the main thread: at once when we are on it, else queued.
+    void op_hoofd(std::function<void()> fn) {
+        if (op_hoofddraad()) {
+            fn();
+            return;
+        }
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer p) -> gboolean {
+                (*static_cast<std::function<void()>*>(p))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(fn)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    }
+
+    // Runs `fn` on the main thread and waits for its value; `standaard` when
+    // the event loop has ended and can no longer answer.
+    template <class T>
+    T wacht(std::function<T()> fn, T standaard) {
+        if (op_hoofddraad()) return fn();
+        if (gestopt) return standaard;
+        auto p = std::make_shared<std::promise<T>>();
+        auto f = p->get_future();
+        op_hoofd([p, fn = std::move(fn)] { p->set_value(fn()); });
+        while (f.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout)
+            if (gestopt) return standaard;
+        return f.get();
+    }
+
+    // For work that finishes in a callback of the main loop: `start` gets the
+    // function that delivers the result.
+    template <class T>
+    T wacht_op_klaar(std::function<void(std::function<void(T)>)> start, T standaard) {
+        if (op_hoofddraad() || gestopt) return standaard;
+        auto p = std::make_shared<std::promise<T>>();
+        auto f = p->get_future();
+        op_hoofd([p, start = std::move(start)] {
+            auto gezet = std::make_shared<bool>(false);
+            start([p, gezet](T w) {
+                if (!std::exchange(*gezet, true)) p->set_value(std::move(w));
+            });
+        });
+        if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return standaard;
+        return f.get();
+    }
+
+    Venster* zoek(std::string_view label) {
+        auto it = vensters.find(label);
+        return it == vensters.end() ? nullptr : it->second.get();
+    }
+
+    void met_venster(std::string_view label, std::function<void(Venster&)> fn) {
+        op_hoofd([this, l = std::string(label), fn = std::move(fn)] {
+            if (auto* v = zoek(l)) fn(*v);
+        });
+    }
+
+    std::expected<void, std::string> bouw(const VensterInstellingen& inst);
+    void zend_naar(Venster& v, const std::string& naam, const std::string& payload);
+    void stop(int c);
+};
+
+namespace {
+
+// --- our scheme -------------------------------------------------------------
+
+void bij_schema(WebKitURISchemeRequest* verzoek, gpointer data) {
+    auto* b = static_cast<GtkSchil::Binnen*>(data);
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(verzoek);
+    if (!view || !b->views.contains(view)) {
+        GError* fout = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "geweigerd");
+        webkit_uri_scheme_request_finish_error(verzoek, fout);
+        g_error_free(fout);
+        return;
+    }
+    auto pad = ui_pad(webkit_uri_scheme_request_get_uri(verzoek));
+    std::optional<UiBestand> bestand;
+    if (pad && b->opties.bestanden) bestand = b->opties.bestanden(*pad);
+    if (!bestand) {
+        GError* fout = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "niet gevonden");
+        webkit_uri_scheme_request_finish_error(verzoek, fout);
+        g_error_free(fout);
+        return;
+    }
+    GBytes* bytes = g_bytes_new(bestand->inhoud.data(), bestand->inhoud.size());
+    GInputStream* stroom = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* antwoord =
+        webkit_uri_scheme_response_new(stroom, static_cast<gint64>(bestand->inhoud.size()));
+    webkit_uri_scheme_response_set_status(antwoord, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(antwoord, bestand->mime.c_str());
+    SoupMessageHeaders* koppen = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (!b->opties.csp.empty()) soup_message_headers_append(koppen, "Content-Security-Policy", b->opties.csp.c_str());
+    soup_message_headers_append(koppen, "X-Content-Type-Options", "nosniff");
+    // The header map replaces the response's own type: name it here too.
+    soup_message_headers_append(koppen, "Content-Type", bestand->mime.c_str());
+    webkit_uri_scheme_response_set_http_headers(antwoord, koppen);
+    webkit_uri_scheme_request_finish_with_response(verzoek, antwoord);
+    g_object_unref(antwoord);
+    g_object_unref(stroom);
+    g_bytes_unref(bytes);
+}
+
+// --- the bridge -------------------------------------------------------------
+
+gboolean bij_bericht(WebKitUserContentManager*, JSCValue* waarde, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* v = static_cast<Venster*>(data);
+    auto* b = v->b;
+    const char* uri = webkit_web_view_get_uri(v->view);
+    if (!uri || !is_eigen_adres(uri)) {
+        webkit_script_message_reply_return_error_message(reply, "geweigerd");
+        return TRUE;
+    }
+    std::string tekst;
+    if (jsc_value_is_string(waarde)) {
+        char* s = jsc_value_to_string(waarde);
+        tekst = s ? s : "";
+        g_free(s);
+    }
+    webkit_script_message_reply_ref(reply);
+    JSCContext* ctx = jsc_value_get_context(waarde);
+    g_object_ref(ctx);
+    auto antwoord = [b, reply, ctx](std::string a) {
+        b->op_hoofd([reply, ctx, a = std::move(a)] {
+            JSCValue* w = jsc_value_new_string(ctx, a.c_str());
+            webkit_script_message_reply_return_value(reply, w);
+            g_object_unref(w);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(ctx);
+        });
+    };
+    auto sleep = [v] {
+        if (v->knop == 0) return;
+        gtk_window_begin_move_drag(GTK_WINDOW(v->venster), static_cast<gint>(v->knop), static_cast<gint>(v->x),
+                                   static_cast<gint>(v->y), v->tijd);
+    };
+    verwerk_brugbericht(*b->schil, b->afh, v->label, tekst, std::move(antwoord), sleep);
+    return TRUE;
+}
+
+gboolean bij_knop(GtkWidget*, GdkEventButton* e, gpointer data) {
+    auto* v = static_cast<Venster*>(data);
+    v->knop = e->button;
+    v->x = e->x_root;
+    v->y = e->y_root;
+    v->tijd = e->time;
+    return FALSE;
+}
+
+gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyDecisionType soort, gpointer data) {
+    auto* v = static_cast<Venster*>(data);
+    if (soort == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(besluit);
+        app::log_waarschuwing(doel, "{}: nieuw venster geweigerd", v->label);
+        return TRUE;
+    }
+    if (soort != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    auto* actie = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(besluit));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(actie));
+    if (uri && is_eigen_adres(uri)) {
+        webkit_policy_decision_use(besluit);
+    } else {
+        webkit_policy_decision_ignore(besluit);
+        app::log_waarschuwing(doel, "{}: navigatie geweigerd naar {}", v->label, voor_log(uri ? uri : ""));
+    }
+    return TRUE;
+}
+
+GtkWidget* bij_maak(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean bij_contextmenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;  // no reload or inspector in the program's windows
+}
+
+gboolean bij_sluitverzoek(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* v = static_cast<Venster*>(data);
+    if (v->b->afh.sluitverzoek && v->b->afh.sluitverzoek(v->label)) return TRUE;
+    return FALSE;
+}
+
+void bij_weg(GtkWidget*, gpointer data) {
+    auto* v = static_cast<Venster*>(data);
+    auto* b = v->b;
+    b->views.erase(v->view);
+    auto label = v->label;
+    b->vensters.erase(label);  // deletes v
+}
+
+void na_zenden(GObject* bron, GAsyncResult* res, gpointer) {
+    GError* fout = nullptr;
+    JSCValue* w = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(bron), res, &fout);
+    if (w) g_object_unref(w);
+    if (fout) g_error_free(fout);  // a page that is not ready yet asks for its state itself
+}
+
+}  // namespace
+
+std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellingen& inst) {
+    if (zoek(inst.label)) return std::unexpected("a window with the label `" + inst.label + "` already exists");
+    if (!app) return std::unexpected(std::string("de schil draait niet"));
+    auto v = std::make_unique<Venster>();
+    v->label = inst.label;
+    v->b = this;
+
+    v->manager = webkit_user_content_manager_new();
+    std::string script = voorbereid_script(inst.label);
+    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(v->manager, us);
+    webkit_user_script_unref(us);
+    webkit_user_content_manager_register_script_message_handler_with_reply(v->manager, "zindra", nullptr);
+    g_signal_connect(v->manager, "script-message-with-reply-received::zindra", G_CALLBACK(bij_bericht), v.get());
+
+    WebKitSettings* instellingen = webkit_settings_new();
+    webkit_settings_set_javascript_can_open_windows_automatically(instellingen, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(instellingen, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(instellingen, FALSE);
+    webkit_settings_set_enable_developer_extras(instellingen, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(instellingen, opties.console_naar_stdout);
+    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                           v->manager, "settings", instellingen, nullptr));
+    g_object_unref(instellingen);
+    g_object_unref(v->manager);  // the view holds it
+    g_signal_connect(v->view, "decide-policy", G_CALLBACK(bij_beleid), v.get());
+    g_signal_connect(v->view, "create", G_CALLBACK(bij_maak), v.get());
+    g_signal_connect(v->view, "context-menu", G_CALLBACK(bij_contextmenu), v.get());
+    g_signal_connect(v->view, "button-press-event", G_CALLBACK(bij_knop), v.get());
+
+    v->venster = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* w = GTK_WINDOW(v->venster);
+    gtk_window_set_title(w, inst.titel.c_str());
+    gtk_window_set_default_size(w, inst.breedte, inst.hoogte);
+    if (inst.minimum) {
+        GdkGeometry g{};
+        g.min_width = inst.minimum->first;
+        g.min_height = inst.minimum->second;
+        gtk_window_set_geometry_hints(w, nullptr, &g, GDK_HINT_MIN_SIZE);
+    }
+    if (inst.gecentreerd) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+    gtk_window_set_decorated(w, inst.decoraties);
+    gtk_window_set_resizable(w, inst.aanpasbaar);
+    gtk_window_set_keep_above(w, inst.altijd_bovenop);
+    gtk_window_set_accept_focus(w, inst.kan_focus);
+    gtk_window_set_focus_on_map(w, inst.focus_bij_tonen);
+    if (!inst.aanpasbaar) gtk_window_set_skip_taskbar_hint(w, TRUE);
+    if (!inst.kan_focus) {
+        gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_UTILITY);
+        gtk_widget_set_can_focus(GTK_WIDGET(v->view), FALSE);
+    }
+    if (inst.alle_werkbladen) gtk_window_stick(w);
+    if (inst.donker) g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    if (inst.doorzichtig) {
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(v->venster)))
+            gtk_widget_set_visual(v->venster, rgba);
+        gtk_widget_set_app_paintable(v->venster, TRUE);
+        GdkRGBA leeg{0, 0, 0, 0};
+        webkit_web_view_set_background_color(v->view, &leeg);
+    } else if (inst.achtergrond) {
+        GdkRGBA k{inst.achtergrond->r / 255.0, inst.achtergrond->g / 255.0, inst.achtergrond->b / 255.0,
+                  inst.achtergrond->a / 255.0};
+        webkit_web_view_set_background_color(v->view, &k);
+    }
+    gtk_container_add(GTK_CONTAINER(v->venster), GTK_WIDGET(v->view));
+    g_signal_connect(v->venster, "delete-event", G_CALLBACK(bij_sluitverzoek), v.get());
+    g_signal_connect(v->venster, "destroy", G_CALLBACK(bij_weg), v.get());
+    gtk_application_add_window(app, w);
+
+    views.insert(v->view);
+    webkit_web_view_load_uri(v->view, std::string(ui_ingang).c_str());
+    gtk_widget_show(GTK_WIDGET(v->view));
+    Venster* ruw = v.get();
+    vensters.emplace(inst.label, std::move(v));
+    if (inst.zichtbaar) {
+        if (!app::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
+        gtk_widget_show(ruw->venster);
+        gtk_window_set_focus_on_map(w, inst.focus_bij_tonen);
+    }
+    return {};
+}
+
+void GtkSchil::Binnen::zend_naar(Venster& v, const std::string& naam, const std::string& payload) {
+    const char* uri = webkit_web_view_get_uri(v.view);
+    if (!uri || !is_eigen_adres(uri)) return;
+    GVariantBuilder bouwer;
+    g_variant_builder_init(&bouwer, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&bouwer, "{sv}", "naam", g_variant_new_string(naam.c_str()));
+    g_variant_builder_add(&bouwer, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+    webkit_web_view_call_async_javascript_function(v.view, ontvang_script.data(),
+                                                   static_cast<gssize>(ontvang_script.size()),
+                                                   g_variant_builder_end(&bouwer), nullptr, nullptr, nullptr,
+                                                   na_zenden, nullptr);
+}
+
+void GtkSchil::Binnen::stop(int c) {
+    RunGebeurtenis verzoek{RunSoort::stopverzoek, c, false};
+    if (afh.run) afh.run(verzoek);
+    if (verzoek.voorkomen) return;
+    code = c;
+    gestopt = true;
+    if (app) g_application_quit(G_APPLICATION(app));
+}
+
+GtkSchil::GtkSchil(SchilOpties opties, Afhandelaars afhandelaars) : b_(std::make_unique<Binnen>()) {
+    b_->schil = this;
+    b_->opties = std::move(opties);
+    b_->afh = std::move(afhandelaars);
+}
+
+GtkSchil::~GtkSchil() {
+    b_->gestopt = true;
+    // Windows go first: their handlers point into this shell.
+    while (!b_->vensters.empty()) gtk_widget_destroy(b_->vensters.begin()->second->venster);
+    if (b_->context) g_object_unref(b_->context);
+    if (b_->app) g_object_unref(b_->app);
+}
+
+namespace {
+
+int bij_opdrachtregel(GApplication* app, GApplicationCommandLine* regel, gpointer data) {
+    auto* b = static_cast<GtkSchil::Binnen*>(data);
+    if (g_application_command_line_get_is_remote(regel)) {
+        gint argc = 0;
+        gchar** argv = g_application_command_line_get_arguments(regel, &argc);
+        std::vector<std::string> args(argv, argv + argc);
+        g_strfreev(argv);
+        const gchar* map = g_application_command_line_get_cwd(regel);
+        if (b->afh.tweede_start) b->afh.tweede_start(std::move(args), map ? map : "");
+        return 0;
+    }
+    if (b->opgezet) return 0;
+    b->opgezet = true;
+    // The program lives in the background without windows: only an orderly
+    // exit ends it.
+    g_application_hold(app);
+    b->vastgehouden = true;
+    if (b->opzet) {
+        if (auto r = b->opzet(*b->schil); !r) {
+            app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
+            b->code = 1;
+            b->gestopt = true;
+            g_application_quit(app);
+        }
+    }
+    return 0;
+}
+
+gboolean bij_signaal(gpointer data) {
+    // The session asks us to end (log out, shut down): an orderly exit.
+    static_cast<GtkSchil::Binnen*>(data)->schil->stop(0);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
+    b_->hoofddraad = std::this_thread::get_id();
+    b_->opzet = std::move(opzet);
+    int vlaggen = G_APPLICATION_HANDLES_COMMAND_LINE;
+    if (!b_->opties.enkel_exemplaar) vlaggen |= G_APPLICATION_NON_UNIQUE;
+    b_->app = gtk_application_new(b_->opties.app_id.c_str(), static_cast<GApplicationFlags>(vlaggen));
+    g_signal_connect(b_->app, "command-line", G_CALLBACK(bij_opdrachtregel), b_.get());
+
+    GError* fout = nullptr;
+    if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
+        // Without a session bus there is no second instance to find: run alone.
+        app::log_waarschuwing(doel, "geen enkel-exemplaar mogelijk: {}", fout ? fout->message : "");
+        g_clear_error(&fout);
+        g_application_set_flags(G_APPLICATION(b_->app), static_cast<GApplicationFlags>(vlaggen | G_APPLICATION_NON_UNIQUE));
+        if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
+            app::log_fout("zindra_lib", "Zindra kon niet starten: {}", fout ? fout->message : "");
+            g_clear_error(&fout);
+            return 1;
+        }
+    }
+    if (g_application_get_is_remote(G_APPLICATION(b_->app))) {
+        // A second start: the first instance gets our arguments.
+        return g_application_run(G_APPLICATION(b_->app), argc, argv);
+    }
+
+    b_->context = webkit_web_context_new_ephemeral();
+    WebKitSecurityManager* veilig = webkit_web_context_get_security_manager(b_->context);
+    std::string schema(ui_schema);
+    // Secure, so pages get a secure context; not "local": WebKit would then
+    // refuse the page's own scripts and fetches from the same scheme.
+    webkit_security_manager_register_uri_scheme_as_secure(veilig, schema.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(veilig, schema.c_str());
+    webkit_web_context_register_uri_scheme(b_->context, schema.c_str(), bij_schema, b_.get(), nullptr);
+
+    guint term = g_unix_signal_add(SIGTERM, bij_signaal, b_.get());
+    guint intr = g_unix_signal_add(SIGINT, bij_signaal, b_.get());
+    g_application_run(G_APPLICATION(b_->app), argc, argv);
+    b_->gestopt = true;
+    g_source_remove(term);
+    g_source_remove(intr);
+    RunGebeurtenis einde{RunSoort::einde, b_->code, false};
+    if (b_->afh.run) b_->afh.run(einde);
+    return b_->code;
+}
+
+std::expected<void, std::string> GtkSchil::bouw_venster(const VensterInstellingen& v) {
+    using R = std::expected<void, std::string>;
+    return b_->wacht<R>([this, v] { return b_->bouw(v); }, std::unexpected(std::string("de schil is gestopt")));
+}
+
+bool GtkSchil::bestaat(std::string_view label) {
+    return b_->wacht<bool>([this, l = std::string(label)] { return b_->zoek(l) != nullptr; }, false);
+}
+
+bool GtkSchil::is_zichtbaar(std::string_view label) {
+    return b_->wacht<bool>(
+        [this, l = std::string(label)] {
+            auto* v = b_->zoek(l);
+            return v && gtk_widget_get_visible(v->venster);
+        },
+        false);
+}
+
+void GtkSchil::toon(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) {
+        GtkWindow* w = GTK_WINDOW(v.venster);
+        bool focus = gtk_window_get_focus_on_map(w);
+        if (!app::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
+        gtk_widget_show(v.venster);
+        gtk_window_set_focus_on_map(w, focus);
+    });
+}
+
+void GtkSchil::verberg(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) { gtk_widget_hide(v.venster); });
+}
+
+void GtkSchil::focus(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) {
+        if (app::activeren_toegestaan() && gtk_window_get_accept_focus(GTK_WINDOW(v.venster)))
+            gtk_window_present(GTK_WINDOW(v.venster));
+    });
+}
+
+void GtkSchil::minimaliseer(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) { gtk_window_iconify(GTK_WINDOW(v.venster)); });
+}
+
+void GtkSchil::ontminimaliseer(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) { gtk_window_deiconify(GTK_WINDOW(v.venster)); });
+}
+
+void GtkSchil::centreer(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) {
+        GdkDisplay* d = gtk_widget_get_display(v.venster);
+        GdkMonitor* m = gdk_display_get_primary_monitor(d);
+        if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
+        if (!m) return;
+        GdkRectangle g;
+        gdk_monitor_get_workarea(m, &g);
+        int b = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(v.venster), &b, &h);
+        gtk_window_move(GTK_WINDOW(v.venster), g.x + (g.width - b) / 2, g.y + (g.height - h) / 2);
+    });
+}
+
+void GtkSchil::sluit(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) { gtk_window_close(GTK_WINDOW(v.venster)); });
+}
+
+void GtkSchil::zet_vooraan(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) {
+        if (GdkWindow* g = gtk_widget_get_window(v.venster)) gdk_window_raise(g);
+    });
+}
+
+void GtkSchil::zet_positie(std::string_view label, std::int32_t x, std::int32_t y) {
+    b_->met_venster(label, [x, y](Venster& v) {
+        int schaal = std::max(1, gtk_widget_get_scale_factor(v.venster));
+        gtk_window_move(GTK_WINDOW(v.venster), x / schaal, y / schaal);
+    });
+}
+
+std::optional<Monitor> GtkSchil::primaire_monitor() {
+    return b_->wacht<std::optional<Monitor>>(
+        []() -> std::optional<Monitor> {
+            GdkDisplay* d = gdk_display_get_default();
+            if (!d) return std::nullopt;
+            // X11 without a monitor marked primary: the first one is the main screen.
+            GdkMonitor* m = gdk_display_get_primary_monitor(d);
+            if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
+            if (!m) return std::nullopt;
+            GdkRectangle g;
+            gdk_monitor_get_geometry(m, &g);
+            int s = gdk_monitor_get_scale_factor(m);
+            return Monitor{g.x * s, g.y * s, g.width * s, g.height * s, static_cast<double>(s)};
+        },
+        std::nullopt);
+}
+
+void GtkSchil::zet_voortgang(std::string_view, std::optional<int>) {
+    // GTK 3 has no progress on a taskbar entry; the menu-bar countdown shows it.
+}
+
+void GtkSchil::zet_dockbeleid(bool) {
+    // A hidden GTK window has no taskbar entry, and the shown main window has
+    // one: the policy follows the window by itself here.
+}
+
+void GtkSchil::zend(std::string_view label, std::string_view naam, const kern::Json& payload) {
+    b_->met_venster(label, [this, n = std::string(naam), p = kern::json_schrijf(payload)](Venster& v) {
+        b_->zend_naar(v, n, p);
+    });
+}
+
+void GtkSchil::zend_alle(std::string_view naam, const kern::Json& payload) {
+    b_->op_hoofd([this, n = std::string(naam), p = kern::json_schrijf(payload)] {
+        for (auto& [label, v] : b_->vensters) b_->zend_naar(*v, n, p);
+    });
+}
+
+void GtkSchil::stop(int code) {
+    b_->op_hoofd([this, code] { b_->stop(code); });
+}
+
+std::expected<std::string, std::string> GtkSchil::voer_js_uit(std::string_view label, std::string_view script) {
+    using R = std::expected<std::string, std::string>;
+    return b_->wacht_op_klaar<R>(
+        [this, l = std::string(label), s = std::string(script)](std::function<void(R)> klaar) {
+            auto* v = b_->zoek(l);
+            if (!v) return klaar(std::unexpected(std::string("geen venster")));
+            auto* taak = new std::function<void(R)>(std::move(klaar));
+            webkit_web_view_evaluate_javascript(
+                v->view, s.c_str(), static_cast<gssize>(s.size()), nullptr, nullptr, nullptr,
+                [](GObject* bron, GAsyncResult* res, gpointer data) {
+                    std::unique_ptr<std::function<void(R)>> k(static_cast<std::function<void(R)>*>(data));
+                    GError* fout = nullptr;
+                    JSCValue* w = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(bron), res, &fout);
+                    if (!w) {
+                        std::string t = fout ? fout->message : "fout";
+                        if (fout) g_error_free(fout);
+                        return (*k)(std::unexpected(t));
+                    }
+                    char* json = jsc_value_to_json(w, 0);
+                    std::string t = json ? json : "undefined";
+                    g_free(json);
+                    g_object_unref(w);
+                    (*k)(t);
+                },
+                taak);
+        },
+        std::unexpected(std::string("geen antwoord")));
+}
+
+std::expected<void, std::string> GtkSchil::momentopname(std::string_view label, const std::string& png_pad) {
+    using R = std::expected<void, std::string>;
+    struct Taak {
+        std::function<void(R)> klaar;
+        std::string pad;
+    };
+    return b_->wacht_op_klaar<R>(
+        [this, l = std::string(label), png_pad](std::function<void(R)> klaar) {
+            auto* v = b_->zoek(l);
+            if (!v) return klaar(std::unexpected(std::string("geen venster")));
+            webkit_web_view_get_snapshot(
+                v->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                [](GObject* bron, GAsyncResult* res, gpointer data) {
+                    std::unique_ptr<Taak> t(static_cast<Taak*>(data));
+                    GError* fout = nullptr;
+                    cairo_surface_t* beeld = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(bron), res, &fout);
+                    if (!beeld) {
+                        std::string tekst = fout ? fout->message : "fout";
+                        if (fout) g_error_free(fout);
+                        return t->klaar(std::unexpected(tekst));
+                    }
+                    auto st = cairo_surface_write_to_png(beeld, t->pad.c_str());
+                    cairo_surface_destroy(beeld);
+                    if (st != CAIRO_STATUS_SUCCESS) return t->klaar(std::unexpected(std::string("png schrijven mislukt")));
+                    t->klaar({});
+                },
+                new Taak{std::move(klaar), png_pad});
+        },
+        std::unexpected(std::string("geen antwoord")));
+}
+
+std::optional<std::string> GtkSchil::adres(std::string_view label) {
+    return b_->wacht<std::optional<std::string>>(
+        [this, l = std::string(label)]() -> std::optional<std::string> {
+            auto* v = b_->zoek(l);
+            if (!v) return std::nullopt;
+            const char* uri = webkit_web_view_get_uri(v->view);
+            return std::string(uri ? uri : "");
+        },
+        std::nullopt);
+}
+
+void GtkSchil::laad_adres(std::string_view label, std::string_view uri) {
+    b_->met_venster(label, [u = std::string(uri)](Venster& v) { webkit_web_view_load_uri(v.view, u.c_str()); });
+}
+
+}  // namespace zindra::schil

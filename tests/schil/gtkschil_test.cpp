@@ -1,0 +1,171 @@
+#include "app/vensters.hpp"
+#include "schil/gtkschil.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+using namespace zindra::schil;
+using zindra::kern::Json;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* proefpagina = R"(<!doctype html>
+<html lang="nl"><head><meta charset="utf-8"><title>Zindra</title>
+<script type="module" crossorigin src="/proef.js"></script>
+<link rel="stylesheet" href="/proef.css"></head>
+<body><h1 id="kop">Zindra</h1><p id="regel">de schil laadt</p></body></html>)";
+
+constexpr const char* proefstijl = R"(body { background: #09070e; color: #f5c46b; font: 28px sans-serif;
+  display: flex; flex-direction: column; align-items: center; justify-content: center; height: 90vh; }
+h1 { font-size: 64px; margin: 0 } p { color: #e8e2f0 })";
+
+// Talks to the native side as the interface does, and shows what arrived.
+constexpr const char* proefscript = R"(
+const z = window.__ZINDRA__;
+const regel = document.getElementById('regel');
+regel.textContent = 'venster: ' + z.venster;
+z.ontvang = (naam, payload) => {
+  window.ontvangen = [naam, JSON.parse(payload)];
+  regel.textContent = naam + ': ' + JSON.parse(payload).tekst;
+};
+window.stuur = (bericht) => window.webkit.messageHandlers.zindra.postMessage(bericht);
+stuur(JSON.stringify({soort: 'opdracht', naam: 'echo', args: {x: 1, t: '</script>"\''}})).then(a => { window.antwoord = a; });
+stuur(JSON.stringify({soort: 'opdracht', naam: 'weiger'})).then(a => { window.weigering = a; });
+window.klaar = true;
+)";
+
+std::optional<UiBestand> proefbestanden(std::string_view pad) {
+    if (pad == "/index.html") return UiBestand{"text/html", proefpagina};
+    if (pad == "/proef.js") return UiBestand{"text/javascript", proefscript};
+    if (pad == "/proef.css") return UiBestand{"text/css", proefstijl};
+    return std::nullopt;
+}
+
+// Polls a script until it gives the wanted JSON text.
+bool wacht_op(GtkSchil& s, const std::string& script, const std::string& verwacht, std::string* laatste = nullptr) {
+    for (int i = 0; i < 200; ++i) {
+        auto r = s.voer_js_uit("hoofd", script);
+        if (laatste) *laatste = r ? *r : "fout: " + r.error();
+        if (r && *r == verwacht) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
+    SchilOpties opties;
+    opties.app_id = "nl.zindra.proef" + std::to_string(::getpid());
+    opties.enkel_exemplaar = false;
+    opties.bestanden = proefbestanden;
+    opties.csp = "default-src 'self'; script-src 'self'; style-src 'self'";
+    opties.console_naar_stdout = true;
+
+    std::mutex slot;
+    std::vector<std::string> aanroepen;
+    std::vector<RunSoort> run;
+    Afhandelaars afh;
+    afh.opdracht = [&](Aanroep a) {
+        {
+            std::lock_guard l(slot);
+            aanroepen.push_back(a.venster + " " + a.naam + " " + zindra::kern::json_schrijf(a.args));
+        }
+        // Answers come from other threads, as the dispatcher's tasks give them.
+        std::thread([a = std::move(a)] {
+            if (a.naam == "weiger")
+                a.antwoord(std::unexpected(std::string("Er loopt al een ronde.")));
+            else
+                a.antwoord(a.args);
+        }).detach();
+    };
+    afh.run = [&](RunGebeurtenis& g) {
+        std::lock_guard l(slot);
+        run.push_back(g.soort);
+    };
+    GtkSchil schil(opties, afh);
+    std::thread bestuurder;
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+
+    int code = schil.draai(1, argv, [&](GtkSchil& s) -> std::expected<void, std::string> {
+        auto r = s.bouw_venster(zindra::app::hoofd_instellingen({900, 640}, true));
+        if (!r) return r;
+        bestuurder = std::thread([&s, &slot, &aanroepen] {
+            std::string laatste;
+            EXPECT_TRUE(wacht_op(s, "window.klaar === true", "true", &laatste)) << laatste
+                << *s.voer_js_uit("hoofd", "document.documentElement.outerHTML");
+            EXPECT_EQ(s.voer_js_uit("hoofd", "window.__ZINDRA__.venster"), "\"hoofd\"");
+            EXPECT_EQ(s.adres("hoofd"), "zindra-ui://app/index.html");
+            // The style sheet came through our scheme under the policy too.
+            EXPECT_TRUE(wacht_op(s, "getComputedStyle(document.body).color", "\"rgb(245, 196, 107)\"", &laatste))
+                << laatste;
+
+            // A command and its answer, a refusal with its text.
+            EXPECT_TRUE(wacht_op(s, "window.antwoord", R"("{\"ok\":{\"x\":1,\"t\":\"</script>\\\"'\"}}")", &laatste))
+                << laatste;
+            EXPECT_TRUE(wacht_op(s, "window.weigering", R"("{\"fout\":\"Er loopt al een ronde.\"}")", &laatste))
+                << laatste;
+            {
+                std::lock_guard l(slot);
+                EXPECT_EQ(aanroepen, (std::vector<std::string>{R"(hoofd echo {"x":1,"t":"</script>\"'"})",
+                                                               R"(hoofd weiger {})"}));
+            }
+            // Anything else is refused with a text, also a message that is no text at all.
+            s.voer_js_uit("hoofd", "stuur('rommel').then(a => { window.r1 = a; }); "
+                                   "stuur(42).then(a => { window.r2 = a; }); true");
+            EXPECT_TRUE(wacht_op(s, "window.r1", R"("{\"fout\":\"onbekend bericht\"}")", &laatste)) << laatste;
+            EXPECT_TRUE(wacht_op(s, "window.r2", R"("{\"fout\":\"onbekend bericht\"}")", &laatste)) << laatste;
+
+            // A window action acts on the calling window.
+            s.voer_js_uit("hoofd", "stuur('{\"soort\":\"venster\",\"actie\":\"verberg\"}')"
+                                   ".then(a => { window.r3 = a; }); true");
+            EXPECT_TRUE(wacht_op(s, "window.r3", R"("{\"ok\":null}")", &laatste)) << laatste;
+            EXPECT_FALSE(s.is_zichtbaar("hoofd"));
+            s.toon("hoofd");
+            EXPECT_TRUE(s.is_zichtbaar("hoofd"));
+
+            // An event reaches the page as data.
+            Json payload = Json::object();
+            payload.voeg_toe("tekst", "Goed bezig! \"</script><b>");
+            payload.voeg_toe("stijl", "succes");
+            s.zend("hoofd", "bericht", payload);
+            EXPECT_TRUE(wacht_op(s, "window.ontvangen",
+                                 R"(["bericht",{"tekst":"Goed bezig! \"</script><b>","stijl":"succes"}])", &laatste))
+                << laatste;
+
+            std::filesystem::create_directories(ZINDRA_ARTEFACTEN);
+            std::string png = std::string(ZINDRA_ARTEFACTEN) + "/hoofd.png";
+            std::this_thread::sleep_for(300ms);
+            auto foto = s.momentopname("hoofd", png);
+            EXPECT_TRUE(foto) << (foto ? "" : foto.error());
+            EXPECT_GT(std::filesystem::exists(png) ? std::filesystem::file_size(png) : 0u, 1000u);
+
+            // Navigation elsewhere and new windows are refused; the page stays.
+            s.voer_js_uit("hoofd", "window.location.href = 'https://example.invalid/'; true");
+            s.laad_adres("hoofd", "file:///etc/hostname");
+            EXPECT_EQ(s.voer_js_uit("hoofd", "window.open('https://example.invalid/') === null"), "true");
+            std::this_thread::sleep_for(500ms);
+            EXPECT_EQ(s.adres("hoofd"), "zindra-ui://app/index.html");
+            EXPECT_EQ(s.voer_js_uit("hoofd", "window.klaar === true"), "true");  // not reloaded
+            EXPECT_FALSE(s.bestaat("mini"));
+            // A file outside the table is not found.
+            s.voer_js_uit("hoofd", "fetch('/geheim.txt').then(r => { window.r4 = r.status; }, "
+                                   "() => { window.r4 = 'geweigerd'; }); true");
+            EXPECT_TRUE(wacht_op(s, "window.r4 !== undefined", "true", &laatste)) << laatste;
+            EXPECT_NE(s.voer_js_uit("hoofd", "window.r4"), "200");
+
+            s.stop(0);
+        });
+        return {};
+    });
+    if (bestuurder.joinable()) bestuurder.join();
+    EXPECT_EQ(code, 0);
+    std::lock_guard l(slot);
+    EXPECT_EQ(run, (std::vector<RunSoort>{RunSoort::stopverzoek, RunSoort::einde}));
+}

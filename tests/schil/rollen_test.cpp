@@ -1,0 +1,120 @@
+// The real program in its three roles: killed, it is brought back by its
+// watchdog; stopped in order, it stays away. The windows are left out
+// (ZINDRA_ZONDER_SCHIL) so only the processes are under test.
+#include "tests/app/hulp/tijdelijk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using zindra::proef::lees_bestand;
+using zindra::proef::TijdelijkeMap;
+
+extern char** environ;
+
+namespace {
+
+struct Stand {
+    pid_t app = 0, waakhond = 0;
+};
+
+std::vector<Stand> lees_stand(const fs::path& p) {
+    std::vector<Stand> uit;
+    std::istringstream in(lees_bestand(p));
+    std::string a, w;
+    Stand s;
+    while (in >> a >> s.app >> w >> s.waakhond) uit.push_back(s);
+    return uit;
+}
+
+std::vector<Stand> wacht_op_stand(const fs::path& p, std::size_t aantal, std::chrono::milliseconds max) {
+    auto eind = std::chrono::steady_clock::now() + max;
+    auto s = lees_stand(p);
+    while (s.size() < aantal && std::chrono::steady_clock::now() < eind) {
+        std::this_thread::sleep_for(20ms);
+        s = lees_stand(p);
+    }
+    return s;
+}
+
+// Waits for a process that is our child (directly, or as the reaper of
+// orphans) to end.
+bool wacht_op_einde(pid_t pid, std::chrono::milliseconds max) {
+    auto eind = std::chrono::steady_clock::now() + max;
+    while (std::chrono::steady_clock::now() < eind) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
+        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+std::string argumenten(pid_t pid) {
+    auto t = lees_bestand("/proc/" + std::to_string(pid) + "/cmdline");
+    for (auto& c : t)
+        if (c == '\0') c = ' ';
+    return t;
+}
+
+}  // namespace
+
+TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
+    // Orphans (the relaunched program, whose watchdog parent ends) come to us.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    TijdelijkeMap map;
+    auto stand = map.pad / "stand";
+    ::setenv("XDG_DATA_HOME", (map.pad / "data").c_str(), 1);
+    ::setenv("ZINDRA_ZONDER_SCHIL", stand.c_str(), 1);
+    auto log = map.pad / "data" / "nl.zindra.app" / "zindra.log";
+
+    char exe[] = ZINDRA_EXE;
+    char* argv[] = {exe, nullptr};
+    pid_t eerste = -1;
+    ASSERT_EQ(posix_spawn(&eerste, exe, nullptr, nullptr, argv, environ), 0);
+    auto s = wacht_op_stand(stand, 1, 10s);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].app, eerste);
+    ASSERT_GT(s[0].waakhond, 0);
+    EXPECT_NE(argumenten(s[0].waakhond).find("--waakhond --herstart=0:0 --logboek="), std::string::npos);
+
+    ::kill(eerste, SIGKILL);
+    ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+    s = wacht_op_stand(stand, 2, 15s);
+    ASSERT_EQ(s.size(), 2u) << lees_bestand(log);
+    pid_t tweede = s[1].app;
+    EXPECT_NE(tweede, eerste);
+    EXPECT_NE(argumenten(tweede).find(" --verborgen --herstart=1:"), std::string::npos) << argumenten(tweede);
+    EXPECT_TRUE(wacht_op_einde(s[0].waakhond, 5s));  // a watchdog relaunches once and ends
+    auto tekst = lees_bestand(log);
+    EXPECT_NE(tekst.find(" INFO  waakhond: Zindra verdween onverwacht en is teruggebracht (poging 1)\n"),
+              std::string::npos)
+        << tekst;
+    EXPECT_NE(tekst.find(" INFO  teruggebracht na onverwacht stoppen\n"), std::string::npos) << tekst;
+    // The relaunched program carries the chain on to its own watchdog.
+    EXPECT_NE(argumenten(s[1].waakhond).find("--herstart=1:"), std::string::npos);
+
+    ::kill(tweede, SIGTERM);
+    EXPECT_TRUE(wacht_op_einde(tweede, 5s));
+    EXPECT_TRUE(wacht_op_einde(s[1].waakhond, 5s));
+    std::this_thread::sleep_for(1500ms);  // longer than the first relaunch wait
+    EXPECT_EQ(lees_stand(stand).size(), 2u);
+    tekst = lees_bestand(log);
+    EXPECT_EQ(tekst.find("(poging 2)"), std::string::npos) << tekst;
+
+    for (const auto& st : lees_stand(stand))
+        for (pid_t p : {st.app, st.waakhond}) {
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, WNOHANG);
+        }
+    ::unsetenv("ZINDRA_ZONDER_SCHIL");
+}
