@@ -2,7 +2,9 @@
 // "--waakhond" and "--aflossing" make it the watchdog or the handover child.
 #include "app/kindproces.hpp"
 #include "app/log.hpp"
+#include "app/looptijd.hpp"
 #include "app/nepschil.hpp"
+#include "app/opdrachtomgeving.hpp"
 #include "app/opstart.hpp"
 #include "app/startopties.hpp"
 #include "app/vensters.hpp"
@@ -31,8 +33,10 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     sigaddset(&signalen, SIGTERM);
     sigaddset(&signalen, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
+    app::Looptijd looptijd;
+    app::Opdrachtomgeving omgeving{looptijd};
     schil::NepSchil s;
-    s.afhandelaars = app::app_afhandelaars(s);
+    s.afhandelaars = app::app_afhandelaars(s, omgeving);
     if (auto r = app::zet_app_op(s, std::move(opties)); !r) {
         app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
         return 1;
@@ -102,11 +106,15 @@ int main(int argc, char** argv) {
         if (!b) return std::nullopt;
         return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
     };
+    // The runtime outlives the shell: command tasks may still answer while it ends.
+    static app::Looptijd looptijd;
+    static app::Opdrachtomgeving omgeving{looptijd};
     schil::GtkSchil* schil_ptr = nullptr;
     schil::Afhandelaars afh;
     afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };
     afh.sluitverzoek = [&](std::string_view label) { return app::bij_sluitverzoek(*schil_ptr, label); };
     afh.tweede_start = [&](std::vector<std::string> a, std::string) { app::bij_tweede_start(*schil_ptr, a); };
+    afh.opdracht = app::opdracht_afhandelaar(omgeving);
     schil::GtkSchil s(std::move(so), std::move(afh));
     schil_ptr = &s;
     // A second instance hands these arguments to the first one.

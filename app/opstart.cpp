@@ -3,6 +3,7 @@
 #include "app/draad.hpp"
 #include "app/hartslag.hpp"
 #include "app/log.hpp"
+#include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
@@ -74,8 +75,17 @@ void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args) {
     if (!heeft_optie(args, "--verborgen")) toon_hoofdvenster_apart(s);
 }
 
-schil::Afhandelaars app_afhandelaars(schil::Schil& s) {
+std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving) {
+    return [&omgeving](schil::Aanroep r) {
+        // The dispatcher's reply handle answers once, also when a task is dropped unanswered.
+        roep_aan(omgeving, Aanroep{std::move(r.naam), std::move(r.args), std::move(r.venster),
+                                   Antwoord([antwoord = std::move(r.antwoord)](Uitslag u) { antwoord(std::move(u)); })});
+    };
+}
+
+schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& omgeving) {
     schil::Afhandelaars a;
+    a.opdracht = opdracht_afhandelaar(omgeving);
     a.run = [&s](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(s, g); };
     a.sluitverzoek = [&s](std::string_view label) { return bij_sluitverzoek(s, label); };
     a.tweede_start = [&s](std::vector<std::string> args, std::string) { bij_tweede_start(s, args); };

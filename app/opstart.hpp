@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,13 @@ void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g);
 // hidden start (the watchdog, start at login).
 void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args);
 
-// The handlers above, wired for a shell.
-schil::Afhandelaars app_afhandelaars(schil::Schil& s);
+struct Opdrachtomgeving;
+
+// Hands the pages' commands to the dispatcher; `omgeving` outlives the shell.
+std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving);
+
+// The handlers above, wired for a shell; commands from the pages go to the
+// dispatcher with `omgeving`, which outlives the shell.
+schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& omgeving);
 
 }  // namespace zindra::app

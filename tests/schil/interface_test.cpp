@@ -1,0 +1,87 @@
+// The real embedded interface in the real shell: every window loads it under
+// the program's policy, finds the bridge and talks to the dispatcher.
+#include "app/config/context.hpp"
+#include "app/looptijd.hpp"
+#include "app/opdrachtomgeving.hpp"
+#include "app/opstart.hpp"
+#include "app/vensters.hpp"
+#include "schil/gtkschil.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace zindra;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool wacht_op(schil::GtkSchil& s, std::string_view label, const std::string& script, const std::string& verwacht,
+              std::string* laatste) {
+    for (int i = 0; i < 300; ++i) {
+        auto r = s.voer_js_uit(label, script);
+        *laatste = r ? *r : "fout: " + r.error();
+        if (r && *r == verwacht) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
+    if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
+    auto context = app::config::bouw_context();
+    schil::SchilOpties opties;
+    opties.app_id = "nl.zindra.proefui" + std::to_string(::getpid());
+    opties.enkel_exemplaar = false;
+    opties.csp = context.beleid;
+    opties.bestanden = [](std::string_view pad) -> std::optional<schil::UiBestand> {
+        auto b = app::config::zoek_bestand(pad);
+        if (!b) return std::nullopt;
+        return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
+    };
+    app::Looptijd looptijd;
+    app::Opdrachtomgeving omgeving{looptijd};
+    schil::Afhandelaars afh;
+    afh.opdracht = app::opdracht_afhandelaar(omgeving);
+    schil::GtkSchil schil(opties, afh);
+    std::thread bestuurder;
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
+        if (auto r = app::bouw_hoofdvenster(s, true); !r) return r;
+        if (auto r = s.bouw_venster(app::schild_instellingen()); !r) return r;
+        app::houd_mini_bij(s, true);
+        bestuurder = std::thread([&s] {
+            std::filesystem::create_directories(ZINDRA_ARTEFACTEN);
+            for (std::string label : {"hoofd", "mini", "schild"}) {
+                std::string laatste;
+                // The entry marks the see-through windows once its bridge is up.
+                bool doorzichtig = label != "hoofd";
+                EXPECT_TRUE(wacht_op(s, label, "document.documentElement.classList.contains('doorzichtig')",
+                                     doorzichtig ? "true" : "false", &laatste))
+                    << label << ": " << laatste;
+                EXPECT_TRUE(wacht_op(s, label, "document.getElementById('wortel') !== null", "true", &laatste))
+                    << label << ": " << laatste;
+                // A command through the page's own bridge reaches the dispatcher and is answered.
+                s.voer_js_uit(label, "window.webkit.messageHandlers.zindra.postMessage("
+                                     "JSON.stringify({soort: 'opdracht', naam: 'geen_opdracht', args: {}}))"
+                                     ".then(a => { window.proefAntwoord = a; }); true");
+                EXPECT_TRUE(wacht_op(s, label, "window.proefAntwoord",
+                                     R"("{\"fout\":\"Command geen_opdracht not found\"}")", &laatste))
+                    << label << ": " << laatste;
+                std::this_thread::sleep_for(700ms);
+                auto foto = s.momentopname(label, std::string(ZINDRA_ARTEFACTEN) + "/interface-" + label + ".png");
+                EXPECT_TRUE(foto) << label << ": " << (foto ? "" : foto.error());
+            }
+            s.stop(0);
+        });
+        return {};
+    });
+    if (bestuurder.joinable()) bestuurder.join();
+    EXPECT_EQ(code, 0);
+    looptijd.wacht();
+}
