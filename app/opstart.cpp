@@ -2,6 +2,7 @@
 
 #include "app/draad.hpp"
 #include "app/hartslag.hpp"
+#include "app/klokdraad.hpp"
 #include "app/log.hpp"
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
@@ -21,9 +22,7 @@ void bewaak_lus(std::shared_ptr<Waakhond> hond) {
     zet_draadnaam("zindra-klok");
     for (;;) {
         auto nu = std::chrono::system_clock::now().time_since_epoch();
-        auto r = std::chrono::duration_cast<std::chrono::milliseconds>(nu).count() % 1000;
-        // About 5 ms after the next whole second; 0..5 ms after one waits for the following.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1005 - r));
+        std::this_thread::sleep_for(klok_wachttijd(std::chrono::duration_cast<std::chrono::milliseconds>(nu).count()));
         try {
             hond->bewaak();
         } catch (...) {

@@ -58,7 +58,7 @@ export function tests({ server }) {
       naam: 'open-gebeurtenis en versiechip',
       doe: (plek) =>
         metPagina(plek, adres('scenario=rust&open=bijwerken&bijwerken=nieuw'), {}, async ({ page }) => {
-          await page.locator('.schil[data-scherm="instellingen"]').waitFor({ timeout: 3000 });
+          await page.locator('.schil[data-scherm="instellingen"]').waitFor({ timeout: 10000 });
           const chip = page.locator('.balk-versie');
           assert.equal(await chip.getAttribute('title'), 'Versie 1.1.0 staat klaar');
           await page.keyboard.press('Control+1');
@@ -71,11 +71,11 @@ export function tests({ server }) {
       doe: async (plek) => {
         await metPagina(plek, adres('scenario=nieuw'), {}, async ({ page }) => {
           await page.getByRole('button', { name: 'Aan de slag' }).click();
-          await page.locator('.schil nav.rail').waitFor({ timeout: 3000 });
+          await page.locator('.schil nav.rail').waitFor({ timeout: 10000 });
         });
         await metPagina(plek, adres('scenario=schijfkopie'), {}, async ({ page }) => {
           await page.getByRole('button', { name: 'Eerst rondkijken' }).click();
-          await page.locator('.schil nav.rail').waitFor({ timeout: 3000 });
+          await page.locator('.schil nav.rail').waitFor({ timeout: 10000 });
         });
       },
     },
@@ -130,7 +130,7 @@ export function tests({ server }) {
           assert.equal(await actie.innerText(), 'Ontgrendel 5 min');
           assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Ontgrendel 5 min');
           await actie.click();
-          await page.locator('.schild-titel', { hasText: 'Het slot is open' }).waitFor({ timeout: 3000 });
+          await page.locator('.schild-titel', { hasText: 'Het slot is open' }).waitFor({ timeout: 10000 });
           await page.keyboard.press('Escape');
           await page.keyboard.press('Escape');
         }),

@@ -25,10 +25,15 @@ export function tests({ startUiserver }) {
             const s = document.createElement('script');
             s.textContent = 'window.__inline = true';
             document.body.append(s);
-            return new Promise((klaar) =>
-              // The violation is reported asynchronously.
-              setTimeout(() => klaar({ uit: window.__inline, schendingen: window.__schendingen.splice(0) }), 100),
-            );
+            // The violation is reported asynchronously.
+            return new Promise((klaar) => {
+              const begin = Date.now();
+              const kijk = () =>
+                window.__schendingen.length > 0 || Date.now() - begin > 5000
+                  ? klaar({ uit: window.__inline, schendingen: window.__schendingen.splice(0) })
+                  : setTimeout(kijk, 20);
+              kijk();
+            });
           });
           assert.deepEqual(inline, { uit: false, schendingen: ['script-src-elem inline'] });
           await page.waitForTimeout(50);

@@ -52,7 +52,7 @@ export function tests({ server, ui }) {
       doe: (plek) =>
         inShell(plek, { venster: 'hoofd', scenario: 'rust', eersteBeeldFaalt: 2 }, {}, async ({ page }) => {
           // The first view model fails twice; the page asks again until it has one.
-          await page.locator('.schil nav.rail').waitFor({ timeout: 5000 });
+          await page.locator('.schil nav.rail').waitFor({ timeout: 10000 });
           const begin = await berichten(page);
           assert.deepEqual(begin.slice(0, 4), ['beeld {}', 'site_catalogus {}', 'log_regel ' + JSON.stringify({ regel: 'hoofd: eerste beeld mislukt: Dat lukte niet.' }), 'beeld {}']);
           assert.equal(begin.filter((b) => b === 'beeld {}').length, 3);
@@ -77,7 +77,7 @@ export function tests({ server, ui }) {
           await page.getByRole('button', { name: 'Minimaliseer' }).click();
           await page.evaluate(() => setTimeout(() => { throw new Error('kapot'); }));
           await page.evaluate(() => Promise.reject(new Error('weg')) && null);
-          await page.waitForTimeout(300);
+          await page.waitForFunction(() => window.__berichten.filter((b) => b.naam === 'log_regel').length >= 2);
           const b = await berichten(page);
           assert.ok(b.includes('venster {"actie":"minimaliseer"}'), b.join('\n'));
           const log = b.filter((x) => x.startsWith('log_regel')).map((x) => JSON.parse(x.slice(10)).regel);
@@ -94,12 +94,13 @@ export function tests({ server, ui }) {
           await page.locator('.mini .tijd').waitFor();
           await page.locator('.mini').hover();
           await page.getByRole('button', { name: 'Open Zindra' }).click();
+          await page.waitForFunction(() => window.__berichten.some((b) => b.naam === 'venster'));
           assert.ok((await berichten(page)).includes('venster {"actie":"toon"}'));
         });
         await inShell(plek, { venster: 'schild', scenario: 'tegoed' }, { breed: 480, hoog: 640 }, async ({ page }) => {
           await page.locator('.schild').waitFor();
           await page.keyboard.press('Escape');
-          await page.waitForTimeout(200);
+          await page.waitForFunction(() => window.__berichten.some((b) => b.naam === 'schild_actie'));
           const b = await berichten(page);
           assert.equal(b[0], 'schild_stand {}');
           assert.ok(b.includes('schild_actie {"actie":"oke"}'));

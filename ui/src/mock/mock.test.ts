@@ -200,3 +200,14 @@ describe('mock backend', () => {
     expect(a.totaalFocusMinuten).toBe(a.staat.totalRounds * 25 - 0);
   });
 });
+
+describe('mock backend events', () => {
+  it('delivers the prepared "open" to a listener that arrives late', async () => {
+    const m = maakMock(leesParameters('open=bijwerken', ''), () => Date.now());
+    await vi.advanceTimersByTimeAsync(1000);
+    const gezien: unknown[] = [];
+    m.luister('open', (p) => gezien.push(p));
+    await vi.advanceTimersByTimeAsync(1);
+    expect(gezien).toEqual([{ scherm: 'instellingen', actie: 'bijwerken' }]);
+  });
+});

@@ -349,8 +349,14 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     tik();
     zendBeeld();
   }, 1000);
+  // The prepared "open" waits for its listener when the page is slower than 300 ms to mount.
+  let wachtendOpen: unknown = null;
   if (p.open === 'sleutel' || p.open === 'bijwerken')
-    setTimeout(() => zend('open', p.open === 'sleutel' ? { scherm: 'vlam', actie: 'sleutel' } : { scherm: 'instellingen', actie: 'bijwerken' }), 300);
+    setTimeout(() => {
+      const open = p.open === 'sleutel' ? { scherm: 'vlam', actie: 'sleutel' } : { scherm: 'instellingen', actie: 'bijwerken' };
+      if (luisteraars.get('open')?.size) zend('open', open);
+      else wachtendOpen = open;
+    }, 300);
   if (p.scenario.startsWith('viering'))
     setTimeout(() => {
       haalBinnen(klok());
@@ -377,6 +383,11 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
       let set = luisteraars.get(naam);
       if (!set) luisteraars.set(naam, (set = new Set()));
       set.add(f);
+      if (naam === 'open' && wachtendOpen) {
+        const open = wachtendOpen;
+        wachtendOpen = null;
+        setTimeout(() => zend('open', open), 0);
+      }
       return () => void set.delete(f);
     },
     autostart: {
