@@ -1,6 +1,14 @@
+#include "app/gedeeld.hpp"
 #include "app/klokdraad.hpp"
+#include "app/log.hpp"
+#include "app/nepschil.hpp"
+#include "app/vensters.hpp"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "nep_tijd.hpp"
 
 using namespace zindra::app;
 
@@ -25,4 +33,69 @@ TEST(WachterStil, MoreThanTwentySecondsOnOneMonotonicClock) {
         {INT64_MAX, INT64_MIN, false},
     };
     for (const auto& g : gevallen) EXPECT_EQ(wachter_stil(g.hartslag, g.nu), g.stil) << g.hartslag << " " << g.nu;
+}
+
+namespace {
+
+struct Tel final : Vastlegger {
+    int keer = 0;
+    bool gooi = false;
+    void leg_vast(Toestand&, zindra::kern::Moment) override {
+        ++keer;
+        if (gooi) throw std::runtime_error("schijf weg");
+    }
+};
+
+struct KlokSlagTest : testing::Test {
+    test::NepTijd tijd;
+    AppContext ctx{tijd};
+    Tel tel;
+    Gedeeld g{Toestand{}, ctx, tel};
+    zindra::schil::NepSchil schil;
+    int gewekt = 0, wachters = 0;
+    bool stil = false;
+    KlokOmgeving omgeving{schil, g, nullptr, [this] { ++gewekt; }, [this] { return stil; }, [this] { ++wachters; }};
+};
+
+std::vector<std::string> voortgang(const zindra::schil::NepSchil& s) {
+    std::vector<std::string> uit;
+    for (auto& h : s.handelingen())
+        if (h.starts_with("voortgang")) uit.push_back(h);
+    return uit;
+}
+
+}  // namespace
+
+TEST_F(KlokSlagTest, TicksReportsJumpsAndTouchesProgressOnlyOnChange) {
+    ASSERT_TRUE(bouw_hoofdvenster(schil, false));
+    auto nu = tijd.wand.load();
+    g.zonder_vastleggen([&](Toestand& t) {
+        t.werkstaat.staat.phase = zindra::kern::Fase::Burning;
+        t.werkstaat.staat.roundStartedAt = nu - 60'000;
+        t.werkstaat.staat.roundEndsAt = nu + 1'440'000;
+    });
+    klok_slag(omgeving);
+    klok_slag(omgeving);
+    EXPECT_EQ(tel.keer, 2);
+    EXPECT_EQ(voortgang(schil), std::vector<std::string>{"voortgang hoofd 4"});
+    ctx.klokVersprongen = true;
+    tijd.loop(1'440'000);
+    klok_slag(omgeving);
+    EXPECT_EQ(gewekt, 1);
+    EXPECT_EQ(voortgang(schil), (std::vector<std::string>{"voortgang hoofd 4", "voortgang hoofd geen"}));
+}
+
+TEST_F(KlokSlagTest, APanicEndsOnlyItsPartAndTheGuardIsRestartedWhenSilent) {
+    LogOpname opname;
+    tel.gooi = true;
+    stil = true;
+    klok_slag(omgeving);
+    EXPECT_TRUE(opname.bevat("klok: deze slag is afgebroken; de lus loopt door"));
+    EXPECT_TRUE(opname.bevat("de wachter gaf geen teken van leven meer; er start een nieuwe"));
+    EXPECT_EQ(wachters, 1);  // the part "bewaking" still ran
+    tel.gooi = false;
+    stil = false;
+    klok_slag(omgeving);
+    EXPECT_EQ(tel.keer, 2);
+    EXPECT_EQ(wachters, 1);
 }
