@@ -5,6 +5,7 @@
 #include "app/bronnen.hpp"
 #include "app/klok.hpp"
 #include "app/opslag.hpp"
+#include "app/schil.hpp"
 
 namespace zindra::app {
 
@@ -17,6 +18,12 @@ Buitenwereld met_banen(Buitenwereld w, Afgifte& snel, Afgifte& traag) {
 }
 
 }  // namespace
+
+void SchilVensters::zend(std::string_view naam, const std::string& payload) {
+    schil::Schil* s = schil_.load();
+    if (!s) return;
+    if (auto w = kern::json_lees(payload)) s->zend_alle(naam, *w);
+}
 
 AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand)
     : vastlegger(ctx, met_banen(wereld, snel, traag), std::move(eig)),
@@ -34,7 +41,6 @@ std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, 
     t.werkstaat.bron = maak_systeem_bron();
     std::unique_ptr<AppKern> k(new AppKern(looptijd, wereld, std::move(eig), std::move(t)));
     herstel_klok(k->ctx, boek);
-    k->gedeeld.verander([](Toestand&, kern::Moment) {});
     return k;
 }
 

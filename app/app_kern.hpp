@@ -3,6 +3,7 @@
 // commit sends out is given by the caller; absent parts are left out.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "app/afgifte.hpp"
@@ -13,14 +14,32 @@
 #include "app/opdrachtomgeving.hpp"
 #include "app/vastleggen.hpp"
 
+namespace zindra::schil {
+class Schil;
+}
+
 namespace zindra::app {
 
 class Looptijd;
 
+// Events to every window of the shell, once the shell exists; before that (and
+// after it ends) they are dropped: a page asks for the view model when it opens.
+class SchilVensters final : public Vensters {
+public:
+    void koppel(schil::Schil* s) { schil_.store(s); }
+    void zend(std::string_view naam, const std::string& payload) override;
+
+private:
+    std::atomic<schil::Schil*> schil_{nullptr};
+};
+
 class AppKern {
 public:
-    // Loads the data file from the user's folders and runs the first tick and
-    // commit. Never fails: an unreadable file falls back as storage decides.
+    // Loads the data file from the user's folders. Nothing is written yet: a
+    // second instance that only hands its arguments over must not write the
+    // file; start-up runs the first tick and commit once it knows it is the
+    // only instance. Never fails: an unreadable file falls back as storage
+    // decides.
     static std::unique_ptr<AppKern> laad(Looptijd& looptijd, Buitenwereld wereld = {}, AppEigenschappen eig = {});
 
     AppContext ctx;

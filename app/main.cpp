@@ -35,9 +35,11 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     sigaddset(&signalen, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
     app::Looptijd looptijd;
-    auto kern = app::AppKern::laad(looptijd);
+    app::SchilVensters vensters;
+    auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters});
     const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::NepSchil s;
+    vensters.koppel(&s);
     s.afhandelaars = app::app_afhandelaars(s, omgeving);
     if (auto r = app::zet_app_op(s, std::move(opties)); !r) {
         app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
@@ -53,6 +55,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     }
     int sig = 0;
     sigwait(&signalen, &sig);
+    vensters.koppel(nullptr);
     s.stop(0);
     return 0;
 }
@@ -110,7 +113,8 @@ int main(int argc, char** argv) {
     };
     // The runtime outlives the shell: command tasks may still answer while it ends.
     static app::Looptijd looptijd;
-    static auto kern = app::AppKern::laad(looptijd);
+    static app::SchilVensters vensters;
+    static auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters});
     static const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
     schil::Afhandelaars afh;
@@ -120,6 +124,9 @@ int main(int argc, char** argv) {
     afh.opdracht = app::opdracht_afhandelaar(omgeving);
     schil::GtkSchil s(std::move(so), std::move(afh));
     schil_ptr = &s;
+    vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
-    return s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
+    int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
+    vensters.koppel(nullptr);
+    return code;
 }
