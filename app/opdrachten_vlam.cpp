@@ -56,7 +56,9 @@ Uitslag doof(const Opdrachtomgeving& o, const Argumenten&) {
     return o.gedeeld.verander([](Toestand& t, Moment nu) -> Uitslag {
         auto& ws = t.werkstaat;
         auto& s = ws.staat;
-        if (s.phase != Fase::Burning) return niets();
+        // A round whose end has passed is no longer aborted: the tick that
+        // follows ends it, and it waits to be collected.
+        if (!kern::ronde_brandt(s, nu)) return niets();
         kern::DagSom som;
         som.a = 1;
         kern::tel_bij_dag(ws, nu, som);

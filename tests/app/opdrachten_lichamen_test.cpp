@@ -90,6 +90,15 @@ TEST_F(Lichamen, CollectingAndAborting) {
                                R"({"tekst":"Ronde afgebroken. De vlam is gedoofd; de volgende brandt weer.","stijl":"waarschuwing"})"});
 }
 
+TEST_F(Lichamen, AbortingARoundWhoseEndHasPassedLeavesItToTheTick) {
+    EXPECT_EQ(roep("start_ronde"), Uitslag(Json()));
+    tijd.loop(25 * 60'000);  // the end is reached, no tick ran yet
+    EXPECT_EQ(roep("doof"), Uitslag(Json()));
+    Staat s = staat();
+    EXPECT_EQ(s.phase, Fase::AwaitingHearth);
+    EXPECT_EQ(s.stats[vandaag].aborted, 0);
+}
+
 TEST_F(Lichamen, CarriedFlameAndPause) {
     met_staat([](Staat& s) { s.phase = Fase::Carried; });
     vergeet_uitvoer();
