@@ -122,15 +122,21 @@ std::atomic<LogOpname*> opname{nullptr};
 
 std::unique_ptr<Logboek> Logboek::open(const std::filesystem::path& map) {
     std::error_code ec;
-    std::filesystem::create_directories(map, ec);
+    // The log shares its folder with the data file, which holds tokens: new
+    // folders are made 0700, as the storage makes them.
+    std::filesystem::path deel;
+    for (const auto& stuk : map) {
+        deel /= stuk;
+        if (::mkdir(deel.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
     auto pad = map / "zindra.log";
     bool legen = false;
     auto grootte = std::filesystem::file_size(pad, ec);
     if (!ec && grootte > max_grootte) legen = true;
     // Always append, also right after emptying: the watchdog and handover
     // children write into the same file and must never be overwritten.
-    int vlaggen = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (legen ? O_TRUNC : 0);
-    int fd = ::open(pad.c_str(), vlaggen, 0666);
+    int vlaggen = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (legen ? O_TRUNC : 0);
+    int fd = ::open(pad.c_str(), vlaggen, 0600);
     return std::make_unique<Logboek>(fd);
 }
 

@@ -39,6 +39,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters});
     const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::NepSchil s;
+    s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     vensters.koppel(&s);
     s.afhandelaars = app::app_afhandelaars(s, omgeving);
     if (auto r = app::zet_app_op(s, std::move(opties)); !r) {
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     afh.opdracht = app::opdracht_afhandelaar(omgeving);
     schil::GtkSchil s(std::move(so), std::move(afh));
     schil_ptr = &s;
+    s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });

@@ -1,6 +1,8 @@
 #include "app/opstart.hpp"
 
 #include "app/draad.hpp"
+#include "app/gedeeld.hpp"
+#include "app/klok.hpp"
 #include "app/hartslag.hpp"
 #include "app/klokdraad.hpp"
 #include "app/log.hpp"
@@ -32,6 +34,27 @@ void bewaak_lus(std::shared_ptr<Waakhond> hond) {
     }
 }
 
+// The clock thread proper: one beat about 5 ms after every whole second of the
+// application clock. A beat catches its own failures, so the loop never ends.
+void klok_lus(std::shared_ptr<KlokOmgeving> o, std::shared_ptr<Waakhond>) {
+    zet_draadnaam("zindra-klok");
+    for (;;) {
+        std::this_thread::sleep_for(klok_wachttijd(klok_nu(o->gedeeld.context())));
+        klok_slag(*o);
+    }
+}
+
+void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    if (!gedeeld) {
+        // Without shared state (tests of the process roles) only the watchdog needs care.
+        std::thread(bewaak_lus, hond).detach();
+        return;
+    }
+    auto o = std::make_shared<KlokOmgeving>(s, *gedeeld, hond.get());
+    std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
+}
+
 }  // namespace
 
 std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties) {
@@ -46,10 +69,19 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
     auto kind = start_waakhond(*datamap, herstart);
     if (!kind) log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
+    // The first tick and commit: only now, as the one instance, may the data file be written.
+    if (auto gedeeld = s.beheerd().vind<Gedeeld>()) {
+        try {
+            gedeeld->verander([](Toestand&, kern::Moment) {});
+        } catch (...) {
+            meld_paniek(std::current_exception());
+        }
+    }
+
     auto hond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     s.beheerd().beheer(hond);
     try {
-        std::thread(bewaak_lus, hond).detach();
+        start_klok(s, hond);
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }

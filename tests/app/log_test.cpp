@@ -99,6 +99,11 @@ TEST(Logboek, MissingFolderIsCreatedAndUnopenableFileLeavesStderrOnly) {
     auto diep = map.pad / "a" / "b";
     EXPECT_TRUE(Logboek::open(diep)->heeft_bestand());
     EXPECT_TRUE(fs::exists(diep / "zindra.log"));
+    // The folder is shared with the data file and its tokens: private, new folders and file alike.
+    auto rechten = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(rechten(map.pad / "a"), fs::perms::owner_all);
+    EXPECT_EQ(rechten(diep), fs::perms::owner_all);
+    EXPECT_EQ(rechten(diep / "zindra.log"), fs::perms::owner_read | fs::perms::owner_write);
     // A folder in the place of the log file cannot be opened for writing.
     fs::create_directories(map.pad / "c" / "zindra.log");
     auto zonder = Logboek::open(map.pad / "c");

@@ -87,6 +87,11 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
     EXPECT_EQ(s[0].app, eerste);
     ASSERT_GT(s[0].waakhond, 0);
     EXPECT_NE(argumenten(s[0].waakhond).find("--waakhond --herstart=0:0 --logboek="), std::string::npos);
+    // Start-up's first tick and commit wrote the fresh state, privately.
+    auto data = map.pad / "data" / "nl.zindra.app" / "zindra.json";
+    EXPECT_EQ(lees_bestand(data).rfind("{\"staat\":{\"phase\":\"atHearth\"", 0), 0u);
+    EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     ::kill(eerste, SIGKILL);
     ASSERT_TRUE(wacht_op_einde(eerste, 5s));
