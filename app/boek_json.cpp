@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/bestand.hpp"
+#include "kern/sync_lezen.hpp"
 
 namespace zindra::app {
 
@@ -22,8 +23,6 @@ constexpr std::array<std::string_view, 3> koppeling_velden{"vuur", "apparaat", "
 constexpr std::array<std::string_view, 2> basis_velden{"v", "w"};
 constexpr std::array<std::string_view, 10> feit_velden{"k", "dag", "r", "a", "f", "e", "s", "sl", "tg", "tt"};
 constexpr std::array<std::string_view, 2> server_velden{"totalen", "dagen"};
-constexpr std::array<std::string_view, 2> totalen_velden{"tegoed", "rondes"};
-constexpr std::array<std::string_view, 6> apparaat_velden{"id", "naam", "platform", "gezien", "live", "ik"};
 
 Lees<kern::Basis> een_basis_uit_json(const Json& w) {
     kern::Basis b;
@@ -75,14 +74,8 @@ Lees<kern::Feit> feit_uit_json(const Json& w) {
 
 Lees<std::vector<kern::Feit>> feiten_uit_json(const Json& w) { return kern::lees_lijst<kern::Feit>(w, feit_uit_json); }
 
-Lees<kern::Totalen> totalen_uit_json(const Json& w) {
-    kern::Totalen t;
-    auto gezien = lees_record(w, "Totalen", totalen_velden, [&](std::size_t i, const Json& v) -> Lees<void> {
-        return zet_in(lees_int(v), i == 0 ? t.tegoed : t.rondes);
-    });
-    if (!gezien) return std::unexpected(std::move(gezien.error()));
-    return t;
-}
+// The ledger keeps the service's totals and devices in their wire form.
+Lees<kern::Totalen> totalen_uit_json(const Json& w) { return kern::lees_totalen(w); }
 
 Lees<kern::ServerStand> serverstand_uit_json(const Json& w) {
     kern::ServerStand s;
@@ -94,21 +87,7 @@ Lees<kern::ServerStand> serverstand_uit_json(const Json& w) {
     return s;
 }
 
-Lees<kern::Apparaat> apparaat_uit_json(const Json& w) {
-    kern::Apparaat a;
-    auto gezien = lees_record(w, "Apparaat", apparaat_velden, [&](std::size_t i, const Json& v) -> Lees<void> {
-        switch (i) {
-            case 0: return zet_in(lees_tekst(v), a.id);
-            case 1: return zet_in(lees_tekst(v), a.naam);
-            case 2: return zet_in(lees_tekst(v), a.platform);
-            case 3: return zet_in(lees_int(v), a.gezien);
-            case 4: return zet_in(lees_bool(v), a.live);
-            default: return zet_in(lees_bool(v), a.ik);
-        }
-    });
-    if (!gezien) return std::unexpected(std::move(gezien.error()));
-    return a;
-}
+Lees<kern::Apparaat> apparaat_uit_json(const Json& w) { return kern::lees_apparaat(w); }
 
 Lees<std::vector<kern::Apparaat>> apparaten_uit_json(const Json& w) {
     return kern::lees_lijst<kern::Apparaat>(w, apparaat_uit_json);
