@@ -3,6 +3,10 @@
 // lives as long as the process.
 #pragma once
 
+namespace zindra::platform {
+class Platform;
+}
+
 namespace zindra::app {
 
 class Looptijd;
@@ -13,6 +17,7 @@ struct Opdrachtomgeving {
     Looptijd& looptijd;
     Gedeeld& gedeeld;
     const AppEigenschappen& eigenschappen;
+    platform::Platform* bureau = nullptr;  // none: this computer's desktop
 };
 
 }  // namespace zindra::app

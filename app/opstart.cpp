@@ -1,5 +1,6 @@
 #include "app/opstart.hpp"
 
+#include "app/bureau.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
 #include "app/klok.hpp"
@@ -9,6 +10,7 @@
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
 #include "app/vensters.hpp"
+#include "app/wachter.hpp"
 #include "app/waakhond.hpp"
 
 #include <chrono>
@@ -52,6 +54,10 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
         return;
     }
     auto o = std::make_shared<KlokOmgeving>(s, *gedeeld, hond.get());
+    if (auto wachter = s.beheerd().vind<Wachter>()) {
+        o->wachter_stil_nu = [g = gedeeld.get()] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
+        o->start_wachter = [wachter] { start_wachter(wachter); };
+    }
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
@@ -78,6 +84,8 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
         }
     }
 
+    if (auto gedeeld = s.beheerd().vind<Gedeeld>()) s.beheerd().beheer(maak_wachter(s, *gedeeld, systeem_bureau()));
+
     auto hond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     s.beheerd().beheer(hond);
     try {
@@ -85,6 +93,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
+    if (auto wachter = s.beheerd().vind<Wachter>()) start_wachter(wachter);
     if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
     opties.laat_voorgrond_los();
     return {};
