@@ -28,7 +28,7 @@ void SchilVensters::zend(std::string_view naam, const std::string& payload) {
 AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand)
     : vastlegger(ctx, met_banen(wereld, snel, traag), std::move(eig)),
       gedeeld(std::move(toestand), ctx, vastlegger),
-      omgeving{looptijd, gedeeld, vastlegger.eigenschappen()} {}
+      omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten} {}
 
 std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig) {
     auto datamap = data_map();

@@ -10,6 +10,7 @@
 #include "app/beeld.hpp"
 #include "app/buitenwereld.hpp"
 #include "app/context.hpp"
+#include "app/diensten.hpp"
 #include "app/gedeeld.hpp"
 #include "app/opdrachtomgeving.hpp"
 #include "app/vastleggen.hpp"
@@ -47,6 +48,7 @@ public:
     AfgifteDraad traag{"zindra-melding"};
     AppVastlegger vastlegger;
     Gedeeld gedeeld;
+    AppDiensten diensten;  // filled in by the caller before the shell runs
     Opdrachtomgeving omgeving;
 
 private:

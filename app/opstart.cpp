@@ -1,5 +1,6 @@
 #include "app/opstart.hpp"
 
+#include "app/afsluiten.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
 #include "app/klok.hpp"
@@ -65,6 +66,8 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     log_info("zindra_lib", "Zindra {} start ({})", "1.0.0", "linux");
 
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
+    // From here on the quit guard may refuse a quit.
+    s.beheerd().beheer(std::make_shared<AppGreep>());
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
     auto kind = start_waakhond(*datamap, herstart);
@@ -120,6 +123,7 @@ schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& om
     a.run = [&s](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(s, g); };
     a.sluitverzoek = [&s](std::string_view label) { return bij_sluitverzoek(s, label); };
     a.tweede_start = [&s](std::vector<std::string> args, std::string) { bij_tweede_start(s, args); };
+    a.mag_stoppen = [&s] { return bewaak_afsluiten(s, false); };
     return a;
 }
 
