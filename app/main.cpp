@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
     static app::SchilVensters vensters;
     app::AppEigenschappen eig;
     eig.vanSchijfkopie = app::van_schijfkopie();
-    static auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters}, std::move(eig));
+    static auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters}, std::move(eig),
+                                          context.identiteit.versie);
     static const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
     schil::Afhandelaars afh;
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     schil_ptr = &s;
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
