@@ -12,11 +12,14 @@ namespace zindra::app {
 class Looptijd;
 class Gedeeld;
 struct AppEigenschappen;
+struct AppDiensten;
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
     Gedeeld& gedeeld;
     const AppEigenschappen& eigenschappen;
+    // The shell and the desktop's facilities; absent in the test host.
+    AppDiensten* diensten = nullptr;
     platform::Platform* bureau = nullptr;  // none: this computer's desktop
 };
 
