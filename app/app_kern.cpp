@@ -1,5 +1,7 @@
 #include "app/app_kern.hpp"
 
+#include "app/bureau.hpp"
+
 #include <unistd.h>
 
 #include "app/bronnen.hpp"
@@ -28,7 +30,9 @@ void SchilVensters::zend(std::string_view naam, const std::string& payload) {
 AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand)
     : vastlegger(ctx, met_banen(wereld, snel, traag), std::move(eig)),
       gedeeld(std::move(toestand), ctx, vastlegger),
-      omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten} {}
+      omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten} {
+    diensten.terughaler = terughaler_van(systeem_bureau());
+}
 
 std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig,
                                        std::string_view versie) {

@@ -2,6 +2,7 @@
 
 #include "app/log.hpp"
 #include "app/opdrachtomgeving.hpp"
+#include "platform/apps.hpp"
 
 namespace zindra::app {
 
@@ -14,6 +15,18 @@ void log_platform(platform::LogNiveau n, std::string_view doel, const std::strin
 }
 
 platform::Platform& systeem_bureau() { return platform::systeem_platform(log_platform); }
+
+AppTerughaler terughaler_van(platform::Platform& p) {
+    return [&p](const SchildDoel::App& a) -> std::expected<void, std::string> {
+        auto soort = a.soort <= 3 ? static_cast<platform::BrowserSoort>(a.soort) : platform::BrowserSoort::Geen;
+        platform::LopendeApp app{a.id, a.naam, a.pid, soort};
+        auto proces = platform::vind_lopende_app(p.werkruimte, app);
+        if (!proces) proces = platform::eerste_object(p.werkruimte.met_bundel_id(app.id));
+        if (!proces) return std::unexpected(std::string("de app draait niet meer"));
+        if (!p.werkruimte.haal_naar_voren(proces->pid)) return std::unexpected(std::string("de app kwam niet naar voren"));
+        return {};
+    };
+}
 
 platform::Platform& bureau_van(const Opdrachtomgeving& o) { return o.bureau ? *o.bureau : systeem_bureau(); }
 

@@ -99,7 +99,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
         }
     }
 
-    if (auto gedeeld = s.beheerd().vind<Gedeeld>()) s.beheerd().beheer(maak_wachter(s, *gedeeld, systeem_bureau()));
+    if (gedeeld) s.beheerd().beheer(maak_wachter(s, *gedeeld, systeem_bureau()));
 
     auto hond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     s.beheerd().beheer(hond);

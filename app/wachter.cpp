@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/bureau.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
 #include "app/hartslag.hpp"
@@ -207,15 +208,8 @@ void start_wachter(const std::shared_ptr<Wachter>& w) {
 std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau) {
     auto w = std::make_shared<Wachter>(g, bureau);
     w->toon_schild = [&s, &g](SchildDoel d) { toon_schild(s, g, std::move(d)); };
-    w->haal_app_terug = [&s, &g, &bureau](bool terughalen) {
-        haal_app_terug(s, g, terughalen, [&bureau](const SchildDoel::App& a) -> std::expected<void, std::string> {
-            auto app = als_app(a);
-            auto p = platform::vind_lopende_app(bureau.werkruimte, app);
-            if (!p) p = platform::eerste_object(bureau.werkruimte.met_bundel_id(app.id));
-            if (!p) return std::unexpected(std::string("de app draait niet meer"));
-            if (!bureau.werkruimte.haal_naar_voren(p->pid)) return std::unexpected(std::string("de app kwam niet naar voren"));
-            return {};
-        });
+    w->haal_app_terug = [&s, &g, terug = terughaler_van(bureau)](bool terughalen) {
+        haal_app_terug(s, g, terughalen, terug);
     };
     return w;
 }
