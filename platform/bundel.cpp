@@ -45,54 +45,58 @@ Bundel::~Bundel() {
     if (info_) plist_free(static_cast<plist_t>(info_));
 }
 
-std::optional<InfoWaarde> Bundel::info(std::string_view sleutel) const {
-    if (!info_) return std::nullopt;
-    plist_t w = plist_dict_get_item(static_cast<plist_t>(info_), std::string(sleutel).c_str());
+namespace {
+void* waarde_van(void* info, std::string_view sleutel) {
+    if (!info) return nullptr;
+    return plist_dict_get_item(static_cast<plist_t>(info), std::string(sleutel).c_str());
+}
+}  // namespace
+
+std::optional<std::string> Bundel::info_tekst(std::string_view sleutel) const {
+    auto w = static_cast<plist_t>(waarde_van(info_, sleutel));
+    if (!w || plist_get_node_type(w) != PLIST_STRING) return std::nullopt;
+    std::uint64_t n = 0;
+    const char* p = plist_get_string_ptr(w, &n);
+    return p ? std::string(p, n) : std::string();
+}
+
+std::optional<bool> Bundel::info_waarheid(std::string_view sleutel) const {
+    auto w = static_cast<plist_t>(waarde_van(info_, sleutel));
     if (!w) return std::nullopt;
     switch (plist_get_node_type(w)) {
-        case PLIST_STRING: {
-            std::uint64_t n = 0;
-            const char* p = plist_get_string_ptr(w, &n);
-            return InfoWaarde(std::string(p ? p : "", p ? n : 0));
-        }
         case PLIST_BOOLEAN: {
             std::uint8_t b = 0;
             plist_get_bool_val(w, &b);
-            return InfoWaarde(b != 0);
+            return b != 0;
         }
         case PLIST_UINT: {
             std::uint64_t u = 0;
             plist_get_uint_val(w, &u);
-            return InfoWaarde(static_cast<double>(static_cast<std::int64_t>(u)));
+            return u != 0;
         }
         case PLIST_REAL: {
             double d = 0;
             plist_get_real_val(w, &d);
-            return InfoWaarde(d);
+            return d != 0;
         }
-        default: return InfoWaarde(InfoAnders{});
+        case PLIST_STRING: return tekst_als_waarheid(*info_tekst(sleutel));
+        default: return std::nullopt;
     }
 }
 
 std::optional<std::string> Bundel::id() const {
-    auto w = info("CFBundleIdentifier");
-    if (!w) return std::nullopt;
-    auto* s = std::get_if<std::string>(&*w);
+    auto s = info_tekst("CFBundleIdentifier");
     if (!s || s->empty()) return std::nullopt;
-    return *s;
+    return s;
 }
 
-std::optional<bool> als_waarheid(const InfoWaarde& w) {
-    if (auto* b = std::get_if<bool>(&w)) return *b;
-    if (auto* d = std::get_if<double>(&w)) return *d != 0;
-    auto* s = std::get_if<std::string>(&w);
-    if (!s) return std::nullopt;
+bool tekst_als_waarheid(std::string_view s) {
     std::size_t i = 0;
-    while (i < s->size() && ((*s)[i] == ' ' || (*s)[i] == '\t' || (*s)[i] == '\n' || (*s)[i] == '\r')) ++i;
-    if (i < s->size() && ((*s)[i] == '+' || (*s)[i] == '-')) ++i;
-    while (i < s->size() && (*s)[i] == '0') ++i;
-    if (i >= s->size()) return false;
-    char c = (*s)[i];
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    while (i < s.size() && s[i] == '0') ++i;
+    if (i >= s.size()) return false;
+    char c = s[i];
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 

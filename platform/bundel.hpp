@@ -5,13 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace zindra::platform {
-
-// One value of the Info dictionary, as far as the adapters read it.
-struct InfoAnders {};
-using InfoWaarde = std::variant<std::string, double, bool, InfoAnders>;
 
 class Bundel {
 public:
@@ -22,7 +17,12 @@ public:
     const std::string& pad() const { return pad_; }
     // The bundle identifier; none when absent, not a string or empty.
     std::optional<std::string> id() const;
-    std::optional<InfoWaarde> info(std::string_view sleutel) const;
+    // An Info value that is a string.
+    std::optional<std::string> info_tekst(std::string_view sleutel) const;
+    // An Info value read as a truth: a boolean, a number (not 0) or a string
+    // (true when it starts with Y, y, T, t or a digit 1-9, after white space,
+    // a sign and zeros); none for an absent value or another type.
+    std::optional<bool> info_waarheid(std::string_view sleutel) const;
     std::string bronnen_pad() const { return pad_ + "/Contents/Resources"; }
 
     Bundel(Bundel&&) noexcept;
@@ -35,8 +35,7 @@ private:
     void* info_ = nullptr;  // the parsed dictionary, owned
 };
 
-// The boolean reading of a number or a text (a text counts as true when it
-// starts with Y, y, T, t or a digit 1-9, after white space, a sign and zeros).
-std::optional<bool> als_waarheid(const InfoWaarde& w);
+// The truth of a string as above.
+bool tekst_als_waarheid(std::string_view s);
 
 }  // namespace zindra::platform

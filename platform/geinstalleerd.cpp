@@ -38,12 +38,6 @@ bool geldig_utf8(std::string_view s) {
     return true;
 }
 
-std::optional<std::string> tekst_uit(const Bundel& b, std::string_view sleutel) {
-    auto w = b.info(sleutel);
-    if (auto* s = w ? std::get_if<std::string>(&*w) : nullptr) return *s;
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::span<const std::string_view> systeem_apps() { return systeem; }
@@ -80,14 +74,13 @@ std::optional<BundelGegevens> lees_bundel(const std::string& pad) {
         weergave.resize(weergave.size() - 4);
     std::optional<std::string> naam = schone_naam(weergave);
     if (!naam)
-        if (auto s = tekst_uit(*b, "CFBundleDisplayName")) naam = schone_naam(*s);
+        if (auto s = b->info_tekst("CFBundleDisplayName")) naam = schone_naam(*s);
     if (!naam)
-        if (auto s = tekst_uit(*b, "CFBundleName")) naam = schone_naam(*s);
+        if (auto s = b->info_tekst("CFBundleName")) naam = schone_naam(*s);
     if (!naam) naam = std::filesystem::path(bestand).stem().string();
     g.naam = std::move(*naam);
 
-    auto achter = b->info("LSBackgroundOnly");
-    g.achtergrond = achter ? als_waarheid(*achter).value_or(false) : false;
+    g.achtergrond = b->info_waarheid("LSBackgroundOnly").value_or(false);
     return g;
 }
 

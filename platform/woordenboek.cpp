@@ -223,9 +223,8 @@ WoordenboekUitslag lees_woordenboek(Platform& p, std::string_view id, BrowserSoo
     if (!bundel || !bundel->id()) return {WoordenboekUitslag::GeenBundel, termen};
 
     bool gevonden = false;
-    auto naam = bundel->info("OSAScriptingDefinition");
-    if (auto* s = naam ? std::get_if<std::string>(&*naam) : nullptr) {
-        std::string bestand = *s;
+    if (auto naam = bundel->info_tekst("OSAScriptingDefinition")) {
+        std::string bestand = *naam;
         std::string klein = klein_ascii(bestand);
         if (!(klein.size() >= 5 && klein.ends_with(".sdef"))) bestand += ".sdef";
         gevonden = true;  // a dictionary that cannot be read leaves the defaults
