@@ -4,7 +4,7 @@ import { IconAppWindow, IconPlus, IconSearch } from '@tabler/icons-react';
 import { api } from '../../brug/api';
 import { useBeeld, useProbeer } from '../../brug/bron';
 import { Blad } from '../../onderdelen/Blad';
-import { Kaart } from '../../onderdelen/kaarten';
+import { Kaart, Regel } from '../../onderdelen/kaarten';
 import { GroteKnop, KleineKnop } from '../../onderdelen/knoppen';
 import type { AppRegel } from '../../typen';
 import { AppIcoon } from './AppIcoon';
@@ -114,15 +114,7 @@ export function Apps({ geinstalleerd }: { geinstalleerd: AppRegel[] | null }) {
     <SlotSectie id="slot-apps" kop="Apps" telling={n > 0 ? appsTekst(n) : undefined}>
       <Kaart className="slot-apps">
         {n === 0 ? (
-          <div className="regel">
-            <span className="icoon-rond accent">
-              <IconAppWindow size={22} stroke={2} aria-hidden="true" />
-            </span>
-            <div className="midden">
-              <div className="titel">Nog geen apps op slot</div>
-              <div className="onder">{UITLEG}</div>
-            </div>
-          </div>
+          <Regel icoon={IconAppWindow} kleur="accent" titel="Nog geen apps op slot" onder={UITLEG} />
         ) : (
           <ul className="slot-app-lijst">
             {b.apps.map((a) => (

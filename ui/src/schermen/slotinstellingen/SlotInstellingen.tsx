@@ -3,7 +3,7 @@
 import { IconClock, IconHourglass, IconLock, IconLockOpen, type Icon } from '@tabler/icons-react';
 import { useBeeld } from '../../brug/bron';
 import { momentTekst } from '../../formats';
-import { Instelling, Kaart } from '../../onderdelen/kaarten';
+import { Instelling, Kaart, Regel } from '../../onderdelen/kaarten';
 import { PilKeuze, Stapper } from '../../onderdelen/keuzes';
 import { TekstKnop } from '../../onderdelen/knoppen';
 import type { Configuratie, SlotModus } from '../../typen';
@@ -37,17 +37,11 @@ function Melding() {
     const volgende = b.slot.volgendTijdvakStart;
     return (
       <Kaart gloed="goud" className="inst-slotmelding">
-        <div className="regel">
-          <span className="icoon-rond">
-            <IconLock size={22} stroke={2} aria-hidden="true" />
-          </span>
-          <div className="midden">
-            <div className="titel">Kluis: wijzigen kan tijdens een openingstijd</div>
-            <div className="onder">
-              {volgende !== null ? `Volgende openingstijd: ${momentTekst(volgende)}. Tot dan blijft dit zoals het is.` : 'Tot dan blijft dit zoals het is.'}
-            </div>
-          </div>
-        </div>
+        <Regel
+          icoon={IconLock}
+          titel="Kluis: wijzigen kan tijdens een openingstijd"
+          onder={volgende !== null ? `Volgende openingstijd: ${momentTekst(volgende)}. Tot dan blijft dit zoals het is.` : 'Tot dan blijft dit zoals het is.'}
+        />
       </Kaart>
     );
   }
@@ -55,17 +49,11 @@ function Melding() {
     const einde = b.slot.lopendTijdvakEinde;
     return (
       <Kaart className="inst-slotmelding">
-        <div className="regel">
-          <span className="icoon-rond">
-            <IconLockOpen size={22} stroke={2} aria-hidden="true" />
-          </span>
-          <div className="midden">
-            <div className="titel">De kluis is open</div>
-            <div className="onder">
-              Wijzigen kan nu{einde !== null ? `, tot ${momentTekst(einde)}` : ''}. Gaat het slot dicht, dan zit dit vast tot de volgende openingstijd.
-            </div>
-          </div>
-        </div>
+        <Regel
+          icoon={IconLockOpen}
+          titel="De kluis is open"
+          onder={`Wijzigen kan nu${einde !== null ? `, tot ${momentTekst(einde)}` : ''}. Gaat het slot dicht, dan zit dit vast tot de volgende openingstijd.`}
+        />
       </Kaart>
     );
   }

@@ -4,7 +4,7 @@ import { IconCalculator, IconCheck, IconHourglass, IconKey, IconLock, type Icon 
 import { useBeeld } from '../../brug/bron';
 import { momentTekst } from '../../formats';
 import { BevestigBlad } from '../../onderdelen/Blad';
-import { Kaart } from '../../onderdelen/kaarten';
+import { Kaart, Regel } from '../../onderdelen/kaarten';
 import type { Uitweg as UitwegWaarde } from '../../typen';
 import type { SlotWijzig } from './SlotInstellingen';
 import { telt } from './tijdvakken';
@@ -51,15 +51,7 @@ export function Uitweg({ wijzig }: { wijzig: SlotWijzig }) {
 
   return (
     <Kaart className="inst-uitweg kom-in">
-      <div className="regel">
-        <span className="icoon-rond">
-          <IconKey size={22} stroke={2} aria-hidden="true" />
-        </span>
-        <div className="midden">
-          <div className="titel">Uitweg</div>
-          <div className="onder">Wat kan er buiten je openingstijden?</div>
-        </div>
-      </div>
+      <Regel icoon={IconKey} titel="Uitweg" onder="Wat kan er buiten je openingstijden?" />
       <div className="inst-opties" role="radiogroup" aria-label="Uitweg">
         {OPTIES.map((o) => {
           const gekozen = o.waarde === huidig;
