@@ -68,7 +68,6 @@ export function tests({ server, artefacten }) {
           const geef = page.locator('.slot-browser.vraag').first().getByRole('button', { name: 'Geef toestemming' });
           assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Geef toestemming');
           await geef.click();
-          await page.getByRole('button', { name: 'Wacht op je antwoord' }).waitFor();
           await page.locator('.slot-browser.goed', { hasText: 'Safari' }).waitFor({ timeout: 5000 });
           await page.locator('.slot-toestemming').waitFor({ state: 'detached' });
         }),

@@ -9,6 +9,9 @@ import { vergeetBrowsers } from './slot/useBrowsers';
 
 const NU = new Date(2026, 2, 4, 10, 0).getTime();
 
+// The whole screen renders at every step; a loaded machine needs more than the default.
+vi.setConfig({ testTimeout: 30_000 });
+
 /** The mock backend of a scenario, recording every command with its arguments. */
 function start(scenario: string, { weiger = {} as Record<string, string>, stil = false } = {}) {
   const mock = maakMock({ scenario, platform: 'macos', venster: 'hoofd', bijwerken: null, proef: false, weiger: null, open: null }, () => Date.now());

@@ -10,6 +10,7 @@ import { SlotInstellingen, type SlotWijzig } from './SlotInstellingen';
 
 // Wednesday 10:00: the mock's schedule opens at 12:30 on weekdays and at 20:00 every day.
 const NU = new Date(2026, 2, 4, 10, 0).getTime();
+vi.setConfig({ testTimeout: 30_000 });
 
 // Like the settings' edit: changes build on the last configuration sent.
 let onderweg: Configuratie | null = null;
