@@ -6,6 +6,7 @@ import { nieuweVersie } from '../formats';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import type { Open, Viering } from '../typen';
 import { LegScherm } from './LegScherm';
+import { SlotScherm } from '../schermen/SlotScherm';
 import { isScherm, NavigatieContext, SCHERMEN, schermVoorToets, type Ga, type SchermId } from './schermen';
 import { Vensterknoppen } from './Vensterknoppen';
 import { Verhuis, Welkom } from './Welkom';
@@ -113,7 +114,7 @@ export function Schil() {
             )}
           </div>
           <div className="inhoud-scherm" key={scherm}>
-            <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
+            {scherm === 'slot' ? <SlotScherm actie={actie} klaar={() => zetActie(null)} /> : <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />}
           </div>
         </main>
         {windows && <Vensterknoppen />}
