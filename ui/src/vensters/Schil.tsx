@@ -5,6 +5,7 @@ import { useBeeld } from '../brug/bron';
 import { nieuweVersie } from '../formats';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import type { Open, Viering } from '../typen';
+import { VlamScherm } from '../schermen/Vlam';
 import { LegScherm } from './LegScherm';
 import { isScherm, NavigatieContext, SCHERMEN, schermVoorToets, type Ga, type SchermId } from './schermen';
 import { Vensterknoppen } from './Vensterknoppen';
@@ -113,7 +114,7 @@ export function Schil() {
             )}
           </div>
           <div className="inhoud-scherm" key={scherm}>
-            <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
+            {scherm === 'vlam' ? <VlamScherm actie={actie} klaar={() => zetActie(null)} /> : <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />}
           </div>
         </main>
         {windows && <Vensterknoppen />}

@@ -1,0 +1,99 @@
+// The flame screen, its sheets and the key sheet in Chromium against the mock backend.
+import assert from 'node:assert/strict';
+import { metPagina } from './pagina.mjs';
+
+/** The answer of the sum the key sheet shows, from its spoken form. */
+async function antwoord(page) {
+  const [a, op, b] = (await page.locator('.sleutel-som').getAttribute('aria-label')).split(' ');
+  const [x, y] = [Number(a), Number(b)];
+  return String(op === 'plus' ? x + y : op === 'min' ? x - y : x * y);
+}
+
+const focusTekst = (page) => page.evaluate(() => document.activeElement?.textContent ?? '');
+
+export function tests({ server, artefacten }) {
+  const adres = (zoek) => `${server.adres}/index.html?${zoek}`;
+  return [
+    {
+      naam: 'vlam: ontsteken, aftellen en doven met het toetsenbord',
+      doe: (plek) =>
+        metPagina(plek, adres('scenario=rust'), { minderBeweging: true }, async ({ page }) => {
+          await page.locator('.thuis .toneel').waitFor();
+          // The main button holds the focus: Enter lights the flame.
+          assert.match(await focusTekst(page), /^Ontsteek de vlam/);
+          await page.keyboard.press('Enter');
+          const tijd = page.getByRole('timer', { name: 'Resterende tijd' });
+          await tijd.waitFor();
+          assert.match(await tijd.innerText(), /^2[45]:\d\d$/);
+          assert.equal(await page.locator('.status').innerText(), 'FOCUS · DE VLAM BRANDT');
+          await page.getByRole('button', { name: 'Doof de vlam' }).click();
+          const blad = page.getByRole('dialog', { name: 'De vlam doven?' });
+          await blad.waitFor();
+          assert.equal(await focusTekst(page), 'Blijf branden');
+          await page.keyboard.press('Escape');
+          await blad.waitFor({ state: 'detached' });
+          assert.equal(await tijd.count(), 1);
+        }),
+    },
+    {
+      naam: 'vlam: verzilveren opent het slot',
+      doe: (plek) =>
+        metPagina(plek, adres('scenario=tegoed'), { breed: 1100, hoog: 720 }, async ({ page }) => {
+          await page.getByRole('button', { name: /^Scroll-tegoed: 35 minuten/ }).click();
+          const blad = page.getByRole('dialog', { name: 'Verzilveren' });
+          await blad.waitFor();
+          await page.screenshot({ path: `${artefacten}/vlam-verzilver.png` });
+          assert.equal(await focusTekst(page), 'Open het slot 10 min');
+          await page.keyboard.press('Enter');
+          await blad.waitFor({ state: 'detached' });
+          await page.getByText('Scroll-sessie loopt').waitFor();
+          await page.getByRole('button', { name: 'Stop nu' }).click();
+          await page.getByText('Scroll-sessie loopt').waitFor({ state: 'detached' });
+          await page.locator('.toast', { hasText: /^Gestopt: \d+ min terug in je tegoed/ }).waitFor();
+        }),
+    },
+    {
+      naam: 'sleutel: sommen oplossen via de open-gebeurtenis',
+      doe: (plek) =>
+        metPagina(plek, adres('scenario=schema&open=sleutel'), { breed: 1100, hoog: 720 }, async ({ page }) => {
+          const blad = page.getByRole('dialog', { name: 'Sleutel' });
+          await blad.waitFor({ timeout: 10000 });
+          assert.equal(await page.evaluate(() => document.activeElement?.className), 'sleutel-veld cijfers');
+          await page.screenshot({ path: `${artefacten}/sleutel.png` });
+          // The sum is generated content, not selectable text.
+          assert.equal(await page.locator('.sleutel-som').innerText(), '');
+          // A wrong answer first: four digits are judged at once.
+          await page.keyboard.type('9999');
+          await page.getByText('Niet goed; nieuwe som. Rustig aan, het is geen race.').waitFor();
+          for (let i = 0; i < 3; i++) {
+            // Clicking beside the field keeps the focus there.
+            await page.locator('.sleutel-kop').click();
+            await page.keyboard.type(await antwoord(page));
+          }
+          await page.getByRole('dialog', { name: 'Sleutel gehaald' }).waitFor();
+          await page.screenshot({ path: `${artefacten}/sleutel-gehaald.png` });
+          await page.keyboard.press('Enter');
+          await page.getByRole('dialog').waitFor({ state: 'detached' });
+          await page.getByText('Sleutel · het slot is open').waitFor();
+        }),
+    },
+    {
+      naam: 'vlam: schermafdrukken',
+      doe: async (plek) => {
+        for (const [naam, zoek, breed, hoog] of [
+          ['vlam-rust', 'scenario=rust', 1100, 720],
+          ['vlam-klaar', 'scenario=klaar', 1100, 720],
+          ['vlam-schema', 'scenario=schema', 1280, 860],
+          ['vlam-smal', 'scenario=gekoppeld', 700, 820],
+        ]) {
+          await metPagina(plek, adres(zoek), { breed, hoog }, async ({ page }) => {
+            await page.locator('.thuis .toneel').waitFor();
+            await page.evaluate(() => document.fonts.ready);
+            await page.waitForTimeout(500);
+            await page.screenshot({ path: `${artefacten}/${naam}.png` });
+          });
+        }
+      },
+    },
+  ];
+}
