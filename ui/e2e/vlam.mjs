@@ -78,6 +78,37 @@ export function tests({ server, artefacten }) {
         }),
     },
     {
+      naam: 'viering: beloning ophalen en wegklikken',
+      doe: (plek) =>
+        // Under reduced motion: the overlay ends by itself after about 3 s, and a headless software
+        // renderer drawing sparks can be slower than that.
+        metPagina(plek, adres('scenario=klaar'), { breed: 1100, hoog: 720, minderBeweging: true }, async ({ page }) => {
+          const knop = page.getByRole('button', { name: 'Haal je beloning op' });
+          await knop.click();
+          const viering = page.locator('.viering[role="dialog"]');
+          await viering.waitFor();
+          assert.equal(await page.locator('canvas.vr-vonken').count(), 0);
+          await page.keyboard.press('Tab');
+          assert.equal(await focusTekst(page), 'Verder');
+          await page.locator('.vr-tegoed.aan').waitFor();
+          assert.equal(await page.locator('.vr-tegoed').innerText(), '+10 min scroll-tegoed');
+          assert.equal(await page.locator('.vr-slot').innerText(), 'Nog 1 ronde tot je dagdoel');
+          await page.keyboard.press('Escape');
+          await viering.waitFor({ state: 'detached' });
+          await page.getByRole('button', { name: 'Start volgende ronde' }).waitFor();
+        }),
+    },
+    {
+      naam: 'viering: schermafdruk met vonken',
+      doe: (plek) =>
+        metPagina(plek, adres('scenario=vieringdoel'), { breed: 1100, hoog: 720 }, async ({ page }) => {
+          // A slow first paint may let the overlay pass before it can be caught; the screenshot is then skipped.
+          await page.locator('.viering').waitFor({ timeout: 10000 }).catch(() => {});
+          await page.waitForTimeout(1200);
+          if (await page.locator('.viering').count()) await page.screenshot({ path: `${artefacten}/viering-doel.png` });
+        }),
+    },
+    {
       naam: 'vlam: schermafdrukken',
       doe: async (plek) => {
         for (const [naam, zoek, breed, hoog] of [

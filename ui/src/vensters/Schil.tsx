@@ -9,6 +9,7 @@ import { VlamScherm } from '../schermen/Vlam';
 import { LegScherm } from './LegScherm';
 import { isScherm, NavigatieContext, SCHERMEN, schermVoorToets, type Ga, type SchermId } from './schermen';
 import { Vensterknoppen } from './Vensterknoppen';
+import { Viering as VieringOverlay } from './Viering';
 import { Verhuis, Welkom } from './Welkom';
 
 function eersteScherm(): SchermId {
@@ -21,7 +22,7 @@ export function Schil() {
   const beeld = useBeeld();
   const [scherm, zetScherm] = useState<SchermId>(eersteScherm);
   const [actie, zetActie] = useState<string | null>(null);
-  const [, zetViering] = useState<Viering | null>(null);
+  const [viering, zetViering] = useState<{ payload: Viering; n: number } | null>(null);
   const [rondkijken, zetRondkijken] = useState(false);
 
   const ga = useCallback<Ga>((s, a = null) => {
@@ -34,7 +35,10 @@ export function Schil() {
       const o = p as Open | null;
       if (o && isScherm(o.scherm)) ga(o.scherm, typeof o.actie === 'string' ? o.actie : null);
     });
-    const stopViering = api.op('viering', (p) => zetViering(p as Viering));
+    // Every payload gets its own overlay, started from the beginning.
+    const stopViering = api.op('viering', (p) => {
+      if (p && typeof p === 'object') zetViering((v) => ({ payload: p as Viering, n: (v?.n ?? 0) + 1 }));
+    });
     const toets = (e: KeyboardEvent) => {
       const doel = schermVoorToets(e);
       if (!doel) return;
@@ -117,6 +121,7 @@ export function Schil() {
             {scherm === 'vlam' ? <VlamScherm actie={actie} klaar={() => zetActie(null)} /> : <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />}
           </div>
         </main>
+        {viering && <VieringOverlay key={viering.n} viering={viering.payload} sluit={() => zetViering(null)} />}
         {windows && <Vensterknoppen />}
       </div>
     </NavigatieContext.Provider>
