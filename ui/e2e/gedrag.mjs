@@ -29,6 +29,8 @@ export function tests({ server }) {
         metPagina(plek, adres('scenario=rust'), {}, async ({ page }) => {
           await page.locator('.schil nav.rail').waitFor();
           assert.equal(await page.locator('html.toetsen').count(), 0);
+          // The screen's main button holds the focus; start from the top of the page.
+          await page.evaluate(() => document.activeElement?.blur());
           await page.keyboard.press('Tab');
           assert.equal(await page.locator('html.toetsen').count(), 1);
           assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Vlam');

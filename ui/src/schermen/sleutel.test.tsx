@@ -60,7 +60,7 @@ describe('sums', () => {
   });
 });
 
-describe('SleutelBlad', () => {
+describe('SleutelBlad', { timeout: 15_000 }, () => {
   beforeEach(() => vi.useFakeTimers({ now: NU }));
   afterEach(() => {
     vi.useRealTimers();

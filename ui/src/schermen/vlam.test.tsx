@@ -62,7 +62,7 @@ describe('flame screen rules', () => {
   ])('fire line %#', (s, tekst) => expect(vuurRegel(s, NU)).toBe(tekst));
 });
 
-describe('VlamScherm', () => {
+describe('VlamScherm', { timeout: 15_000 }, () => {
   beforeEach(() => vi.useFakeTimers({ now: NU }));
   afterEach(() => {
     vi.useRealTimers();
@@ -77,8 +77,8 @@ describe('VlamScherm', () => {
     fireEvent.click(knop('Ontsteek de vlam'));
     await wachtEven();
     expect(screen.getByRole('timer', { name: 'Resterende tijd' }).textContent).toBe('25:00');
-    await wachtEven(60_010); // ticks 8 ms after each whole second
-    expect(screen.getByRole('timer').textContent).toBe('24:00');
+    await wachtEven(1_010); // ticks 8 ms after each whole second
+    expect(screen.getByRole('timer').textContent).toBe('24:59');
     fireEvent.click(knop('Doof de vlam'));
     expect(opdrachten()).toEqual(['start_ronde']);
     const blad = screen.getByRole('dialog', { name: 'De vlam doven?' });

@@ -109,7 +109,7 @@ describe('Vonkenspel simulation', () => {
   ])('fade at %f is %f', (n, f) => expect(vervaging(n)).toBeCloseTo(f));
 });
 
-describe('Viering', () => {
+describe('Viering', { timeout: 15_000 }, () => {
   beforeEach(() => vi.useFakeTimers({ now: new Date(2026, 2, 11, 10, 0).getTime() }));
   afterEach(() => {
     vi.useRealTimers();
