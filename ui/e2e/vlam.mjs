@@ -62,8 +62,9 @@ export function tests({ server, artefacten }) {
           await page.screenshot({ path: `${artefacten}/sleutel.png` });
           // The sum is generated content, not selectable text.
           assert.equal(await page.locator('.sleutel-som').innerText(), '');
-          // A wrong answer first: four digits are judged at once.
-          await page.keyboard.type('9999');
+          // A wrong answer first: as many digits as the answer has are judged at once.
+          const goed = await antwoord(page);
+          await page.keyboard.type(goed.slice(0, -1) + ((Number(goed.at(-1)) + 1) % 10));
           await page.getByText('Niet goed; nieuwe som. Rustig aan, het is geen race.').waitFor();
           for (let i = 0; i < 3; i++) {
             // Clicking beside the field keeps the focus there.
