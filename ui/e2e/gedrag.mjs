@@ -71,7 +71,7 @@ export function tests({ server }) {
       naam: 'welkom en verhuizen leiden naar de schermen',
       doe: async (plek) => {
         await metPagina(plek, adres('scenario=nieuw'), {}, async ({ page }) => {
-          await page.getByRole('button', { name: 'Aan de slag' }).click();
+          await page.getByRole('button', { name: 'Sla over' }).click();
           await page.locator('.schil nav.rail').waitFor({ timeout: 10000 });
         });
         await metPagina(plek, adres('scenario=schijfkopie'), {}, async ({ page }) => {

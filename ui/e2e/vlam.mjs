@@ -110,6 +110,38 @@ export function tests({ server, artefacten }) {
         }),
     },
     {
+      naam: 'welkom: alle stappen met het toetsenbord, toestemming en de eerste vlam',
+      doe: (plek) =>
+        metPagina(plek, adres('scenario=nieuw&platform=macos'), { breed: 1100, hoog: 720, minderBeweging: true }, async ({ page }) => {
+          const welkom = page.locator('.welkom');
+          const stap = () => welkom.getAttribute('data-stap');
+          await welkom.waitFor();
+          assert.equal(await page.getByRole('img', { name: /^Stap/ }).getAttribute('aria-label'), 'Stap 1 van 6');
+          await page.keyboard.press('Enter');
+          await page.locator('.welkom[data-stap="werking"]').waitFor();
+          await page.keyboard.press('Enter');
+          await page.locator('.welkom[data-stap="slot"]').waitFor();
+          await page.screenshot({ path: `${artefacten}/welkom-slot.png` });
+          await page.keyboard.press('Enter');
+          await page.locator('.welkom[data-stap="toestemming"]').waitFor();
+          const geef = page.getByRole('button', { name: 'Geef toestemming' }).first();
+          await geef.click();
+          await page.getByRole('button', { name: 'Wacht op jou' }).waitFor();
+          await page.getByText('Geregeld').first().waitFor();
+          await page.screenshot({ path: `${artefacten}/welkom-toestemming.png` });
+          await page.getByRole('button', { name: /^(Verder|Later regelen)$/ }).click();
+          await page.locator('.welkom[data-stap="blijf"]').waitFor();
+          await page.keyboard.press('Escape');
+          assert.equal(await stap(), 'toestemming');
+          await page.keyboard.press('Enter');
+          await page.keyboard.press('Enter');
+          await page.locator('.welkom[data-stap="telefoon"]').waitFor();
+          await page.keyboard.press('Enter');
+          // The welcome ends with the first round burning on the flame screen.
+          await page.getByRole('timer', { name: 'Resterende tijd' }).waitFor({ timeout: 10000 });
+        }),
+    },
+    {
       naam: 'vlam: schermafdrukken',
       doe: async (plek) => {
         for (const [naam, zoek, breed, hoog] of [
@@ -117,9 +149,12 @@ export function tests({ server, artefacten }) {
           ['vlam-klaar', 'scenario=klaar', 1100, 720],
           ['vlam-schema', 'scenario=schema', 1280, 860],
           ['vlam-smal', 'scenario=gekoppeld', 700, 820],
+          ['welkom-werking', 'scenario=nieuw&platform=windows', 700, 800],
+          ['verhuis', 'scenario=schijfkopie', 900, 680],
         ]) {
           await metPagina(plek, adres(zoek), { breed, hoog }, async ({ page }) => {
-            await page.locator('.thuis .toneel').waitFor();
+            await page.locator('.thuis .toneel, .welkom, .verhuis').first().waitFor();
+            if (naam === 'welkom-werking') await page.keyboard.press('Enter');
             await page.evaluate(() => document.fonts.ready);
             await page.waitForTimeout(500);
             await page.screenshot({ path: `${artefacten}/${naam}.png` });

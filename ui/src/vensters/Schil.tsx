@@ -62,7 +62,7 @@ export function Schil() {
       <div className="schil verhuis" data-platform={platform}>
         <Achtergrond fase={fase} />
         <div className="sleepstrook" data-sleep="" />
-        <Verhuis rondkijken={() => zetRondkijken(true)} />
+        <Verhuis later={() => zetRondkijken(true)} />
       </div>
     );
   if (!beeld.voorkeuren.ingewerkt)
