@@ -161,7 +161,7 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
               ? 'Niet goed; nieuwe som. Rustig aan, het is geen race.'
               : `Goed antwoord telt meteen. Sleutel nummer ${nummer} vandaag: ${nodig} sommen.`}
         </p>
-        <p className="sleutel-stil" aria-live="polite">
+        <p className="sleutel-stil voor-lezer" aria-live="polite">
           {stil}
         </p>
         <div className="sleutel-voet">

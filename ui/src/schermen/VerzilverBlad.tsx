@@ -39,7 +39,7 @@ export function VerzilverBlad({ sluit }: { sluit: () => void }) {
       <div className="verzilver">
         <h2>Verzilveren</h2>
         <div className="getal-rij">
-          <span className="getal cijfers">{gekozen}</span>
+          <span className="getal cijfers verloop-tekst">{gekozen}</span>
           <span className="eenheid">min</span>
         </div>
         <p className="uitleg">van {duurTekst(c)} tegoed</p>

@@ -187,7 +187,7 @@ export function Viering({ viering, sluit }: { viering: VieringPayload; sluit: ()
           </div>
         </div>
         <div className="vr-tekst" id={tekstId}>
-          <div className={`vr-ronde${aan(lijn.ronde)}`} id={titelId}>
+          <div className={`vr-ronde verloop-tekst${aan(lijn.ronde)}`} id={titelId}>
             +1 ronde
           </div>
           {lijn.tegoed !== null && (

@@ -376,7 +376,7 @@ export function Welkom({ klaar }: { klaar: () => void }) {
           </div>
         </div>
       </div>
-      <p className="welkom-stil" aria-live="polite">
+      <p className="welkom-stil voor-lezer" aria-live="polite">
         Stap {nummer} van {n}: {stapNaam(stap)}
       </p>
     </div>
