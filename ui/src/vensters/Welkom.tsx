@@ -369,7 +369,8 @@ export function Welkom({ klaar }: { klaar: () => void }) {
           </div>
           <div className="welkom-voet">
             {vorige ? <IcoonKnop icoon={IconArrowLeft} label="Terug" op={terug} className="welkom-terug" /> : <span />}
-            <div className="welkom-acties">
+            {/* Made anew per step, so the new main button takes the focus. */}
+            <div className="welkom-acties" key={stap}>
               {hoofd}
               {tweede}
             </div>
