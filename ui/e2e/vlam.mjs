@@ -53,11 +53,12 @@ export function tests({ server, artefacten }) {
         }),
     },
     {
-      naam: 'sleutel: sommen oplossen via de open-gebeurtenis',
+      naam: 'sleutel: sommen oplossen vanaf de sleutelkaart',
       doe: (plek) =>
-        metPagina(plek, adres('scenario=schema&open=sleutel'), { breed: 1100, hoog: 720 }, async ({ page }) => {
+        metPagina(plek, adres('scenario=schema'), { breed: 1100, hoog: 720 }, async ({ page }) => {
+          await page.getByRole('button', { name: /^Op slot.*Sleutel · 3 sommen$/ }).click();
           const blad = page.getByRole('dialog', { name: 'Sleutel' });
-          await blad.waitFor({ timeout: 10000 });
+          await blad.waitFor();
           assert.equal(await page.evaluate(() => document.activeElement?.className), 'sleutel-veld cijfers');
           await page.screenshot({ path: `${artefacten}/sleutel.png` });
           // The sum is generated content, not selectable text.
@@ -81,21 +82,34 @@ export function tests({ server, artefacten }) {
     {
       naam: 'viering: beloning ophalen en wegklikken',
       doe: (plek) =>
-        // Under reduced motion: the overlay ends by itself after about 3 s, and a headless software
-        // renderer drawing sparks can be slower than that.
         metPagina(plek, adres('scenario=klaar'), { breed: 1100, hoog: 720, minderBeweging: true }, async ({ page }) => {
           const knop = page.getByRole('button', { name: 'Haal je beloning op' });
+          await knop.waitFor();
+          // The overlay ends by itself after about 3 s, which a loaded machine can miss between two polls:
+          // the page notes what it showed the moment it came up.
+          await page.evaluate(() => {
+            window.__viering = null;
+            new MutationObserver((_, w) => {
+              const el = document.querySelector('.viering');
+              if (!el || window.__viering) return;
+              window.__viering = {
+                rol: el.getAttribute('role'),
+                modaal: el.getAttribute('aria-modal'),
+                focus: document.activeElement?.textContent,
+                tegoed: el.querySelector('.vr-tegoed')?.textContent,
+                regel: el.querySelector('.vr-slot')?.textContent,
+                vonken: el.querySelectorAll('canvas.vr-vonken').length,
+              };
+              w.disconnect();
+            }).observe(document.body, { childList: true, subtree: true });
+          });
           await knop.click();
-          const viering = page.locator('.viering[role="dialog"]');
-          await viering.waitFor();
-          assert.equal(await page.locator('canvas.vr-vonken').count(), 0);
-          await page.keyboard.press('Tab');
-          assert.equal(await focusTekst(page), 'Verder');
-          await page.locator('.vr-tegoed.aan').waitFor();
-          assert.equal(await page.locator('.vr-tegoed').innerText(), '+10 min scroll-tegoed');
-          assert.equal(await page.locator('.vr-slot').innerText(), 'Nog 1 ronde tot je dagdoel');
+          await page.waitForFunction(() => window.__viering !== null);
           await page.keyboard.press('Escape');
-          await viering.waitFor({ state: 'detached' });
+          await page.locator('.viering').waitFor({ state: 'detached' });
+          assert.deepEqual(await page.evaluate(() => window.__viering), {
+            rol: 'dialog', modaal: 'true', focus: 'Verder', tegoed: '+10 min scroll-tegoed', regel: 'Nog 1 ronde tot je dagdoel', vonken: 0,
+          });
           await page.getByRole('button', { name: 'Start volgende ronde' }).waitFor();
         }),
     },
