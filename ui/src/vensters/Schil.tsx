@@ -7,6 +7,7 @@ import { Achtergrond } from '../onderdelen/Achtergrond';
 import type { Open, Viering } from '../typen';
 import { VlamScherm } from '../schermen/Vlam';
 import { LegScherm } from './LegScherm';
+import { SlotScherm } from '../schermen/SlotScherm';
 import { isScherm, NavigatieContext, SCHERMEN, schermVoorToets, type Ga, type SchermId } from './schermen';
 import { Vensterknoppen } from './Vensterknoppen';
 import { Viering as VieringOverlay } from './Viering';
@@ -118,7 +119,13 @@ export function Schil() {
             )}
           </div>
           <div className="inhoud-scherm" key={scherm}>
-            {scherm === 'vlam' ? <VlamScherm actie={actie} klaar={() => zetActie(null)} /> : <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />}
+            {scherm === 'vlam' ? (
+              <VlamScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'slot' ? (
+              <SlotScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : (
+              <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
+            )}
           </div>
         </main>
         {viering && <VieringOverlay key={viering.n} viering={viering.payload} sluit={() => zetViering(null)} />}
