@@ -5,6 +5,9 @@ import { useBeeld } from '../brug/bron';
 import { nieuweVersie } from '../formats';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import type { Open, Viering } from '../typen';
+import { ApparatenScherm } from '../schermen/apparaten/ApparatenScherm';
+import { InstellingenScherm } from '../schermen/instellingen/InstellingenScherm';
+import { InzichtenScherm } from '../schermen/inzichten/InzichtenScherm';
 import { LegScherm } from './LegScherm';
 import { isScherm, NavigatieContext, SCHERMEN, schermVoorToets, type Ga, type SchermId } from './schermen';
 import { Vensterknoppen } from './Vensterknoppen';
@@ -113,7 +116,7 @@ export function Schil() {
             )}
           </div>
           <div className="inhoud-scherm" key={scherm}>
-            <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
+            {scherm === 'instellingen' ? <InstellingenScherm actie={actie} klaar={() => zetActie(null)} /> : scherm === 'apparaten' ? <ApparatenScherm actie={actie} klaar={() => zetActie(null)} /> : scherm === 'inzichten' ? <InzichtenScherm /> : <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />}
           </div>
         </main>
         {windows && <Vensterknoppen />}
