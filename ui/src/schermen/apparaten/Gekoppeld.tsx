@@ -1,6 +1,6 @@
 // The linked view: how the sync stands, who is in the fire, letting a device
 // in, and leaving or wiping the fire.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import {
   IconBroadcast, IconCircleCheck, IconCheck, IconEyeOff, IconLoader2, IconPencil, IconPlus, IconRefresh, IconWifiOff,
 } from '@tabler/icons-react';
@@ -208,47 +208,37 @@ export function Gekoppeld(code: CodeDelen) {
         return nog;
       });
   };
-  const verlaat = async () => {
-    if (await probeer(api.verlaatVuur())) meld('Deze computer heeft je vuur verlaten. Wat hier staat blijft staan.', 'info');
-  };
-  const wis = async () => {
-    if (await probeer(api.wisVuur())) meld('Je vuur is gewist. Wat hier staat blijft staan.', 'info');
+  /** A confirmed command that ends the fire here; its toast only after success. */
+  const vuurWeg = async (opdracht: Promise<unknown>, tekst: string) => {
+    if (await probeer(opdracht)) meld(tekst, 'info');
   };
 
-  let blad: ReactNode = null;
-  if (vraag?.soort === 'weg')
-    blad = (
-      <BevestigBlad
-        titel="Uit je vuur halen?"
-        uitleg={`${vraag.apparaat.naam} loopt dan niet meer gelijk met je andere apparaten. Wat erop staat blijft daar staan, en later weer toelaten kan altijd.`}
-        doe="Haal uit je vuur"
-        laat="Laat staan"
-        op={() => void haalWeg(vraag.apparaat)}
-        sluit={() => zetVraag(null)}
-      />
-    );
-  else if (vraag?.soort === 'verlaat')
-    blad = (
-      <BevestigBlad
-        titel="Dit vuur verlaten?"
-        uitleg="Deze computer stapt eruit en loopt niet meer gelijk met je andere apparaten. Wat hier staat blijft staan."
-        doe="Verlaat dit vuur"
-        laat="Blijf erin"
-        op={() => void verlaat()}
-        sluit={() => zetVraag(null)}
-      />
-    );
-  else if (vraag?.soort === 'wis')
-    blad = (
-      <BevestigBlad
-        titel="Het hele vuur wissen?"
-        uitleg="Dit geldt voor al je apparaten. Iedereen houdt zijn eigen kopie, maar ze lopen niet meer gelijk."
-        doe="Wis het hele vuur"
-        laat="Laat het branden"
-        op={() => void wis()}
-        sluit={() => zetVraag(null)}
-      />
-    );
+  const blad =
+    vraag === null
+      ? null
+      : vraag.soort === 'weg'
+        ? {
+            titel: 'Uit je vuur halen?',
+            uitleg: `${vraag.apparaat.naam} loopt dan niet meer gelijk met je andere apparaten. Wat erop staat blijft daar staan, en later weer toelaten kan altijd.`,
+            doe: 'Haal uit je vuur',
+            laat: 'Laat staan',
+            op: () => void haalWeg(vraag.apparaat),
+          }
+        : vraag.soort === 'verlaat'
+          ? {
+              titel: 'Dit vuur verlaten?',
+              uitleg: 'Deze computer stapt eruit en loopt niet meer gelijk met je andere apparaten. Wat hier staat blijft staan.',
+              doe: 'Verlaat dit vuur',
+              laat: 'Blijf erin',
+              op: () => void vuurWeg(api.verlaatVuur(), 'Deze computer heeft je vuur verlaten. Wat hier staat blijft staan.'),
+            }
+          : {
+              titel: 'Het hele vuur wissen?',
+              uitleg: 'Dit geldt voor al je apparaten. Iedereen houdt zijn eigen kopie, maar ze lopen niet meer gelijk.',
+              doe: 'Wis het hele vuur',
+              laat: 'Laat het branden',
+              op: () => void vuurWeg(api.wisVuur(), 'Je vuur is gewist. Wat hier staat blijft staan.'),
+            };
 
   return (
     <div className="kolom ap-kolom kom-in">
@@ -310,7 +300,7 @@ export function Gekoppeld(code: CodeDelen) {
           Wis het hele vuur
         </TekstKnop>
       </div>
-      {blad}
+      {blad && <BevestigBlad {...blad} sluit={() => zetVraag(null)} />}
     </div>
   );
 }

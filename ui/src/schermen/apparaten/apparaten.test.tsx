@@ -153,6 +153,18 @@ describe('views', () => {
     expect(document.querySelector('.toast.waarschuwing')?.textContent).toBe('Geen verbinding.');
   });
 
+  it.each([
+    ['Verlaat dit vuur', 'verlaat_vuur', 'Deze computer heeft je vuur verlaten. Wat hier staat blijft staan.'],
+    ['Wis het hele vuur', 'wis_vuur', 'Je vuur is gewist. Wat hier staat blijft staan.'],
+  ])('"%s" asks first, then sends %s and confirms with an info toast', async (knop, opdracht, tekst) => {
+    const t = await toon(<ApparatenScherm actie={null} klaar={() => {}} />, testBeeld('gekoppeld'));
+    fireEvent.click(screen.getByRole('button', { name: knop }));
+    expect(t.opdrachten()).toEqual([]);
+    await act(async () => fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: knop })));
+    expect(t.opdrachten()).toEqual([[opdracht, {}]]);
+    expect(document.querySelector('.toast:not(.waarschuwing)')?.textContent).toBe(tekst);
+  });
+
   it('the name editor sends only a changed, non-blank name', async () => {
     const t = await toon(<ApparatenScherm actie={null} klaar={() => {}} />, testBeeld('gekoppeld'));
     const bewerk = async (tekst: string, toets: string) => {
