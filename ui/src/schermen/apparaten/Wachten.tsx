@@ -32,7 +32,7 @@ export function Wachten() {
                 {c}
               </span>
             ))}
-            {na !== undefined && <span className="balk" />}
+            {na !== undefined && <span className="ap-code-streep" />}
             {[...(na ?? '')].map((c, i) => (
               <span key={`b${i}`} className="glas">
                 {c}
