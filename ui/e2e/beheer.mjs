@@ -17,7 +17,18 @@ const actief = (page) => page.evaluate(() => document.activeElement?.getAttribut
 export function tests({ server, artefacten }) {
   const adres = (zoek) => `${server.adres}/index.html?${zoek}`;
   const foto = (page, naam) => page.screenshot({ path: `${artefacten}/${naam}.png` });
+  const scenarios = ['leeg', 'kluis', 'strikt', 'code', 'offline'];
+  const wortels = { inzichten: '.pagina.inzichten', apparaten: '.pagina.apparaten', instellingen: '.pagina.inst' };
   return [
+    ...Object.entries(wortels).map(([scherm, wortel]) => ({
+      naam: `${scherm}: elk scenario zonder fouten`,
+      doe: async (plek) => {
+        for (const scenario of scenarios)
+          await metPagina(plek, adres(`scenario=${scenario}&scherm=${scherm}&bijwerken=klaar`), { minderBeweging: true }, async ({ page }) => {
+            await page.locator(wortel).waitFor();
+          });
+      },
+    })),
     {
       naam: 'inzichten: staven en kalender met het toetsenbord',
       doe: (plek) =>

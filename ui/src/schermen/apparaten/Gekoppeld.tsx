@@ -1,6 +1,6 @@
 // The linked view: how the sync stands, who is in the fire, letting a device
 // in, and leaving or wiping the fire.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import {
   IconBroadcast, IconCircleCheck, IconCheck, IconEyeOff, IconLoader2, IconPencil, IconPlus, IconRefresh, IconWifiOff,
 } from '@tabler/icons-react';
@@ -91,19 +91,23 @@ function NaamEditor({ naam }: { naam: string }) {
   const knop = useRef<HTMLButtonElement>(null);
   const veld = useRef<HTMLInputElement>(null);
   const klaar = useRef(false);
-  useEffect(() => {
-    if (tekst !== null && veld.current && document.activeElement !== veld.current) {
+  const terug = useRef(false);
+  useLayoutEffect(() => {
+    if (tekst === null) {
+      if (terug.current) knop.current?.focus();
+      terug.current = false;
+    } else if (veld.current && document.activeElement !== veld.current) {
       veld.current.focus();
       veld.current.select();
     }
   }, [tekst]);
-  const sluit = (bewaar: boolean, terug: boolean) => {
+  const sluit = (bewaar: boolean, naarKnop: boolean) => {
     if (klaar.current || tekst === null) return;
     klaar.current = true;
     const nieuw = tekst.trim();
     if (bewaar && nieuw !== '' && nieuw !== naam) void probeer(api.hernoemApparaat(nieuw));
+    terug.current = naarKnop;
     zetTekst(null);
-    if (terug) requestAnimationFrame(() => knop.current?.focus());
   };
   if (tekst === null)
     return (

@@ -179,6 +179,7 @@ describe('views', () => {
     expect(t.opdrachten()).toEqual([]);
     await bewerk('  Studio  ', 'Enter');
     expect(t.opdrachten()).toEqual([['hernoem_apparaat', { naam: 'Studio' }]]);
+    expect(document.activeElement?.className).toBe('ap-naam'); // the focus is back on the button
   });
 
   it('a refused request to join is a warning; the view follows the view model', async () => {
