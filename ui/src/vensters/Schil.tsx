@@ -9,6 +9,7 @@ import { ApparatenScherm } from '../schermen/apparaten/ApparatenScherm';
 import { InstellingenScherm } from '../schermen/instellingen/InstellingenScherm';
 import { InzichtenScherm } from '../schermen/inzichten/InzichtenScherm';
 import { LegScherm } from './LegScherm';
+import { SlotScherm } from '../schermen/SlotScherm';
 import { isScherm, NavigatieContext, SCHERMEN, schermVoorToets, type Ga, type SchermId } from './schermen';
 import { Vensterknoppen } from './Vensterknoppen';
 import { Verhuis, Welkom } from './Welkom';
@@ -116,7 +117,17 @@ export function Schil() {
             )}
           </div>
           <div className="inhoud-scherm" key={scherm}>
-            {scherm === 'instellingen' ? <InstellingenScherm actie={actie} klaar={() => zetActie(null)} /> : scherm === 'apparaten' ? <ApparatenScherm actie={actie} klaar={() => zetActie(null)} /> : scherm === 'inzichten' ? <InzichtenScherm /> : <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />}
+            {scherm === 'slot' ? (
+              <SlotScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'instellingen' ? (
+              <InstellingenScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'apparaten' ? (
+              <ApparatenScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'inzichten' ? (
+              <InzichtenScherm />
+            ) : (
+              <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
+            )}
           </div>
         </main>
         {windows && <Vensterknoppen />}

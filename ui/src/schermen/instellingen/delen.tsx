@@ -9,6 +9,7 @@ import { PilKeuze, Schakelaar, Stapper } from '../../onderdelen/keuzes';
 import { KleineKnop } from '../../onderdelen/knoppen';
 import type { Voorkeuren } from '../../typen';
 import { useNavigatie } from '../../vensters/schermen';
+import { SlotInstellingen } from '../slotinstellingen/SlotInstellingen';
 import { useWijzig } from '../wijzig';
 
 type MinutenVeld = 'focusMinutes' | 'shortBreakMinutes' | 'longBreakMinutes';
@@ -57,13 +58,8 @@ export function Ritme() {
   );
 }
 
-/** Where the lock settings of the lock screen stand once they exist. */
 export function SlotDeel() {
-  return (
-    <Kaart>
-      <p className="inst-leeg">Dit onderdeel is nog in aanbouw.</p>
-    </Kaart>
-  );
+  return <SlotInstellingen wijzig={useWijzig()} />;
 }
 
 const ROLNAMEN: [string, string][] = [
