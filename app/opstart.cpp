@@ -8,6 +8,7 @@
 #include "app/log.hpp"
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
+#include "app/slotserver.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
 
@@ -55,6 +56,14 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
+// The lock page's server, once the shared state exists and its token is whole;
+// it lives as long as the shell's registry.
+void start_slotpagina(schil::Schil& s) {
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    if (!gedeeld || !gedeeld->lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
+    s.beheerd().beheer(Slotserver::start(*gedeeld, [&s] { open_hoofdvenster_op(s, "vlam", "sleutel"); }));
+}
+
 }  // namespace
 
 std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties) {
@@ -64,6 +73,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     installeer_paniek_haak();
     log_info("zindra_lib", "Zindra {} start ({})", "1.0.0", "linux");
 
+    start_slotpagina(s);
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
