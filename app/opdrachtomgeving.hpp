@@ -8,11 +8,14 @@ namespace zindra::app {
 class Looptijd;
 class Gedeeld;
 struct AppEigenschappen;
+struct AppDiensten;
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
     Gedeeld& gedeeld;
     const AppEigenschappen& eigenschappen;
+    // The shell and the desktop's facilities; absent in the test host.
+    AppDiensten* diensten = nullptr;
 };
 
 }  // namespace zindra::app
