@@ -2,6 +2,7 @@
 // so the screen's rules can be checked without rendering.
 import { geledenTekst, momentTekst } from '../formats';
 import type { Beeld, CatalogusItem, SyncBeeld } from '../typen';
+import { samenvatting, splitsSites } from './slot/sites';
 
 const STANDAARD_DUUR = [15, 25, 45, 60];
 
@@ -52,28 +53,10 @@ export function verzilverKeuze(c: number): VerzilverKeuze {
 }
 
 /** How many sites are locked: a catalogue entry all of whose domains are on the list counts once. */
-export function telSites(sites: string[], catalogus: CatalogusItem[]): number {
-  const op = new Set(sites);
-  const gedekt = new Set<string>();
-  let n = 0;
-  for (const item of catalogus) {
-    if (item.domeinen.length > 0 && item.domeinen.every((d) => op.has(d))) {
-      n++;
-      item.domeinen.forEach((d) => gedekt.add(d));
-    }
-  }
-  return n + [...op].filter((s) => !gedekt.has(s)).length;
-}
-
-const meervoud = (n: number, een: string, veel: string) => (n === 1 ? `1 ${een}` : `${n} ${veel}`);
+export const telSites = (sites: string[], catalogus: CatalogusItem[]): number => splitsSites(sites, catalogus).telling;
 
 /** "3 websites en 1 app"; empty when nothing is locked. */
-export function slotSamenvatting(sites: number, apps: number): string {
-  const delen: string[] = [];
-  if (sites > 0) delen.push(meervoud(sites, 'website', 'websites'));
-  if (apps > 0) delen.push(meervoud(apps, 'app', 'apps'));
-  return delen.join(' en ');
-}
+export const slotSamenvatting = samenvatting;
 
 /** The line of the lock card. */
 export function slotKaartRegel(b: Beeld, nuMs: number): string {
