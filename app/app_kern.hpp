@@ -12,6 +12,7 @@
 #include "app/context.hpp"
 #include "app/gedeeld.hpp"
 #include "app/opdrachtomgeving.hpp"
+#include "app/sync_cel.hpp"
 #include "app/vastleggen.hpp"
 
 namespace zindra::schil {
@@ -45,6 +46,8 @@ public:
     AppContext ctx;
     AfgifteDraad snel{"zindra-afgifte"};
     AfgifteDraad traag{"zindra-melding"};
+    // The commit wakes the sync through it; start-up puts the client in.
+    SyncCel syncCel;
     AppVastlegger vastlegger;
     Gedeeld gedeeld;
     Opdrachtomgeving omgeving;

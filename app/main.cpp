@@ -8,6 +8,7 @@
 #include "app/opdrachtomgeving.hpp"
 #include "app/opstart.hpp"
 #include "app/startopties.hpp"
+#include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
 #include "app/config/context.hpp"
@@ -40,6 +41,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::NepSchil s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    app::registreer_sync(s.beheerd(), *kern, looptijd);
     vensters.koppel(&s);
     s.afhandelaars = app::app_afhandelaars(s, omgeving);
     if (auto r = app::zet_app_op(s, std::move(opties)); !r) {
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
     schil::GtkSchil s(std::move(so), std::move(afh));
     schil_ptr = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    app::registreer_sync(s.beheerd(), *kern, looptijd);
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });

@@ -35,6 +35,18 @@ Uitslag sites_weg(const Opdrachtomgeving&, const Argumenten&);
 Uitslag sites_erbij(const Opdrachtomgeving&, const Argumenten&);
 Uitslag site_catalogus(const Opdrachtomgeving&, const Argumenten&);
 
+// The sync group: they wait on the sync service and answer through the handle.
+Uitslag sync_nu(const Opdrachtomgeving&, const Argumenten&);
+void maak_vuur(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void annuleer_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void wis_vuur(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void verlaat_vuur(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void verwijder_apparaat(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void hernoem_apparaat(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void keur_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void bekijk_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void vraag_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+
 // The refusal of a loosening step, or none when nothing stands in the way.
 std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, std::int64_t nu);
 

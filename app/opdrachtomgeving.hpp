@@ -7,12 +7,15 @@ namespace zindra::app {
 
 class Looptijd;
 class Gedeeld;
+class SyncCel;
 struct AppEigenschappen;
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
     Gedeeld& gedeeld;
     const AppEigenschappen& eigenschappen;
+    // The sync client, once start-up made it; none in tests without one.
+    SyncCel* sync = nullptr;
 };
 
 }  // namespace zindra::app

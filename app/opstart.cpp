@@ -8,6 +8,7 @@
 #include "app/log.hpp"
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
+#include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
 
@@ -85,6 +86,8 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
+    // The link's token goes out, then the sync and the live channel start.
+    if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
     if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
     opties.laat_voorgrond_los();
     return {};

@@ -10,9 +10,28 @@ namespace zindra::app {
 
 namespace asio = boost::asio;
 
+void Wek::geef() {
+    std::lock_guard s(slot_);
+    bewaard_ = true;
+    if (wachter_) wachter_->try_send(boost::system::error_code{});
+}
+
 asio::awaitable<void> Wek::wacht() {
-    boost::system::error_code ec;
-    co_await kanaal_.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+    for (;;) {
+        std::shared_ptr<Seinkanaal> sein;
+        {
+            std::lock_guard s(slot_);
+            if (bewaard_) {
+                bewaard_ = false;
+                wachter_.reset();
+                co_return;
+            }
+            sein = std::make_shared<Seinkanaal>(uitvoerder_, 1);
+            wachter_ = sein;
+        }
+        boost::system::error_code ec;
+        co_await sein->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+    }
 }
 
 bool TokenKanaal::zet(std::optional<std::string> waarde) {
@@ -20,9 +39,8 @@ bool TokenKanaal::zet(std::optional<std::string> waarde) {
     if (waarde == waarde_) return false;
     waarde_ = std::move(waarde);
     ++versie_;
-    std::erase_if(ontvangers_, [](const std::weak_ptr<Seinkanaal>& w) { return w.expired(); });
-    for (auto& w : ontvangers_)
-        if (auto k = w.lock()) k->try_send(boost::system::error_code{});
+    for (auto& w : wachters_) w->try_send(boost::system::error_code{});
+    wachters_.clear();
     return true;
 }
 
@@ -37,30 +55,37 @@ std::uint64_t TokenKanaal::versie() const {
 }
 
 TokenKanaal::Ontvanger TokenKanaal::abonneer() {
-    auto sein = std::make_shared<Seinkanaal>(uitvoerder_, 1);
-    std::lock_guard s(slot_);
-    if (gesloten_) sein->close();
-    ontvangers_.push_back(sein);
-    return Ontvanger(*this, std::move(sein));
+    Ontvanger o(*this);
+    o.gezien_ = versie();
+    return o;
 }
 
 void TokenKanaal::sluit() {
     std::lock_guard s(slot_);
     gesloten_ = true;
-    for (auto& w : ontvangers_)
-        if (auto k = w.lock()) k->close();
+    for (auto& w : wachters_) w->try_send(boost::system::error_code{});
+    wachters_.clear();
 }
 
 std::optional<std::string> TokenKanaal::Ontvanger::lees() {
-    // A change signalled before this read is seen now; drop its signal.
-    sein_->try_receive([](boost::system::error_code) {});
-    return bron_->waarde();
+    std::lock_guard s(bron_->slot_);
+    gezien_ = bron_->versie_;
+    return bron_->waarde_;
 }
 
 asio::awaitable<bool> TokenKanaal::Ontvanger::wacht_op_wijziging() {
-    boost::system::error_code ec;
-    co_await sein_->async_receive(asio::redirect_error(asio::use_awaitable, ec));
-    co_return !ec;
+    for (;;) {
+        std::shared_ptr<Seinkanaal> sein;
+        {
+            std::lock_guard s(bron_->slot_);
+            if (bron_->versie_ != gezien_) co_return true;
+            if (bron_->gesloten_) co_return false;
+            sein = std::make_shared<Seinkanaal>(bron_->uitvoerder_, 1);
+            bron_->wachters_.push_back(sein);
+        }
+        boost::system::error_code ec;
+        co_await sein->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+    }
 }
 
 }  // namespace zindra::app

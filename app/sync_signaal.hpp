@@ -1,4 +1,5 @@
-// The two signals of the sync client. `Wek` wakes the sync task and keeps one
+// The two signals of the sync client. Both are safe to wait on in a race
+// (`a || b`): an abandoned wait loses nothing. `Wek` wakes the sync task and keeps one
 // wake while nobody waits, so a wake is never lost and many count as one.
 // `TokenKanaal` holds the current link token; a receiver learns that it
 // changed, not every value in between.
@@ -22,14 +23,20 @@ using Seinkanaal = boost::asio::experimental::concurrent_channel<void(boost::sys
 
 class Wek {
 public:
-    explicit Wek(boost::asio::any_io_executor uitvoerder) : kanaal_(std::move(uitvoerder), 1) {}
+    explicit Wek(boost::asio::any_io_executor uitvoerder) : uitvoerder_(std::move(uitvoerder)) {}
     // Never blocks.
-    void geef() { kanaal_.try_send(boost::system::error_code{}); }
-    // Ends at once when a wake is stored, taking it.
+    void geef();
+    // Ends at once when a wake is stored, taking it. Safe to abandon (as the
+    // losing side of a race): a wake given meanwhile stays stored.
     boost::asio::awaitable<void> wacht();
 
 private:
-    Seinkanaal kanaal_;
+    boost::asio::any_io_executor uitvoerder_;
+    std::mutex slot_;
+    bool bewaard_ = false;
+    // One fresh signal per wait, so an abandoned wait can never swallow a
+    // later wake.
+    std::shared_ptr<Seinkanaal> wachter_;
 };
 
 class TokenKanaal {
@@ -44,9 +51,9 @@ public:
 
     private:
         friend class TokenKanaal;
-        Ontvanger(TokenKanaal& bron, std::shared_ptr<Seinkanaal> sein) : bron_(&bron), sein_(std::move(sein)) {}
+        explicit Ontvanger(TokenKanaal& bron) : bron_(&bron) {}
         TokenKanaal* bron_;
-        std::shared_ptr<Seinkanaal> sein_;
+        std::uint64_t gezien_ = 0;
     };
 
     explicit TokenKanaal(boost::asio::any_io_executor uitvoerder) : uitvoerder_(std::move(uitvoerder)) {}
@@ -66,7 +73,8 @@ private:
     std::optional<std::string> waarde_;
     std::uint64_t versie_ = 0;
     bool gesloten_ = false;
-    std::vector<std::weak_ptr<Seinkanaal>> ontvangers_;
+    // The waits under way, each on a fresh one-shot signal.
+    std::vector<std::shared_ptr<Seinkanaal>> wachters_;
 };
 
 }  // namespace zindra::app

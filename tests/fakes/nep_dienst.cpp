@@ -366,7 +366,7 @@ asio::awaitable<void> behandel(std::shared_ptr<NepDienst::Binnen> b, tcp::socket
         bool goed;
         {
             std::lock_guard s(b->slot);
-            b->log.push_back({pad, Json(), token, ""});
+            b->log.push_back({pad, Json(), token, std::string(vraag[http::field::user_agent])});
             goed = pad == "/v1/live" && b->vuur_van_token(token) != nullptr;
         }
         if (!goed) {

@@ -19,6 +19,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "app/sync_cel.hpp"
 #include "app/syncnet.hpp"
 #include "app_opstelling.hpp"
 #include "fakes/nep_dienst.hpp"
@@ -31,13 +32,17 @@ namespace asio = boost::asio;
 struct NepSlaap {
     std::mutex slot;
     std::vector<Duur> geslapen;
+    Duur echt{0};  // real time each sleep takes, so retry loops do not spin
     Slaper slaper() {
         return [this](Duur d) -> asio::awaitable<void> {
             {
                 std::lock_guard s(slot);
                 geslapen.push_back(d);
             }
-            co_return;
+            if (echt.count() > 0) {
+                asio::steady_timer t(co_await asio::this_coro::executor, echt);
+                co_await t.async_wait(asio::use_awaitable);
+            }
         };
     }
     std::vector<Duur> lijst() {
@@ -51,9 +56,13 @@ struct Toestel {
     asio::thread_pool pool{2};
     std::shared_ptr<Net> net;
 
+    SyncCel cel;
+
     explicit Toestel(const std::string& basis, NetOpties o = {}) {
         o.basis = basis;
         net = std::make_shared<Net>(app.gedeeld, pool.get_executor(), std::move(o));
+        cel.zet(net);
+        app.omgeving.sync = &cel;
     }
     ~Toestel() {
         pool.stop();
