@@ -1,9 +1,11 @@
 // Zindra: one executable, three roles. Without options it is the application;
 // "--waakhond" and "--aflossing" make it the watchdog or the handover child.
+#include "app/afsluiten.hpp"
 #include "app/app_kern.hpp"
 #include "app/kindproces.hpp"
 #include "app/log.hpp"
 #include "app/looptijd.hpp"
+#include "app/meestarten.hpp"
 #include "app/nepschil.hpp"
 #include "app/opdrachtomgeving.hpp"
 #include "app/opstart.hpp"
@@ -43,6 +45,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     app::registreer_sync(s.beheerd(), *kern, looptijd);
     vensters.koppel(&s);
+    kern->diensten.schil = &s;
     s.afhandelaars = app::app_afhandelaars(s, omgeving);
     if (auto r = app::zet_app_op(s, std::move(opties)); !r) {
         app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
@@ -59,6 +62,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     int sig = 0;
     sigwait(&signalen, &sig);
     vensters.koppel(nullptr);
+    kern->diensten.schil = nullptr;
     s.stop(0);
     return 0;
 }
@@ -117,21 +121,28 @@ int main(int argc, char** argv) {
     // The runtime outlives the shell: command tasks may still answer while it ends.
     static app::Looptijd looptijd;
     static app::SchilVensters vensters;
-    static auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters});
+    app::AppEigenschappen eig;
+    eig.vanSchijfkopie = app::van_schijfkopie();
+    static auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters}, std::move(eig),
+                                          context.identiteit.versie);
     static const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
     schil::Afhandelaars afh;
     afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };
     afh.sluitverzoek = [&](std::string_view label) { return app::bij_sluitverzoek(*schil_ptr, label); };
     afh.tweede_start = [&](std::vector<std::string> a, std::string) { app::bij_tweede_start(*schil_ptr, a); };
+    afh.mag_stoppen = [&] { return app::bewaak_afsluiten(*schil_ptr, false); };
     afh.opdracht = app::opdracht_afhandelaar(omgeving);
     schil::GtkSchil s(std::move(so), std::move(afh));
     schil_ptr = &s;
+    kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     app::registreer_sync(s.beheerd(), *kern, looptijd);
+    s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
     vensters.koppel(nullptr);
+    kern->diensten.schil = nullptr;
     return code;
 }

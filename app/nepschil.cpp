@@ -50,6 +50,37 @@ void NepSchil::ontminimaliseer(std::string_view label) { noteer("ontminimaliseer
 void NepSchil::centreer(std::string_view label) { noteer("centreer " + std::string(label)); }
 void NepSchil::zet_vooraan(std::string_view label) { noteer("vooraan " + std::string(label)); }
 
+void NepSchil::maximaliseer(std::string_view label) {
+    std::lock_guard slot(slot_);
+    if (auto it = vensters_.find(label); it != vensters_.end()) it->second.gemaximaliseerd = true;
+    handelingen_.push_back("maximaliseer " + std::string(label));
+}
+
+void NepSchil::herstel_maat(std::string_view label) {
+    std::lock_guard slot(slot_);
+    if (auto it = vensters_.find(label); it != vensters_.end()) it->second.gemaximaliseerd = false;
+    handelingen_.push_back("herstel " + std::string(label));
+}
+
+std::optional<bool> NepSchil::is_gemaximaliseerd(std::string_view label) {
+    std::lock_guard slot(slot_);
+    auto it = vensters_.find(label);
+    if (it == vensters_.end()) return std::nullopt;
+    return it->second.gemaximaliseerd;
+}
+
+std::optional<bool> NepSchil::heeft_focus(std::string_view label) {
+    std::lock_guard slot(slot_);
+    auto it = vensters_.find(label);
+    if (it == vensters_.end()) return std::nullopt;
+    return it->second.zichtbaar && it->second.focus;
+}
+
+void NepSchil::zet_focus(std::string_view label, bool focus) {
+    std::lock_guard slot(slot_);
+    if (auto it = vensters_.find(label); it != vensters_.end()) it->second.focus = focus;
+}
+
 void NepSchil::sluit(std::string_view label) {
     noteer("sluit " + std::string(label));
     if (afhandelaars.sluitverzoek && afhandelaars.sluitverzoek(label)) return;

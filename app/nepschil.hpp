@@ -29,6 +29,10 @@ public:
     void minimaliseer(std::string_view label) override;
     void ontminimaliseer(std::string_view label) override;
     void centreer(std::string_view label) override;
+    void maximaliseer(std::string_view label) override;
+    void herstel_maat(std::string_view label) override;
+    std::optional<bool> is_gemaximaliseerd(std::string_view label) override;
+    std::optional<bool> heeft_focus(std::string_view label) override;
     void sluit(std::string_view label) override;
     void zet_vooraan(std::string_view label) override;
     void zet_positie(std::string_view label, std::int32_t x, std::int32_t y) override;
@@ -41,6 +45,7 @@ public:
 
     // Set-up of the fake world.
     void zet_monitor(std::optional<Monitor> m);
+    void zet_focus(std::string_view label, bool focus);
     void laat_bouwen_mislukken(std::string fout);  // every later build fails with this text
     Afhandelaars afhandelaars;
 
@@ -61,6 +66,8 @@ private:
     struct Venster {
         VensterInstellingen instellingen;
         bool zichtbaar = false;
+        bool gemaximaliseerd = false;
+        bool focus = false;
     };
     void noteer(std::string h);
     mutable std::mutex slot_;

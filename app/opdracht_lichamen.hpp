@@ -47,6 +47,21 @@ void keur_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
 void bekijk_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
 void vraag_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
 
+// Preferences, windows and the application.
+Uitslag zet_voorkeur(const Opdrachtomgeving&, const Argumenten&);
+Uitslag zet_autostart(const Opdrachtomgeving&, const Argumenten&);
+Uitslag autostart_staat(const Opdrachtomgeving&, const Argumenten&);
+Uitslag venster(const Opdrachtomgeving&, const Argumenten&);
+Uitslag stop_app(const Opdrachtomgeving&, const Argumenten&);
+Uitslag zoek_bijwerking(const Opdrachtomgeving&, const Argumenten&);
+Uitslag proef(const Opdrachtomgeving&, const Argumenten&);
+Uitslag log_regel(const Opdrachtomgeving&, const Argumenten&);
+
+// The lock window.
+Uitslag schild_stand(const Opdrachtomgeving&, const Argumenten&);
+Uitslag schild_actie(const Opdrachtomgeving&, const Argumenten&);
+Uitslag toon_schild_voorbeeld(const Opdrachtomgeving&, const Argumenten&);
+
 // The refusal of a loosening step, or none when nothing stands in the way.
 std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, std::int64_t nu);
 

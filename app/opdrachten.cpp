@@ -73,17 +73,17 @@ constexpr std::array tabel_ongesorteerd{
     op("schone_lei", schone_lei),
     op("zet_bereik", {"bereik", S::Bereik}, zet_bereik),
     // preferences, windows, the application
-    op("zet_voorkeur", {"naam", S::Tekst}, {"waarde", S::Waarheid}, nog_niet),
-    op("zet_autostart", {"aan", S::Waarheid}, nog_niet),
-    op("autostart_staat", nog_niet),
-    op("venster", {"actie", S::Tekst}, nog_niet),
-    op("stop_app", nog_niet),
-    op("zoek_bijwerking", nog_niet),
+    op("zet_voorkeur", {"naam", S::Tekst}, {"waarde", S::Waarheid}, zet_voorkeur),
+    op("zet_autostart", {"aan", S::Waarheid}, zet_autostart),
+    op("autostart_staat", autostart_staat),
+    op("venster", {"actie", S::Tekst}, venster),
+    op("stop_app", stop_app),
+    op("zoek_bijwerking", zoek_bijwerking),
     op("sync_nu", sync_nu),
     Opdracht{"maak_vuur", {}, 0, nullptr, maak_vuur},
     Opdracht{"annuleer_code", {}, 0, nullptr, annuleer_code},
-    op("proef", {"actie", S::Tekst}, nog_niet),
-    op("log_regel", {"regel", S::Tekst}, nog_niet),
+    op("proef", {"actie", S::Tekst}, proef),
+    op("log_regel", {"regel", S::Tekst}, log_regel),
     // lock lists
     op("app_weg", {"id", S::Tekst}, app_weg),
     op("app_erbij", {"id", S::Tekst}, {"naam", S::Tekst}, app_erbij),
@@ -98,9 +98,9 @@ constexpr std::array tabel_ongesorteerd{
     op("vraag_toestemming", {"id", S::Tekst}, nog_niet),
     op("open_toestemmingen", {"id", S::Tekst}, nog_niet),
     // the lock window
-    op("schild_stand", nog_niet),
-    op("schild_actie", {"actie", S::Tekst}, nog_niet),
-    op("toon_schild_voorbeeld", nog_niet),
+    op("schild_stand", schild_stand),
+    op("schild_actie", {"actie", S::Tekst}, schild_actie),
+    op("toon_schild_voorbeeld", toon_schild_voorbeeld),
     // update
     op("werk_bij", nog_niet),
     // the sync group

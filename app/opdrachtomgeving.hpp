@@ -9,11 +9,14 @@ class Looptijd;
 class Gedeeld;
 class SyncCel;
 struct AppEigenschappen;
+struct AppDiensten;
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
     Gedeeld& gedeeld;
     const AppEigenschappen& eigenschappen;
+    // The shell and the desktop's facilities; absent in the test host.
+    AppDiensten* diensten = nullptr;
     // The sync client, once start-up made it; none in tests without one.
     SyncCel* sync = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/opstart.hpp"
 
+#include "app/afsluiten.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
 #include "app/klok.hpp"
@@ -10,6 +11,7 @@
 #include "app/opslag.hpp"
 #include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
+#include "app/versieboek.hpp"
 #include "app/waakhond.hpp"
 
 #include <chrono>
@@ -56,6 +58,15 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
+// Shows one in-app message a few seconds after start-up, when the page is up.
+void meld_later(schil::Schil& s, Opstartbericht b) {
+    std::thread([&s, b = std::move(b)] {
+        zet_draadnaam("zindra-melding");
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        toon_bericht(s, b.tekst, b.stijl);
+    }).detach();
+}
+
 }  // namespace
 
 std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties) {
@@ -63,15 +74,19 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     if (!datamap) return std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"));
     installeer_logboek(Logboek::open(*datamap));
     installeer_paniek_haak();
-    log_info("zindra_lib", "Zindra {} start ({})", "1.0.0", "linux");
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    std::string versie(gedeeld ? gedeeld->context().app_versie() : standaard_versie);
+    log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
+    // From here on the quit guard may refuse a quit.
+    s.beheerd().beheer(std::make_shared<AppGreep>());
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
     auto kind = start_waakhond(*datamap, herstart);
     if (!kind) log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
     // The first tick and commit: only now, as the one instance, may the data file be written.
-    if (auto gedeeld = s.beheerd().vind<Gedeeld>()) {
+    if (gedeeld) {
         try {
             gedeeld->verander([](Toestand&, kern::Moment) {});
         } catch (...) {
@@ -89,7 +104,20 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     // The link's token goes out, then the sync and the live channel start.
     if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
     if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+
+    // What happened before this start, told once the page is up.
+    auto notities = s.beheerd().vind<Opstartnotities>();
+    if (notities) {
+        if (notities->vorige_versie)
+            log_info("zindra_lib::bijwerken", "bijgewerkt van versie {} naar {}", *notities->vorige_versie, versie);
+        if (notities->mislukte_update)
+            log_waarschuwing("zindra_lib::bijwerken", "bijwerken naar versie {} is niet gelukt: hier draait nog {}",
+                             *notities->mislukte_update, versie);
+        for (auto& b : opstartberichten(*notities, versie, notities->download_adres)) meld_later(s, std::move(b));
+    }
     opties.laat_voorgrond_los();
+    // An update asked to show the window afterwards, also when started hidden.
+    if (notities && notities->onderweg_toon && opties.verborgen) toon_hoofdvenster_apart(s);
     return {};
 }
 
@@ -123,6 +151,7 @@ schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& om
     a.run = [&s](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(s, g); };
     a.sluitverzoek = [&s](std::string_view label) { return bij_sluitverzoek(s, label); };
     a.tweede_start = [&s](std::vector<std::string> args, std::string) { bij_tweede_start(s, args); };
+    a.mag_stoppen = [&s] { return bewaak_afsluiten(s, false); };
     return a;
 }
 

@@ -77,6 +77,10 @@ struct Afhandelaars {
     std::function<bool(std::string_view label)> sluitverzoek;
     // A second start of the program: its arguments and working folder.
     std::function<void(std::vector<std::string> args, std::string map)> tweede_start;
+    // The user quits the application (its quit action, Control+Q): true lets
+    // the quit through. The end of the session (log out, shut down) is never
+    // asked. Without a handler every quit goes through.
+    std::function<bool()> mag_stoppen;
 };
 
 class Schil {
@@ -93,6 +97,11 @@ public:
     virtual void minimaliseer(std::string_view label) = 0;
     virtual void ontminimaliseer(std::string_view label) = 0;
     virtual void centreer(std::string_view label) = 0;
+    virtual void maximaliseer(std::string_view label) = 0;
+    virtual void herstel_maat(std::string_view label) = 0;  // undoes a maximise
+    // None when the window is missing or cannot tell.
+    virtual std::optional<bool> is_gemaximaliseerd(std::string_view label) = 0;
+    virtual std::optional<bool> heeft_focus(std::string_view label) = 0;
     virtual void sluit(std::string_view label) = 0;   // as if the user closed it
     virtual void zet_vooraan(std::string_view label) = 0;
     virtual void zet_positie(std::string_view label, std::int32_t x, std::int32_t y) = 0;  // physical pixels

@@ -140,6 +140,13 @@ void open_hoofdvenster_op(Schil& s, std::string_view scherm, std::optional<std::
     s.zend("hoofd", "open", payload);
 }
 
+void toon_bericht(Schil& s, std::string_view tekst, std::string_view stijl) {
+    kern::Json payload = kern::Json::object();
+    payload.voeg_toe("tekst", tekst);
+    payload.voeg_toe("stijl", stijl);
+    s.zend_alle("bericht", payload);
+}
+
 void meld_schild(Schil& s) { s.zend("schild", "schild", kern::Json()); }
 
 bool mini_gewenst(bool zwevende_vlam, const kern::Staat& staat, const std::function<kern::Moment()>& klok_nu) {

@@ -50,6 +50,9 @@ bool bij_sluitverzoek(schil::Schil& s, std::string_view label);
 // Shows the main window at a screen, with an optional action, through "open".
 void open_hoofdvenster_op(schil::Schil& s, std::string_view scherm, std::optional<std::string_view> actie);
 
+// An in-app message to every window ("bericht"); a failure to send is ignored.
+void toon_bericht(schil::Schil& s, std::string_view tekst, std::string_view stijl);
+
 // Tells the lock window to fetch its state again.
 void meld_schild(schil::Schil& s);
 

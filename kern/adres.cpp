@@ -192,4 +192,6 @@ bool regel_past(std::string_view regel, const Adres& adres) {
     return pad.size() == regel_pad.size() || pad[regel_pad.size()] == '/';
 }
 
+std::string_view knip_witruimte(std::string_view s) { return trim_witruimte(s); }
+
 }  // namespace zindra::kern

@@ -25,4 +25,7 @@ std::optional<std::string> site_uit_invoer(std::string_view invoer);
 // must be a prefix of the address's path (ASCII case ignored) ending at "/".
 bool regel_past(std::string_view regel, const Adres& adres);
 
+// Unicode white space trimmed from both ends; invalid UTF-8 is never trimmed.
+std::string_view knip_witruimte(std::string_view s);
+
 }  // namespace zindra::kern

@@ -374,6 +374,10 @@ GtkSchil::~GtkSchil() {
 
 namespace {
 
+void bij_stopactie(GSimpleAction*, GVariant*, gpointer data) {
+    static_cast<GtkSchil::Binnen*>(data)->schil->vraag_stop();
+}
+
 int bij_opdrachtregel(GApplication* app, GApplicationCommandLine* regel, gpointer data) {
     auto* b = static_cast<GtkSchil::Binnen*>(data);
     if (g_application_command_line_get_is_remote(regel)) {
@@ -387,6 +391,14 @@ int bij_opdrachtregel(GApplication* app, GApplicationCommandLine* regel, gpointe
     }
     if (b->opgezet) return 0;
     b->opgezet = true;
+    // The user's quit (Control+Q in any of our windows, or the desktop asking
+    // for the action) is put to the application first.
+    GSimpleAction* stopactie = g_simple_action_new("quit", nullptr);
+    g_signal_connect(stopactie, "activate", G_CALLBACK(bij_stopactie), b);
+    g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(stopactie));
+    g_object_unref(stopactie);
+    const gchar* stoptoetsen[] = {"<Primary>q", nullptr};
+    gtk_application_set_accels_for_action(GTK_APPLICATION(app), "app.quit", stoptoetsen);
     // The program lives in the background without windows: only an orderly
     // exit ends it.
     g_application_hold(app);
@@ -502,6 +514,34 @@ void GtkSchil::ontminimaliseer(std::string_view label) {
     b_->met_venster(label, [](Venster& v) { gtk_window_deiconify(GTK_WINDOW(v.venster)); });
 }
 
+void GtkSchil::maximaliseer(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) { gtk_window_maximize(GTK_WINDOW(v.venster)); });
+}
+
+void GtkSchil::herstel_maat(std::string_view label) {
+    b_->met_venster(label, [](Venster& v) { gtk_window_unmaximize(GTK_WINDOW(v.venster)); });
+}
+
+std::optional<bool> GtkSchil::is_gemaximaliseerd(std::string_view label) {
+    return b_->wacht<std::optional<bool>>(
+        [this, l = std::string(label)]() -> std::optional<bool> {
+            auto* v = b_->zoek(l);
+            if (!v) return std::nullopt;
+            return gtk_window_is_maximized(GTK_WINDOW(v->venster)) != FALSE;
+        },
+        std::nullopt);
+}
+
+std::optional<bool> GtkSchil::heeft_focus(std::string_view label) {
+    return b_->wacht<std::optional<bool>>(
+        [this, l = std::string(label)]() -> std::optional<bool> {
+            auto* v = b_->zoek(l);
+            if (!v) return std::nullopt;
+            return gtk_window_is_active(GTK_WINDOW(v->venster)) != FALSE;
+        },
+        std::nullopt);
+}
+
 void GtkSchil::centreer(std::string_view label) {
     b_->met_venster(label, [](Venster& v) {
         GdkDisplay* d = gtk_widget_get_display(v.venster);
@@ -568,6 +608,13 @@ void GtkSchil::zend(std::string_view label, std::string_view naam, const kern::J
 void GtkSchil::zend_alle(std::string_view naam, const kern::Json& payload) {
     b_->op_hoofd([this, n = std::string(naam), p = kern::json_schrijf(payload)] {
         for (auto& [label, v] : b_->vensters) b_->zend_naar(*v, n, p);
+    });
+}
+
+void GtkSchil::vraag_stop() {
+    b_->op_hoofd([this] {
+        if (b_->afh.mag_stoppen && !b_->afh.mag_stoppen()) return;
+        b_->stop(0);
     });
 }
 

@@ -50,6 +50,10 @@ public:
     void minimaliseer(std::string_view label) override;
     void ontminimaliseer(std::string_view label) override;
     void centreer(std::string_view label) override;
+    void maximaliseer(std::string_view label) override;
+    void herstel_maat(std::string_view label) override;
+    std::optional<bool> is_gemaximaliseerd(std::string_view label) override;
+    std::optional<bool> heeft_focus(std::string_view label) override;
     void sluit(std::string_view label) override;
     void zet_vooraan(std::string_view label) override;
     void zet_positie(std::string_view label, std::int32_t x, std::int32_t y) override;
@@ -59,6 +63,8 @@ public:
     void zend(std::string_view label, std::string_view naam, const kern::Json& payload) override;
     void zend_alle(std::string_view naam, const kern::Json& payload) override;
     void stop(int code) override;
+    // The user's quit: asks the application's handler, then stops with code 0.
+    void vraag_stop();
 
     // For tests and diagnostics; they wait for the main thread like the calls above.
     std::expected<std::string, std::string> voer_js_uit(std::string_view label, std::string_view script);
