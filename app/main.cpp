@@ -64,6 +64,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
     s.stop(0);
+    looptijd.stop();  // the sync's tasks never end by themselves
     return 0;
 }
 
@@ -144,5 +145,6 @@ int main(int argc, char** argv) {
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
+    looptijd.stop();  // the sync's tasks never end by themselves
     return code;
 }
