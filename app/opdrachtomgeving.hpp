@@ -7,6 +7,7 @@ namespace zindra::app {
 
 class Looptijd;
 class Gedeeld;
+class SyncCel;
 struct AppEigenschappen;
 struct AppDiensten;
 
@@ -16,6 +17,8 @@ struct Opdrachtomgeving {
     const AppEigenschappen& eigenschappen;
     // The shell and the desktop's facilities; absent in the test host.
     AppDiensten* diensten = nullptr;
+    // The sync client, once start-up made it; none in tests without one.
+    SyncCel* sync = nullptr;
 };
 
 }  // namespace zindra::app

@@ -10,6 +10,7 @@
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
 #include "app/slotserver.hpp"
+#include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/versieboek.hpp"
 #include "app/waakhond.hpp"
@@ -110,6 +111,8 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
+    // The link's token goes out, then the sync and the live channel start.
+    if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
     if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
 
     // What happened before this start, told once the page is up.
