@@ -10,6 +10,7 @@
 #include "app/opdrachtomgeving.hpp"
 #include "app/opstart.hpp"
 #include "app/startopties.hpp"
+#include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
 #include "app/config/context.hpp"
@@ -42,6 +43,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::NepSchil s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    app::registreer_sync(s.beheerd(), *kern, looptijd);
     vensters.koppel(&s);
     kern->diensten.schil = &s;
     s.afhandelaars = app::app_afhandelaars(s, omgeving);
@@ -62,6 +64,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
     s.stop(0);
+    looptijd.stop();  // the sync's tasks never end by themselves
     return 0;
 }
 
@@ -135,11 +138,13 @@ int main(int argc, char** argv) {
     schil_ptr = &s;
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    app::registreer_sync(s.beheerd(), *kern, looptijd);
     s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
+    looptijd.stop();  // the sync's tasks never end by themselves
     return code;
 }

@@ -80,9 +80,9 @@ constexpr std::array tabel_ongesorteerd{
     op("venster", {"actie", S::Tekst}, venster),
     op("stop_app", stop_app),
     op("zoek_bijwerking", zoek_bijwerking),
-    op("sync_nu", nog_niet),
-    op("maak_vuur", nog_niet),
-    op("annuleer_code", nog_niet),
+    op("sync_nu", sync_nu),
+    Opdracht{"maak_vuur", {}, 0, nullptr, maak_vuur},
+    Opdracht{"annuleer_code", {}, 0, nullptr, annuleer_code},
     op("proef", {"actie", S::Tekst}, proef),
     op("log_regel", {"regel", S::Tekst}, log_regel),
     // lock lists
@@ -105,13 +105,13 @@ constexpr std::array tabel_ongesorteerd{
     // update
     op("werk_bij", nog_niet),
     // the sync group
-    op("wis_vuur", nog_niet),
-    op("verlaat_vuur", nog_niet),
-    op("verwijder_apparaat", {"apparaat", S::Tekst}, nog_niet),
-    op("hernoem_apparaat", {"naam", S::Tekst}, nog_niet),
-    op("keur_code", {"code", S::Tekst}, nog_niet),
-    op("bekijk_code", {"code", S::Tekst}, nog_niet),
-    op("vraag_code", nog_niet),
+    Opdracht{"wis_vuur", {}, 0, nullptr, wis_vuur},
+    Opdracht{"verlaat_vuur", {}, 0, nullptr, verlaat_vuur},
+    Opdracht{"verwijder_apparaat", {ArgVorm{"apparaat", S::Tekst}}, 1, nullptr, verwijder_apparaat},
+    Opdracht{"hernoem_apparaat", {ArgVorm{"naam", S::Tekst}}, 1, nullptr, hernoem_apparaat},
+    Opdracht{"keur_code", {ArgVorm{"code", S::Tekst}}, 1, nullptr, keur_code},
+    Opdracht{"bekijk_code", {ArgVorm{"code", S::Tekst}}, 1, nullptr, bekijk_code},
+    Opdracht{"vraag_code", {}, 0, nullptr, vraag_code},
 };
 static_assert(tabel_ongesorteerd.size() == 48);
 

@@ -11,6 +11,7 @@ namespace zindra::app {
 
 class Looptijd;
 class Gedeeld;
+class SyncCel;
 struct AppEigenschappen;
 struct AppDiensten;
 
@@ -20,6 +21,8 @@ struct Opdrachtomgeving {
     const AppEigenschappen& eigenschappen;
     // The shell and the desktop's facilities; absent in the test host.
     AppDiensten* diensten = nullptr;
+    // The sync client, once start-up made it; none in tests without one.
+    SyncCel* sync = nullptr;
     platform::Platform* bureau = nullptr;  // none: this computer's desktop
 };
 

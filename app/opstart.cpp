@@ -10,6 +10,8 @@
 #include "app/log.hpp"
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
+#include "app/slotserver.hpp"
+#include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/versieboek.hpp"
 #include "app/wachter.hpp"
@@ -63,6 +65,14 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
+// The lock page's server, once the shared state exists and its token is whole;
+// it lives as long as the shell's registry.
+void start_slotpagina(schil::Schil& s) {
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    if (!gedeeld || !gedeeld->lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
+    s.beheerd().beheer(Slotserver::start(*gedeeld, [&s] { open_hoofdvenster_op(s, "vlam", "sleutel"); }));
+}
+
 // Shows one in-app message a few seconds after start-up, when the page is up.
 void meld_later(schil::Schil& s, Opstartbericht b) {
     std::thread([&s, b = std::move(b)] {
@@ -83,6 +93,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     std::string versie(gedeeld ? gedeeld->context().app_versie() : standaard_versie);
     log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
+    start_slotpagina(s);
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.beheerd().beheer(std::make_shared<AppGreep>());
@@ -109,6 +120,8 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
     if (auto wachter = s.beheerd().vind<Wachter>()) start_wachter(wachter);
+    // The link's token goes out, then the sync and the live channel start.
+    if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
     if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
 
     // What happened before this start, told once the page is up.

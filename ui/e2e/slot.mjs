@@ -22,6 +22,19 @@ export function tests({ server, artefacten }) {
   });
   return [
     {
+      naam: 'slot: de scenario\'s van het slot zonder fouten',
+      doe: async (plek) => {
+        // The scenarios that change what this screen shows.
+        for (const scenario of ['brandt', 'scroll', 'schema', 'sleutel', 'leeg', 'geweigerd', 'strikt', 'kluis']) {
+          await metPagina(plek, adres(`scenario=${scenario}`), { minderBeweging: true }, async ({ page }) => {
+            await klaarVoor(page);
+            assert.notEqual(await page.locator('.slot-stand-titel').innerText(), '', scenario);
+            await page.locator('#slot-browsers .slot-browser').first().waitFor();
+          });
+        }
+      },
+    },
+    {
       naam: 'slot: website met het toetsenbord toevoegen en weer weghalen',
       doe: (plek) =>
         metPagina(plek, adres('scenario=leeg'), {}, async ({ page }) => {
