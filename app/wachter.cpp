@@ -13,7 +13,9 @@
 #include "app/klok.hpp"
 #include "app/log.hpp"
 #include "app/schild.hpp"
+#include "app/slotadres.hpp"
 #include "kern/kalender.hpp"
+#include "kern/site_oordeel.hpp"
 #include "platform/browser.hpp"
 #include "platform/tekst.hpp"
 
@@ -205,12 +207,26 @@ void start_wachter(const std::shared_ptr<Wachter>& w) {
     }
 }
 
+void koppel_slotpagina(Wachter& w) {
+    w.beoordeel = [](std::string_view adres, const Slotbeeld& b) {
+        auto o = kern::beoordeel_adres(adres, b.poort, b.vangnet, b.dicht, b.sites);
+        return Oordeel{o.dicht, o.soort == kern::BlokSoort::Vangnet, std::move(o.naam), std::move(o.terug)};
+    };
+    // The token comes from the context's cell, the one the server compares
+    // against, so a signed address is always one the running server accepts.
+    w.slotpagina_adres = [&ctx = w.gedeeld.context()](const Slotbeeld& b, const Oordeel& o) {
+        kern::SiteOordeel s{o.dicht, o.vangnet ? kern::BlokSoort::Vangnet : kern::BlokSoort::Slot, o.naam, o.terug};
+        return slotpagina_adres(ctx.slotTokenCel.lees(), b.poort, s);
+    };
+}
+
 std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau) {
     auto w = std::make_shared<Wachter>(g, bureau);
     w->toon_schild = [&s, &g](SchildDoel d) { toon_schild(s, g, std::move(d)); };
     w->haal_app_terug = [&s, &g, terug = terughaler_van(bureau)](bool terughalen) {
         haal_app_terug(s, g, terughalen, terug);
     };
+    koppel_slotpagina(*w);
     return w;
 }
 

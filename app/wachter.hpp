@@ -84,6 +84,10 @@ struct Wachtergeheugen {
 
 inline constexpr std::chrono::milliseconds wachter_pauze{700};
 
+// The site judgement and the signed lock-page address, from the lock's rules
+// in the round's snapshot and the token the lock-page server checks.
+void koppel_slotpagina(Wachter& w);
+
 // The guard wired to the shell, the shared state and this desktop.
 std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace zindra::platform {
@@ -101,11 +102,86 @@ public:
     virtual std::optional<bool> privacy_gewijzigd() = 0;
 };
 
-// Accessibility: for now only the program's trust.
+// An element of another application's accessibility interface. The handle is
+// opaque and owns nothing: the service keeps the element alive, and an
+// element whose object went away answers every request as no longer valid.
+// Two handles are equal when they name the same element.
+struct Element {
+    std::uint64_t id = 0;
+    bool operator==(const Element&) const = default;
+};
+
+// The kinds of values an accessibility attribute has.
+struct Url {
+    std::optional<std::string> absoluut;  // none when the URL has no absolute form
+    bool operator==(const Url&) const = default;
+};
+struct Punt {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Punt&) const = default;
+};
+struct Maat {
+    double breedte = 0;
+    double hoogte = 0;
+    bool operator==(const Maat&) const = default;
+};
+// The place of an attribute that could not be read in a request for several.
+struct FoutWaarde {
+    std::int32_t status = 0;
+    bool operator==(const FoutWaarde&) const = default;
+};
+struct Waarde;
+using Waardelijst = std::vector<Waarde>;
+struct Waarde {
+    std::variant<std::string, Url, bool, double, Punt, Maat, Element, Waardelijst, FoutWaarde> v;
+    bool operator==(const Waarde&) const = default;
+};
+
+// The status codes of the accessibility interface that callers act on.
+inline constexpr std::int32_t ax_gelukt = 0;
+inline constexpr std::int32_t ax_mislukt = -25200;
+inline constexpr std::int32_t ax_ongeldig = -25202;
+inline constexpr std::int32_t ax_stil = -25204;
+inline constexpr std::int32_t ax_geen_waarde = -25212;
+inline constexpr std::int32_t ax_niet_ondersteund = -25205;
+inline constexpr std::int32_t ax_geen_toegang = -25211;
+
+struct AxKopie {
+    std::int32_t status = ax_mislukt;
+    std::optional<Waarde> waarde;
+};
+struct AxRaak {
+    std::int32_t status = ax_mislukt;
+    std::optional<Element> element;
+};
+
+// Accessibility: the program's trust, and the element requests other
+// applications answer. Every request into an application is bounded by the
+// messaging time-out; a request that takes longer answers `ax_stil`. Posting
+// keys to one process belongs here too: it rests on the same permission
+// kind and serves the same walks.
 class Toegang {
 public:
     virtual ~Toegang() = default;
     virtual bool vertrouwd(bool vraag) = 0;
+    // The application element of a process; none when it cannot be made.
+    virtual std::optional<Element> app_element(std::int32_t pid) = 0;
+    // The system-wide element; none when it cannot be made.
+    virtual std::optional<Element> systeem_element() = 0;
+    virtual AxKopie kopieer(Element e, std::string_view attribuut) = 0;
+    // One request for several attributes: an attribute that cannot be read
+    // takes its place in the answer's list as a FoutWaarde.
+    virtual AxKopie kopieer_meerdere(Element e, const std::vector<std::string_view>& attributen) = 0;
+    // The element at a screen point, asked of an application element.
+    virtual AxRaak element_op_punt(Element app, float x, float y) = 0;
+    virtual std::int32_t zet_attribuut(Element e, std::string_view attribuut, const Waarde& w) = 0;
+    virtual std::int32_t voer_uit(Element e, std::string_view actie) = 0;
+    virtual std::int32_t zet_wachttijd(Element e, float seconden) = 0;
+    // Whether key events may be posted, without asking the user.
+    virtual bool mag_toetsen_sturen() = 0;
+    // One key event without modifiers to one process; false when not posted.
+    virtual bool stuur_toets(std::int32_t pid, std::uint16_t toets, bool neer) = 0;
 };
 
 // The monotonic clock that stands still in sleep, and sleeping.

@@ -52,9 +52,21 @@ public:
     std::optional<bool> privacy_gewijzigd() override { return std::nullopt; }
 };
 
+// No accessibility interface of this kind: every element request is refused
+// as "not enabled for this program", and no key may be posted.
 class LinuxToegang final : public Toegang {
 public:
     bool vertrouwd(bool) override { return false; }
+    std::optional<Element> app_element(std::int32_t) override { return std::nullopt; }
+    std::optional<Element> systeem_element() override { return std::nullopt; }
+    AxKopie kopieer(Element, std::string_view) override { return {ax_geen_toegang, {}}; }
+    AxKopie kopieer_meerdere(Element, const std::vector<std::string_view>&) override { return {ax_geen_toegang, {}}; }
+    AxRaak element_op_punt(Element, float, float) override { return {ax_geen_toegang, {}}; }
+    std::int32_t zet_attribuut(Element, std::string_view, const Waarde&) override { return ax_geen_toegang; }
+    std::int32_t voer_uit(Element, std::string_view) override { return ax_geen_toegang; }
+    std::int32_t zet_wachttijd(Element, float) override { return ax_geen_toegang; }
+    bool mag_toetsen_sturen() override { return false; }
+    bool stuur_toets(std::int32_t, std::uint16_t, bool) override { return false; }
 };
 
 class LinuxTijd final : public Tijd {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/diensten.hpp"
+#include "platform/gecko_staat.hpp"
 
 namespace zindra::platform {
 
@@ -62,6 +63,7 @@ public:
     Toegang& toegang;
     Tijd& tijd;
     BrowserGeheugen geheugen;
+    GeckoGeheugen gecko;
 
     void log(LogNiveau n, std::string_view doel, const std::string& tekst) const {
         if (log_) log_(n, doel, tekst);

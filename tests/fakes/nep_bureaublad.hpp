@@ -1,11 +1,13 @@
 // A simulated desktop for tests: running applications and a frontmost one,
 // installed bundles on disk, browsers that answer events about their front
-// tab, the program's permissions, and a virtual monotonic clock.
+// tab, accessibility trees of applications, the program's permissions, and a
+// virtual monotonic clock.
 #pragma once
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -34,6 +36,19 @@ struct NepBrowser {
     int verlegd = 0;
 };
 
+// One accessibility element. Attributes set here are answered as they are;
+// "AXChildren" and "AXParent" follow the tree unless set, and an
+// application's "AXWindows" are its children unless set.
+struct NepElement {
+    std::int32_t pid = 0;
+    std::optional<std::uint64_t> ouder;
+    std::vector<std::uint64_t> kinderen;
+    std::map<std::string, Waarde, std::less<>> attr;
+    bool weg = false;  // its object went away: every request answers "no longer valid"
+    std::function<std::int32_t(std::string_view actie)> bij_actie;
+    std::function<std::int32_t(std::string_view attribuut, const Waarde&)> bij_zet;
+};
+
 class NepBureaublad final : public Werkruimte, public Eventdienst, public Toegang, public Tijd {
 public:
     std::recursive_mutex slot;
@@ -55,6 +70,17 @@ public:
     int voorste_gevraagd = 0;
     std::chrono::nanoseconds klok{std::chrono::hours(1)};
     std::chrono::nanoseconds geslapen{0};
+    // Accessibility.
+    std::map<std::uint64_t, NepElement> elementen;
+    std::map<std::int32_t, std::uint64_t> app_ids;
+    std::set<std::int32_t> stil;  // applications that do not answer in time
+    std::optional<std::uint64_t> systeem;
+    std::vector<float> wachttijden;
+    std::size_t ax_vragen = 0;
+    std::vector<std::pair<std::uint64_t, std::string>> gezet;  // element, attribute
+    bool toetsen_toegestaan = true;
+    std::vector<std::pair<std::int32_t, bool>> toetsen;  // pid, down
+    std::function<void(std::int32_t pid, std::uint16_t toets)> bij_toets;
 
     // A running application; with `bundel_pad` for a bundle installed there.
     void start(std::int32_t pid, std::optional<std::string> id, std::optional<std::string> naam,
@@ -173,6 +199,114 @@ public:
         return vertrouwd_;
     }
 
+    // Toegang: elements
+    std::optional<Element> app_element(std::int32_t pid) override {
+        std::lock_guard s(slot);
+        if (!processen.contains(pid)) return std::nullopt;
+        return Element{app_van(pid)};
+    }
+    std::optional<Element> systeem_element() override {
+        std::lock_guard s(slot);
+        if (!systeem) systeem = nieuw_element(0, std::nullopt, {});
+        return Element{*systeem};
+    }
+    AxKopie kopieer(Element e, std::string_view attribuut) override {
+        std::lock_guard s(slot);
+        auto [status, el] = vraag(e);
+        if (!el) return {status, {}};
+        auto w = lees(*el, e.id, attribuut);
+        if (!w) return {ax_niet_ondersteund, {}};
+        return {ax_gelukt, std::move(w)};
+    }
+    AxKopie kopieer_meerdere(Element e, const std::vector<std::string_view>& attributen) override {
+        std::lock_guard s(slot);
+        auto [status, el] = vraag(e);
+        if (!el) return {status, {}};
+        Waardelijst uit;
+        for (auto a : attributen) uit.push_back(lees(*el, e.id, a).value_or(Waarde{FoutWaarde{ax_niet_ondersteund}}));
+        return {ax_gelukt, Waarde{std::move(uit)}};
+    }
+    // The deepest element whose frame holds the point.
+    AxRaak element_op_punt(Element app, float x, float y) override {
+        std::lock_guard s(slot);
+        auto [status, el] = vraag(app);
+        if (!el) return {status, {}};
+        std::optional<std::uint64_t> beste;
+        std::size_t beste_diepte = 0;
+        std::function<void(std::uint64_t, std::size_t)> daal = [&](std::uint64_t id, std::size_t diepte) {
+            auto& e = elementen.at(id);
+            if (e.weg) return;
+            auto p = e.attr.find("AXPosition");
+            auto m = e.attr.find("AXSize");
+            if (p != e.attr.end() && m != e.attr.end()) {
+                auto pt = std::get<Punt>(p->second.v);
+                auto mt = std::get<Maat>(m->second.v);
+                if (x >= pt.x && y >= pt.y && x < pt.x + mt.breedte && y < pt.y + mt.hoogte && diepte >= beste_diepte) {
+                    beste = id;
+                    beste_diepte = diepte;
+                }
+            }
+            for (auto k : e.kinderen) daal(k, diepte + 1);
+        };
+        for (auto k : el->kinderen) daal(k, 1);
+        if (!beste) return {ax_geen_waarde, {}};
+        return {ax_gelukt, Element{*beste}};
+    }
+    std::int32_t zet_attribuut(Element e, std::string_view attribuut, const Waarde& w) override {
+        std::lock_guard s(slot);
+        auto [status, el] = vraag(e);
+        if (!el) return status;
+        gezet.emplace_back(e.id, std::string(attribuut));
+        if (el->bij_zet) return el->bij_zet(attribuut, w);
+        el->attr[std::string(attribuut)] = w;
+        return ax_gelukt;
+    }
+    std::int32_t voer_uit(Element e, std::string_view actie) override {
+        std::lock_guard s(slot);
+        auto [status, el] = vraag(e);
+        if (!el) return status;
+        return el->bij_actie ? el->bij_actie(actie) : -25206;
+    }
+    std::int32_t zet_wachttijd(Element, float seconden) override {
+        std::lock_guard s(slot);
+        wachttijden.push_back(seconden);
+        return ax_gelukt;
+    }
+    bool mag_toetsen_sturen() override {
+        std::lock_guard s(slot);
+        return toetsen_toegestaan;
+    }
+    bool stuur_toets(std::int32_t pid, std::uint16_t toets, bool neer) override {
+        std::lock_guard s(slot);
+        if (!processen.contains(pid)) return false;
+        toetsen.emplace_back(pid, neer);
+        if (neer && bij_toets) bij_toets(pid, toets);
+        return true;
+    }
+
+    // Building trees.
+    std::uint64_t app_van(std::int32_t pid) {
+        std::lock_guard s(slot);
+        auto it = app_ids.find(pid);
+        if (it != app_ids.end()) return it->second;
+        auto id = nieuw_element(pid, std::nullopt, {{"AXRole", Waarde{std::string("AXApplication")}}});
+        app_ids[pid] = id;
+        return id;
+    }
+    std::uint64_t nieuw_element(std::int32_t pid, std::optional<std::uint64_t> ouder,
+                                std::map<std::string, Waarde, std::less<>> attr) {
+        std::lock_guard s(slot);
+        std::uint64_t id = elementen.size() + 1;
+        while (elementen.contains(id)) ++id;
+        elementen[id] = NepElement{pid, ouder, {}, std::move(attr), false, {}, {}};
+        if (ouder) elementen.at(*ouder).kinderen.push_back(id);
+        return id;
+    }
+    NepElement& element(std::uint64_t id) {
+        std::lock_guard s(slot);
+        return elementen.at(id);
+    }
+
     // Tijd
     std::chrono::nanoseconds monotoon() override {
         std::lock_guard s(slot);
@@ -203,6 +337,29 @@ public:
     }
 
 private:
+    // The element behind a request, or the status that refuses it.
+    std::pair<std::int32_t, NepElement*> vraag(Element e) {
+        ++ax_vragen;
+        if (!vertrouwd_) return {ax_geen_toegang, nullptr};
+        auto it = elementen.find(e.id);
+        if (it == elementen.end() || it->second.weg) return {ax_ongeldig, nullptr};
+        if (stil.contains(it->second.pid)) return {ax_stil, nullptr};
+        return {ax_gelukt, &it->second};
+    }
+    std::optional<Waarde> lees(const NepElement& e, std::uint64_t id, std::string_view attribuut) {
+        if (auto it = e.attr.find(attribuut); it != e.attr.end()) return it->second;
+        auto lijst = [this](const std::vector<std::uint64_t>& ids) {
+            Waardelijst l;
+            for (auto k : ids)
+                if (!elementen.at(k).weg) l.push_back(Waarde{Element{k}});
+            return Waarde{std::move(l)};
+        };
+        bool is_app = app_ids.contains(e.pid) && app_ids.at(e.pid) == id;
+        if (attribuut == "AXChildren" || (is_app && attribuut == "AXWindows")) return lijst(e.kinderen);
+        if (attribuut == "AXParent" && e.ouder) return Waarde{Element{*e.ouder}};
+        return std::nullopt;
+    }
+
     // The URL of the front tab of window 1, in this browser's own terms.
     static bool begrijpt(const NepBrowser& b, const Objectaanwijzer& a) {
         if (a.want != code("prop") || static_cast<Code>(a.seld) != b.termen.adresterm || a.from.size() != 1) return false;
