@@ -1,30 +1,13 @@
 #include "platform/browser.hpp"
 
-
 #include "kern/json.hpp"
+#include "platform/gecko.hpp"
 #include "platform/tekst.hpp"
 #include "platform/woordenboek.hpp"
 
 namespace zindra::platform {
 
 namespace {
-
-AdresUitslag niets() { return {AdresUitslag::Niets, {}}; }
-
-// Gecko browsers are read through the accessibility tree. Without trust the
-// process probe decides between "no permission" and "gone"; the tree walks
-// themselves are not available on this desktop, so a trusted read finds no
-// page.
-AdresUitslag lees_gecko(Platform& p, const LopendeApp& app) {
-    if (!p.toegang.vertrouwd(false)) {
-        if (app.pid > 0) {
-            auto peiling = p.werkruimte.peil(app.pid);
-            return peiling == ProcesPeiling::Weg ? niets() : AdresUitslag{AdresUitslag::GeenToestemming, {}};
-        }
-        return niets();
-    }
-    return niets();
-}
 
 int hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -81,13 +64,6 @@ std::expected<void, std::string> verleg_per_event(Platform& p, const LopendeApp&
     return std::unexpected("de browser antwoordde niet (fout " + std::to_string(f.code) + ")");
 }
 
-std::expected<void, std::string> verleg_gecko(Platform& p, const LopendeApp& app) {
-    if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
-    if (!p.toegang.vertrouwd(false)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
-    if (app.pid < 0) return std::unexpected("de browser is niet te bereiken");
-    return std::unexpected("de browser heeft geen venster met tabbladen open");
-}
-
 }  // namespace
 
 AdresUitslag lees_adres(Platform& p, const LopendeApp& app) {
@@ -141,7 +117,7 @@ std::expected<void, std::string> verleg_tabblad(Platform& p, const LopendeApp& a
     switch (app.soort) {
         case BrowserSoort::Chromium:
         case BrowserSoort::Safari: return verleg_per_event(p, app, adres);
-        case BrowserSoort::Firefox: return verleg_gecko(p, app);
+        case BrowserSoort::Firefox: return verleg_gecko(p, app, adres);
         case BrowserSoort::Geen: break;
     }
     return std::unexpected("dit is geen browser");
