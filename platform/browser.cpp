@@ -9,18 +9,11 @@ namespace zindra::platform {
 
 namespace {
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string procent_decodeer(std::string_view s) {
     std::string uit;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            uit += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+        if (s[i] == '%' && i + 2 < s.size() && hex_cijfer(s[i + 1]) >= 0 && hex_cijfer(s[i + 2]) >= 0) {
+            uit += static_cast<char>(hex_cijfer(s[i + 1]) * 16 + hex_cijfer(s[i + 2]));
             i += 2;
         } else {
             uit += s[i];

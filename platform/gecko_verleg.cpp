@@ -138,20 +138,13 @@ Verleg<void> zet_adres(Platform& p, Element balk, std::string_view adres, Moment
     }
 }
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The address as a suggestion row shows it: percent-decoded where that gives
 // printable UTF-8, folded to lower case.
 std::string rij_doel(std::string_view adres) {
     std::string uit;
     for (std::size_t i = 0; i < adres.size(); ++i) {
-        if (adres[i] == '%' && i + 2 < adres.size() && hex(adres[i + 1]) >= 0 && hex(adres[i + 2]) >= 0) {
-            int b = hex(adres[i + 1]) * 16 + hex(adres[i + 2]);
+        if (adres[i] == '%' && i + 2 < adres.size() && hex_cijfer(adres[i + 1]) >= 0 && hex_cijfer(adres[i + 2]) >= 0) {
+            int b = hex_cijfer(adres[i + 1]) * 16 + hex_cijfer(adres[i + 2]);
             if (b >= 0x20 && b != 0x7F) {
                 uit += static_cast<char>(b);
                 i += 2;

@@ -74,4 +74,11 @@ std::string klein_unicode(std::string_view s) {
     return klein_ascii(heel);
 }
 
+int hex_cijfer(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace zindra::platform

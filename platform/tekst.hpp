@@ -12,6 +12,8 @@ bool gelijk_ascii(std::string_view a, std::string_view b);
 bool begint_ascii(std::string_view s, std::string_view prefix);
 // Unicode White_Space trimmed from both ends; invalid UTF-8 is left as it is.
 std::string_view trim_wit(std::string_view s);
+// The value of a hexadecimal digit (either case), or -1.
+int hex_cijfer(char c);
 // Full Unicode lower-casing of UTF-8 text (invalid sequences replaced).
 std::string klein_unicode(std::string_view s);
 

@@ -1,11 +1,14 @@
 // Reading and redirecting a Gecko browser's front tab in the simulated tree.
 #include <gtest/gtest.h>
 
-#include "gecko_opstelling.hpp"
+#include "fakes/nep_gecko.hpp"
 #include "platform/browser.hpp"
 #include "platform/gecko.hpp"
 
 namespace zindra::platform::test {
+
+using nep::GeckoOpstelling;
+using nep::tekst;
 namespace {
 
 using namespace std::chrono_literals;

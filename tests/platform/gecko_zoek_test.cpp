@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "gecko_opstelling.hpp"
+#include "fakes/nep_gecko.hpp"
 
 namespace zindra::platform::test {
+
+using nep::GeckoOpstelling;
+using nep::tekst;
 namespace {
 
 using namespace std::chrono_literals;

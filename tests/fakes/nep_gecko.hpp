@@ -9,16 +9,16 @@
 #include "fakes/nep_bureaublad.hpp"
 #include "platform/apps.hpp"
 
-namespace zindra::platform::test {
+namespace zindra::platform::nep {
 
 using Attr = std::map<std::string, Waarde, std::less<>>;
 
 inline Waarde tekst(std::string s) { return Waarde{std::move(s)}; }
 
 struct GeckoOpstelling {
-    nep::NepPlatform n;
+    NepPlatform n;
     Platform& p = n.platform;
-    nep::NepBureaublad& d = n.bureau;
+    NepBureaublad& d = n.bureau;
     LopendeApp app{"org.mozilla.firefox", "Firefox", 20, BrowserSoort::Firefox};
     std::uint64_t app_el = 0, venster = 0, urlbar = 0, invoer = 0, resultaten = 0, rij = 0, vlak = 0, tab = 0,
                   pagina = 0, inhoud = 0;
@@ -108,4 +108,4 @@ struct GeckoOpstelling {
     }
 };
 
-}  // namespace zindra::platform::test
+}  // namespace zindra::platform::nep
