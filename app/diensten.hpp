@@ -8,6 +8,7 @@
 #include <expected>
 #include <string>
 
+#include "app/buitenwereld.hpp"
 #include "app/schild.hpp"
 
 namespace zindra::schil {
@@ -39,6 +40,7 @@ struct AppDiensten {
     std::atomic<schil::Schil*> schil{nullptr};  // cleared when the shell ends
     Meestartfaciliteit* meestarten = nullptr;
     Sneltoetsfaciliteit* sneltoets = nullptr;
+    Meldingen* meldingen = nullptr;  // the same facility the commit uses
     AppTerughaler terughaler;
     bool proef = false;  // a test copy never touches the shortcut
 };

@@ -9,17 +9,22 @@
 #include "app/nepschil.hpp"
 #include "app/opdrachtomgeving.hpp"
 #include "app/opstart.hpp"
+#include "app/sneltoets.hpp"
 #include "app/startopties.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
+#include "app/xdg_meestarten.hpp"
 #include "app/config/context.hpp"
 #include "schil/gtkschil.hpp"
+#include "schil/meldingen.hpp"
+#include "schil/sneltoets.hpp"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zindra;
@@ -121,9 +126,22 @@ int main(int argc, char** argv) {
     static app::SchilVensters vensters;
     app::AppEigenschappen eig;
     eig.vanSchijfkopie = app::van_schijfkopie();
-    static auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters}, std::move(eig));
+    // Start at login through the desktop's autostart folder.
+    static app::XdgMeestarten meestarten(app::eigen_pad());
+    static app::MeestartenAan meestarten_aan(meestarten);
+    // Notifications through the desktop's daemon, from the commit's slow lane.
+    static schil::LibnotifyMeldingen meldingen;
+    app::Buitenwereld wereld{&vensters};
+    wereld.meldingen = &meldingen;
+    wereld.meestarten = &meestarten_aan;
+    static auto kern = app::AppKern::laad(looptijd, wereld, std::move(eig));
+    kern->diensten.meestarten = &meestarten;
+    kern->diensten.meldingen = &meldingen;
     static const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
+    // The shortcut's press arrives on the main thread; the toggle waits on it.
+    schil::KeybinderSneltoets sneltoets([&schil_ptr] { std::thread([s = schil_ptr] { app::wissel_hoofdvenster(*s); }).detach(); });
+    kern->diensten.sneltoets = &sneltoets;
     schil::Afhandelaars afh;
     afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };
     afh.sluitverzoek = [&](std::string_view label) { return app::bij_sluitverzoek(*schil_ptr, label); };
@@ -134,10 +152,12 @@ int main(int argc, char** argv) {
     schil_ptr = &s;
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(&kern->diensten, [](app::AppDiensten*) {}));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
+    kern->diensten.sneltoets = nullptr;
     return code;
 }

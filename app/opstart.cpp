@@ -1,14 +1,17 @@
 #include "app/opstart.hpp"
 
 #include "app/afsluiten.hpp"
+#include "app/diensten.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
 #include "app/klok.hpp"
 #include "app/hartslag.hpp"
 #include "app/klokdraad.hpp"
 #include "app/log.hpp"
+#include "app/melding.hpp"
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
+#include "app/sneltoets.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
 
@@ -56,6 +59,26 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
+// The global shortcut as the user left it (on unless switched off).
+void zet_sneltoets_op(schil::Schil& s) {
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!d) return;
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    bool aan = !gedeeld || gedeeld->lees([](const Toestand& t) { return t.voorkeuren.sneltoets; });
+    zet_sneltoets(d->sneltoets, aan, d->proef);
+}
+
+// Back after an unexpected stop during a round or a closed vault: say so. The
+// daemon may be slow to answer, so the notification goes from a thread.
+void meld_terugkeer(schil::Schil& s) {
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    auto tekst = gedeeld ? terugkeer_melding(*gedeeld) : std::nullopt;
+    log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!tekst || !d) return;
+    std::thread([d, t = std::move(*tekst)] { toon_melding(d->meldingen, "Zindra is terug", t, d->proef); }).detach();
+}
+
 }  // namespace
 
 std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties) {
@@ -68,6 +91,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.beheerd().beheer(std::make_shared<AppGreep>());
+    zet_sneltoets_op(s);
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
     auto kind = start_waakhond(*datamap, herstart);
@@ -88,7 +112,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
-    if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    if (opties.herstart_teller != 0) meld_terugkeer(s);
     opties.laat_voorgrond_los();
     return {};
 }
