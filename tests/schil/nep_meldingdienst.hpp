@@ -21,12 +21,24 @@ public:
     };
 
     explicit NepMeldingdienst(bool opmaak = false) : opmaak_(opmaak) {
+        ctx_ = g_main_context_new();
+        lus_ = g_main_loop_new(ctx_, FALSE);
         draad_ = std::thread([this] { draai(); });
         std::unique_lock l(slot_);
         cv_.wait(l, [&] { return klaar_; });
     }
     ~NepMeldingdienst() {
-        if (lus_) g_main_loop_quit(lus_);
+        // Through the loop's own context, so a quit before the loop runs is not lost.
+        GSource* stop = g_idle_source_new();
+        g_source_set_callback(
+            stop,
+            [](gpointer lus) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(lus));
+                return G_SOURCE_REMOVE;
+            },
+            lus_, nullptr);
+        g_source_attach(stop, ctx_);
+        g_source_unref(stop);
         draad_.join();
     }
     bool eigenaar() const { return eigenaar_; }
@@ -72,9 +84,8 @@ private:
     }
 
     void draai() {
-        GMainContext* ctx = g_main_context_new();
+        GMainContext* ctx = ctx_;
         g_main_context_push_thread_default(ctx);
-        lus_ = g_main_loop_new(ctx, FALSE);
         GDBusConnection* c = g_dbus_connection_new_for_address_sync(
             g_getenv("DBUS_SESSION_BUS_ADDRESS"),
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -101,7 +112,7 @@ private:
             klaar_ = true;
         }
         cv_.notify_all();
-        if (c) g_main_loop_run(lus_);
+        g_main_loop_run(lus_);
         if (c) {
             g_dbus_connection_close_sync(c, nullptr, nullptr);
             g_object_unref(c);
@@ -118,6 +129,7 @@ private:
     bool klaar_ = false;
     bool eigenaar_ = false;
     guint32 nummer_ = 0;
+    GMainContext* ctx_ = nullptr;
     GMainLoop* lus_ = nullptr;
     std::vector<Melding> meldingen_;
     std::thread draad_;
