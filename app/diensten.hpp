@@ -17,6 +17,8 @@ class Schil;
 
 namespace zindra::app {
 
+class Bladitem;
+
 // The desktop's start-at-login facility. Each operation may wait on the
 // system; failures come back as the facility's own text.
 class Meestartfaciliteit {
@@ -41,6 +43,7 @@ struct AppDiensten {
     Meestartfaciliteit* meestarten = nullptr;
     Sneltoetsfaciliteit* sneltoets = nullptr;
     Meldingen* meldingen = nullptr;  // the same facility the commit uses
+    Bladitem* blad = nullptr;        // the menu-bar item, built by start-up
     AppTerughaler terughaler;
     bool proef = false;  // a test copy never touches the shortcut
 };

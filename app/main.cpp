@@ -15,6 +15,7 @@
 #include "app/waakhond.hpp"
 #include "app/xdg_meestarten.hpp"
 #include "app/config/context.hpp"
+#include "schil/blad.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/meldingen.hpp"
 #include "schil/sneltoets.hpp"
@@ -131,12 +132,16 @@ int main(int argc, char** argv) {
     static app::MeestartenAan meestarten_aan(meestarten);
     // Notifications through the desktop's daemon, from the commit's slow lane.
     static schil::LibnotifyMeldingen meldingen;
+    // The tray item lives as long as the process: the commit may still apply a state while it ends.
+    static auto* blad = new schil::AppIndicatorBlad;
     app::Buitenwereld wereld{&vensters};
     wereld.meldingen = &meldingen;
+    wereld.menubalk = blad;
     wereld.meestarten = &meestarten_aan;
     static auto kern = app::AppKern::laad(looptijd, wereld, std::move(eig));
     kern->diensten.meestarten = &meestarten;
     kern->diensten.meldingen = &meldingen;
+    kern->diensten.blad = blad;
     static const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
     // The shortcut's press arrives on the main thread; the toggle waits on it.

@@ -1,6 +1,7 @@
 #include "app/opstart.hpp"
 
 #include "app/afsluiten.hpp"
+#include "app/bladmenu.hpp"
 #include "app/diensten.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
@@ -59,6 +60,13 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
+// The menu-bar item: while the windows are hidden it is the way to the program.
+std::expected<void, std::string> bouw_blad(schil::Schil& s) {
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!d || !d->blad) return {};
+    return d->blad->bouw([&s](std::string id) { bij_bladmenu(s, id); });
+}
+
 // The global shortcut as the user left it (on unless switched off).
 void zet_sneltoets_op(schil::Schil& s) {
     auto d = s.beheerd().vind<AppDiensten>();
@@ -88,6 +96,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     installeer_paniek_haak();
     log_info("zindra_lib", "Zindra {} start ({})", "1.0.0", "linux");
 
+    if (auto r = bouw_blad(s); !r) return std::unexpected(r.error());
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.beheerd().beheer(std::make_shared<AppGreep>());
