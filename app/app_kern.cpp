@@ -30,16 +30,23 @@ AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, 
       gedeeld(std::move(toestand), ctx, vastlegger),
       omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten} {}
 
-std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig) {
+std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig,
+                                       std::string_view versie) {
+    if (versie.empty()) versie = standaard_versie;
     auto datamap = data_map();
     Geladen geladen = laad_opslag(datamap.value_or("."), reserve_map());
     char naam[256] = {};
     if (gethostname(naam, sizeof naam - 1) != 0) naam[0] = '\0';
     vul_aan(geladen, naam);
+    Opstartnotities notities = boek_versie(geladen.bestand.voorkeuren, versie);
+    notities.hersteld = geladen.hersteld;
+    notities.download_adres = eig.pagina;
     kern::Boek boek = geladen.bestand.boek;
     Toestand t = toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
     t.werkstaat.bron = maak_systeem_bron();
     std::unique_ptr<AppKern> k(new AppKern(looptijd, wereld, std::move(eig), std::move(t)));
+    k->ctx.zet_versie(std::string(versie));
+    k->notities = std::move(notities);
     herstel_klok(k->ctx, boek);
     return k;
 }

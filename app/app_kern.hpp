@@ -14,6 +14,7 @@
 #include "app/gedeeld.hpp"
 #include "app/opdrachtomgeving.hpp"
 #include "app/vastleggen.hpp"
+#include "app/versieboek.hpp"
 
 namespace zindra::schil {
 class Schil;
@@ -41,7 +42,9 @@ public:
     // file; start-up runs the first tick and commit once it knows it is the
     // only instance. Never fails: an unreadable file falls back as storage
     // decides.
-    static std::unique_ptr<AppKern> laad(Looptijd& looptijd, Buitenwereld wereld = {}, AppEigenschappen eig = {});
+    // `versie` is the running version (empty: the default one).
+    static std::unique_ptr<AppKern> laad(Looptijd& looptijd, Buitenwereld wereld = {}, AppEigenschappen eig = {},
+                                         std::string_view versie = {});
 
     AppContext ctx;
     AfgifteDraad snel{"zindra-afgifte"};
@@ -50,6 +53,7 @@ public:
     Gedeeld gedeeld;
     AppDiensten diensten;  // filled in by the caller before the shell runs
     Opdrachtomgeving omgeving;
+    Opstartnotities notities;  // for start-up's notices
 
 private:
     AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand);

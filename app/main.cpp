@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     wereld.meldingen = &meldingen;
     wereld.menubalk = blad;
     wereld.meestarten = &meestarten_aan;
-    static auto kern = app::AppKern::laad(looptijd, wereld, std::move(eig));
+    static auto kern = app::AppKern::laad(looptijd, wereld, std::move(eig), context.identiteit.versie);
     kern->diensten.meestarten = &meestarten;
     kern->diensten.meldingen = &meldingen;
     kern->diensten.blad = blad;
@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(&kern->diensten, [](app::AppDiensten*) {}));
+    s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });

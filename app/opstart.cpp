@@ -14,6 +14,7 @@
 #include "app/opslag.hpp"
 #include "app/sneltoets.hpp"
 #include "app/vensters.hpp"
+#include "app/versieboek.hpp"
 #include "app/waakhond.hpp"
 
 #include <chrono>
@@ -87,6 +88,15 @@ void meld_terugkeer(schil::Schil& s) {
     std::thread([d, t = std::move(*tekst)] { toon_melding(d->meldingen, "Zindra is terug", t, d->proef); }).detach();
 }
 
+// Shows one in-app message a few seconds after start-up, when the page is up.
+void meld_later(schil::Schil& s, Opstartbericht b) {
+    std::thread([&s, b = std::move(b)] {
+        zet_draadnaam("zindra-melding");
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        toon_bericht(s, b.tekst, b.stijl);
+    }).detach();
+}
+
 }  // namespace
 
 std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties) {
@@ -94,7 +104,9 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     if (!datamap) return std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"));
     installeer_logboek(Logboek::open(*datamap));
     installeer_paniek_haak();
-    log_info("zindra_lib", "Zindra {} start ({})", "1.0.0", "linux");
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    std::string versie(gedeeld ? gedeeld->context().app_versie() : standaard_versie);
+    log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
     if (auto r = bouw_blad(s); !r) return std::unexpected(r.error());
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
@@ -106,7 +118,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     auto kind = start_waakhond(*datamap, herstart);
     if (!kind) log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
     // The first tick and commit: only now, as the one instance, may the data file be written.
-    if (auto gedeeld = s.beheerd().vind<Gedeeld>()) {
+    if (gedeeld) {
         try {
             gedeeld->verander([](Toestand&, kern::Moment) {});
         } catch (...) {
@@ -122,7 +134,20 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
     if (opties.herstart_teller != 0) meld_terugkeer(s);
+
+    // What happened before this start, told once the page is up.
+    auto notities = s.beheerd().vind<Opstartnotities>();
+    if (notities) {
+        if (notities->vorige_versie)
+            log_info("zindra_lib::bijwerken", "bijgewerkt van versie {} naar {}", *notities->vorige_versie, versie);
+        if (notities->mislukte_update)
+            log_waarschuwing("zindra_lib::bijwerken", "bijwerken naar versie {} is niet gelukt: hier draait nog {}",
+                             *notities->mislukte_update, versie);
+        for (auto& b : opstartberichten(*notities, versie, notities->download_adres)) meld_later(s, std::move(b));
+    }
     opties.laat_voorgrond_los();
+    // An update asked to show the window afterwards, also when started hidden.
+    if (notities && notities->onderweg_toon && opties.verborgen) toon_hoofdvenster_apart(s);
     return {};
 }
 

@@ -88,6 +88,8 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
         std::lock_guard l(slot);
         run.push_back(g.soort);
     };
+    int stopvragen = 0;
+    afh.mag_stoppen = [&] { return ++stopvragen > 1; };
     GtkSchil schil(opties, afh);
     std::thread bestuurder;
     char naam[] = "zindra-proef";
@@ -160,12 +162,17 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
             EXPECT_TRUE(wacht_op(s, "window.r4 !== undefined", "true", &laatste)) << laatste;
             EXPECT_NE(s.voer_js_uit("hoofd", "window.r4"), "200");
 
-            s.stop(0);
+            // The user's quit is put to the application first: refused once, then let through.
+            s.vraag_stop();
+            std::this_thread::sleep_for(200ms);
+            EXPECT_TRUE(s.bestaat("hoofd"));
+            s.vraag_stop();
         });
         return {};
     });
     if (bestuurder.joinable()) bestuurder.join();
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(stopvragen, 2);
     std::lock_guard l(slot);
     EXPECT_EQ(run, (std::vector<RunSoort>{RunSoort::stopverzoek, RunSoort::einde}));
 }
