@@ -74,8 +74,7 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
             bool voor = wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }, 2s);
             druk_sneltoets();
             EXPECT_TRUE(wacht_tot([&] { return drukken.load() == 2; }));
-            std::this_thread::sleep_for(300ms);
-            EXPECT_EQ(gs.is_zichtbaar("hoofd"), !voor);
+            EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") == !voor; })) << "in front: " << voor;
 
             // Unregistered, the keys reach nobody.
             app::zet_sneltoets(&toets, false, false);
