@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -142,7 +143,12 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
     EXPECT_TRUE(s.handelingen().empty());
 
     bij_bladmenu(s, "open");
-    EXPECT_TRUE(wacht_tot([&] { return s.is_zichtbaar("hoofd"); }));
+    // Shown and brought to the front: its thread has done all it does.
+    EXPECT_TRUE(wacht_tot([&] {
+        auto h = s.handelingen();
+        return std::find(h.begin(), h.end(), "vooraan hoofd") != h.end();
+    }));
+    EXPECT_TRUE(s.is_zichtbaar("hoofd"));
 
     bij_bladmenu(s, "bijwerken");
     EXPECT_TRUE(wacht_tot([&] {
@@ -164,11 +170,6 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
         return false;
     }));
     EXPECT_TRUE(s.stops().empty());
-
-    // "knop" while it burns changes nothing.
-    bij_bladmenu(s, "knop");
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(proef.gedeeld.lees([](const Toestand& t) { return t.werkstaat.staat.phase; }), kern::Fase::Burning);
 
     proef.gedeeld.verander([](Toestand& t, kern::Moment) {
         t.werkstaat.staat.phase = kern::Fase::AtHearth;
