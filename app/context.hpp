@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/tokencel.hpp"
+
 namespace zindra::app {
 
 // Where the application reads time. Tests inject their own.
@@ -44,6 +46,9 @@ public:
     std::atomic<bool> klokVersprongen{false};
     // The guard's last heartbeat on the monotonic clock; 0 = never stored.
     std::atomic<std::int64_t> hartslag{0};
+    // The lock page's token, copied once at start-up before the lock-page
+    // server and the guard start; both read it without the state lock.
+    TokenCel slotTokenCel;
     // A failed backup write has been reported and no successful one followed.
     std::atomic<bool> reserveWaarschuwing{false};
 

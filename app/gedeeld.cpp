@@ -34,11 +34,11 @@ bool verzilver_plak_nu(Gedeeld& g) {
     });
 }
 
-void ontsteek_nu(Gedeeld& g) {
-    g.verander([](Toestand& t, kern::Moment nu) {
+bool ontsteek_nu(Gedeeld& g) {
+    return g.verander([](Toestand& t, kern::Moment nu) {
         const kern::Staat& s = t.werkstaat.staat;
         bool chips_beslissen = !s.knownRoles.empty() && s.config.strictChips;
-        if (!chips_beslissen && t.bijwerken.stand != BijwerkStand::Installeren) kern::ontsteek(t.werkstaat, nu);
+        return !chips_beslissen && t.bijwerken.stand != BijwerkStand::Installeren && kern::ontsteek(t.werkstaat, nu);
     });
 }
 

@@ -92,7 +92,8 @@ std::uint8_t waarom_vast(const kern::Werkstaat& ws, kern::Moment nu);
 
 // Small operations that take the road on behalf of other threads.
 bool verzilver_plak_nu(Gedeeld& g);
-void ontsteek_nu(Gedeeld& g);
+// True when it lit the flame.
+bool ontsteek_nu(Gedeeld& g);
 bool annuleer_verzoek_bij_kluis(Gedeeld& g);
 void zet_live_stand(Gedeeld& g, bool verbonden);
 // Forgets browsers that lacked permission; commits nothing when none of the

@@ -67,3 +67,18 @@ void meld_paniek(std::exception_ptr e, std::source_location plek) {
 }
 
 }  // namespace zindra::app
+
+namespace zindra::app {
+
+bool bewaak_slag(std::string_view label, const std::function<void()>& slag, std::source_location plek) {
+    try {
+        slag();
+        return true;
+    } catch (...) {
+        meld_paniek(std::current_exception(), plek);
+        log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", label);
+        return false;
+    }
+}
+
+}  // namespace zindra::app

@@ -12,6 +12,7 @@
 #include "app/melding.hpp"
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
+#include "app/slotserver.hpp"
 #include "app/sneltoets.hpp"
 #include "app/vensters.hpp"
 #include "app/versieboek.hpp"
@@ -88,6 +89,14 @@ void meld_terugkeer(schil::Schil& s) {
     std::thread([d, t = std::move(*tekst)] { toon_melding(d->meldingen, "Zindra is terug", t, d->proef); }).detach();
 }
 
+// The lock page's server, once the shared state exists and its token is whole;
+// it lives as long as the shell's registry.
+void start_slotpagina(schil::Schil& s) {
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    if (!gedeeld || !gedeeld->lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
+    s.beheerd().beheer(Slotserver::start(*gedeeld, [&s] { open_hoofdvenster_op(s, "vlam", "sleutel"); }));
+}
+
 // Shows one in-app message a few seconds after start-up, when the page is up.
 void meld_later(schil::Schil& s, Opstartbericht b) {
     std::thread([&s, b = std::move(b)] {
@@ -108,6 +117,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     std::string versie(gedeeld ? gedeeld->context().app_versie() : standaard_versie);
     log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
+    start_slotpagina(s);
     if (auto r = bouw_blad(s); !r) return std::unexpected(r.error());
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.

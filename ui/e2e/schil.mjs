@@ -59,7 +59,8 @@ export function tests({ server, ui }) {
           // Dragging: a press on the title bar starts a window drag, a press on a button does not.
           await page.locator('.balk').click({ position: { x: 300, y: 20 } });
           await page.locator('.rail-knop', { hasText: 'Slot' }).click();
-          const na = (await berichten(page)).slice(begin.length);
+          // The lock screen asks for its lists; only window calls matter here.
+          const na = (await berichten(page)).slice(begin.length).filter((b) => b.startsWith('venster '));
           assert.deepEqual(na, ['venster sleep']);
           // An event from the program reaches the page as data.
           await page.evaluate(() => window.__ZINDRA__.ontvang('open', JSON.stringify({ scherm: 'apparaten', actie: null })));

@@ -5,9 +5,12 @@ import { useBeeld } from '../brug/bron';
 import { nieuweVersie } from '../formats';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import type { Open, Viering } from '../typen';
+import { VlamScherm } from '../schermen/Vlam';
 import { LegScherm } from './LegScherm';
+import { SlotScherm } from '../schermen/SlotScherm';
 import { isScherm, NavigatieContext, SCHERMEN, schermVoorToets, type Ga, type SchermId } from './schermen';
 import { Vensterknoppen } from './Vensterknoppen';
+import { Viering as VieringOverlay } from './Viering';
 import { Verhuis, Welkom } from './Welkom';
 
 function eersteScherm(): SchermId {
@@ -20,7 +23,7 @@ export function Schil() {
   const beeld = useBeeld();
   const [scherm, zetScherm] = useState<SchermId>(eersteScherm);
   const [actie, zetActie] = useState<string | null>(null);
-  const [, zetViering] = useState<Viering | null>(null);
+  const [viering, zetViering] = useState<{ payload: Viering; n: number } | null>(null);
   const [rondkijken, zetRondkijken] = useState(false);
 
   const ga = useCallback<Ga>((s, a = null) => {
@@ -33,7 +36,10 @@ export function Schil() {
       const o = p as Open | null;
       if (o && isScherm(o.scherm)) ga(o.scherm, typeof o.actie === 'string' ? o.actie : null);
     });
-    const stopViering = api.op('viering', (p) => zetViering(p as Viering));
+    // Every payload gets its own overlay, started from the beginning.
+    const stopViering = api.op('viering', (p) => {
+      if (p && typeof p === 'object') zetViering((v) => ({ payload: p as Viering, n: (v?.n ?? 0) + 1 }));
+    });
     const toets = (e: KeyboardEvent) => {
       const doel = schermVoorToets(e);
       if (!doel) return;
@@ -57,7 +63,7 @@ export function Schil() {
       <div className="schil verhuis" data-platform={platform}>
         <Achtergrond fase={fase} />
         <div className="sleepstrook" data-sleep="" />
-        <Verhuis rondkijken={() => zetRondkijken(true)} />
+        <Verhuis later={() => zetRondkijken(true)} />
       </div>
     );
   if (!beeld.voorkeuren.ingewerkt)
@@ -113,9 +119,16 @@ export function Schil() {
             )}
           </div>
           <div className="inhoud-scherm" key={scherm}>
-            <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
+            {scherm === 'vlam' ? (
+              <VlamScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'slot' ? (
+              <SlotScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : (
+              <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
+            )}
           </div>
         </main>
+        {viering && <VieringOverlay key={viering.n} viering={viering.payload} sluit={() => zetViering(null)} />}
         {windows && <Vensterknoppen />}
       </div>
     </NavigatieContext.Provider>
