@@ -13,6 +13,7 @@
 #include "app/diensten.hpp"
 #include "app/gedeeld.hpp"
 #include "app/opdrachtomgeving.hpp"
+#include "app/sync_cel.hpp"
 #include "app/vastleggen.hpp"
 #include "app/versieboek.hpp"
 
@@ -49,6 +50,8 @@ public:
     AppContext ctx;
     AfgifteDraad snel{"zindra-afgifte"};
     AfgifteDraad traag{"zindra-melding"};
+    // The commit wakes the sync through it; start-up puts the client in.
+    SyncCel syncCel;
     AppVastlegger vastlegger;
     Gedeeld gedeeld;
     AppDiensten diensten;  // filled in by the caller before the shell runs

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +28,13 @@ std::string_view niveau_naam(Niveau n) {
 
 bool logboek_aan(Niveau n, std::string_view doel) {
     if (n == Niveau::fout || n == Niveau::waarschuwing) return true;
-    // The facade's maximum level is Info: finer records are never written.
+    // The facade's maximum level is Info: finer records are written only when
+    // a developer asks for them with ZINDRA_LOG=debug (measurements).
+    static const bool debug = [] {
+        const char* e = std::getenv("ZINDRA_LOG");
+        return e && std::string_view(e) == "debug";
+    }();
+    if (n == Niveau::debug && debug) return doel.starts_with("zindra");
     return n == Niveau::info && doel.starts_with("zindra");
 }
 

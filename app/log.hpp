@@ -20,8 +20,9 @@ enum class Niveau { fout, waarschuwing, info, debug, spoor };
 // "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
 std::string_view niveau_naam(Niveau n);
 
-// Errors and warnings for every target; Info (and finer, though the facade
-// never forms finer records) only for targets that begin with "zindra".
+// Errors and warnings for every target; Info only for targets that begin with
+// "zindra"; Debug for those too, but only when the environment variable
+// ZINDRA_LOG is "debug" when the process starts.
 bool logboek_aan(Niveau n, std::string_view doel);
 
 // "2026-03-07 09:05:02" for a moment in ms since the Unix epoch: date, hour and
@@ -111,6 +112,10 @@ void log_waarschuwing(std::string_view doel, std::string_view patroon, const A&.
 template <class... A>
 void log_info(std::string_view doel, std::string_view patroon, const A&... args) {
     log(Niveau::info, doel, vul(patroon, args...));
+}
+template <class... A>
+void log_debug(std::string_view doel, std::string_view patroon, const A&... args) {
+    if (logboek_aan(Niveau::debug, doel)) log(Niveau::debug, doel, vul(patroon, args...));
 }
 
 // Records every record that passes the filter while it lives (tests use it to

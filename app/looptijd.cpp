@@ -30,4 +30,10 @@ void Looptijd::wacht() {
     binnen_->blokkerend.join();
 }
 
+void Looptijd::stop() {
+    binnen_->werkers.stop();
+    binnen_->blokkerend.stop();
+    wacht();
+}
+
 }  // namespace zindra::app

@@ -28,6 +28,9 @@ public:
 
     // Lets the queued tasks finish and joins every thread.
     void wacht();
+    // At exit: drops what is queued (the sync's endless tasks and their
+    // timers would keep `wacht` waiting forever) and joins every thread.
+    void stop();
 
 private:
     struct Binnen;

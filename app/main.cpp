@@ -11,6 +11,7 @@
 #include "app/opstart.hpp"
 #include "app/sneltoets.hpp"
 #include "app/startopties.hpp"
+#include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
 #include "app/xdg_meestarten.hpp"
@@ -48,6 +49,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::NepSchil s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    app::registreer_sync(s.beheerd(), *kern, looptijd);
     vensters.koppel(&s);
     kern->diensten.schil = &s;
     s.afhandelaars = app::app_afhandelaars(s, omgeving);
@@ -68,6 +70,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
     s.stop(0);
+    looptijd.stop();  // the sync's tasks never end by themselves
     return 0;
 }
 
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(&kern->diensten, [](app::AppDiensten*) {}));
+    app::registreer_sync(s.beheerd(), *kern, looptijd);
     s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
@@ -165,5 +169,6 @@ int main(int argc, char** argv) {
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
     kern->diensten.sneltoets = nullptr;
+    looptijd.stop();  // the sync's tasks never end by themselves
     return code;
 }

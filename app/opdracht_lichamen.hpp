@@ -35,6 +35,18 @@ Uitslag sites_weg(const Opdrachtomgeving&, const Argumenten&);
 Uitslag sites_erbij(const Opdrachtomgeving&, const Argumenten&);
 Uitslag site_catalogus(const Opdrachtomgeving&, const Argumenten&);
 
+// The sync group: they wait on the sync service and answer through the handle.
+Uitslag sync_nu(const Opdrachtomgeving&, const Argumenten&);
+void maak_vuur(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void annuleer_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void wis_vuur(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void verlaat_vuur(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void verwijder_apparaat(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void hernoem_apparaat(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void keur_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void bekijk_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void vraag_code(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+
 // Preferences, windows and the application.
 Uitslag zet_voorkeur(const Opdrachtomgeving&, const Argumenten&);
 Uitslag zet_autostart(const Opdrachtomgeving&, const Argumenten&);

@@ -8,6 +8,7 @@
 #include "app/log.hpp"
 #include "app/looptijd.hpp"
 #include "app/opdracht_lichamen.hpp"
+#include "app/opdrachten_apps.hpp"
 #include "app/opdrachtomgeving.hpp"
 
 namespace zindra::app {
@@ -79,9 +80,9 @@ constexpr std::array tabel_ongesorteerd{
     op("venster", {"actie", S::Tekst}, venster),
     op("stop_app", stop_app),
     op("zoek_bijwerking", zoek_bijwerking),
-    op("sync_nu", nog_niet),
-    op("maak_vuur", nog_niet),
-    op("annuleer_code", nog_niet),
+    op("sync_nu", sync_nu),
+    Opdracht{"maak_vuur", {}, 0, nullptr, maak_vuur},
+    Opdracht{"annuleer_code", {}, 0, nullptr, annuleer_code},
     op("proef", {"actie", S::Tekst}, proef),
     op("log_regel", {"regel", S::Tekst}, log_regel),
     // lock lists
@@ -91,12 +92,12 @@ constexpr std::array tabel_ongesorteerd{
     op("sites_erbij", {"invoer", S::Teksten}, sites_erbij),
     op("site_catalogus", site_catalogus),
     // installed applications, browsers, permissions
-    op("apps_lijst", nog_niet),
-    op("app_icoon", {"pad", S::Tekst}, nog_niet),
-    op("browsers", nog_niet),
-    op("toestemming", {"id", S::Tekst}, nog_niet),
-    op("vraag_toestemming", {"id", S::Tekst}, nog_niet),
-    op("open_toestemmingen", {"id", S::Tekst}, nog_niet),
+    Opdracht{"apps_lijst", {}, 0, nullptr, apps_lijst},
+    Opdracht{"app_icoon", {ArgVorm{"pad", S::Tekst}, {}}, 1, nullptr, app_icoon},
+    Opdracht{"browsers", {}, 0, nullptr, browsers},
+    op("toestemming", {"id", S::Tekst}, toestemming),
+    Opdracht{"vraag_toestemming", {ArgVorm{"id", S::Tekst}, {}}, 1, nullptr, vraag_toestemming},
+    op("open_toestemmingen", {"id", S::Tekst}, open_toestemmingen),
     // the lock window
     op("schild_stand", schild_stand),
     op("schild_actie", {"actie", S::Tekst}, schild_actie),
@@ -104,13 +105,13 @@ constexpr std::array tabel_ongesorteerd{
     // update
     op("werk_bij", nog_niet),
     // the sync group
-    op("wis_vuur", nog_niet),
-    op("verlaat_vuur", nog_niet),
-    op("verwijder_apparaat", {"apparaat", S::Tekst}, nog_niet),
-    op("hernoem_apparaat", {"naam", S::Tekst}, nog_niet),
-    op("keur_code", {"code", S::Tekst}, nog_niet),
-    op("bekijk_code", {"code", S::Tekst}, nog_niet),
-    op("vraag_code", nog_niet),
+    Opdracht{"wis_vuur", {}, 0, nullptr, wis_vuur},
+    Opdracht{"verlaat_vuur", {}, 0, nullptr, verlaat_vuur},
+    Opdracht{"verwijder_apparaat", {ArgVorm{"apparaat", S::Tekst}}, 1, nullptr, verwijder_apparaat},
+    Opdracht{"hernoem_apparaat", {ArgVorm{"naam", S::Tekst}}, 1, nullptr, hernoem_apparaat},
+    Opdracht{"keur_code", {ArgVorm{"code", S::Tekst}}, 1, nullptr, keur_code},
+    Opdracht{"bekijk_code", {ArgVorm{"code", S::Tekst}}, 1, nullptr, bekijk_code},
+    Opdracht{"vraag_code", {}, 0, nullptr, vraag_code},
 };
 static_assert(tabel_ongesorteerd.size() == 48);
 

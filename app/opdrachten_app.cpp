@@ -82,10 +82,10 @@ Uitslag zet_autostart(const Opdrachtomgeving& o, const Argumenten& args) {
 }
 
 Uitslag autostart_staat(const Opdrachtomgeving& o, const Argumenten&) {
-    Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr;
-    if (!f) return kern::Json(false);
-    auto r = f->is_aan();
-    return kern::Json(r && *r);
+    // A failing facility counts as off.
+    bool aan = false;
+    if (Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr) aan = f->is_aan().value_or(false);
+    return Uitslag(std::in_place, aan);
 }
 
 Uitslag venster(const Opdrachtomgeving& o, const Argumenten& args) {

@@ -3,10 +3,15 @@
 // lives as long as the process.
 #pragma once
 
+namespace zindra::platform {
+class Platform;
+}
+
 namespace zindra::app {
 
 class Looptijd;
 class Gedeeld;
+class SyncCel;
 struct AppEigenschappen;
 struct AppDiensten;
 
@@ -16,6 +21,9 @@ struct Opdrachtomgeving {
     const AppEigenschappen& eigenschappen;
     // The shell and the desktop's facilities; absent in the test host.
     AppDiensten* diensten = nullptr;
+    // The sync client, once start-up made it; none in tests without one.
+    SyncCel* sync = nullptr;
+    platform::Platform* bureau = nullptr;  // none: this computer's desktop
 };
 
 }  // namespace zindra::app

@@ -2,6 +2,7 @@
 
 #include "app/afsluiten.hpp"
 #include "app/bladmenu.hpp"
+#include "app/bureau.hpp"
 #include "app/diensten.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
@@ -14,8 +15,10 @@
 #include "app/opslag.hpp"
 #include "app/slotserver.hpp"
 #include "app/sneltoets.hpp"
+#include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/versieboek.hpp"
+#include "app/wachter.hpp"
 #include "app/waakhond.hpp"
 
 #include <chrono>
@@ -59,6 +62,10 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
         return;
     }
     auto o = std::make_shared<KlokOmgeving>(s, *gedeeld, hond.get());
+    if (auto wachter = s.beheerd().vind<Wachter>()) {
+        o->wachter_stil_nu = [g = gedeeld.get()] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
+        o->start_wachter = [wachter] { start_wachter(wachter); };
+    }
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
@@ -136,6 +143,8 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
         }
     }
 
+    if (gedeeld) s.beheerd().beheer(maak_wachter(s, *gedeeld, systeem_bureau()));
+
     auto hond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     s.beheerd().beheer(hond);
     try {
@@ -143,6 +152,9 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
+    if (auto wachter = s.beheerd().vind<Wachter>()) start_wachter(wachter);
+    // The link's token goes out, then the sync and the live channel start.
+    if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
     if (opties.herstart_teller != 0) meld_terugkeer(s);
 
     // What happened before this start, told once the page is up.

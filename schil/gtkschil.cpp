@@ -12,10 +12,16 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace zindra::schil {
 
@@ -25,6 +31,37 @@ constexpr std::string_view doel = "zindra_lib::schil";
 
 // Outside text (an address a page tried to open) made safe and short for the log.
 std::string voor_log(std::string_view s) { return app::ontsnap_stuurtekens(kern::knip_utf8(s, 200)); }
+
+// Milliseconds since this process started, by the kernel's record of its start
+// (for the start-up measurement in the debug log); -1 when unknown.
+std::int64_t ms_sinds_processtart() {
+    std::ifstream in("/proc/self/stat");
+    std::string regel;
+    std::getline(in, regel);
+    auto haak = regel.rfind(')');
+    if (haak == std::string::npos) return -1;
+    std::istringstream velden(regel.substr(haak + 1));
+    std::string veld;
+    for (int i = 0; i < 20 && velden >> veld; ++i) {}  // fields 3 to 22: the last is the start time
+    long tikken = ::sysconf(_SC_CLK_TCK);
+    timespec nu{};
+    if (!velden || tikken <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &nu) != 0) return -1;
+    auto start_ms = static_cast<std::int64_t>(std::stoull(veld) * 1000 / static_cast<unsigned long long>(tikken));
+    return static_cast<std::int64_t>(nu.tv_sec) * 1000 + nu.tv_nsec / 1'000'000 - start_ms;
+}
+
+// True when OpenGL would be drawn by the CPU: Mesa told so, or no GPU render
+// node exists (a display server without a GPU, such as Xvfb). WebKit's GL
+// compositing then costs several times the CPU and memory of its own CPU
+// drawing, so the views draw without it.
+bool gl_in_software() {
+    const char* e = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (e && *e && std::string_view(e) != "0" && std::string_view(e) != "false") return true;
+    std::error_code fout;
+    for (const auto& d : std::filesystem::directory_iterator("/dev/dri", fout))
+        if (d.path().filename().string().starts_with("renderD")) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -54,6 +91,16 @@ struct GtkSchil::Binnen {
     bool vastgehouden = false;
     GtkSchil::Opzet opzet;
     bool opgezet = false;
+    bool software_gl = false;
+    bool eerste_beeld_gemeld = false;  // main thread only
+
+    // Debug log: how long after the process started the main window's page
+    // first got a view model, by event or by its own question.
+    void meld_eerste_beeld(std::string_view label) {
+        if (eerste_beeld_gemeld || label != "hoofd") return;
+        eerste_beeld_gemeld = true;
+        app::log_debug(doel, "eerste beeld in hoofd na {} ms", ms_sinds_processtart());
+    }
 
     bool op_hoofddraad() const { return std::this_thread::get_id() == hoofddraad; }
 
@@ -178,13 +225,20 @@ gboolean bij_bericht(WebKitUserContentManager*, JSCValue* waarde, WebKitScriptMe
     webkit_script_message_reply_ref(reply);
     JSCContext* ctx = jsc_value_get_context(waarde);
     g_object_ref(ctx);
-    auto antwoord = [b, reply, ctx](std::string a) {
-        b->op_hoofd([reply, ctx, a = std::move(a)] {
+    bool is_beeld = false;
+    if (!b->eerste_beeld_gemeld && v->label == "hoofd") {
+        auto bericht = lees_brugbericht(tekst);
+        auto* o = std::get_if<OpdrachtBericht>(&bericht);
+        is_beeld = o && o->naam == "beeld";
+    }
+    auto antwoord = [b, reply, ctx, is_beeld](std::string a) {
+        b->op_hoofd([b, reply, ctx, is_beeld, a = std::move(a)] {
             JSCValue* w = jsc_value_new_string(ctx, a.c_str());
             webkit_script_message_reply_return_value(reply, w);
             g_object_unref(w);
             webkit_script_message_reply_unref(reply);
             g_object_unref(ctx);
+            if (is_beeld && a.starts_with("{\"ok\"")) b->meld_eerste_beeld("hoofd");
         });
     };
     auto sleep = [v] {
@@ -244,11 +298,13 @@ void bij_weg(GtkWidget*, gpointer data) {
     b->vensters.erase(label);  // deletes v
 }
 
-void na_zenden(GObject* bron, GAsyncResult* res, gpointer) {
+void na_zenden(GObject* bron, GAsyncResult* res, gpointer data) {
     GError* fout = nullptr;
     JSCValue* w = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(bron), res, &fout);
     if (w) g_object_unref(w);
     if (fout) g_error_free(fout);  // a page that is not ready yet asks for its state itself
+    // `data` is set only for the first view models sent to the main window.
+    if (data && w) static_cast<GtkSchil::Binnen*>(data)->meld_eerste_beeld("hoofd");
 }
 
 }  // namespace
@@ -275,6 +331,7 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     webkit_settings_set_allow_universal_access_from_file_urls(instellingen, FALSE);
     webkit_settings_set_enable_developer_extras(instellingen, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(instellingen, opties.console_naar_stdout);
+    if (software_gl) webkit_settings_set_hardware_acceleration_policy(instellingen, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                            v->manager, "settings", instellingen, nullptr));
     g_object_unref(instellingen);
@@ -339,6 +396,7 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
 void GtkSchil::Binnen::zend_naar(Venster& v, const std::string& naam, const std::string& payload) {
     const char* uri = webkit_web_view_get_uri(v.view);
     if (!uri || !is_eigen_adres(uri)) return;
+    bool meet = !eerste_beeld_gemeld && naam == "beeld" && v.label == "hoofd";
     GVariantBuilder bouwer;
     g_variant_builder_init(&bouwer, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&bouwer, "{sv}", "naam", g_variant_new_string(naam.c_str()));
@@ -346,7 +404,7 @@ void GtkSchil::Binnen::zend_naar(Venster& v, const std::string& naam, const std:
     webkit_web_view_call_async_javascript_function(v.view, ontvang_script.data(),
                                                    static_cast<gssize>(ontvang_script.size()),
                                                    g_variant_builder_end(&bouwer), nullptr, nullptr, nullptr,
-                                                   na_zenden, nullptr);
+                                                   na_zenden, meet ? this : nullptr);
 }
 
 void GtkSchil::Binnen::stop(int c) {
@@ -447,6 +505,7 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
         return g_application_run(G_APPLICATION(b_->app), argc, argv);
     }
 
+    b_->software_gl = gl_in_software();
     b_->context = webkit_web_context_new_ephemeral();
     WebKitSecurityManager* veilig = webkit_web_context_get_security_manager(b_->context);
     std::string schema(ui_schema);

@@ -390,6 +390,5 @@ TEST_F(Lichamen, SiteRules) {
 }
 
 TEST_F(Lichamen, LaterCommandsRefuseClearly) {
-    EXPECT_EQ(roep("sync_nu"), weigering(tekst_nog_niet));
     EXPECT_EQ(roep("werk_bij"), weigering(tekst_nog_niet));
 }

@@ -9,6 +9,7 @@
 #include "tests/app/hulp/omgeving.hpp"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,10 +31,7 @@ bool wacht_op(schil::GtkSchil& s, std::string_view label, const std::string& scr
     return false;
 }
 
-}  // namespace
-
-TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
-    if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
+schil::SchilOpties ui_opties() {
     auto context = app::config::bouw_context();
     schil::SchilOpties opties;
     opties.app_id = "nl.zindra.proefui" + std::to_string(::getpid());
@@ -44,6 +42,16 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
         if (!b) return std::nullopt;
         return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
     };
+    return opties;
+}
+
+constexpr const char* drift = "document.querySelector('.achtergrond').style.getPropertyValue('--drift')";
+
+}  // namespace
+
+TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
+    if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
+    auto opties = ui_opties();
     app::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     const app::Opdrachtomgeving& omgeving = proef.omgeving;
@@ -86,4 +94,57 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
     if (bestuurder.joinable()) bestuurder.join();
     EXPECT_EQ(code, 0);
     looptijd.wacht();
+}
+
+// The main window spends most of the day hidden: its page must know, so the
+// background's drift and the drawings sleep; and with animations off in the
+// desktop's settings nothing drifts at all.
+TEST(Interface, AHiddenWindowsPageIsHiddenAndStandsStill) {
+    if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
+    for (bool animaties : {true, false}) {
+        app::Looptijd looptijd;
+        zindra::proef::ProefOmgeving proef(looptijd);
+        schil::Afhandelaars afh;
+        afh.opdracht = app::opdracht_afhandelaar(proef.omgeving);
+        schil::GtkSchil schil(ui_opties(), afh);
+        std::thread bestuurder;
+        char naam[] = "zindra-proef";
+        char* argv[] = {naam, nullptr};
+        int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
+            g_object_set(gtk_settings_get_default(), "gtk-enable-animations", animaties, nullptr);
+            if (auto r = app::bouw_hoofdvenster(s, true); !r) return r;
+            bestuurder = std::thread([&s, animaties] {
+                std::string laatste;
+                EXPECT_TRUE(wacht_op(s, "hoofd", "document.querySelector('.achtergrond') !== null", "true", &laatste))
+                    << laatste;
+                EXPECT_EQ(s.voer_js_uit("hoofd", "document.visibilityState"), "\"visible\"");
+                EXPECT_EQ(s.voer_js_uit("hoofd", "matchMedia('(prefers-reduced-motion: reduce)').matches"),
+                          animaties ? "false" : "true");
+                auto voor = s.voer_js_uit("hoofd", drift);
+                std::this_thread::sleep_for(2500ms);
+                auto na = s.voer_js_uit("hoofd", drift);
+                if (animaties) {
+                    EXPECT_NE(voor, na) << "de achtergrond drijft niet";
+                } else {
+                    EXPECT_EQ(voor, "\"\"");
+                    EXPECT_EQ(na, "\"\"");
+                }
+
+                s.verberg("hoofd");
+                EXPECT_TRUE(wacht_op(s, "hoofd", "document.visibilityState", "\"hidden\"", &laatste)) << laatste;
+                voor = s.voer_js_uit("hoofd", drift);
+                std::this_thread::sleep_for(2500ms);
+                EXPECT_EQ(s.voer_js_uit("hoofd", drift), voor);
+
+                s.toon("hoofd");
+                EXPECT_TRUE(wacht_op(s, "hoofd", "document.visibilityState", "\"visible\"", &laatste)) << laatste;
+                s.stop(0);
+            });
+            return {};
+        });
+        if (bestuurder.joinable()) bestuurder.join();
+        EXPECT_EQ(code, 0);
+        looptijd.wacht();
+    }
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
 }

@@ -17,19 +17,27 @@ export async function maakPlek(browser) {
   return plek;
 }
 
-export async function metPagina(plek, adres, { breed = 900, hoog = 680, minderBeweging = false } = {}, doe, voor) {
+// A weekday morning outside every opening time of the mock's schedule, so that
+// what a schedule shows does not depend on when the suite runs.
+export const BUITEN_OPENINGSTIJD = new Date(2026, 2, 11, 10, 0);
+
+export async function metPagina(plek, adres, { breed = 900, hoog = 680, minderBeweging = false, tijd } = {}, doe, voor) {
   // A test that adds init scripts gets a fresh tab, so they do not leak into later tests.
-  const page = voor ? await maakTab(plek) : plek.page;
+  // A test that sets the clock gets a tab of its own context: the clock belongs to the context.
+  const page = tijd ? await maakTab(plek, plek.page.context().browser()) : voor ? await maakTab(plek, plek.page.context()) : plek.page;
   try {
+    // The clock starts at the given moment and runs on from there.
+    if (tijd) await page.clock.install({ time: tijd });
     await voor?.(page);
     await metTab(plek, page, adres, { breed, hoog, minderBeweging }, doe);
   } finally {
-    if (voor) await page.close();
+    if (tijd) await page.context().close();
+    else if (voor) await page.close();
   }
 }
 
-async function maakTab(plek) {
-  const p = await maakPlek(plek.page.context());
+async function maakTab(plek, waar) {
+  const p = await maakPlek(waar);
   p.problemen = plek.problemen; // its listeners report into the worker's list
   return p.page;
 }

@@ -1,12 +1,15 @@
 // Every scenario of the mock backend in each window, under the policy, without errors.
 import assert from 'node:assert/strict';
-import { metPagina } from './pagina.mjs';
+import { BUITEN_OPENINGSTIJD, metPagina } from './pagina.mjs';
 
 export const SCENARIOS = [
   'rust', 'brandt', 'klaar', 'pauze', 'tegoed', 'scroll', 'schema', 'sleutel', 'kluis', 'leeg', 'nieuw',
   'bedenktijd', 'strikt', 'gekoppeld', 'code', 'offline', 'bij', 'verbinden', 'jaar', 'viering', 'vieringdoel',
   'vieringschema', 'toestemming', 'geweigerd', 'meekijken', 'browserdicht', 'websitedicht', 'schijfkopie',
 ];
+
+// Scenarios with a schedule: what they show depends on the time of day.
+const MET_SCHEMA = new Set(['schema', 'sleutel', 'kluis', 'vieringschema']);
 
 const SCHILD_TITEL = { brandt: 'De vlam brandt', scroll: 'Het slot is open', sleutel: 'Het slot is open', browserdicht: 'Safari staat op slot' };
 
@@ -51,7 +54,7 @@ export function tests({ server, artefacten }) {
         doe: (plek) =>
           // Under reduced motion: the software renderer of a headless Chromium draws the moving
           // background slowly; the screenshots below run with motion.
-          metPagina(plek, `${server.adres}/index.html?scenario=${scenario}&venster=${venster}`, { ...GROOTTE[venster], minderBeweging: true }, async ({ page }) => {
+          metPagina(plek, `${server.adres}/index.html?scenario=${scenario}&venster=${venster}`, { ...GROOTTE[venster], minderBeweging: true, tijd: MET_SCHEMA.has(scenario) ? BUITEN_OPENINGSTIJD : undefined }, async ({ page }) => {
             await kijk(page, scenario);
             if (scenario.startsWith('viering')) await page.waitForTimeout(800); // the mock collects the round after 600 ms
           }),

@@ -1,6 +1,6 @@
 // The flame screen, its sheets and the key sheet in Chromium against the mock backend.
 import assert from 'node:assert/strict';
-import { metPagina } from './pagina.mjs';
+import { BUITEN_OPENINGSTIJD, metPagina } from './pagina.mjs';
 
 /** The answer of the sum the key sheet shows, from its spoken form. */
 async function antwoord(page) {
@@ -55,7 +55,7 @@ export function tests({ server, artefacten }) {
     {
       naam: 'sleutel: sommen oplossen vanaf de sleutelkaart',
       doe: (plek) =>
-        metPagina(plek, adres('scenario=schema'), { breed: 1100, hoog: 720 }, async ({ page }) => {
+        metPagina(plek, adres('scenario=schema'), { breed: 1100, hoog: 720, tijd: BUITEN_OPENINGSTIJD }, async ({ page }) => {
           await page.getByRole('button', { name: /^Op slot.*Sleutel · 3 sommen$/ }).click();
           const blad = page.getByRole('dialog', { name: 'Sleutel' });
           await blad.waitFor();
@@ -166,7 +166,7 @@ export function tests({ server, artefacten }) {
           ['welkom-werking', 'scenario=nieuw&platform=windows', 700, 800],
           ['verhuis', 'scenario=schijfkopie', 900, 680],
         ]) {
-          await metPagina(plek, adres(zoek), { breed, hoog }, async ({ page }) => {
+          await metPagina(plek, adres(zoek), { breed, hoog, tijd: zoek.includes('schema') ? BUITEN_OPENINGSTIJD : undefined }, async ({ page }) => {
             await page.locator('.thuis .toneel, .welkom, .verhuis').first().waitFor();
             if (naam === 'welkom-werking') await page.keyboard.press('Enter');
             await page.evaluate(() => document.fonts.ready);

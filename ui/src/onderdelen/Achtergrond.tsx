@@ -1,5 +1,6 @@
-import type { CSSProperties } from 'react';
+import { useEffect, useRef, type CSSProperties } from 'react';
 import type { Fase } from '../typen';
+import { volgDrift } from './drift';
 
 const WARMTE: Record<Fase, number> = { burning: 1, awaitingHearth: 0.85, carried: 0.6, atHearth: 0.45 };
 
@@ -15,8 +16,10 @@ export function Achtergrond({ fase = 'atHearth', kracht = 1, warmX, warmY }: Pro
   const stijl = { '--warmte': (WARMTE[fase] ?? WARMTE.atHearth) * kracht } as CSSProperties & Record<string, unknown>;
   if (warmX) stijl['--warm-x'] = warmX;
   if (warmY) stijl['--warm-y'] = warmY;
+  const blok = useRef<HTMLDivElement>(null);
+  useEffect(() => volgDrift(blok.current!), []);
   return (
-    <div className="achtergrond" aria-hidden="true" style={stijl}>
+    <div ref={blok} className="achtergrond" aria-hidden="true" style={stijl}>
       <div className="laag warm">
         <div className="vlek een" />
         <div className="vlek twee" />

@@ -59,9 +59,9 @@ export function Regel({ icoon, kleur, titel, onder, children }: RegelProps) {
   );
 }
 
-export function Instelling({ titel, onder, children }: { titel: ReactNode; onder?: ReactNode; children?: ReactNode }) {
+export function Instelling({ titel, onder, className, children }: { titel: ReactNode; onder?: ReactNode; className?: string; children?: ReactNode }) {
   return (
-    <div className="instelling">
+    <div className={className ? `instelling ${className}` : 'instelling'}>
       <Midden titel={titel} onder={onder} />
       {children}
     </div>

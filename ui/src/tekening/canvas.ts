@@ -19,6 +19,34 @@ export function minderBeweging(): boolean {
   return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
 }
 
+// How long before a frame is due the engines ask the display for it: a little
+// less than one refresh at 60 Hz, so the frame usually lands on the first refresh
+// after it is due.
+const VOORLOOP_MS = 12;
+
+/**
+ * Asks for an animation frame once about `wacht` ms have passed, and gives a
+ * function that cancels it. Asking on every refresh only to pass most of them
+ * over wakes the page (and the program that shows it) 60 times a second; a timer
+ * lets both sleep in between.
+ */
+export function vraagFrameNa(frame: FrameRequestCallback, wacht: number): () => void {
+  let verzoek = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  if (wacht > VOORLOOP_MS) {
+    timer = setTimeout(() => {
+      timer = undefined;
+      verzoek = requestAnimationFrame(frame);
+    }, wacht - VOORLOOP_MS);
+  } else {
+    verzoek = requestAnimationFrame(frame);
+  }
+  return () => {
+    if (timer !== undefined) clearTimeout(timer);
+    else cancelAnimationFrame(verzoek);
+  };
+}
+
 export const rgba = (c: Rgb, a: number) => `rgba(${Math.round(c[0])}, ${Math.round(c[1])}, ${Math.round(c[2])}, ${a})`;
 
 export const GOUD: Rgb = [255, 194, 71];

@@ -1,6 +1,6 @@
 // The progress ring engine: a track, an arc that eases towards its target (or
 // follows the clock when the target is a function) and a glowing head.
-import { ACCENT, GOUD, minderBeweging, rgba, zetCanvas } from './canvas';
+import { ACCENT, GOUD, minderBeweging, rgba, vraagFrameNa, zetCanvas } from './canvas';
 
 export interface RingOpties {
   zijde: number;
@@ -47,7 +47,8 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
   let f = -1;
   let vorige = 0;
   let opnieuw = true; // the next frame restarts the frame clock (dt = 0.016)
-  let verzoek = 0; // -1 once stopped
+  let annuleer = () => {};
+  let gestopt = false;
 
   const teken = (v: number) => {
     if (!ctx) return;
@@ -115,12 +116,16 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
     }
   };
 
+  const vraag = (wacht: number) => {
+    annuleer = vraagFrameNa(frame, wacht);
+  };
+
   const frame = (ms: number) => {
-    if (verzoek === -1) return;
-    verzoek = 0;
+    if (gestopt) return;
+    annuleer = () => {};
     const volgt = typeof doel.voortgang === 'function';
     if (volgt && !opnieuw && ms - vorige < 64) {
-      verzoek = requestAnimationFrame(frame);
+      vraag(64 - (ms - vorige));
       return;
     }
     const dt = opnieuw ? 0.016 : Math.min(0.25, (ms - vorige) / 1000);
@@ -129,20 +134,22 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
     opnieuw = false;
     vorige = ms;
     teken(f);
-    if (volgt || f !== g) verzoek = requestAnimationFrame(frame);
+    // A ring that follows the clock sleeps until its next redraw; easing runs on every refresh.
+    if (volgt) vraag(64);
+    else if (f !== g) vraag(0);
   };
 
   return {
     zet(nieuw) {
-      if (verzoek === -1) return;
+      if (gestopt) return;
       doel = { ...nieuw };
       opnieuw = true;
-      if (verzoek) cancelAnimationFrame(verzoek);
-      verzoek = requestAnimationFrame(frame);
+      annuleer();
+      vraag(0);
     },
     stop() {
-      if (verzoek > 0) cancelAnimationFrame(verzoek);
-      verzoek = -1;
+      annuleer();
+      gestopt = true;
     },
   };
 }

@@ -26,17 +26,26 @@ function nepCanvas() {
 
 let frames: FrameRequestCallback[];
 let minder: boolean;
+let klok: number;
 beforeEach(() => {
   frames = [];
   minder = false;
+  klok = 0;
+  vi.useFakeTimers();
   vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => frames.push(f));
   vi.stubGlobal('cancelAnimationFrame', () => {});
   vi.stubGlobal('matchMedia', (q: string) => ({ matches: minder && q.includes('reduce'), addEventListener() {}, removeEventListener() {} }));
   vi.stubGlobal('devicePixelRatio', 5);
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
+/** Lets the clock run to `ms` (timers included), then gives the display's refresh at `ms`. */
 const draaiFrames = (ms: number) => {
+  vi.advanceTimersByTime(ms - klok);
+  klok = ms;
   const nu = frames.splice(0);
   nu.forEach((f) => f(ms));
   return nu.length;
@@ -79,6 +88,28 @@ describe('flame blending', () => {
   });
 });
 
+describe('flame frames', () => {
+  it.each([
+    ['atHearth', 12],
+    ['burning', 30],
+  ] as const)('%s draws about %i frames a second and asks the display for little more', (fase, perSeconde) => {
+    const { canvas, calls } = nepCanvas();
+    const m = vlamMotor(canvas, 100);
+    m.zet({ fase, schaal: 1 });
+    let gevraagd = 0;
+    for (let t = 0; t <= 2000; t += 1000 / 60) gevraagd += draaiFrames(t);
+    const getekend = calls.filter((c) => c === 'clearRect').length;
+    expect(getekend).toBeGreaterThanOrEqual(2 * perSeconde - 2);
+    expect(getekend).toBeLessThanOrEqual(2 * perSeconde + 1);
+    // Not a request on every one of the 120 refreshes.
+    expect(gevraagd).toBeLessThanOrEqual(getekend + 4);
+    m.stop();
+    draaiFrames(3000);
+    expect(calls.filter((c) => c === 'clearRect').length).toBe(getekend);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
 describe('ring', () => {
   it.each([
     [1, true, { boog: true, kop: false }],
@@ -107,14 +138,17 @@ describe('ring', () => {
     m.zet({ voortgang: () => 0.25, goud: true });
     const voor = calls.length;
     for (let i = 0; i < 10; i++) draaiFrames((t += 16));
-    expect(frames).toHaveLength(1); // keeps following the clock
     const getekend = calls.filter((c) => c === 'clearRect').length;
+    expect(draaiFrames((t += 64))).toBe(1); // keeps following the clock
     expect(calls.length).toBeGreaterThan(voor);
     m.stop();
+    const gestopt = calls.filter((c) => c === 'clearRect').length;
+    expect(gestopt).toBeGreaterThan(getekend);
     m.zet({ voortgang: 0.9, goud: false });
     draaiFrames((t += 100));
-    expect(calls.filter((c) => c === 'clearRect').length).toBe(getekend);
+    expect(calls.filter((c) => c === 'clearRect').length).toBe(gestopt);
     expect(frames).toHaveLength(0);
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it('redraws a clock-following ring at most every 64 ms', () => {

@@ -1,6 +1,6 @@
 // The flame engine: colour and size follow the phase and the streak, with a
 // flicker drawn at most 30 (burning, waiting) or 12 frames a second.
-import { ACCENT, GOUD, minderBeweging, rgba, zetCanvas, type Rgb } from './canvas';
+import { ACCENT, GOUD, minderBeweging, rgba, vraagFrameNa, zetCanvas, type Rgb } from './canvas';
 import type { Fase } from '../typen';
 
 interface Kleuren {
@@ -70,7 +70,7 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
   const toon: VlamToon = { boven: [...start.boven], onder: [...start.onder], gloed: [...start.gloed], k: 0.76 };
   let eerste = true;
   let vorige = 0;
-  let verzoek = 0;
+  let annuleer = () => {};
   let gestopt = false;
   const X = W / 2;
   const C = 0.68 * h;
@@ -132,16 +132,20 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
 
   const frame = (ms: number) => {
     if (gestopt) return;
-    verzoek = requestAnimationFrame(frame);
     const interval = doel.fase === 'burning' || doel.fase === 'awaitingHearth' ? 1000 / 30 : 1000 / 12;
-    if (!eerste && ms - vorige < interval - 2) return;
+    const nogTeWachten = interval - 2 - (ms - vorige);
+    if (!eerste && nogTeWachten > 0) {
+      annuleer = vraagFrameNa(frame, nogTeWachten);
+      return;
+    }
     const dt = eerste ? 0.016 : Math.min(0.25, (ms - vorige) / 1000);
     vorige = ms;
     teken((Date.now() / 1000) % 100_000, dt, true);
+    annuleer = vraagFrameNa(frame, interval - 2);
   };
 
   if (rustig) teken(0, 1, false);
-  else verzoek = requestAnimationFrame(frame);
+  else annuleer = vraagFrameNa(frame, 0);
 
   return {
     zet(nieuw) {
@@ -150,7 +154,7 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
     },
     stop() {
       gestopt = true;
-      cancelAnimationFrame(verzoek);
+      annuleer();
     },
   };
 }

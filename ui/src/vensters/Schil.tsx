@@ -5,6 +5,9 @@ import { useBeeld } from '../brug/bron';
 import { nieuweVersie } from '../formats';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import type { Open, Viering } from '../typen';
+import { ApparatenScherm } from '../schermen/apparaten/ApparatenScherm';
+import { InstellingenScherm } from '../schermen/instellingen/InstellingenScherm';
+import { InzichtenScherm } from '../schermen/inzichten/InzichtenScherm';
 import { VlamScherm } from '../schermen/Vlam';
 import { LegScherm } from './LegScherm';
 import { SlotScherm } from '../schermen/SlotScherm';
@@ -123,6 +126,12 @@ export function Schil() {
               <VlamScherm actie={actie} klaar={() => zetActie(null)} />
             ) : scherm === 'slot' ? (
               <SlotScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'instellingen' ? (
+              <InstellingenScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'apparaten' ? (
+              <ApparatenScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'inzichten' ? (
+              <InzichtenScherm />
             ) : (
               <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
             )}

@@ -1,0 +1,145 @@
+// The real program started twice on one desktop: the second process hands its
+// arguments to the first and ends; without "--verborgen" that brings the hidden
+// main window up, with it nothing appears.
+#include "tests/app/hulp/tijdelijk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using zindra::proef::lees_bestand;
+using zindra::proef::TijdelijkeMap;
+
+extern char** environ;
+
+namespace {
+
+// This process's environment with a private home and data folders, and the
+// windows on.
+std::vector<std::string> eigen_omgeving(const std::filesystem::path& map) {
+    std::vector<std::string> uit;
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("ZINDRA_")) continue;
+        uit.emplace_back(v);
+    }
+    for (auto [naam, sub] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},
+                             {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}})
+        uit.push_back(std::string(naam) + "=" + (map / sub).string());
+    return uit;
+}
+
+pid_t start(const std::vector<std::string>& omgeving, std::vector<std::string> args) {
+    args.insert(args.begin(), ZINDRA_EXE);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : omgeving) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, ZINDRA_EXE, nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+// The exit code of our child, or -1 when it did not end within `max`.
+int wacht_op_code(pid_t pid, std::chrono::milliseconds max) {
+    auto eind = std::chrono::steady_clock::now() + max;
+    while (std::chrono::steady_clock::now() < eind) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+}
+
+// How many top-level windows of the process are on screen.
+int getoonde_vensters(pid_t pid) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return -1;
+    Atom wm_pid = XInternAtom(d, "_NET_WM_PID", True);
+    int aantal = 0;
+    Window wortel, ouder, *kinderen = nullptr;
+    unsigned int n = 0;
+    if (wm_pid != None && XQueryTree(d, DefaultRootWindow(d), &wortel, &ouder, &kinderen, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {
+            Atom soort;
+            int formaat;
+            unsigned long stuks, rest;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, kinderen[i], wm_pid, 0, 1, False, XA_CARDINAL, &soort, &formaat, &stuks, &rest,
+                                   &data) == Success &&
+                data && stuks == 1) {
+                long eigenaar = *reinterpret_cast<long*>(data);
+                XWindowAttributes att;
+                if (eigenaar == pid && XGetWindowAttributes(d, kinderen[i], &att) && att.map_state == IsViewable)
+                    ++aantal;
+            }
+            if (data) XFree(data);
+        }
+        if (kinderen) XFree(kinderen);
+    }
+    XCloseDisplay(d);
+    return aantal;
+}
+
+bool wacht_op_vensters(pid_t pid, int aantal, std::chrono::milliseconds max) {
+    auto eind = std::chrono::steady_clock::now() + max;
+    while (std::chrono::steady_clock::now() < eind) {
+        if (getoonde_vensters(pid) == aantal) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(TweedeStart, ShowsTheHiddenMainWindowUnlessStartedHidden) {
+    TijdelijkeMap map;
+    auto omgeving = eigen_omgeving(map.pad);
+    auto log = map.pad / "data" / "nl.zindra.app" / "zindra.log";
+    pid_t eerste = start(omgeving, {"--verborgen"});
+    ASSERT_GT(eerste, 0);
+    // Up once the first commit has written the data file.
+    auto data = map.pad / "data" / "nl.zindra.app" / "zindra.json";
+    for (int i = 0; i < 300 && !std::filesystem::exists(data); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(std::filesystem::exists(data)) << lees_bestand(log);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(getoonde_vensters(eerste), 0);
+
+    pid_t stil = start(omgeving, {"--verborgen"});
+    ASSERT_GT(stil, 0);
+    EXPECT_EQ(wacht_op_code(stil, 15s), 0);
+    EXPECT_FALSE(wacht_op_vensters(eerste, 1, 1500ms)) << "een verborgen tweede start toonde een venster";
+
+    auto begin = std::chrono::steady_clock::now();
+    pid_t tweede = start(omgeving, {});
+    ASSERT_GT(tweede, 0);
+    EXPECT_EQ(wacht_op_code(tweede, 15s), 0);
+    EXPECT_TRUE(wacht_op_vensters(eerste, 1, 10s)) << lees_bestand(log);
+    std::cout << "tweede start tot getoond venster: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count()
+              << " ms\n";
+    EXPECT_EQ(getoonde_vensters(tweede), 0);
+
+    // An orderly stop, so the watchdog stays away. How the stop ends is the
+    // process roles' test's concern; here it only has to end.
+    ::kill(eerste, SIGTERM);
+    if (int code = wacht_op_code(eerste, 10s); code != 0) {
+        std::cout << "het eerste exemplaar eindigde met " << code << "\n";
+        if (code < 0) {
+            ::kill(eerste, SIGKILL);
+            ::waitpid(eerste, nullptr, 0);
+        }
+    }
+}
