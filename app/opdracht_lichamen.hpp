@@ -53,9 +53,12 @@ Uitslag zet_autostart(const Opdrachtomgeving&, const Argumenten&);
 Uitslag autostart_staat(const Opdrachtomgeving&, const Argumenten&);
 Uitslag venster(const Opdrachtomgeving&, const Argumenten&);
 Uitslag stop_app(const Opdrachtomgeving&, const Argumenten&);
-Uitslag zoek_bijwerking(const Opdrachtomgeving&, const Argumenten&);
 Uitslag proef(const Opdrachtomgeving&, const Argumenten&);
 Uitslag log_regel(const Opdrachtomgeving&, const Argumenten&);
+
+// The update: both wait on the network and answer through the handle.
+void zoek_bijwerking(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void werk_bij(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
 
 // The lock window.
 Uitslag schild_stand(const Opdrachtomgeving&, const Argumenten&);

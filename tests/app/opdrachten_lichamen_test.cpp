@@ -391,5 +391,5 @@ TEST_F(Lichamen, SiteRules) {
 
 TEST_F(Lichamen, LaterCommandsRefuseClearly) {
     EXPECT_EQ(roep("browsers"), weigering(tekst_nog_niet));
-    EXPECT_EQ(roep("werk_bij"), weigering(tekst_nog_niet));
+    EXPECT_EQ(roep("werk_bij"), weigering("Bijwerken kan hier niet."));
 }
