@@ -249,7 +249,8 @@ std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path
         }
         std::string naam = veld(kop.data(), 100);
         std::string link = veld(kop.data() + 157, 100);
-        if (std::memcmp(kop.data() + 257, "ustar", 5) == 0) {
+        // Only POSIX ustar has a name prefix; the old GNU format keeps other fields there.
+        if (std::memcmp(kop.data() + 257, "ustar\0", 6) == 0) {
             std::string voor = veld(kop.data() + 345, 155);
             if (!voor.empty()) naam = voor + "/" + naam;
         }

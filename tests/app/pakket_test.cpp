@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
+
 using namespace zindra::app;
 using zindra::proef::lees_bestand;
 using zindra::proef::Tar;
@@ -101,4 +104,31 @@ TEST(Pakket, InstallSwapsTheBundleAndAFailureLeavesItAlone) {
     EXPECT_EQ(lees_bestand(exe), "#!/bin/sh\necho nieuw\n");
     EXPECT_EQ(lees_bestand(oud / "Contents" / "Info.plist"), "nieuw");
     EXPECT_EQ(std::distance(fs::directory_iterator(apps), fs::directory_iterator()), 1) << "the old bundle is gone";
+}
+
+TEST(Pakket, ReadsWhatTheSystemsTarWrites) {
+    if (!fs::exists("/usr/bin/tar")) GTEST_SKIP() << "no tar here";
+    TijdelijkeMap map;
+    auto diep = map.pad / "bron" / "Zindra.app" / "Contents" / std::string(120, 'd');
+    fs::create_directories(diep);
+    std::string naam(150, 'n');
+    {
+        std::ofstream(diep / naam) << "lang";
+    }
+    fs::create_symlink(naam, diep / "kort");
+    auto pakket = map.pad / "z.tar.gz";
+    // Names this long need GNU's long-name entries or POSIX's extended headers.
+    for (const char* formaat : {"gnu", "posix"}) {
+        fs::remove(pakket);
+        std::string opdracht = "tar --format=" + std::string(formaat) + " -C " + (map.pad / "bron").string() +
+                               " -czf " + pakket.string() + " Zindra.app";
+        ASSERT_EQ(std::system(opdracht.c_str()), 0) << opdracht;
+        auto doel = map.pad / formaat;
+        fs::create_directory(doel);
+        auto r = pak_uit(lees_bestand(pakket), doel);
+        ASSERT_TRUE(r) << formaat << ": " << r.error();
+        auto uit = doel / "Zindra.app" / "Contents" / std::string(120, 'd');
+        EXPECT_EQ(lees_bestand(uit / naam), "lang") << formaat;
+        EXPECT_EQ(fs::read_symlink(uit / "kort"), naam) << formaat;
+    }
 }
