@@ -1,5 +1,7 @@
 #include "app/app_kern.hpp"
 
+#include "app/bureau.hpp"
+
 #include <unistd.h>
 
 #include "app/bronnen.hpp"
@@ -29,7 +31,9 @@ void SchilVensters::zend(std::string_view naam, const std::string& payload) {
 AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand)
     : vastlegger(ctx, met_banen(wereld, snel, traag, syncCel), std::move(eig)),
       gedeeld(std::move(toestand), ctx, vastlegger),
-      omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten, &syncCel} {}
+      omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten, &syncCel} {
+    diensten.terughaler = terughaler_van(systeem_bureau());
+}
 
 std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig,
                                        std::string_view versie) {

@@ -68,10 +68,6 @@ Uitslag toon_schild_voorbeeld(const Opdrachtomgeving&, const Argumenten&);
 // The refusal of a loosening step, or none when nothing stands in the way.
 std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, std::int64_t nu);
 
-// Commands whose bodies belong to a later part of the program: they read their
-// arguments like any other and then refuse with tekst_nog_niet.
-Uitslag nog_niet(const Opdrachtomgeving&, const Argumenten&);
-
 }  // namespace zindra::app::lichaam
 
 namespace zindra::app {

@@ -8,6 +8,7 @@
 #include "app/log.hpp"
 #include "app/looptijd.hpp"
 #include "app/opdracht_lichamen.hpp"
+#include "app/opdrachten_apps.hpp"
 #include "app/opdrachtomgeving.hpp"
 
 namespace zindra::app {
@@ -91,12 +92,12 @@ constexpr std::array tabel_ongesorteerd{
     op("sites_erbij", {"invoer", S::Teksten}, sites_erbij),
     op("site_catalogus", site_catalogus),
     // installed applications, browsers, permissions
-    op("apps_lijst", nog_niet),
-    op("app_icoon", {"pad", S::Tekst}, nog_niet),
-    op("browsers", nog_niet),
-    op("toestemming", {"id", S::Tekst}, nog_niet),
-    op("vraag_toestemming", {"id", S::Tekst}, nog_niet),
-    op("open_toestemmingen", {"id", S::Tekst}, nog_niet),
+    Opdracht{"apps_lijst", {}, 0, nullptr, apps_lijst},
+    Opdracht{"app_icoon", {ArgVorm{"pad", S::Tekst}, {}}, 1, nullptr, app_icoon},
+    Opdracht{"browsers", {}, 0, nullptr, browsers},
+    op("toestemming", {"id", S::Tekst}, toestemming),
+    Opdracht{"vraag_toestemming", {ArgVorm{"id", S::Tekst}, {}}, 1, nullptr, vraag_toestemming},
+    op("open_toestemmingen", {"id", S::Tekst}, open_toestemmingen),
     // the lock window
     op("schild_stand", schild_stand),
     op("schild_actie", {"actie", S::Tekst}, schild_actie),
@@ -210,13 +211,5 @@ void roep_aan(const Opdrachtomgeving& omgeving, Aanroep aanroep) {
     if (!verdeel_opdracht(omgeving, std::move(aanroep)))
         aanroep.antwoord.geef(std::unexpected(opdracht_onbekend(aanroep.naam)));
 }
-
-namespace lichaam {
-
-Uitslag nog_niet(const Opdrachtomgeving&, const Argumenten&) {
-    return std::unexpected(std::string(tekst_nog_niet));
-}
-
-}  // namespace lichaam
 
 }  // namespace zindra::app

@@ -3,6 +3,10 @@
 // lives as long as the process.
 #pragma once
 
+namespace zindra::platform {
+class Platform;
+}
+
 namespace zindra::app {
 
 class Looptijd;
@@ -19,6 +23,7 @@ struct Opdrachtomgeving {
     AppDiensten* diensten = nullptr;
     // The sync client, once start-up made it; none in tests without one.
     SyncCel* sync = nullptr;
+    platform::Platform* bureau = nullptr;  // none: this computer's desktop
 };
 
 }  // namespace zindra::app

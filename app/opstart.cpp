@@ -4,6 +4,7 @@
 #include "app/beeld.hpp"
 #include "app/bijwerk_taak.hpp"
 #include "app/bijwerken.hpp"
+#include "app/bureau.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
 #include "app/klok.hpp"
@@ -16,6 +17,7 @@
 #include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/versieboek.hpp"
+#include "app/wachter.hpp"
 #include "app/waakhond.hpp"
 
 #include <chrono>
@@ -59,6 +61,10 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
         return;
     }
     auto o = std::make_shared<KlokOmgeving>(s, *gedeeld, hond.get());
+    if (auto wachter = s.beheerd().vind<Wachter>()) {
+        o->wachter_stil_nu = [g = gedeeld.get()] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
+        o->start_wachter = [wachter] { start_wachter(wachter); };
+    }
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
@@ -107,6 +113,8 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
         }
     }
 
+    if (gedeeld) s.beheerd().beheer(maak_wachter(s, *gedeeld, systeem_bureau()));
+
     auto hond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     s.beheerd().beheer(hond);
     try {
@@ -114,6 +122,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
+    if (auto wachter = s.beheerd().vind<Wachter>()) start_wachter(wachter);
     // The link's token goes out, then the sync and the live channel start.
     if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
     // The update task, only where this copy can replace itself.

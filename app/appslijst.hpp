@@ -1,0 +1,42 @@
+// The installed applications the user can pick for the lock, and their icons.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kern/json.hpp"
+#include "platform/geinstalleerd.hpp"
+#include "platform/platform.hpp"
+
+namespace zindra::app {
+
+struct AppRegel {
+    std::string id;
+    std::string naam;
+    std::string pad;
+    bool voorgesteld = false;
+};
+
+// The folders scanned, in order of precedence.
+struct AppMappen {
+    std::string hoofd = "/Applications";
+    std::optional<std::string> thuis;  // the home folder's "Applications"
+    std::string systeem = "/System/Applications";
+};
+AppMappen standaard_appmappen();
+
+// An earlier version's bundle identifier, also never listed.
+inline constexpr std::string_view vorige_app_id = "nl.zindra.mac";
+
+// The lower-cased file name of the running executable, when known.
+std::optional<std::string> eigen_naam();
+
+std::optional<AppRegel> maak_app_regel(const platform::AppBundel& bundel, const std::optional<std::string>& eigen);
+std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optional<std::string>& eigen);
+kern::Json appregels_json(const std::vector<AppRegel>& regels);
+
+// "data:image/png;base64,..." of a 64 by 64 icon, or none.
+std::optional<std::string> maak_app_icoon(platform::Platform& p, const std::string& pad);
+
+}  // namespace zindra::app

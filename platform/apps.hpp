@@ -1,0 +1,52 @@
+// Running applications and the table of the browsers the program knows.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/diensten.hpp"
+
+namespace zindra::platform {
+
+// The engine family that decides how a browser's tabs are read; Geen only
+// inside a LopendeApp.
+enum class BrowserSoort : std::uint8_t { Chromium = 0, Safari = 1, Firefox = 2, Geen = 3 };
+
+// "chromium", "safari", "firefox"; empty for Geen.
+std::string_view soort_woord(BrowserSoort s);
+
+struct BekendeBrowser {
+    std::string_view id;
+    std::string_view naam;
+    BrowserSoort soort;
+};
+
+std::span<const BekendeBrowser> bekende_browsers();
+// The first row whose identifier equals `id` under ASCII case folding.
+const BekendeBrowser* zoek_browser(std::string_view id);
+
+struct LopendeApp {
+    std::string id;    // bundle id, else the executable's file name, else empty
+    std::string naam;  // the localized name, else a copy of id
+    std::int32_t pid = 0;
+    BrowserSoort soort = BrowserSoort::Geen;
+    bool operator==(const LopendeApp&) const = default;
+};
+
+std::optional<LopendeApp> lopende_app(const Proces& p);
+// The running application that still is `app`: same pid and exactly the same id.
+std::optional<Proces> vind_lopende_app(Werkruimte& w, const LopendeApp& app);
+std::expected<void, std::string> verberg_app(Werkruimte& w, const LopendeApp& app);
+
+template <class T>
+std::optional<T> eerste_object(const std::vector<T>& lijst) {
+    if (lijst.empty()) return std::nullopt;
+    return lijst.front();
+}
+
+}  // namespace zindra::platform

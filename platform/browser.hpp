@@ -1,0 +1,24 @@
+// Reading the front tab's address of the frontmost browser, and sending that
+// tab to another address.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/apps.hpp"
+#include "platform/events.hpp"
+#include "platform/platform.hpp"
+
+namespace zindra::platform {
+
+AdresUitslag lees_adres(Platform& p, const LopendeApp& app);
+// The plain web address behind what a Gecko address attribute shows.
+std::optional<std::string> schoon_adres(std::string_view tekst);
+
+std::expected<void, std::string> verleg_tabblad(Platform& p, const LopendeApp& app, std::string_view adres);
+// Equal, or equal up to a "#" fragment and one trailing "/".
+bool zelfde_adres(std::string_view a, std::string_view b);
+
+}  // namespace zindra::platform

@@ -1,0 +1,64 @@
+// Events to browsers: building the request for the front tab's URL, sending
+// it with a one-second wait, the memory of each browser process's last answer,
+// and reading an address that way.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/apps.hpp"
+#include "platform/platform.hpp"
+
+namespace zindra::platform {
+
+struct EventFout {
+    enum Soort : std::uint8_t { Onbeantwoord, Afgewezen };
+    Soort soort = Onbeantwoord;
+    std::int32_t code = 0;
+    bool operator==(const EventFout&) const = default;
+};
+// "Onbeantwoord(-600)"
+std::string beschrijf(const EventFout& f);
+
+inline constexpr std::int32_t fout_geweigerd = -1743;
+inline constexpr std::int32_t fout_nooit_gevraagd = -1744;
+inline constexpr std::int32_t fout_geen_proces = -600;
+inline constexpr std::int32_t fout_verbinding_weg = -609;
+
+struct AdresUitslag {
+    enum Soort : std::uint8_t { Adres, Niets, GeenToestemming, Onleesbaar };
+    Soort soort = Niets;
+    std::string adres;
+    static AdresUitslag met(std::string a) { return {Adres, std::move(a)}; }
+    bool operator==(const AdresUitslag&) const = default;
+};
+
+enum class AntwoordWijziging : std::uint8_t { Ja, Nee, Vergeet, Laat };
+
+std::optional<Objectaanwijzer> maak_objectaanwijzer(Code want, Code form, Selector seld,
+                                                    std::optional<Objectaanwijzer> from);
+std::optional<Objectaanwijzer> eigenschap_van(Code eigenschap, std::optional<Objectaanwijzer> from);
+// The URL of the front tab of window 1, with event identifier `id`.
+std::optional<AppleEvent> maak_event(std::int32_t pid, Code id, const TabTermen& termen);
+
+using EventUitkomst = std::expected<std::optional<Descriptor>, EventFout>;
+EventUitkomst stuur_event(Platform& p, const std::optional<AppleEvent>& e, bool mag_vragen);
+// The front tab's address text; none when the reply holds no usable text.
+std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Platform& p, std::int32_t pid,
+                                                                     const TabTermen& termen, bool mag_vragen);
+
+void onthoud_antwoord(Platform& p, const LopendeApp& app, AntwoordWijziging w);
+// The caller holds the memory's lock.
+void vergeet_antwoorden(BrowserGeheugen& g, std::string_view id_klein);
+// The caller holds the memory's lock.
+bool tcc_gewijzigd(Platform& p);
+
+AdresUitslag lees_adres_per_event(Platform& p, const LopendeApp& app);
+
+bool is_webadres(std::string_view tekst);
+
+}  // namespace zindra::platform

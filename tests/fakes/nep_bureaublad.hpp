@@ -1,0 +1,259 @@
+// A simulated desktop for tests: running applications and a frontmost one,
+// installed bundles on disk, browsers that answer events about their front
+// tab, the program's permissions, and a virtual monotonic clock.
+#pragma once
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/diensten.hpp"
+#include "platform/platform.hpp"
+
+namespace zindra::platform::nep {
+
+// One browser's behaviour towards events.
+struct NepBrowser {
+    TabTermen termen;                     // the terms it understands
+    std::string adres;                    // what its front tab shows
+    std::int32_t automatisering = 0;      // 0 allowed, -1744 never asked, -1743 refused
+    std::int32_t na_vraag = 0;            // what the consent dialog turns into
+    std::int32_t status = 0;              // a transport failure to report instead
+    std::optional<std::int32_t> errn;     // an error of its own to answer with
+    Code tekst_type = code("utf8");
+    bool negeert_verleggen = false;
+    int gelezen = 0;
+    int verlegd = 0;
+};
+
+class NepBureaublad final : public Werkruimte, public Eventdienst, public Toegang, public Tijd {
+public:
+    std::recursive_mutex slot;
+    std::map<std::int32_t, Proces> processen;
+    std::optional<std::int32_t> voor;
+    std::map<std::string, std::string> installaties;  // bundle id -> path
+    std::map<std::int32_t, NepBrowser> browsers;
+    std::set<std::int32_t> weigert_verbergen;
+    std::vector<std::int32_t> verborgen;
+    std::vector<std::int32_t> naar_voren;
+    std::vector<std::string> geopend;
+    std::map<std::string, std::string> iconen;  // canonical path -> PNG bytes
+    int iconen_getekend = 0;
+    std::vector<std::pair<AppleEvent, std::uint32_t>> gestuurd;
+    std::vector<std::int32_t> toestemming_gevraagd;
+    bool privacy_veranderd = false;
+    bool vertrouwd_ = false;
+    int toegang_gevraagd = 0;
+    int voorste_gevraagd = 0;
+    std::chrono::nanoseconds klok{std::chrono::hours(1)};
+    std::chrono::nanoseconds geslapen{0};
+
+    // A running application; with `bundel_pad` for a bundle installed there.
+    void start(std::int32_t pid, std::optional<std::string> id, std::optional<std::string> naam,
+               std::optional<std::string> pad = std::nullopt) {
+        std::lock_guard s(slot);
+        Proces p;
+        p.pid = pid;
+        p.bundel_id = std::move(id);
+        p.naam = std::move(naam);
+        p.bundel_pad = std::move(pad);
+        if (!p.bundel_id) p.uitvoerbaar = "/usr/bin/" + p.naam.value_or("tool");
+        processen[pid] = p;
+    }
+    void stop(std::int32_t pid) {
+        std::lock_guard s(slot);
+        processen.erase(pid);
+        browsers.erase(pid);
+        if (voor == pid) voor.reset();
+    }
+
+    // Werkruimte
+    std::optional<Proces> voorste() override {
+        std::lock_guard s(slot);
+        ++voorste_gevraagd;
+        if (!voor) return std::nullopt;
+        return met_pid(*voor);
+    }
+    std::optional<Proces> met_pid(std::int32_t pid) override {
+        std::lock_guard s(slot);
+        auto it = processen.find(pid);
+        if (it == processen.end()) return std::nullopt;
+        return it->second;
+    }
+    std::vector<Proces> met_bundel_id(std::string_view id) override {
+        std::lock_guard s(slot);
+        std::vector<Proces> uit;
+        for (auto& [pid, p] : processen)
+            if (p.bundel_id == id) uit.push_back(p);
+        return uit;
+    }
+    bool verberg(std::int32_t pid) override {
+        std::lock_guard s(slot);
+        verborgen.push_back(pid);
+        return !weigert_verbergen.contains(pid);
+    }
+    bool haal_naar_voren(std::int32_t pid) override {
+        std::lock_guard s(slot);
+        naar_voren.push_back(pid);
+        return processen.contains(pid);
+    }
+    std::optional<std::string> app_pad(std::string_view id) override {
+        std::lock_guard s(slot);
+        auto it = installaties.find(std::string(id));
+        if (it == installaties.end()) return std::nullopt;
+        return it->second;
+    }
+    void open_url(std::string_view adres) override {
+        std::lock_guard s(slot);
+        geopend.emplace_back(adres);
+    }
+    ProcesPeiling peil(std::int32_t pid) override {
+        std::lock_guard s(slot);
+        return processen.contains(pid) ? ProcesPeiling::Leeft : ProcesPeiling::Weg;
+    }
+    std::optional<std::string> icoon_png(const std::string& pad) override {
+        std::lock_guard s(slot);
+        ++iconen_getekend;
+        auto it = iconen.find(pad);
+        if (it == iconen.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // Eventdienst
+    EventAntwoord stuur(const AppleEvent& e, std::uint32_t modus, int) override {
+        std::lock_guard s(slot);
+        gestuurd.emplace_back(e, modus);
+        auto it = browsers.find(e.pid);
+        if (it == browsers.end() || !processen.contains(e.pid)) return {-600, false, {}, {}};
+        auto& b = it->second;
+        if (b.status != 0) return {b.status, false, {}, {}};
+        if (b.automatisering == -1744 && !(modus & stuur_zonder_toestemmingsvraag)) {
+            toestemming_gevraagd.push_back(e.pid);
+            b.automatisering = b.na_vraag;
+        }
+        if (b.automatisering != 0) return {b.automatisering, false, {}, {}};
+        if (b.errn) return {0, true, b.errn, {}};
+        if (!begrijpt(b, e.direct)) return {0, true, -1728, {}};
+        if (e.id == code("setd")) {
+            ++b.verlegd;
+            if (!b.negeert_verleggen && e.data) b.adres = *e.data;
+            return {0, true, {}, {}};
+        }
+        ++b.gelezen;
+        return {0, true, {}, tekst(b.tekst_type, b.adres)};
+    }
+    std::int32_t bepaal_toestemming(std::int32_t pid, bool vragen) override {
+        std::lock_guard s(slot);
+        auto it = browsers.find(pid);
+        if (it == browsers.end()) return -600;
+        if (it->second.automatisering == -1744 && vragen) {
+            toestemming_gevraagd.push_back(pid);
+            it->second.automatisering = it->second.na_vraag;
+        }
+        return it->second.automatisering;
+    }
+    bool abonneer_privacy() override { return true; }
+    std::optional<bool> privacy_gewijzigd() override {
+        std::lock_guard s(slot);
+        return std::exchange(privacy_veranderd, false);
+    }
+
+    // Toegang
+    bool vertrouwd(bool vraag) override {
+        std::lock_guard s(slot);
+        if (vraag) ++toegang_gevraagd;
+        return vertrouwd_;
+    }
+
+    // Tijd
+    std::chrono::nanoseconds monotoon() override {
+        std::lock_guard s(slot);
+        return klok;
+    }
+    void slaap(std::chrono::milliseconds duur) override {
+        std::lock_guard s(slot);
+        klok += duur;
+        geslapen += duur;
+    }
+    void verstrijk(std::chrono::nanoseconds d) {
+        std::lock_guard s(slot);
+        klok += d;
+    }
+
+    static Descriptor tekst(Code type, const std::string& s) {
+        if (type == code("utxt") || type == code("ut16")) {
+            std::string data;
+            for (char c : s) {  // ASCII is enough for the tests
+                char16_t u = static_cast<unsigned char>(c);
+                char b[2];
+                std::memcpy(b, &u, 2);
+                data.append(b, 2);
+            }
+            return {type, data};
+        }
+        return {type, s};
+    }
+
+private:
+    // The URL of the front tab of window 1, in this browser's own terms.
+    static bool begrijpt(const NepBrowser& b, const Objectaanwijzer& a) {
+        if (a.want != code("prop") || static_cast<Code>(a.seld) != b.termen.adresterm || a.from.size() != 1) return false;
+        const auto& tab = a.from[0];
+        if (static_cast<Code>(tab.seld) != b.termen.tabbladterm || tab.from.size() != 1) return false;
+        const auto& venster = tab.from[0];
+        return venster.want == b.termen.vensterklasse && venster.form == code("indx") && venster.seld == 1 &&
+               venster.from.empty();
+    }
+};
+
+// A platform over the simulated desktop that keeps what it logs.
+struct NepPlatform {
+    NepBureaublad bureau;
+    std::mutex log_slot;
+    std::vector<std::pair<LogNiveau, std::string>> log;
+    Platform platform{bureau, bureau, bureau, bureau, [this](LogNiveau n, std::string_view, const std::string& t) {
+                          std::lock_guard s(log_slot);
+                          log.emplace_back(n, t);
+                      }};
+    std::size_t gelogd(std::string_view tekst) {
+        std::lock_guard s(log_slot);
+        std::size_t n = 0;
+        for (auto& [niveau, t] : log) n += t == tekst;
+        return n;
+    }
+};
+
+// Writes an application bundle: Contents/Info.plist with the given string
+// entries (and raw XML entries), and Contents/Resources/<sdef_naam> when given.
+inline std::string maak_bundel(const std::filesystem::path& map, const std::string& naam,
+                               std::vector<std::pair<std::string, std::string>> teksten,
+                               const std::string& rauw = {}, std::optional<std::pair<std::string, std::string>> sdef = {}) {
+    auto pad = map / naam;
+    std::filesystem::create_directories(pad / "Contents" / "Resources");
+    std::ofstream info(pad / "Contents" / "Info.plist");
+    info << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (auto& [k, v] : teksten) info << "<key>" << k << "</key><string>" << v << "</string>\n";
+    info << rauw << "</dict>\n</plist>\n";
+    if (sdef) std::ofstream(pad / "Contents" / "Resources" / sdef->first) << sdef->second;
+    return pad.native();
+}
+
+// A dictionary in the usual shape: a window class with the tab property and a
+// tab class with the URL property.
+inline std::string sdef_met(std::string_view tab_naam, std::string_view tab_code, std::string_view url_code) {
+    return std::string("<?xml version=\"1.0\"?>\n<dictionary>\n<suite name=\"Browser\" code=\"brws\">\n"
+                       "<class name=\"window\" code=\"cwin\">\n  <property name=\"") +
+           std::string(tab_naam) + "\" code=\"" + std::string(tab_code) +
+           "\" type=\"tab\"/>\n</class>\n<class name=\"tab\" code=\"CrTb\">\n  <property name=\"URL\" code=\"" +
+           std::string(url_code) + "\" type=\"text\"/>\n</class>\n</suite>\n</dictionary>\n";
+}
+
+}  // namespace zindra::platform::nep

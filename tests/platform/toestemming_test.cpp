@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "browser_opstelling.hpp"
+#include "platform/toestemming.hpp"
+
+namespace zindra::platform {
+namespace {
+
+using test::BrowserOpstelling;
+using S = ToestemmingStand;
+
+TEST(Toestemming, BuitenDeTabelEnGecko) {
+    BrowserOpstelling o;
+    EXPECT_EQ(lees_toestemming(o.p, "com.example.editor"), S::NietNodig);
+    EXPECT_EQ(peil_toestemming(o.p, "com.example.editor", true), S::NietNodig);
+
+    EXPECT_EQ(lees_toestemming(o.p, "org.mozilla.firefox"), S::NogNietGevraagd);
+    EXPECT_EQ(o.d.toegang_gevraagd, 0);
+    EXPECT_EQ(peil_toestemming(o.p, "org.mozilla.firefox", true), S::NogNietGevraagd);
+    EXPECT_EQ(o.d.toegang_gevraagd, 1);
+    o.d.vertrouwd_ = true;
+    EXPECT_EQ(lees_toestemming(o.p, "org.mozilla.firefox"), S::Gegeven);
+}
+
+TEST(Toestemming, ChromiumDieNietDraaitOfGeenTermenHeeft) {
+    BrowserOpstelling o;
+    o.start_browser("com.google.Chrome", 10);
+    o.d.stop(10);
+    EXPECT_EQ(lees_toestemming(o.p, "com.google.Chrome"), S::NietActief);
+
+    auto kaal = nep::maak_bundel(o.map.pad, "Kaal.app", {{"CFBundleIdentifier", "com.vivaldi.Vivaldi"}});
+    o.d.installaties["com.vivaldi.Vivaldi"] = kaal;
+    EXPECT_EQ(lees_toestemming(o.p, "com.vivaldi.Vivaldi"), S::NietNodig);
+    o.d.start(11, "com.vivaldi.Vivaldi", "Vivaldi", kaal);
+    EXPECT_EQ(lees_toestemming(o.p, "com.vivaldi.Vivaldi"), S::NietNodig);
+}
+
+TEST(Toestemming, VragenToontDeDialoogEnVergeetHetGeheugen) {
+    BrowserOpstelling o;
+    o.start_browser("com.google.Chrome", 10);
+    o.browser(10).automatisering = -1744;
+    o.browser(10).na_vraag = 0;
+    EXPECT_EQ(lees_toestemming(o.p, "com.google.Chrome"), S::NogNietGevraagd);
+    EXPECT_TRUE(o.d.toestemming_gevraagd.empty());
+    EXPECT_FALSE(o.p.geheugen.antwoorden.at(10).toegestaan);
+
+    EXPECT_EQ(peil_toestemming(o.p, "com.google.Chrome", true), S::Gegeven);
+    EXPECT_EQ(o.d.toestemming_gevraagd.size(), 1u);
+    EXPECT_FALSE(o.p.geheugen.antwoorden.contains(10));
+}
+
+TEST(Toestemming, UitkomstenVanDeProef) {
+    struct Geval {
+        std::int32_t automatisering, na_vraag, status;
+        std::optional<std::int32_t> errn;
+        bool vragen;
+        S verwacht;
+    };
+    for (const auto& g : std::initializer_list<Geval>{
+             {-1744, -1743, 0, {}, true, S::Geweigerd},
+             {-1743, 0, 0, {}, false, S::Geweigerd},
+             {-1743, 0, 0, {}, true, S::Geweigerd},
+             {0, 0, 0, -1728, false, S::Gegeven},
+             {0, 0, -600, {}, false, S::NietActief},
+             {0, 0, -1712, {}, false, S::NietActief},
+             {-1744, -1708, 0, {}, true, S::Geweigerd},
+         }) {
+        BrowserOpstelling o;
+        o.start_browser("com.google.Chrome", 10);
+        auto& b = o.browser(10);
+        b.automatisering = g.automatisering;
+        b.na_vraag = g.na_vraag;
+        b.status = g.status;
+        b.errn = g.errn;
+        EXPECT_EQ(peil_toestemming(o.p, "com.google.Chrome", g.vragen), g.verwacht)
+            << g.automatisering << " " << g.status;
+    }
+}
+
+TEST(Toestemming, OnbekendAntwoordWordtGemeld) {
+    BrowserOpstelling o;
+    o.start_browser("com.google.Chrome", 10);
+    o.browser(10).automatisering = -1744;
+    o.browser(10).na_vraag = -1708;
+    EXPECT_EQ(vraag_automatisering(o.p, 10), S::Geweigerd);
+    EXPECT_EQ(o.n.gelogd("onbekend antwoord op de toestemmingsvraag: -1708"), 1u);
+    EXPECT_EQ(toestemming_woord(S::NogNietGevraagd), "nogNietGevraagd");
+}
+
+}  // namespace
+}  // namespace zindra::platform
