@@ -198,15 +198,16 @@ TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
         {"background, unknown", BijwerkStand::Onbekend, false, std::optional(versie("1.1.0")),
          BijwerkStand::Onbekend, BijwerkStand::Beschikbaar},
     };
+    std::optional<BijwerkStand> gezien;
+    nep->tijdensKijk = [&] { gezien = stand(); };
     for (const auto& g : gevallen) {
+        gezien.reset();
         zet([&](Toestand& t, Moment) {
             t.bijwerken = {};
             t.bijwerken.stand = g.voor;
             t.bijwerken.fout = "oud";
         });
         nep->kijkUit = {g.uit};
-        std::optional<BijwerkStand> gezien;
-        nep->tijdensKijk = [&] { gezien = stand(); };
         auto r = kijk_bijwerking(app, g.melden);
         EXPECT_EQ(gezien, g.tijdens) << g.wat;
         auto b = toestand().bijwerken;
