@@ -4,16 +4,20 @@
 #include "app/beeld.hpp"
 #include "app/bijwerk_taak.hpp"
 #include "app/bijwerken.hpp"
+#include "app/bladmenu.hpp"
 #include "app/bureau.hpp"
+#include "app/diensten.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
 #include "app/klok.hpp"
 #include "app/hartslag.hpp"
 #include "app/klokdraad.hpp"
 #include "app/log.hpp"
+#include "app/melding.hpp"
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
 #include "app/slotserver.hpp"
+#include "app/sneltoets.hpp"
 #include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/versieboek.hpp"
@@ -68,6 +72,33 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
+// The menu-bar item: while the windows are hidden it is the way to the program.
+std::expected<void, std::string> bouw_blad(schil::Schil& s) {
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!d || !d->blad) return {};
+    return d->blad->bouw([&s](std::string id) { bij_bladmenu(s, id); });
+}
+
+// The global shortcut as the user left it (on unless switched off).
+void zet_sneltoets_op(schil::Schil& s) {
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!d) return;
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    bool aan = !gedeeld || gedeeld->lees([](const Toestand& t) { return t.voorkeuren.sneltoets; });
+    zet_sneltoets(d->sneltoets, aan, d->proef);
+}
+
+// Back after an unexpected stop during a round or a closed vault: say so. The
+// daemon may be slow to answer, so the notification goes from a thread.
+void meld_terugkeer(schil::Schil& s) {
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    auto tekst = gedeeld ? terugkeer_melding(*gedeeld) : std::nullopt;
+    log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!tekst || !d) return;
+    std::thread([d, t = std::move(*tekst)] { toon_melding(d->meldingen, "Zindra is terug", t, d->proef); }).detach();
+}
+
 // The lock page's server, once the shared state exists and its token is whole;
 // it lives as long as the shell's registry.
 void start_slotpagina(schil::Schil& s) {
@@ -97,9 +128,11 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
     start_slotpagina(s);
+    if (auto r = bouw_blad(s); !r) return std::unexpected(r.error());
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.beheerd().beheer(std::make_shared<AppGreep>());
+    zet_sneltoets_op(s);
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
     auto kind = start_waakhond(*datamap, herstart);
@@ -128,7 +161,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     // The update task, only where this copy can replace itself.
     if (auto bijwerken = s.beheerd().vind<BijwerkApp>(); bijwerken && bijwerken->eig.kanBijwerken)
         start_bijwerk_taak(std::move(bijwerken));
-    if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    if (opties.herstart_teller != 0) meld_terugkeer(s);
 
     // What happened before this start, told once the page is up.
     auto notities = s.beheerd().vind<Opstartnotities>();
