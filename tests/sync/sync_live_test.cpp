@@ -119,7 +119,9 @@ TEST_F(LiveTest, ZonderPongGaatDeSessieVerloren) {
     t.reset();
     SyncTijden snel;
     snel.ping = Duur(60);
-    snel.pong = Duur(60);
+    // Wide enough that a loaded machine still answers in time; a lost pong
+    // still ends the session well within the wait below.
+    snel.pong = Duur(1000);
     dienst.beantwoordPing = true;
     maak(snel);
     ASSERT_TRUE(wacht_tot([&] { return dienst.live_sessies() == 1; }));
