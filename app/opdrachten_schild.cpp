@@ -85,7 +85,7 @@ Json moment_of_null(const kern::OptMoment& m) { return m ? Json(*m) : Json(); }
 Uitslag schild_stand(const Opdrachtomgeving& o, const Argumenten&) {
     const Gedeeld& g = o.gedeeld;
     return g.lees([&g](const Toestand& t) -> Uitslag {
-        if (!t.schild) return Json();
+        if (!t.schild) return Uitslag(std::in_place);  // null
         const SchildDoel& d = *t.schild;
         Moment nu = klok_nu(g.context());
         const kern::Staat& s = t.werkstaat.staat;

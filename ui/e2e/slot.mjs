@@ -3,6 +3,17 @@
 import assert from 'node:assert/strict';
 import { metPagina } from './pagina.mjs';
 
+// The browsers card flashes for 1.8 s; on a loaded machine polling can miss that,
+// so the page itself notes when the class arrives.
+const bewaakFlits = (page) =>
+  page.evaluate(() => {
+    window.__flits = false;
+    const kaart = document.querySelector('.slot-browsers');
+    new MutationObserver(() => {
+      if (kaart.classList.contains('flits')) window.__flits = true;
+    }).observe(kaart, { attributes: true, attributeFilter: ['class'] });
+  });
+
 const klaarVoor = async (page) => {
   await page.locator('.slot-scherm .slot-stand').waitFor();
   await page.evaluate(() => document.fonts.ready);
@@ -76,8 +87,9 @@ export function tests({ server, artefacten }) {
       doe: (plek) =>
         metPagina(plek, adres('scenario=toestemming'), {}, async ({ page }) => {
           await klaarVoor(page);
+          await bewaakFlits(page);
           await page.getByRole('button', { name: /Zindra mag nog niet meekijken in Safari/ }).click();
-          await page.locator('.slot-browsers.flits').waitFor();
+          await page.waitForFunction(() => window.__flits);
           const geef = page.locator('.slot-browser.vraag').first().getByRole('button', { name: 'Geef toestemming' });
           assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Geef toestemming');
           await geef.click();

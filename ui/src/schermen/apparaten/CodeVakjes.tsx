@@ -110,7 +110,7 @@ export function CodeBericht({ invoer, id, naarVeld }: { invoer: CodeInvoer; id: 
   }, [toon]);
   return (
     <div className="ap-bericht" id={id} aria-live="polite">
-      {stap.soort === 'zoeken' && <span className="alleen-voorlezen">Code controleren</span>}
+      {stap.soort === 'zoeken' && <span className="voor-lezer">Code controleren</span>}
       {stap.soort === 'typen' && stap.fout && (
         <p className="ap-fout">
           {stap.fout}

@@ -172,7 +172,7 @@ function Rij({ a, nuMs, haalWeg }: { a: ApparaatRij; nuMs: number; haalWeg: (a: 
       </div>
       {!a.ik && (
         <TekstKnop op={() => haalWeg(a)}>
-          Haal <span className="alleen-voorlezen">{a.naam} </span>eruit
+          Haal <span className="voor-lezer">{a.naam} </span>eruit
         </TekstKnop>
       )}
     </li>
