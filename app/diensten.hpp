@@ -8,6 +8,7 @@
 #include <expected>
 #include <string>
 
+#include "app/buitenwereld.hpp"
 #include "app/schild.hpp"
 
 namespace zindra::schil {
@@ -15,6 +16,8 @@ class Schil;
 }
 
 namespace zindra::app {
+
+class Bladitem;
 
 // The desktop's start-at-login facility. Each operation may wait on the
 // system; failures come back as the facility's own text.
@@ -39,6 +42,8 @@ struct AppDiensten {
     std::atomic<schil::Schil*> schil{nullptr};  // cleared when the shell ends
     Meestartfaciliteit* meestarten = nullptr;
     Sneltoetsfaciliteit* sneltoets = nullptr;
+    Meldingen* meldingen = nullptr;  // the same facility the commit uses
+    Bladitem* blad = nullptr;        // the menu-bar item, built by start-up
     AppTerughaler terughaler;
     bool proef = false;  // a test copy never touches the shortcut
 };

@@ -9,18 +9,24 @@
 #include "app/nepschil.hpp"
 #include "app/opdrachtomgeving.hpp"
 #include "app/opstart.hpp"
+#include "app/sneltoets.hpp"
 #include "app/startopties.hpp"
 #include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/waakhond.hpp"
+#include "app/xdg_meestarten.hpp"
 #include "app/config/context.hpp"
+#include "schil/blad.hpp"
 #include "schil/gtkschil.hpp"
+#include "schil/meldingen.hpp"
+#include "schil/sneltoets.hpp"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zindra;
@@ -124,10 +130,26 @@ int main(int argc, char** argv) {
     static app::SchilVensters vensters;
     app::AppEigenschappen eig;
     eig.vanSchijfkopie = app::van_schijfkopie();
-    static auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters}, std::move(eig),
-                                          context.identiteit.versie);
+    // Start at login through the desktop's autostart folder.
+    static app::XdgMeestarten meestarten(app::eigen_pad());
+    static app::MeestartenAan meestarten_aan(meestarten);
+    // Notifications through the desktop's daemon, from the commit's slow lane.
+    static schil::LibnotifyMeldingen meldingen;
+    // The tray item lives as long as the process: the commit may still apply a state while it ends.
+    static auto* blad = new schil::AppIndicatorBlad;
+    app::Buitenwereld wereld{&vensters};
+    wereld.meldingen = &meldingen;
+    wereld.menubalk = blad;
+    wereld.meestarten = &meestarten_aan;
+    static auto kern = app::AppKern::laad(looptijd, wereld, std::move(eig), context.identiteit.versie);
+    kern->diensten.meestarten = &meestarten;
+    kern->diensten.meldingen = &meldingen;
+    kern->diensten.blad = blad;
     static const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
+    // The shortcut's press arrives on the main thread; the toggle waits on it.
+    schil::KeybinderSneltoets sneltoets([&schil_ptr] { std::thread([s = schil_ptr] { app::wissel_hoofdvenster(*s); }).detach(); });
+    kern->diensten.sneltoets = &sneltoets;
     schil::Afhandelaars afh;
     afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };
     afh.sluitverzoek = [&](std::string_view label) { return app::bij_sluitverzoek(*schil_ptr, label); };
@@ -138,6 +160,7 @@ int main(int argc, char** argv) {
     schil_ptr = &s;
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(&kern->diensten, [](app::AppDiensten*) {}));
     app::registreer_sync(s.beheerd(), *kern, looptijd);
     s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     vensters.koppel(&s);
@@ -145,6 +168,7 @@ int main(int argc, char** argv) {
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
+    kern->diensten.sneltoets = nullptr;
     looptijd.stop();  // the sync's tasks never end by themselves
     return code;
 }

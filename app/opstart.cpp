@@ -1,16 +1,20 @@
 #include "app/opstart.hpp"
 
 #include "app/afsluiten.hpp"
+#include "app/bladmenu.hpp"
 #include "app/bureau.hpp"
+#include "app/diensten.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
 #include "app/klok.hpp"
 #include "app/hartslag.hpp"
 #include "app/klokdraad.hpp"
 #include "app/log.hpp"
+#include "app/melding.hpp"
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
 #include "app/slotserver.hpp"
+#include "app/sneltoets.hpp"
 #include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
 #include "app/versieboek.hpp"
@@ -65,6 +69,33 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
     std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
 }
 
+// The menu-bar item: while the windows are hidden it is the way to the program.
+std::expected<void, std::string> bouw_blad(schil::Schil& s) {
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!d || !d->blad) return {};
+    return d->blad->bouw([&s](std::string id) { bij_bladmenu(s, id); });
+}
+
+// The global shortcut as the user left it (on unless switched off).
+void zet_sneltoets_op(schil::Schil& s) {
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!d) return;
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    bool aan = !gedeeld || gedeeld->lees([](const Toestand& t) { return t.voorkeuren.sneltoets; });
+    zet_sneltoets(d->sneltoets, aan, d->proef);
+}
+
+// Back after an unexpected stop during a round or a closed vault: say so. The
+// daemon may be slow to answer, so the notification goes from a thread.
+void meld_terugkeer(schil::Schil& s) {
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    auto tekst = gedeeld ? terugkeer_melding(*gedeeld) : std::nullopt;
+    log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    auto d = s.beheerd().vind<AppDiensten>();
+    if (!tekst || !d) return;
+    std::thread([d, t = std::move(*tekst)] { toon_melding(d->meldingen, "Zindra is terug", t, d->proef); }).detach();
+}
+
 // The lock page's server, once the shared state exists and its token is whole;
 // it lives as long as the shell's registry.
 void start_slotpagina(schil::Schil& s) {
@@ -94,9 +125,11 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
     start_slotpagina(s);
+    if (auto r = bouw_blad(s); !r) return std::unexpected(r.error());
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.beheerd().beheer(std::make_shared<AppGreep>());
+    zet_sneltoets_op(s);
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
     auto kind = start_waakhond(*datamap, herstart);
@@ -122,7 +155,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     if (auto wachter = s.beheerd().vind<Wachter>()) start_wachter(wachter);
     // The link's token goes out, then the sync and the live channel start.
     if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
-    if (opties.herstart_teller != 0) log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    if (opties.herstart_teller != 0) meld_terugkeer(s);
 
     // What happened before this start, told once the page is up.
     auto notities = s.beheerd().vind<Opstartnotities>();

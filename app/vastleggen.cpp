@@ -5,6 +5,7 @@
 
 #include "app/afgifte.hpp"
 #include "app/log.hpp"
+#include "app/melding.hpp"
 #include "kern/reken.hpp"
 #include "kern/secties.hpp"
 
@@ -62,9 +63,7 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
                            if (!t.voorkeuren.meldingen || !wereld_.meldingen || !wereld_.traag) return;
                            Meldingen* md = wereld_.meldingen;
                            wereld_.traag->geef_af([md, titel = std::move(m.titel), tekst = std::move(m.tekst)] {
-                               std::string oorzaak;
-                               if (!md->toon(titel, tekst, oorzaak))
-                                   log_waarschuwing(doel_kern, "melding tonen mislukt: {}", oorzaak);
+                               toon_melding(md, titel, tekst);
                            });
                        },
                        [&](kern::SchoneLei&) { schone_lei = true; },

@@ -1,0 +1,137 @@
+#include "schil/blad.hpp"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include "app/log.hpp"
+#include "schil/hoofddraad.hpp"
+#include "schil/vlam_icoon.hpp"
+
+namespace zindra::schil {
+
+namespace {
+
+constexpr const char* icoon_naam = "zindra-vlam";
+constexpr const char* id_sleutel = "zindra-id";
+
+// The icon as a file in a private folder of the user's session: a tray host
+// is another process and takes icons by name from a folder.
+std::expected<std::string, std::string> schrijf_icoon() {
+    std::string map = std::string(g_get_user_runtime_dir()) + "/zindra";
+    if (g_mkdir_with_parents(map.c_str(), 0700) != 0) return std::unexpected("de map " + map + " kon niet worden gemaakt");
+    std::string pad = map + "/" + icoon_naam + ".png";
+    auto png = vlam_icoon();
+    GError* fout = nullptr;
+    if (!g_file_set_contents(pad.c_str(), reinterpret_cast<const char*>(png.data()), static_cast<gssize>(png.size()),
+                             &fout)) {
+        std::string tekst = fout ? fout->message : pad;
+        g_clear_error(&fout);
+        return std::unexpected("het icoon kon niet worden geschreven: " + tekst);
+    }
+    return map;
+}
+
+void bij_activeer(GtkMenuItem* regel, gpointer data) {
+    auto* keuze = static_cast<std::function<void(std::string)>*>(data);
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(regel), id_sleutel));
+    if (id && *keuze) (*keuze)(id);
+}
+
+}  // namespace
+
+AppIndicatorBlad::~AppIndicatorBlad() {
+    if (item_) g_object_unref(item_);
+}
+
+std::expected<void, std::string> AppIndicatorBlad::bouw(std::function<void(std::string)> bij_keuze) {
+    using R = std::expected<void, std::string>;
+    auto r = vraag_hoofddraad<R>([this, bij_keuze = std::move(bij_keuze)]() mutable -> R {
+        if (item_) return {};
+        auto map = schrijf_icoon();
+        if (!map) return std::unexpected(map.error());
+        bij_keuze_ = std::move(bij_keuze);
+        item_ = app_indicator_new_with_path("zindra", icoon_naam, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                            map->c_str());
+        if (!item_) return std::unexpected(std::string("het menubalkitem kon niet worden gemaakt"));
+        app_indicator_set_title(item_, "Zindra");
+        // An indicator shows only with a menu; the first commit fills it.
+        menu_ = gtk_menu_new();
+        app_indicator_set_menu(item_, GTK_MENU(menu_));
+        app_indicator_set_status(item_, APP_INDICATOR_STATUS_ACTIVE);
+        return {};
+    });
+    return r ? *r : std::unexpected(std::string("de hoofdlus van de schil antwoordt niet"));
+}
+
+void AppIndicatorBlad::pas_toe(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud) {
+    op_hoofddraad_later([this, nieuw, oud] { pas_toe_hier(nieuw, oud); });
+}
+
+void AppIndicatorBlad::pas_toe_hier(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud) {
+    if (!item_) return;
+    auto w = app::blad_wijziging(nieuw, oud);
+    if (w.titel) app_indicator_set_label(item_, nieuw.titel ? nieuw.titel->c_str() : "", "88:88");
+    if (w.tooltip) app_indicator_set_title(item_, nieuw.tooltip.c_str());
+    if (!w.menu) return;
+    // The menu is replaced whole, never changed in place.
+    GtkWidget* menu = gtk_menu_new();
+    for (const auto& r : app::bladmenu_regels(nieuw)) {
+        GtkWidget* regel;
+        if (r.id.empty()) {
+            regel = gtk_separator_menu_item_new();
+        } else {
+            regel = gtk_menu_item_new_with_label(r.tekst.c_str());  // no mnemonics: the text shows as it is
+            g_object_set_data_full(G_OBJECT(regel), id_sleutel, g_strdup(r.id.c_str()), g_free);
+            gtk_widget_set_sensitive(regel, r.aan);
+            g_signal_connect(regel, "activate", G_CALLBACK(bij_activeer), &bij_keuze_);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), regel);
+    }
+    gtk_widget_show_all(menu);
+    // The item holds the only reference to its menu: the old one goes with it.
+    app_indicator_set_menu(item_, GTK_MENU(menu));
+    menu_ = menu;
+    ++menus_gebouwd_;
+}
+
+std::optional<AppIndicatorBlad::Beeld> AppIndicatorBlad::beeld() {
+    auto uit = vraag_hoofddraad<std::optional<Beeld>>([this]() -> std::optional<Beeld> {
+        if (!item_) return std::nullopt;
+        auto tekst = [](const char* s) { return std::string(s ? s : ""); };
+        Beeld b{tekst(app_indicator_get_label(item_)), tekst(app_indicator_get_title(item_)),
+                tekst(app_indicator_get_icon(item_)), tekst(app_indicator_get_icon_theme_path(item_)), {}, menus_gebouwd_};
+        GList* kinderen = gtk_container_get_children(GTK_CONTAINER(menu_));
+        for (GList* k = kinderen; k; k = k->next) {
+            auto* w = GTK_WIDGET(k->data);
+            if (GTK_IS_SEPARATOR_MENU_ITEM(w)) {
+                b.menu.push_back({});
+                continue;
+            }
+            b.menu.push_back({tekst(static_cast<const char*>(g_object_get_data(G_OBJECT(w), id_sleutel))),
+                              tekst(gtk_menu_item_get_label(GTK_MENU_ITEM(w))), gtk_widget_get_sensitive(w) != 0});
+        }
+        g_list_free(kinderen);
+        return b;
+    });
+    return uit ? *uit : std::nullopt;
+}
+
+bool AppIndicatorBlad::kies(const std::string& id) {
+    return vraag_hoofddraad<bool>([this, id] {
+               if (!menu_) return false;
+               bool gevonden = false;
+               GList* kinderen = gtk_container_get_children(GTK_CONTAINER(menu_));
+               for (GList* k = kinderen; k && !gevonden; k = k->next) {
+                   const char* eigen = static_cast<const char*>(g_object_get_data(G_OBJECT(k->data), id_sleutel));
+                   if (eigen && id == eigen) {
+                       gtk_menu_item_activate(GTK_MENU_ITEM(k->data));
+                       gevonden = true;
+                   }
+               }
+               g_list_free(kinderen);
+               return gevonden;
+           })
+        .value_or(false);
+}
+
+}  // namespace zindra::schil

@@ -1,0 +1,52 @@
+// The menu-bar item on Linux: a tray item through libayatana-appindicator
+// (a StatusNotifierItem; without a tray host on the session bus the library
+// falls back to an X11 tray icon). It shows the flame, the round's countdown
+// as its label and the item's menu. Indicators have no tooltip of their own:
+// the tooltip text goes to the item's title, which hosts show on hovering.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/bladmenu.hpp"
+
+typedef struct _AppIndicator AppIndicator;
+typedef struct _GtkWidget GtkWidget;
+
+namespace zindra::schil {
+
+class AppIndicatorBlad final : public app::Bladitem {
+public:
+    AppIndicatorBlad() = default;
+    ~AppIndicatorBlad() override;
+    AppIndicatorBlad(const AppIndicatorBlad&) = delete;
+    AppIndicatorBlad& operator=(const AppIndicatorBlad&) = delete;
+
+    // On the main thread (or before the loop runs): writes the icon where the
+    // tray host can read it and makes the item.
+    std::expected<void, std::string> bouw(std::function<void(std::string)> bij_keuze) override;
+    // From any thread: applies the differences on the main thread, later.
+    void pas_toe(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud) override;
+
+    // What the item shows now, read back from the indicator and its menu (tests).
+    struct Beeld {
+        std::string label, titel, icoon, icoonmap;
+        std::vector<app::BladRegel> menu;
+        int menus_gebouwd = 0;
+    };
+    std::optional<Beeld> beeld();
+    // Chooses a menu line as a click would (tests).
+    bool kies(const std::string& id);
+
+private:
+    void pas_toe_hier(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud);
+
+    AppIndicator* item_ = nullptr;  // main thread only
+    GtkWidget* menu_ = nullptr;
+    int menus_gebouwd_ = 0;
+    std::function<void(std::string)> bij_keuze_;
+};
+
+}  // namespace zindra::schil

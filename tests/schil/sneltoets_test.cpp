@@ -1,0 +1,94 @@
+// The global shortcut for real: a key grab on the test's own X display, a
+// synthetic Control+Alt+F through XTest, and the main window toggling.
+#include "app/sneltoets.hpp"
+#include "app/vensters.hpp"
+#include "schil/gtkschil.hpp"
+#include "schil/sneltoets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace zindra;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Presses and releases Control+Alt+F as a keyboard would.
+void druk_sneltoets() {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), alt = XKeysymToKeycode(d, XK_Alt_L), f = XKeysymToKeycode(d, XK_f);
+    for (KeyCode k : {ctrl, alt, f}) XTestFakeKeyEvent(d, k, True, CurrentTime);
+    for (KeyCode k : {f, alt, ctrl}) XTestFakeKeyEvent(d, k, False, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+template <class F>
+bool wacht_tot(F f, std::chrono::milliseconds max = 5s) {
+    auto eind = std::chrono::steady_clock::now() + max;
+    while (!f()) {
+        if (std::chrono::steady_clock::now() > eind) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
+    schil::SchilOpties opties;
+    opties.app_id = "nl.zindra.sneltoets" + std::to_string(::getpid());
+    opties.enkel_exemplaar = false;
+    schil::GtkSchil s(opties, {});
+    std::atomic<int> drukken{0};
+    schil::KeybinderSneltoets toets([&] {
+        ++drukken;
+        std::thread([&s] { app::wissel_hoofdvenster(s); }).detach();
+    });
+    std::thread bestuurder;
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
+        if (auto r = app::bouw_hoofdvenster(gs, false); !r) return r;
+        // As start-up does it, on the main thread.
+        app::zet_sneltoets(&toets, true, false);
+        EXPECT_TRUE(toets.geregistreerd());
+        bestuurder = std::thread([&] {
+            app::zet_sneltoets(&toets, true, false);  // already registered: nothing to do
+            EXPECT_TRUE(toets.geregistreerd());
+            EXPECT_FALSE(gs.is_zichtbaar("hoofd"));
+
+            druk_sneltoets();
+            EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd"); }));
+            EXPECT_EQ(drukken.load(), 1);  // the release is no second press
+
+            // In front it hides; behind another window it would come forward.
+            bool voor = wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }, 2s);
+            druk_sneltoets();
+            EXPECT_TRUE(wacht_tot([&] { return drukken.load() == 2; }));
+            EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") == !voor; })) << "in front: " << voor;
+
+            // Unregistered, the keys reach nobody.
+            app::zet_sneltoets(&toets, false, false);
+            EXPECT_FALSE(toets.geregistreerd());
+            druk_sneltoets();
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(drukken.load(), 2);
+            // A test copy leaves the grab alone.
+            app::zet_sneltoets(&toets, true, true);
+            EXPECT_FALSE(toets.geregistreerd());
+            gs.stop(0);
+        });
+        return {};
+    });
+    if (bestuurder.joinable()) bestuurder.join();
+    EXPECT_EQ(code, 0);
+}
