@@ -88,6 +88,11 @@ void onthoud_eigen_pad() {
     if (!eigen) eigen = lees_eigen_pad();
 }
 
+void onthoud_eigen_pad(std::filesystem::path pad) {
+    std::lock_guard slot(pad_slot);
+    if (!eigen) eigen = std::move(pad);
+}
+
 std::expected<std::filesystem::path, std::string> eigen_pad() {
     std::lock_guard slot(pad_slot);
     if (!eigen) eigen = lees_eigen_pad();
@@ -112,6 +117,10 @@ Kind::~Kind() { sluit(); }
 void Kind::sluit() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+bool Kind::schrijf(std::string_view regel) {
+    return fd_ >= 0 && schrijf_alles(fd_, std::string(regel) + "\n");
 }
 
 void Kind::schrijf_en_sluit(std::string_view regel) {

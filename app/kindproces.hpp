@@ -13,6 +13,10 @@ namespace zindra::app {
 // Records the path of the running executable (from /proc/self/exe). Called once
 // at process start, before anything could replace the file (a self-update).
 void onthoud_eigen_pad();
+// The same with a path known otherwise (the handover child takes the one its
+// parent started it by: by the time it looks, an update may have moved the
+// old files away).
+void onthoud_eigen_pad(std::filesystem::path pad);
 std::expected<std::filesystem::path, std::string> eigen_pad();
 
 // A child with a pipe on its standard input. Let go (not waited for) when
@@ -27,6 +31,8 @@ public:
     ~Kind();
 
     pid_t pid() const { return pid_; }
+    // Writes one line and keeps the pipe open; false when it could not be written.
+    bool schrijf(std::string_view regel);
     // Writes one line ("stop", "ga") and closes the pipe; errors are ignored.
     void schrijf_en_sluit(std::string_view regel);
     void sluit();

@@ -2,6 +2,9 @@
 // "--waakhond" and "--aflossing" make it the watchdog or the handover child.
 #include "app/afsluiten.hpp"
 #include "app/app_kern.hpp"
+#include "app/bijwerk_bronnen.hpp"
+#include "app/bijwerk_plek.hpp"
+#include "app/bijwerken.hpp"
 #include "app/kindproces.hpp"
 #include "app/log.hpp"
 #include "app/looptijd.hpp"
@@ -106,9 +109,12 @@ config::Context bouw_context_apart() {
 
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
-    app::onthoud_eigen_pad();
     auto args = app::args_van(argc, argv);
     auto keuze = app::kies_rol(args);
+    // The handover child relaunches the path its parent started it by: an
+    // update may have moved the old files away before the child looks.
+    if (keuze.rol == app::Rol::aflossing && argc > 0 && argv[0][0] == '/') app::onthoud_eigen_pad(argv[0]);
+    app::onthoud_eigen_pad();
     if (keuze.rol == app::Rol::aflossing) return app::aflossing_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
     if (keuze.rol == app::Rol::waakhond) return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
 
@@ -130,6 +136,12 @@ int main(int argc, char** argv) {
     static app::SchilVensters vensters;
     app::AppEigenschappen eig;
     eig.vanSchijfkopie = app::van_schijfkopie();
+    // Whether this copy can update itself is decided once, where it lies now.
+    if (auto exe = app::eigen_pad()) {
+        eig.kanBijwerken = app::kan_bijwerken(context.bijwerken.bronnen, *exe, eig.vanSchijfkopie);
+        eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
+    }
+    eig.pagina = app::download_adres(context.bijwerken.bronnen);
     // Start at login through the desktop's autostart folder.
     static app::XdgMeestarten meestarten(app::eigen_pad());
     static app::MeestartenAan meestarten_aan(meestarten);
@@ -163,6 +175,12 @@ int main(int argc, char** argv) {
     s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(&kern->diensten, [](app::AppDiensten*) {}));
     app::registreer_sync(s.beheerd(), *kern, looptijd);
     s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
+    auto bijwerken = app::maak_bijwerk_app(kern->gedeeld, omgeving.eigenschappen,
+                                           {context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
+                                            context.bijwerken.versie_in_handtekening},
+                                           looptijd);
+    bijwerken->schil = &s;
+    s.beheerd().beheer(std::move(bijwerken));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });

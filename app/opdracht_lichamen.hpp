@@ -53,9 +53,12 @@ Uitslag zet_autostart(const Opdrachtomgeving&, const Argumenten&);
 Uitslag autostart_staat(const Opdrachtomgeving&, const Argumenten&);
 Uitslag venster(const Opdrachtomgeving&, const Argumenten&);
 Uitslag stop_app(const Opdrachtomgeving&, const Argumenten&);
-Uitslag zoek_bijwerking(const Opdrachtomgeving&, const Argumenten&);
 Uitslag proef(const Opdrachtomgeving&, const Argumenten&);
 Uitslag log_regel(const Opdrachtomgeving&, const Argumenten&);
+
+// The update: both wait on the network and answer through the handle.
+void zoek_bijwerking(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
+void werk_bij(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep);
 
 // The lock window.
 Uitslag schild_stand(const Opdrachtomgeving&, const Argumenten&);
@@ -64,10 +67,6 @@ Uitslag toon_schild_voorbeeld(const Opdrachtomgeving&, const Argumenten&);
 
 // The refusal of a loosening step, or none when nothing stands in the way.
 std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, std::int64_t nu);
-
-// Commands whose bodies belong to a later part of the program: they read their
-// arguments like any other and then refuse with tekst_nog_niet.
-Uitslag nog_niet(const Opdrachtomgeving&, const Argumenten&);
 
 }  // namespace zindra::app::lichaam
 

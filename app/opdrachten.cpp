@@ -79,7 +79,7 @@ constexpr std::array tabel_ongesorteerd{
     op("autostart_staat", autostart_staat),
     op("venster", {"actie", S::Tekst}, venster),
     op("stop_app", stop_app),
-    op("zoek_bijwerking", zoek_bijwerking),
+    Opdracht{"zoek_bijwerking", {}, 0, nullptr, zoek_bijwerking},
     op("sync_nu", sync_nu),
     Opdracht{"maak_vuur", {}, 0, nullptr, maak_vuur},
     Opdracht{"annuleer_code", {}, 0, nullptr, annuleer_code},
@@ -103,7 +103,7 @@ constexpr std::array tabel_ongesorteerd{
     op("schild_actie", {"actie", S::Tekst}, schild_actie),
     op("toon_schild_voorbeeld", toon_schild_voorbeeld),
     // update
-    op("werk_bij", nog_niet),
+    Opdracht{"werk_bij", {}, 0, nullptr, werk_bij},
     // the sync group
     Opdracht{"wis_vuur", {}, 0, nullptr, wis_vuur},
     Opdracht{"verlaat_vuur", {}, 0, nullptr, verlaat_vuur},
@@ -211,13 +211,5 @@ void roep_aan(const Opdrachtomgeving& omgeving, Aanroep aanroep) {
     if (!verdeel_opdracht(omgeving, std::move(aanroep)))
         aanroep.antwoord.geef(std::unexpected(opdracht_onbekend(aanroep.naam)));
 }
-
-namespace lichaam {
-
-Uitslag nog_niet(const Opdrachtomgeving&, const Argumenten&) {
-    return std::unexpected(std::string(tekst_nog_niet));
-}
-
-}  // namespace lichaam
 
 }  // namespace zindra::app

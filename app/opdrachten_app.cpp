@@ -1,5 +1,5 @@
 // The application around the flame: this computer's preferences, start at
-// login, the main window's buttons, quitting, the update check, the page's
+// login, the main window's buttons, quitting, the page's
 // test buttons and its log lines. Most check one rule and hand the work on.
 #include <algorithm>
 
@@ -111,11 +111,6 @@ Uitslag stop_app(const Opdrachtomgeving& o, const Argumenten&) {
     if (stop_weigering(o.gedeeld)) return weiger("Stoppen kan nu niet: je hebt een afspraak met jezelf lopen.");
     if (schil::Schil* s = schil_van(o)) s->stop(0);
     return niets();
-}
-
-Uitslag zoek_bijwerking(const Opdrachtomgeving& o, const Argumenten&) {
-    if (!o.eigenschappen.kanBijwerken) return weiger("Bijwerken kan hier niet.");
-    return weiger(tekst_nog_niet);
 }
 
 Uitslag proef(const Opdrachtomgeving&, const Argumenten&) {

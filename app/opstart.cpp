@@ -1,6 +1,9 @@
 #include "app/opstart.hpp"
 
 #include "app/afsluiten.hpp"
+#include "app/beeld.hpp"
+#include "app/bijwerk_taak.hpp"
+#include "app/bijwerken.hpp"
 #include "app/bladmenu.hpp"
 #include "app/bureau.hpp"
 #include "app/diensten.hpp"
@@ -155,6 +158,9 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     if (auto wachter = s.beheerd().vind<Wachter>()) start_wachter(wachter);
     // The link's token goes out, then the sync and the live channel start.
     if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
+    // The update task, only where this copy can replace itself.
+    if (auto bijwerken = s.beheerd().vind<BijwerkApp>(); bijwerken && bijwerken->eig.kanBijwerken)
+        start_bijwerk_taak(std::move(bijwerken));
     if (opties.herstart_teller != 0) meld_terugkeer(s);
 
     // What happened before this start, told once the page is up.

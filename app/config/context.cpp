@@ -107,7 +107,7 @@ Context bouw_context() {
         .beleid = maak_beleid(ingebouwde_script_hashes()),
         .ontwikkelserver = std::nullopt,
         .bijwerken = {.publieke_sleutel = bijwerk_sleutel, .versie_in_handtekening = true,
-                      .windows_installatie = "passive"},
+                      .windows_installatie = "passive", .bronnen = bijwerk_bronnen},
         .pakket = {.naam = "Zindra",
                    .versie = *lees_versie(versie),
                    .auteurs = "Team Zindra NL",

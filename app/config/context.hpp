@@ -42,6 +42,8 @@ struct BijwerkInstellingen {
     /// A signature must name the version it was made for.
     bool versie_in_handtekening = true;
     std::string_view windows_installatie;  // "passive"
+    /// The update sources: base addresses of the release lists, one per line, with comments.
+    std::string_view bronnen;
 };
 
 inline constexpr std::size_t pictogram_zijde = 32;

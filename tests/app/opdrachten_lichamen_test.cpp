@@ -389,6 +389,6 @@ TEST_F(Lichamen, SiteRules) {
     EXPECT_EQ(catalogus->als_lijst().size(), 46u);
 }
 
-TEST_F(Lichamen, LaterCommandsRefuseClearly) {
-    EXPECT_EQ(roep("werk_bij"), weigering(tekst_nog_niet));
+TEST_F(Lichamen, TheUpdateRefusesWhereThisCopyCannotUpdate) {
+    EXPECT_EQ(roep("werk_bij"), weigering("Bijwerken kan hier niet."));
 }
