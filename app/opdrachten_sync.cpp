@@ -9,6 +9,7 @@
 #include <exception>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "app/log.hpp"
 #include "app/opdrachtomgeving.hpp"
@@ -24,7 +25,8 @@ namespace {
 
 std::shared_ptr<Net> vind_net(const Opdrachtomgeving& o) { return o.sync ? o.sync->net() : nullptr; }
 
-// Runs a body on the client's runtime and answers with what it gives.
+// Runs a body on the client's runtime, on a strand of its own like every
+// task of the client, and answers with what it gives.
 template <class Maak>
 void draai(const Opdrachtomgeving& o, std::string_view naam, Antwoordgreep antwoord, Maak maak) {
     auto net = vind_net(o);
@@ -32,7 +34,7 @@ void draai(const Opdrachtomgeving& o, std::string_view naam, Antwoordgreep antwo
         antwoord.geef(weiger(fout_tekst(SyncFout::verbinding())));
         return;
     }
-    asio::co_spawn(net->uitvoerder, maak(net), [antwoord, naam](std::exception_ptr e, Uitslag u) {
+    asio::co_spawn(asio::make_strand(net->uitvoerder), maak(net), [antwoord, naam](std::exception_ptr e, Uitslag u) {
         if (!e) {
             antwoord.geef(std::move(u));
             return;

@@ -5,6 +5,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "app/klok.hpp"
 #include "app/log.hpp"
@@ -89,7 +90,7 @@ asio::awaitable<SyncWeigering> vraag_code(std::shared_ptr<Net> net) {
     if (!antwoord) co_return fout_tekst(SyncFout::verbinding());
     std::uint64_t g = net->verzoekTeller.fetch_add(1) + 1;
     net->gedeeld.verander([&](Toestand& t, kern::Moment) { t.verzoek = *antwoord; });
-    asio::co_spawn(net->uitvoerder, wacht_op_goedkeuring(net, *antwoord, g), asio::detached);
+    asio::co_spawn(asio::make_strand(net->uitvoerder), wacht_op_goedkeuring(net, *antwoord, g), asio::detached);
     co_return std::nullopt;
 }
 
@@ -141,7 +142,7 @@ asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, Antwoord ve
 void annuleer_code(std::shared_ptr<Net> net) {
     net->verzoekTeller.fetch_add(1);
     auto weg = net->gedeeld.verander([](Toestand& t, kern::Moment) { return std::exchange(t.verzoek, std::nullopt); });
-    if (weg) asio::co_spawn(net->uitvoerder, trek_verzoek_in(net, weg->code, weg->geheim), asio::detached);
+    if (weg) asio::co_spawn(asio::make_strand(net->uitvoerder), trek_verzoek_in(net, weg->code, weg->geheim), asio::detached);
 }
 
 asio::awaitable<void> trek_verzoek_in(std::shared_ptr<Net> net, std::string code, std::string geheim) {

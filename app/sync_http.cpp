@@ -23,6 +23,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include "app/streng.hpp"
+
 namespace zindra::app {
 
 namespace asio = boost::asio;
@@ -164,6 +166,12 @@ HttpClient::HttpClient(asio::any_io_executor uitvoerder, HttpInstellingen instel
 
 asio::awaitable<Uit> HttpClient::post(const DienstAdres& adres, std::string pad, std::string lichaam,
                                       std::optional<std::string> token) const {
+    // It races the look-up against a timer.
+    return op_eigen_streng(uitvoerder_, verstuur(adres, std::move(pad), std::move(lichaam), std::move(token)));
+}
+
+asio::awaitable<Uit> HttpClient::verstuur(const DienstAdres& adres, std::string pad, std::string lichaam,
+                                          std::optional<std::string> token) const {
     auto ex = co_await asio::this_coro::executor;
     auto begin = std::chrono::steady_clock::now();
     auto einde = begin + inst_.verzoekLimiet;

@@ -66,7 +66,8 @@ public:
     HttpClient(boost::asio::any_io_executor uitvoerder, HttpInstellingen instellingen);
 
     // POST `adres` + `pad` with a JSON body. The token, when given, goes out
-    // as "Authorization: Bearer ...".
+    // as "Authorization: Bearer ...". Runs on a strand of its own, so the
+    // caller may be on any executor.
     boost::asio::awaitable<std::expected<HttpAntwoord, HttpMislukt>> post(const DienstAdres& adres,
                                                                           std::string pad, std::string lichaam,
                                                                           std::optional<std::string> token) const;
@@ -75,6 +76,10 @@ public:
     std::shared_ptr<boost::asio::ssl::context> tls() const { return tls_; }
 
 private:
+    boost::asio::awaitable<std::expected<HttpAntwoord, HttpMislukt>> verstuur(const DienstAdres& adres,
+                                                                              std::string pad, std::string lichaam,
+                                                                              std::optional<std::string> token) const;
+
     boost::asio::any_io_executor uitvoerder_;
     HttpInstellingen inst_;
     std::shared_ptr<boost::asio::ssl::context> tls_;

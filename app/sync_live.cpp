@@ -26,6 +26,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "app/log.hpp"
+#include "app/streng.hpp"
 
 namespace zindra::app {
 
@@ -100,6 +101,8 @@ asio::awaitable<SessieEinde> houd_open(std::shared_ptr<Net> net, std::shared_ptr
             kanaal->close();
         }
     } opruimen{ws, kanaal};
+    // On the session's own strand: the reading half shares the stream and
+    // the channel with it.
     asio::co_spawn(ex, lees_half(ws, kanaal), asio::detached);
 
     auto volgendePing = start + net->tijden.ping;
@@ -174,7 +177,9 @@ bool wekt_sync(std::string_view tekst, std::int64_t versie) {
     return t && t->is_tekst() && t->als_tekst() == "nieuw" && v && v->is_int() && v->als_int() > versie;
 }
 
-asio::awaitable<SessieEinde> live_sessie(std::shared_ptr<Net> net, std::string token) {
+namespace {
+
+asio::awaitable<SessieEinde> sessie_hier(std::shared_ptr<Net> net, std::string token) {
     SessieEinde mislukt{};
     std::string adres = live_adres(net->basis);
     std::string_view ws_adres = adres;
@@ -220,7 +225,7 @@ asio::awaitable<SessieEinde> live_sessie(std::shared_ptr<Net> net, std::string t
     co_return co_await houd_open(net, ws);
 }
 
-asio::awaitable<void> live_lus(std::shared_ptr<Net> net) {
+asio::awaitable<void> lus_hier(std::shared_ptr<Net> net) {
     auto ontvanger = net->tokenKanaal.abonneer();
     std::uint32_t mislukkingen = 0;
     for (;;) {
@@ -229,7 +234,7 @@ asio::awaitable<void> live_lus(std::shared_ptr<Net> net) {
             if (!co_await ontvanger.wacht_op_wijziging()) co_return;
             continue;
         }
-        auto uit = co_await (live_sessie(net, *token) || ontvanger.wacht_op_wijziging());
+        auto uit = co_await (sessie_hier(net, *token) || ontvanger.wacht_op_wijziging());
         zet_live_stand(net->gedeeld, false);
         if (uit.index() == 1) {
             mislukkingen = 0;
@@ -251,6 +256,20 @@ asio::awaitable<void> live_lus(std::shared_ptr<Net> net) {
         }
         co_await (slaap(*net, wachttijd(mislukkingen)) || ontvanger.wacht_op_wijziging());
     }
+}
+
+}  // namespace
+
+// The session's reading half, its races and its cleanup share the stream and
+// the channel: one strand for all of them, whatever the caller runs on.
+asio::awaitable<SessieEinde> live_sessie(std::shared_ptr<Net> net, std::string token) {
+    auto ex = net->uitvoerder;
+    return op_eigen_streng(ex, sessie_hier(std::move(net), std::move(token)));
+}
+
+asio::awaitable<void> live_lus(std::shared_ptr<Net> net) {
+    auto ex = net->uitvoerder;
+    return op_eigen_streng(ex, lus_hier(std::move(net)));
 }
 
 }  // namespace zindra::app

@@ -12,6 +12,7 @@
 #include "app/boek_json.hpp"
 #include "app/klok.hpp"
 #include "app/log.hpp"
+#include "app/streng.hpp"
 #include "kern/kalender.hpp"
 #include "kern/sync_lezen.hpp"
 #include "kern/sync_vraag.hpp"
@@ -149,7 +150,9 @@ asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
     });
 }
 
-asio::awaitable<void> sync_lus(std::shared_ptr<Net> net) {
+namespace {
+
+asio::awaitable<void> lus_hier(std::shared_ptr<Net> net) {
     std::uint32_t fouten = 0;
     std::uint32_t vervolg = 0;
     auto ex = co_await asio::this_coro::executor;
@@ -183,6 +186,14 @@ asio::awaitable<void> sync_lus(std::shared_ptr<Net> net) {
             case RondeUitkomst::Mislukt: ++fouten; break;
         }
     }
+}
+
+}  // namespace
+
+// It races the wake against the rest timer.
+asio::awaitable<void> sync_lus(std::shared_ptr<Net> net) {
+    auto ex = net->uitvoerder;
+    return op_eigen_streng(ex, lus_hier(std::move(net)));
 }
 
 }  // namespace zindra::app

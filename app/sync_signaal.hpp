@@ -1,6 +1,7 @@
 // The two signals of the sync client. Both are safe to wait on in a race
-// (`a || b`): an abandoned wait loses nothing. `Wek` wakes the sync task and keeps one
-// wake while nobody waits, so a wake is never lost and many count as one.
+// (`a || b`, run on one strand: see streng.hpp): an abandoned wait loses
+// nothing. `Wek` wakes the sync task and keeps one wake while nobody waits,
+// so a wake is never lost and many count as one.
 // `TokenKanaal` holds the current link token; a receiver learns that it
 // changed, not every value in between.
 #pragma once

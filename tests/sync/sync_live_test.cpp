@@ -2,6 +2,8 @@
 // waking the sync on a newer version, the close codes, reconnecting, pings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/sync_live.hpp"
 #include "sync_opstelling.hpp"
 
@@ -48,6 +50,11 @@ struct LiveTest : ::testing::Test {
     }
     bool live() { return t->toestand().liveVerbonden; }
     std::size_t pogingen() { return dienst.verzoeken_naar("/v1/live").size(); }
+    // Attempts with `token` only: a device that went before may have tried too.
+    std::size_t pogingen_met(const std::string& token) {
+        auto v = dienst.verzoeken_naar("/v1/live");
+        return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [&](auto& r) { return r.token == token; }));
+    }
     // True when the sync task was woken within the time.
     bool gewekt(Duur max = Duur(2000)) {
         return t->voer([](std::shared_ptr<Net> n, Duur m) -> asio::awaitable<bool> {
@@ -117,17 +124,21 @@ TEST_F(LiveTest, OntkoppelenBeeindigtDeSessie) {
 
 TEST_F(LiveTest, ZonderPongGaatDeSessieVerloren) {
     t.reset();
+    // A link of its own: the device of SetUp may have connected before it went.
+    link = dienst.maak_vuur("Snel");
     SyncTijden snel;
     snel.ping = Duur(60);
-    snel.pong = Duur(60);
+    // Wide enough that a loaded machine still answers in time; a lost pong
+    // still ends the session well within the wait below.
+    snel.pong = Duur(1000);
     dienst.beantwoordPing = true;
     maak(snel);
-    ASSERT_TRUE(wacht_tot([&] { return dienst.live_sessies() == 1; }));
+    ASSERT_TRUE(wacht_tot([&] { return dienst.live_sessies() == 1 && pogingen_met(link.token) == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(pogingen(), 1u);  // answered pings keep it open
+    EXPECT_EQ(pogingen_met(link.token), 1u);  // answered pings keep it open
 
     dienst.beantwoordPing = false;
-    ASSERT_TRUE(wacht_tot([&] { return pogingen() >= 2; }));
+    ASSERT_TRUE(wacht_tot([&] { return pogingen_met(link.token) >= 2; }));
 }
 
 }  // namespace

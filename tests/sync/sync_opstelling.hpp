@@ -12,6 +12,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -69,9 +70,11 @@ struct Toestel {
         pool.join();
     }
 
+    // Runs `a` to its end on a strand, as the client runs its tasks: the
+    // tests' own races (`a || b`) need one.
     template <class T>
     T voer(asio::awaitable<T> a) {
-        auto f = asio::co_spawn(pool.get_executor(), std::move(a), asio::use_future);
+        auto f = asio::co_spawn(asio::make_strand(pool), std::move(a), asio::use_future);
         if constexpr (std::is_void_v<T>) {
             f.get();
             app.afgifte.voer_uit();
@@ -81,6 +84,8 @@ struct Toestel {
             return uit;
         }
     }
+    // Starts a loop of the client on the bare pool: the loops must be sound
+    // on any executor.
     void start(asio::awaitable<void> a) { asio::co_spawn(pool.get_executor(), std::move(a), asio::detached); }
 
     Toestand toestand() { return app.toestand(); }
