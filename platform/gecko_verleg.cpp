@@ -27,8 +27,9 @@ using VerlegFout = std::variant<std::string, ToegangFout>;
 template <class T>
 using Verleg = std::expected<T, VerlegFout>;
 
-std::unexpected<VerlegFout> faal(std::string tekst) { return std::unexpected(VerlegFout(std::move(tekst))); }
-std::unexpected<VerlegFout> faal(ToegangFout f) { return std::unexpected(VerlegFout(f)); }
+// Built in place: moving the variant in trips a false uninitialised-value warning of GCC 12.
+std::unexpected<VerlegFout> faal(std::string tekst) { return std::unexpected<VerlegFout>(std::in_place, std::move(tekst)); }
+std::unexpected<VerlegFout> faal(ToegangFout f) { return std::unexpected<VerlegFout>(std::in_place, f); }
 
 std::string als_tekst(const VerlegFout& f) {
     if (auto t = std::get_if<std::string>(&f)) return *t;
