@@ -1,5 +1,7 @@
 #include "schil/gtkschil.hpp"
 
+#include "schil/hoofddraad.hpp"
+
 #include "app/brug.hpp"
 #include "app/log.hpp"
 #include "app/voorgrond.hpp"
@@ -106,17 +108,8 @@ struct GtkSchil::Binnen {
 
     // Runs `fn` on the main thread: at once when we are on it, else queued.
     void op_hoofd(std::function<void()> fn) {
-        if (op_hoofddraad()) {
-            fn();
-            return;
-        }
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
-            [](gpointer p) -> gboolean {
-                (*static_cast<std::function<void()>*>(p))();
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>(std::move(fn)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+        if (op_hoofddraad()) fn();
+        else zet_in_hoofdlus(std::move(fn));
     }
 
     // Runs `fn` on the main thread and waits for its value; `standaard` when

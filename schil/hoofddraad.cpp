@@ -9,11 +9,7 @@ namespace zindra::schil {
 
 bool op_hoofddraad() { return g_main_context_is_owner(g_main_context_default()); }
 
-void op_hoofddraad_later(std::function<void()> fn) {
-    if (op_hoofddraad()) {
-        fn();
-        return;
-    }
+void zet_in_hoofdlus(std::function<void()> fn) {
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
@@ -21,6 +17,11 @@ void op_hoofddraad_later(std::function<void()> fn) {
             return G_SOURCE_REMOVE;
         },
         new std::function<void()>(std::move(fn)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+void op_hoofddraad_later(std::function<void()> fn) {
+    if (op_hoofddraad()) fn();
+    else zet_in_hoofdlus(std::move(fn));
 }
 
 bool op_hoofddraad_wacht(std::function<void()> fn, std::chrono::milliseconds max) {

@@ -12,6 +12,9 @@ namespace zindra::schil {
 // True on the thread that runs the main loop (or owns its context).
 bool op_hoofddraad();
 
+// Queues `fn` on the main loop, wherever it is called from.
+void zet_in_hoofdlus(std::function<void()> fn);
+
 // Runs `fn` on the main thread: at once when called there, else queued.
 void op_hoofddraad_later(std::function<void()> fn);
 
