@@ -14,6 +14,7 @@ import { tests as ingebouwdTests } from './ingebouwd.mjs';
 import { tests as schilTests } from './schil.mjs';
 import { tests as slotTests } from './slot.mjs';
 import { tests as vlamTests } from './vlam.mjs';
+import { tests as vlambeeldTests } from './vlambeeld.mjs';
 import { tests as beheerTests } from './beheer.mjs';
 
 const hier = dirname(fileURLToPath(import.meta.url));
@@ -52,7 +53,7 @@ async function startUiserver() {
 
 const omgeving = { server, artefacten, startUiserver, ui };
 const filter = process.env.ZINDRA_E2E_FILTER; // run only the tests whose name contains this text
-const alle = [...scenarioTests(omgeving), ...gedragTests(omgeving), ...ingebouwdTests(omgeving), ...schilTests(omgeving), ...slotTests(omgeving), ...vlamTests(omgeving), ...beheerTests(omgeving)].filter(
+const alle = [...scenarioTests(omgeving), ...gedragTests(omgeving), ...ingebouwdTests(omgeving), ...schilTests(omgeving), ...slotTests(omgeving), ...vlamTests(omgeving), ...vlambeeldTests(omgeving), ...beheerTests(omgeving)].filter(
   (t) => !filter || t.naam.includes(filter),
 );
 let geslaagd = 0;
