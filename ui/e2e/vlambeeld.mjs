@@ -78,6 +78,7 @@ export function tests({ server, artefacten, ui }) {
           }
           assert.ok(existsSync(referentie), `${bestand} ontbreekt`);
           const [pixels, afwijkend, grootste] = await vergelijk(plek.page.context(), readFileSync(referentie), beeld);
+          if (process.env.ZINDRA_VLAM_TOON) console.log(bestand, pixels, afwijkend, grootste);
           assert.ok(pixels > 0, `${bestand}: andere maat dan de referentie`);
           assert.ok(afwijkend <= pixels * MAX_AFWIJKEND, `${bestand}: ${afwijkend} van ${pixels} pixels wijken af (grootste verschil ${grootste})`);
         }, voor);

@@ -40,4 +40,24 @@ describe('page clock', () => {
     expect(result.current).toBe(5_000);
     expect(vi.getTimerCount()).toBe(0);
   });
+
+  it('sleeps while the page is hidden and ticks at once when it is shown again', () => {
+    vi.useFakeTimers({ now: 20_000 });
+    let stand: DocumentVisibilityState = 'visible';
+    const zicht = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => stand);
+    const { result, unmount } = renderHook(() => useNu());
+    stand = 'hidden';
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+      vi.advanceTimersByTime(10_000);
+    });
+    expect(result.current).toBe(20_000);
+    expect(vi.getTimerCount()).toBe(0);
+    stand = 'visible';
+    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    expect(result.current).toBe(30_000);
+    expect(vi.getTimerCount()).toBe(1);
+    unmount();
+    zicht.mockRestore();
+  });
 });

@@ -17,19 +17,35 @@ export function totVolgendeTik(nuMs: number, periode: number, marge = 8): number
   return periode - (((nuMs % periode) + periode) % periode) + marge;
 }
 
-/** `nu` at the last tick; ticks 8 ms after each whole period of the program's clock. */
+const verborgen = () => typeof document !== 'undefined' && document.visibilityState === 'hidden';
+
+/**
+ * `nu` at the last tick; ticks 8 ms after each whole period of the program's
+ * clock. A hidden page does not tick: nobody sees it, and every tick renders.
+ * Shown again, it ticks at once.
+ */
 export function useNu(actief = true, periode = 1000): number {
   const [waarde, zet] = useState(nu);
   useEffect(() => {
     if (!actief) return;
-    let timer: ReturnType<typeof setTimeout>;
+    let timer: ReturnType<typeof setTimeout> | undefined;
     const tik = () => {
+      timer = undefined;
+      if (verborgen()) return;
       const t = nu();
       zet(t);
       timer = setTimeout(tik, totVolgendeTik(t, periode));
     };
+    const zichtbaarheid = () => {
+      if (timer !== undefined) clearTimeout(timer);
+      tik();
+    };
+    document.addEventListener('visibilitychange', zichtbaarheid);
     tik();
-    return () => clearTimeout(timer);
+    return () => {
+      document.removeEventListener('visibilitychange', zichtbaarheid);
+      if (timer !== undefined) clearTimeout(timer);
+    };
   }, [actief, periode]);
   return waarde;
 }

@@ -5,7 +5,7 @@
 export type Rgb = [number, number, number];
 
 export function zetCanvas(canvas: HTMLCanvasElement, breed: number, hoog: number): CanvasRenderingContext2D | null {
-  const r = Math.min(typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1, 3);
+  const r = pixelFactor();
   canvas.width = Math.round(breed * r);
   canvas.height = Math.round(hoog * r);
   canvas.style.width = `${breed}px`;
@@ -14,6 +14,39 @@ export function zetCanvas(canvas: HTMLCanvasElement, breed: number, hoog: number
   ctx?.setTransform(r, 0, 0, r, 0, 0);
   return ctx;
 }
+
+/**
+ * An off-screen canvas of `breed` x `hoog` device pixels beside `canvas`, for a
+ * layer that is drawn once and copied on every frame; null where the page has
+ * no 2D canvas (tests).
+ */
+export function maakLaag(canvas: HTMLCanvasElement, breed: number, hoog: number): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } | null {
+  const laag = canvas.ownerDocument?.createElement('canvas');
+  if (!laag) return null;
+  laag.width = Math.max(1, Math.ceil(breed));
+  laag.height = Math.max(1, Math.ceil(hoog));
+  const ctx = laag.getContext('2d');
+  return ctx ? { canvas: laag, ctx } : null;
+}
+
+/** The display's pixel ratio as the backing stores use it: at most 3. */
+export function pixelFactor(): number {
+  return Math.min(typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1, 3);
+}
+
+/**
+ * Calls `bij` whenever the page is hidden or shown again; gives the function
+ * that stops this. A hidden page (window hidden, minimised, or covered where
+ * the desktop tells) draws nothing, so its engines ask for no frames.
+ */
+export function volgZichtbaarheid(bij: (zichtbaar: boolean) => void): () => void {
+  if (typeof document === 'undefined' || typeof document.addEventListener !== 'function') return () => {};
+  const volg = () => bij(document.visibilityState !== 'hidden');
+  document.addEventListener('visibilitychange', volg);
+  return () => document.removeEventListener('visibilitychange', volg);
+}
+
+export const paginaZichtbaar = () => typeof document === 'undefined' || document.visibilityState !== 'hidden';
 
 export function minderBeweging(): boolean {
   return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;

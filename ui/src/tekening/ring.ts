@@ -1,6 +1,6 @@
 // The progress ring engine: a track, an arc that eases towards its target (or
 // follows the clock when the target is a function) and a glowing head.
-import { ACCENT, GOUD, minderBeweging, rgba, vraagFrameNa, zetCanvas } from './canvas';
+import { ACCENT, GOUD, maakLaag, minderBeweging, paginaZichtbaar, pixelFactor, rgba, volgZichtbaarheid, vraagFrameNa, zetCanvas } from './canvas';
 
 export interface RingOpties {
   zijde: number;
@@ -50,30 +50,52 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
   let annuleer = () => {};
   let gestopt = false;
 
-  const teken = (v: number) => {
-    if (!ctx) return;
-    ctx.clearRect(0, 0, S, S);
+  const r = pixelFactor();
+  // The ticks and the track never move: drawn once into a layer, copied on every redraw.
+  const tekenVast = (l: CanvasRenderingContext2D) => {
     if (tikjes) {
       for (let k = 0; k < 60; k++) {
         const groot = k % 5 === 0;
         const lengte = groot ? 7 : 4;
-        ctx.save();
-        ctx.translate(c, c);
-        ctx.rotate((k / 60) * 2 * Math.PI);
-        ctx.fillStyle = `rgba(255, 255, 255, ${groot ? 0.16 : 0.07})`;
-        ctx.fillRect(-0.7, -(Z / 2 + 11) - lengte / 2, 1.4, lengte);
-        ctx.restore();
+        l.save();
+        l.translate(c, c);
+        l.rotate((k / 60) * 2 * Math.PI);
+        l.fillStyle = `rgba(255, 255, 255, ${groot ? 0.16 : 0.07})`;
+        l.fillRect(-0.7, -(Z / 2 + 11) - lengte / 2, 1.4, lengte);
+        l.restore();
       }
     }
-    ctx.lineCap = 'round';
-    ctx.lineWidth = w;
-    const spoor = ctx.createLinearGradient(0, 24, 0, 24 + Z);
+    l.lineCap = 'round';
+    l.lineWidth = w;
+    const spoor = l.createLinearGradient(0, 24, 0, 24 + Z);
     spoor.addColorStop(0, 'rgba(255, 255, 255, 0.13)');
     spoor.addColorStop(1, 'rgba(255, 255, 255, 0.04)');
-    ctx.strokeStyle = spoor;
-    ctx.beginPath();
-    ctx.arc(c, c, R, 0, 2 * Math.PI);
-    ctx.stroke();
+    l.strokeStyle = spoor;
+    l.beginPath();
+    l.arc(c, c, R, 0, 2 * Math.PI);
+    l.stroke();
+  };
+  const vast = ctx ? maakLaag(canvas, canvas.width, canvas.height) : null;
+  if (vast) {
+    vast.ctx.setTransform(r, 0, 0, r, 0, 0);
+    tekenVast(vast.ctx);
+  }
+  // What the canvas shows now, so that a redraw that would change no pixel is passed over.
+  let getekend: { v: number; goud: boolean } | null = null;
+
+  const teken = (v: number) => {
+    if (!ctx) return;
+    getekend = { v, goud: doel.goud };
+    ctx.clearRect(0, 0, S, S);
+    if (vast) {
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(vast.canvas, 0, 0);
+      ctx.restore();
+    } else {
+      tekenVast(ctx);
+    }
+    ctx.lineCap = 'round';
     const delen = ringDelen(v, metKop);
     if (!delen.boog) return;
     const eind = -Math.PI / 2 + Math.min(v, 1) * 2 * Math.PI;
@@ -120,8 +142,13 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
     annuleer = vraagFrameNa(frame, wacht);
   };
 
+  // The arc's end moves less than a quarter of a device pixel: nothing to see.
+  const zelfde = (v: number) =>
+    getekend !== null && getekend.goud === doel.goud && Math.abs(getekend.v - v) * 2 * Math.PI * R * r < 0.25;
+
+  let zichtbaar = paginaZichtbaar();
   const frame = (ms: number) => {
-    if (gestopt) return;
+    if (gestopt || !zichtbaar) return;
     annuleer = () => {};
     const volgt = typeof doel.voortgang === 'function';
     if (volgt && !opnieuw && ms - vorige < 64) {
@@ -133,11 +160,23 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
     f = ringStap(f, g, dt, f < 0, rustig);
     opnieuw = false;
     vorige = ms;
-    teken(f);
+    if (!zelfde(f)) teken(f);
     // A ring that follows the clock sleeps until its next redraw; easing runs on every refresh.
     if (volgt) vraag(64);
     else if (f !== g) vraag(0);
   };
+
+  // A hidden page asks for no frames; shown again, the ring catches up at once.
+  const stopVolgen = volgZichtbaarheid((nu) => {
+    if (nu === zichtbaar || gestopt) return;
+    zichtbaar = nu;
+    annuleer();
+    annuleer = () => {};
+    if (zichtbaar) {
+      opnieuw = true;
+      vraag(0);
+    }
+  });
 
   return {
     zet(nieuw) {
@@ -145,11 +184,12 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
       doel = { ...nieuw };
       opnieuw = true;
       annuleer();
-      vraag(0);
+      if (zichtbaar) vraag(0);
     },
     stop() {
       annuleer();
       gestopt = true;
+      stopVolgen();
     },
   };
 }

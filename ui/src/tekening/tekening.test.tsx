@@ -5,23 +5,37 @@ import { KOPPEL_LINK, qrVersie, qrVorm } from './qr';
 import { ringDelen, ringMotor, ringStap } from './ring';
 import { mengNaar, vlamKleuren, vlamMenging, vlamMotor, type VlamToon } from './vlam';
 
-/** A canvas whose 2D context only counts the calls it gets. */
-function nepCanvas() {
+/** A canvas whose 2D context only counts the calls it gets (and keeps their arguments). */
+function nepCanvas(metLagen = false) {
   const calls: string[] = [];
+  const args: unknown[][] = [];
   const verloop = { addColorStop: () => {} };
   const ctx = new Proxy({} as Record<string, unknown>, {
     get(doel, naam: string) {
       if (naam in doel) return doel[naam];
       if (naam.startsWith('create')) return () => verloop;
-      return (..._a: unknown[]) => void calls.push(naam);
+      return (...a: unknown[]) => {
+        calls.push(naam);
+        args.push(a);
+      };
     },
     set(doel, naam: string, w) {
       doel[naam] = w;
       return true;
     },
   });
-  const canvas = { width: 0, height: 0, style: {} as Record<string, string>, getContext: () => ctx };
-  return { canvas: canvas as unknown as HTMLCanvasElement, calls };
+  const lagen: string[][] = [];
+  const ownerDocument = metLagen
+    ? {
+        createElement: () => {
+          const laag = nepCanvas();
+          lagen.push(laag.calls);
+          return laag.canvas;
+        },
+      }
+    : undefined;
+  const canvas = { width: 0, height: 0, style: {} as Record<string, string>, getContext: () => ctx, ownerDocument };
+  return { canvas: canvas as unknown as HTMLCanvasElement, calls, args, lagen };
 }
 
 let frames: FrameRequestCallback[];
@@ -110,6 +124,51 @@ describe('flame frames', () => {
   });
 });
 
+describe('flame layers', () => {
+  const gewist = (calls: string[], args: unknown[][]) =>
+    calls.flatMap((c, i) => (c === 'clearRect' ? [(args[i][2] as number) * (args[i][3] as number)] : []));
+
+  it('redraws the whole canvas only when the glow has moved a step, elsewhere only where the flame moves', () => {
+    vi.stubGlobal('devicePixelRatio', 1);
+    const { canvas, calls, args, lagen } = nepCanvas(true);
+    const m = vlamMotor(canvas, 100);
+    m.zet({ fase: 'atHearth', schaal: 1 });
+    for (let t = 0; t <= 3000; t += 1000 / 60) draaiFrames(t);
+    const vlakken = gewist(calls, args);
+    const heel = canvas.width * canvas.height;
+    const heleFrames = vlakken.filter((a) => a === heel).length;
+    expect(vlakken.length).toBeGreaterThanOrEqual(34);
+    // The glow pulses in a few steps a second; the other frames touch under half the canvas.
+    expect(heleFrames).toBeGreaterThanOrEqual(1);
+    expect(heleFrames).toBeLessThanOrEqual(vlakken.length / 2);
+    for (const a of vlakken) if (a !== heel) expect(a).toBeLessThan(heel / 2);
+    // The inner tongue's soft edge is a layer, not a blur on every frame.
+    expect(lagen.length).toBe(2);
+    m.stop();
+  });
+
+  it('asks for no frames while the page is hidden and goes on when it is shown', () => {
+    let stand: DocumentVisibilityState = 'visible';
+    const zicht = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => stand);
+    const { canvas, calls } = nepCanvas();
+    const m = vlamMotor(canvas, 100);
+    draaiFrames(100);
+    stand = 'hidden';
+    document.dispatchEvent(new Event('visibilitychange'));
+    const voor = calls.filter((c) => c === 'clearRect').length;
+    let gevraagd = 0;
+    for (let t = 200; t <= 2000; t += 100) gevraagd += draaiFrames(t);
+    expect(gevraagd).toBe(0);
+    expect(vi.getTimerCount()).toBe(0);
+    stand = 'visible';
+    document.dispatchEvent(new Event('visibilitychange'));
+    draaiFrames(2100);
+    expect(calls.filter((c) => c === 'clearRect').length).toBe(voor + 1);
+    m.stop();
+    zicht.mockRestore();
+  });
+});
+
 describe('ring', () => {
   it.each([
     [1, true, { boog: true, kop: false }],
@@ -149,6 +208,18 @@ describe('ring', () => {
     expect(calls.filter((c) => c === 'clearRect').length).toBe(gestopt);
     expect(frames).toHaveLength(0);
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('passes over redraws of a clock-following ring while its arc moves less than a quarter pixel', () => {
+    const { canvas, calls } = nepCanvas();
+    const m = ringMotor(canvas, { zijde: 100 });
+    // 0.0064 % of the circle per 64 ms: at 3 pixels per CSS pixel about a twentieth of a pixel.
+    m.zet({ voortgang: () => 0.1 + klok / 1_000_000, goud: false });
+    for (let t = 0; t <= 6400; t += 16) draaiFrames(t);
+    const getekend = calls.filter((c) => c === 'clearRect').length;
+    expect(getekend).toBeGreaterThanOrEqual(15);
+    expect(getekend).toBeLessThanOrEqual(25);
+    m.stop();
   });
 
   it('redraws a clock-following ring at most every 64 ms', () => {

@@ -1,6 +1,18 @@
 // The flame engine: colour and size follow the phase and the streak, with a
 // flicker drawn at most 30 (burning, waiting) or 12 frames a second.
-import { ACCENT, GOUD, minderBeweging, rgba, vraagFrameNa, zetCanvas, type Rgb } from './canvas';
+import {
+  ACCENT,
+  GOUD,
+  maakLaag,
+  minderBeweging,
+  paginaZichtbaar,
+  pixelFactor,
+  rgba,
+  volgZichtbaarheid,
+  vraagFrameNa,
+  zetCanvas,
+  type Rgb,
+} from './canvas';
 import type { Fase } from '../typen';
 
 interface Kleuren {
@@ -45,7 +57,7 @@ export function mengNaar(toon: VlamToon, doel: VlamDoel, b: number): void {
 
 export const vlamMenging = (dt: number, eerste: boolean, rustig: boolean) => (eerste || rustig ? 1 : 1 - Math.exp(-dt / 0.18));
 
-function tong(ctx: CanvasRenderingContext2D, w: number, L: number, s: number, a: number, boven: string, onder: string) {
+function tongPad(ctx: CanvasRenderingContext2D, w: number, L: number, s: number, a: number) {
   const x0 = -w / 2 + s;
   const y0 = -L;
   const o = 0.86 + 0.22 * a;
@@ -54,6 +66,10 @@ function tong(ctx: CanvasRenderingContext2D, w: number, L: number, s: number, a:
   ctx.bezierCurveTo(x0 + (0.5 + 0.58 * o) * w, y0 + 0.42 * L, x0 + (0.5 + 0.32 * o) * w, y0 + 0.92 * L, x0 + 0.5 * w, y0 + L);
   ctx.bezierCurveTo(x0 + (0.5 - 0.32 * o) * w, y0 + 0.92 * L, x0 + (0.5 - 0.58 * o) * w, y0 + 0.42 * L, x0 + 0.5 * w, y0);
   ctx.closePath();
+}
+
+function tong(ctx: CanvasRenderingContext2D, w: number, L: number, s: number, a: number, boven: string, onder: string) {
+  tongPad(ctx, w, L, s, a);
   const g = ctx.createLinearGradient(0, -L, 0, 0);
   g.addColorStop(0, boven);
   g.addColorStop(1, onder);
@@ -61,9 +77,34 @@ function tong(ctx: CanvasRenderingContext2D, w: number, L: number, s: number, a:
   ctx.fill();
 }
 
+/** A rectangle of device pixels. */
+interface Vak {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+const vereniging = (a: Vak, b: Vak | null): Vak =>
+  b ? { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) } : a;
+
+// The glows are redrawn when they would change by more than about two levels
+// of colour: their pulse then takes about four steps a second, which no eye
+// tells from a smooth one, while the rest of the canvas keeps still between.
+const GLOED_STAP = 0.018; // of the glow pulse, and relative of the flame's scale
+
+// The inner tongue's soft edge: its shadow (blur 3) is drawn once into a layer
+// and copied under the tongue on every frame.
+const HALO_BLUR = 3;
+const HALO_RAND = 8; // device pixels around the tongue's box
+
 export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
   const W = 1.7 * h;
-  const ctx = zetCanvas(canvas, W, 1.9 * h);
+  const H = 1.9 * h;
+  const ctx = zetCanvas(canvas, W, H);
+  const r = pixelFactor();
+  const BW = canvas.width;
+  const BH = canvas.height;
   const rustig = minderBeweging();
   let doel: VlamDoel = { fase: 'atHearth', schaal: 1 };
   const start = vlamKleuren.atHearth;
@@ -72,9 +113,73 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
   let vorige = 0;
   let annuleer = () => {};
   let gestopt = false;
+  let zichtbaar = paginaZichtbaar();
   const X = W / 2;
   const C = 0.68 * h;
   const u = h / 150;
+
+  // What does not move between frames lives in layers: the two glows (redrawn
+  // in steps) and the inner tongue's halo (redrawn when the flame's size changes).
+  const gloedLaag = maakLaag(canvas, BW, BH);
+  let gloed = { kleur: '', p: 0, x: 0 };
+  let halo: { canvas: HTMLCanvasElement; k: number; cx: number; cy: number } | null = null;
+  let vorigVak: Vak | null = null;
+
+  const tekenGloed = (c: CanvasRenderingContext2D, p: number, x: number) => {
+    for (const [cy, straal, a] of [[h, 0.78 * h * p, 0.42], [1.16 * h, 0.42 * h * x, 0.5]] as const) {
+      const g = c.createRadialGradient(X, cy, 0, X, cy, Math.max(straal, 0.001));
+      g.addColorStop(0, rgba(toon.gloed, a));
+      g.addColorStop(1, rgba(toon.gloed, 0));
+      c.fillStyle = g;
+      c.fillRect(0, 0, W, H);
+    }
+  };
+
+  /** The shadow of the inner tongue at rest (no flicker, no sway) at size k, alone. */
+  const maakHalo = (k: number) => {
+    const schaal = k * r;
+    const w = 0.32 * C;
+    const L = 0.35 * h;
+    const cx = Math.ceil(0.5 * w * schaal + HALO_RAND);
+    const cy = Math.ceil(L * 1.12 * schaal + HALO_RAND);
+    const laag = maakLaag(canvas, 2 * cx, cy + HALO_RAND);
+    if (!laag) return null;
+    const c = laag.ctx;
+    // The shape itself lies far to the left; only its shadow falls on the layer.
+    const weg = laag.canvas.width + 100;
+    c.setTransform(schaal, 0, 0, schaal, cx - weg, cy);
+    c.shadowColor = 'rgb(255, 237, 173)';
+    c.shadowBlur = HALO_BLUR;
+    c.shadowOffsetX = weg;
+    tongPad(c, w, L, 0, 0.5);
+    c.fillStyle = 'rgb(255, 237, 173)';
+    c.fill();
+    return { canvas: laag.canvas, k, cx, cy };
+  };
+
+  /** The device pixels that the moving parts may touch this frame. */
+  const bewegendVak = (x: number, m: number, v: number, vonken: boolean): Vak => {
+    // Tongues and ember: within 0.63 C of the sway and from the tip to below the ember.
+    const half = (0.63 * C + Math.abs(v)) * x;
+    let x0 = X - half;
+    let x1 = X + half;
+    let y0 = 1.5 * h - 0.94 * h * m * x;
+    let y1 = 1.5 * h + 0.1 * C * x;
+    if (vonken) {
+      const breed = 51 * u + 3 * u;
+      x0 = Math.min(x0, X - breed);
+      x1 = Math.max(x1, X + breed);
+      y0 = Math.min(y0, 0.379 * h - 3 * u);
+      y1 = Math.max(y1, 1.432 * h + 3 * u);
+    }
+    const rand = HALO_RAND;
+    return {
+      x0: Math.max(0, Math.floor(x0 * r) - rand),
+      y0: Math.max(0, Math.floor(y0 * r) - rand),
+      x1: Math.min(BW, Math.ceil(x1 * r) + rand),
+      y1: Math.min(BH, Math.ceil(y1 * r) + rand),
+    };
+  };
 
   const teken = (t: number, dt: number, animeer: boolean) => {
     if (!ctx) return;
@@ -88,16 +193,36 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
     const adem = doel.fase === 'awaitingHearth' ? 1 + golf(0.055 * Math.sin(3.2 * t)) : 1;
     const p = 1 + golf(0.06 * Math.sin(2.1 * t));
     const x = toon.k * adem;
+    const vonken = animeer && (doel.fase === 'burning' || doel.fase === 'awaitingHearth');
 
-    ctx.clearRect(0, 0, W, 1.9 * h);
-    for (const [cy, straal, a] of [[h, 0.78 * h * p, 0.42], [1.16 * h, 0.42 * h * x, 0.5]] as const) {
-      const g = ctx.createRadialGradient(X, cy, 0, X, cy, Math.max(straal, 0.001));
-      g.addColorStop(0, rgba(toon.gloed, a));
-      g.addColorStop(1, rgba(toon.gloed, 0));
-      ctx.fillStyle = g;
-      ctx.fillRect(0, 0, W, 1.9 * h);
+    // The whole canvas when the glows change; otherwise only where something moves.
+    const kleur = rgba(toon.gloed, 1);
+    const heel =
+      !gloedLaag || kleur !== gloed.kleur || Math.abs(p - gloed.p) > GLOED_STAP || Math.abs(x - gloed.x) > GLOED_STAP * gloed.x;
+    if (gloedLaag && heel) {
+      const g = gloedLaag.ctx;
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.clearRect(0, 0, BW, BH);
+      g.setTransform(r, 0, 0, r, 0, 0);
+      tekenGloed(g, p, x);
+      gloed = { kleur, p, x };
     }
-    if (animeer && (doel.fase === 'burning' || doel.fase === 'awaitingHearth')) {
+    const vak = bewegendVak(x, m, v, vonken);
+    const gebied = heel ? { x0: 0, y0: 0, x1: BW, y1: BH } : vereniging(vak, vorigVak);
+    vorigVak = vak;
+    const gw = gebied.x1 - gebied.x0;
+    const gh = gebied.y1 - gebied.y0;
+
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    ctx.rect(gebied.x0, gebied.y0, gw, gh);
+    ctx.clip();
+    ctx.clearRect(gebied.x0, gebied.y0, gw, gh);
+    if (gloedLaag && gw > 0 && gh > 0) ctx.drawImage(gloedLaag.canvas, gebied.x0, gebied.y0, gw, gh, gebied.x0, gebied.y0, gw, gh);
+    ctx.setTransform(r, 0, 0, r, 0, 0);
+    if (!gloedLaag) tekenGloed(ctx, p, x);
+    if (vonken) {
       const kleur = doel.fase === 'awaitingHearth' ? GOUD : ACCENT;
       for (let i = 0; i < 18; i++) {
         const s = (t / (2.2 + ((0.41 * i) % 1.8)) + 0.617 * i) % 1;
@@ -109,7 +234,6 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
         ctx.fill();
       }
     }
-    ctx.save();
     ctx.translate(X, 1.5 * h);
     ctx.scale(x, x);
     ctx.save();
@@ -124,14 +248,25 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
     ctx.restore();
     tong(ctx, C, 0.94 * h * m, v, 1, rgba(toon.boven, 1), rgba(toon.onder, 1));
     tong(ctx, 0.62 * C, 0.62 * h * n, 0.62 * v, 0.72, rgba(GOUD, 1), rgba(ACCENT, 1));
-    ctx.shadowColor = 'rgb(255, 237, 173)';
-    ctx.shadowBlur = 3;
+    // The inner tongue's halo: the layer of its shadow at rest, stretched by the flicker.
+    if (!halo || Math.abs(halo.k - toon.k) > 0.002 * toon.k) halo = maakHalo(toon.k);
+    if (halo) {
+      const f = 1 / (halo.k * r);
+      ctx.save();
+      ctx.translate(0.32 * v, 0);
+      ctx.scale(1, q);
+      ctx.drawImage(halo.canvas, -halo.cx * f, -halo.cy * f, halo.canvas.width * f, halo.canvas.height * f);
+      ctx.restore();
+    } else {
+      ctx.shadowColor = 'rgb(255, 237, 173)';
+      ctx.shadowBlur = HALO_BLUR;
+    }
     tong(ctx, 0.32 * C, 0.35 * h * q, 0.32 * v, 0.5, 'rgb(255, 255, 255)', 'rgb(255, 237, 173)');
     ctx.restore();
   };
 
   const frame = (ms: number) => {
-    if (gestopt) return;
+    if (gestopt || !zichtbaar) return;
     const interval = doel.fase === 'burning' || doel.fase === 'awaitingHearth' ? 1000 / 30 : 1000 / 12;
     const nogTeWachten = interval - 2 - (ms - vorige);
     if (!eerste && nogTeWachten > 0) {
@@ -144,8 +279,19 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
     annuleer = vraagFrameNa(frame, interval - 2);
   };
 
+  // A hidden page asks for no frames; shown again, the flame goes on where the clock stands.
+  const stopVolgen = rustig
+    ? () => {}
+    : volgZichtbaarheid((nu) => {
+        if (nu === zichtbaar || gestopt) return;
+        zichtbaar = nu;
+        annuleer();
+        annuleer = () => {};
+        if (zichtbaar) annuleer = vraagFrameNa(frame, 0);
+      });
+
   if (rustig) teken(0, 1, false);
-  else annuleer = vraagFrameNa(frame, 0);
+  else if (zichtbaar) annuleer = vraagFrameNa(frame, 0);
 
   return {
     zet(nieuw) {
@@ -155,6 +301,7 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
     stop() {
       gestopt = true;
       annuleer();
+      stopVolgen();
     },
   };
 }

@@ -45,7 +45,8 @@ export function SchildVenster() {
     haal();
     const stopSchild = api.op('schild', haal);
     const stopBeeld = api.op('beeld', haal);
-    const timer = setInterval(haal, 1000);
+    // The lock window follows the lock each second, but not while it is hidden.
+    const timer = setInterval(() => document.visibilityState !== 'hidden' && haal(), 1000);
     const toets = (e: KeyboardEvent) => {
       if (e.key === 'Escape') doe('oke');
     };
