@@ -82,21 +82,51 @@ std::string_view sync_status(const Toestand& t) {
     return t.liveVerbonden ? "live" : "bij";
 }
 
+namespace {
+
+// The figures over all days; the day's streak also depends on today.
+void zet_geschiedenis(Beeld& b, const kern::Staat& s) {
+    b.langsteDagReeks = langste_dag_reeks(s.stats);
+    b.besteDag = beste_dag(s.stats);
+    b.totaalFocusMinuten = totaal_focus_minuten(s.stats);
+}
+
+std::int64_t dag_reeks_op(const kern::Staat& s, const kern::Tijdzone& tz, Moment nu) {
+    return dag_reeks(s.stats, als_ymd(kern::lokale_datum(tz, nu)));
+}
+
+Json bureaublad_beeld_json(const kern::Bureaublad& b) {
+    Json sites = Json::lijst();
+    for (const auto& r : b.sites) sites.duw(Json(r));
+    Json uit(JsonObject{{"sites", std::move(sites)},
+                        {"appsMacos", app_refs_json(b.macos)},
+                        {"appsWindows", app_refs_json(b.windows)}});
+    sorteer_sleutels(uit);
+    return uit;
+}
+
+}  // namespace
+
 Beeld maak_beeld(const Toestand& t, Moment nu, const AppContext& ctx, const AppEigenschappen& eig) {
+    Beeld b = maak_beeld_zonder_opslag(t, nu, ctx, eig);
+    const auto& s = t.werkstaat.staat;
+    b.staat = staat_naar_json(s);
+    b.bureaublad = t.bureaublad;
+    b.dagReeks = dag_reeks_op(s, t.werkstaat.tijdzone, nu);
+    zet_geschiedenis(b, s);
+    return b;
+}
+
+Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const AppContext& ctx, const AppEigenschappen& eig) {
     const auto& ws = t.werkstaat;
     const auto& s = ws.staat;
     const auto& tz = ws.tijdzone;
     Beeld b;
-    b.staat = staat_naar_json(s);
     b.statusRegel = status_regel(s, nu);
     b.vlamSchaal = vlam_schaal(s.streak);
     b.vandaag = kern::dag_som_op(s.stats, nu, tz);
     kern::Datum vandaag = kern::lokale_datum(tz, nu);
     b.dagSleutel = kern::dag_sleutel(vandaag);
-    b.dagReeks = dag_reeks(s.stats, als_ymd(vandaag));
-    b.langsteDagReeks = langste_dag_reeks(s.stats);
-    b.besteDag = beste_dag(s.stats);
-    b.totaalFocusMinuten = totaal_focus_minuten(s.stats);
     b.scrollActief = s.scrollEndsAt && *s.scrollEndsAt > nu;
     b.pauzeActief = s.pauseEndsAt && *s.pauseEndsAt > nu;
     b.tegoedMinuten = s.tegoedSeconds / 60;
@@ -116,7 +146,6 @@ Beeld maak_beeld(const Toestand& t, Moment nu, const AppContext& ctx, const AppE
 
     b.week = kern::maak_week(s, nu, tz);
 
-    b.bureaublad = t.bureaublad;
     for (const auto& [id, naam] : t.toestemmingNodig) b.toestemmingNodig.push_back(naam);
     b.voorkeuren = t.voorkeuren;
     b.voorkeuren.slotToken.clear();
@@ -167,11 +196,7 @@ Json beeld_naar_json(const Beeld& b) {
         {"vangnetActief", b.slot.vangnetActief},
     });
 
-    Json sites = Json::lijst();
-    for (const auto& r : b.bureaublad.sites) sites.duw(Json(r));
-    Json bureaublad(JsonObject{{"sites", std::move(sites)},
-                               {"appsMacos", app_refs_json(b.bureaublad.macos)},
-                               {"appsWindows", app_refs_json(b.bureaublad.windows)}});
+    Json bureaublad = bureaublad_beeld_json(b.bureaublad);
 
     Json toestemming = Json::lijst();
     for (const auto& n : b.toestemmingNodig) toestemming.duw(Json(n));
@@ -254,6 +279,88 @@ Json beeld_naar_json(const Beeld& b) {
         {"bijwerken", std::move(bijwerken)},
     });
     sorteer_sleutels(uit);
+    return uit;
+}
+
+namespace {
+
+// The view model's members whose text is kept between commits.
+constexpr std::string_view lid_staat = "staat";
+constexpr std::string_view lid_bureaublad = "bureaublad";
+constexpr std::string_view lid_apps = "apps";
+
+}  // namespace
+
+std::optional<std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const AppContext& ctx,
+                                             const AppEigenschappen& eig) {
+    const auto& s = t.werkstaat.staat;
+    Beeld b = maak_beeld_zonder_opslag(t, nu, ctx, eig);
+    bool zwaar_veranderd = false;
+    if (wijziging_ != t.wijziging) {
+        // The state around its days, with the days' text kept while they stay equal.
+        bool dagen_nieuw = stats_.ververs(s.stats, [](const auto& m) {
+            Json w = dagstats_kaart_naar_json(m);
+            sorteer_sleutels(w);
+            return kern::json_schrijf(w);
+        });
+        Json w = staat_naar_json(s, MetDagen::nee);
+        sorteer_sleutels(w);
+        std::string staat;
+        const Inlas dagen[] = {{{"stats"}, stats_.tekst()}};
+        schrijf_met_inlassen(w, dagen, staat);
+        bool lijsten_nieuw =
+            bureaublad_.ververs(t.bureaublad, [](const auto& b) { return kern::json_schrijf(bureaublad_beeld_json(b)); });
+        lijsten_nieuw |= apps_.ververs(t.bureaublad.macos, [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
+        zwaar_veranderd = !wijziging_ || lijsten_nieuw || staat != staat_;
+        staat_ = std::move(staat);
+        if (dagen_nieuw) {
+            Beeld cijfers;
+            zet_geschiedenis(cijfers, s);
+            langsteDagReeks_ = cijfers.langsteDagReeks;
+            besteDag_ = cijfers.besteDag;
+            totaalFocusMinuten_ = cijfers.totaalFocusMinuten;
+            dag_.clear();  // the streak up to today is counted again below
+        }
+        wijziging_ = t.wijziging;
+    }
+    if (dag_ != b.dagSleutel) {
+        dagReeks_ = dag_reeks_op(s, t.werkstaat.tijdzone, nu);
+        dag_ = b.dagSleutel;
+    }
+    b.dagReeks = dagReeks_;
+    b.langsteDagReeks = langsteDagReeks_;
+    b.besteDag = besteDag_;
+    b.totaalFocusMinuten = totaalFocusMinuten_;
+
+    // The other members, in the order of the whole text, each with its key.
+    Json w = beeld_naar_json(b);
+    std::string licht;
+    licht.reserve(licht_.size() + 64);
+    for (const auto& [k, v] : w.als_object()) {
+        if (k == lid_staat || k == lid_bureaublad || k == lid_apps) continue;
+        kern::json_schrijf_in(Json(k), licht);
+        licht += ':';
+        kern::json_schrijf_in(v, licht);
+        licht += ',';
+    }
+    if (!zwaar_veranderd && licht == licht_) return std::nullopt;
+    licht_ = std::move(licht);
+
+    std::string uit;
+    uit.reserve(licht_.size() + staat_.size() + bureaublad_.tekst().size() + apps_.tekst().size() + 64);
+    uit += '{';
+    bool eerste = true;
+    for (const auto& [k, v] : w.als_object()) {
+        if (!eerste) uit += ',';
+        eerste = false;
+        kern::json_schrijf_in(Json(k), uit);
+        uit += ':';
+        if (k == lid_staat) uit += staat_;
+        else if (k == lid_bureaublad) uit += bureaublad_.tekst();
+        else if (k == lid_apps) uit += apps_.tekst();
+        else kern::json_schrijf_in(v, uit);
+    }
+    uit += '}';
     return uit;
 }
 

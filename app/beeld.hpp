@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/beeld_cijfers.hpp"
+#include "app/tekstdeel.hpp"
 #include "app/toestand.hpp"
 #include "kern/boek.hpp"
 #include "kern/json.hpp"
@@ -92,6 +93,9 @@ struct Beeld {
 };
 
 Beeld maak_beeld(const Toestand& t, kern::Moment nu, const AppContext& ctx, const AppEigenschappen& eig);
+// The same without the parts that grow with what is stored: "staat" stays null,
+// "bureaublad" empty, and the figures over all days at their defaults.
+Beeld maak_beeld_zonder_opslag(const Toestand& t, kern::Moment nu, const AppContext& ctx, const AppEigenschappen& eig);
 
 // The JSON object, its members sorted by key at every level. Building the
 // value cannot fail; the text of it is what the commit compares.
@@ -99,6 +103,31 @@ kern::Json beeld_naar_json(const Beeld& b);
 
 // Sorts the members of every object, at every level, by their key's bytes.
 void sorteer_sleutels(kern::Json& w);
+
+// The view model's text for the commit, at a cost that does not grow with what
+// is stored: the state with every day, the lock lists and the figures over all
+// days are written again only when the state's change counter (`wijziging`)
+// moved on, the day's streak also when the day did; the rest at every call.
+// The text is exactly that of `beeld_naar_json(maak_beeld(...))`.
+class BeeldTekst {
+public:
+    // The text when it differs from the one given last; nothing when it is the same.
+    std::optional<std::string> nieuw(const Toestand& t, kern::Moment nu, const AppContext& ctx,
+                                     const AppEigenschappen& eig);
+
+private:
+    std::optional<std::uint64_t> wijziging_;
+    Tekstdeel<std::map<std::string, kern::DagStats>> stats_;
+    std::string staat_;
+    Tekstdeel<kern::Bureaublad> bureaublad_;
+    Tekstdeel<std::vector<kern::AppRef>> apps_;
+    std::int64_t langsteDagReeks_ = 0;
+    std::optional<BesteDag> besteDag_;
+    std::int64_t totaalFocusMinuten_ = 0;
+    std::string dag_;
+    std::int64_t dagReeks_ = 0;
+    std::string licht_;  // the other members, as last given
+};
 
 // The status word of the sync part.
 std::string_view sync_status(const Toestand& t);

@@ -330,7 +330,7 @@ Json dagstats_kaart_naar_json(const std::map<std::string, kern::DagStats>& kaart
     return o;
 }
 
-Json staat_naar_json(const kern::Staat& s) {
+Json staat_naar_json(const kern::Staat& s, MetDagen dagen) {
     Json rollen = Json::lijst();
     for (const auto& r : s.knownRoles) rollen.duw(r);
     Json o = Json::object();
@@ -343,7 +343,7 @@ Json staat_naar_json(const kern::Staat& s) {
     o.voeg_toe("streak", s.streak);
     o.voeg_toe("tegoedSeconds", s.tegoedSeconds);
     o.voeg_toe("totalRounds", s.totalRounds);
-    o.voeg_toe("stats", dagstats_kaart_naar_json(s.stats));
+    o.voeg_toe("stats", dagen == MetDagen::ja ? dagstats_kaart_naar_json(s.stats) : Json());
     o.voeg_toe("knownRoles", std::move(rollen));
     o.voeg_toe("config", configuratie_naar_json(s.config));
     o.voeg_toe("lastGoalCelebrationDay", s.lastGoalCelebrationDay ? Json(*s.lastGoalCelebrationDay) : Json());

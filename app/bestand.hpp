@@ -82,7 +82,9 @@ kern::Json bestand_naar_json(const Bestand& b);
 kern::Json bestand_naar_json(const kern::Staat& staat, const kern::Bureaublad& bureaublad, const kern::Boek& boek,
                              const Voorkeuren& voorkeuren);
 std::string bestand_naar_tekst(const Bestand& b);
-kern::Json staat_naar_json(const kern::Staat& s);
+// Without the days ("stats" null): for a writer that keeps their text apart.
+enum class MetDagen : bool { nee, ja };
+kern::Json staat_naar_json(const kern::Staat& s, MetDagen dagen = MetDagen::ja);
 kern::Json configuratie_naar_json(const kern::Configuratie& c);
 kern::Json tijdvak_naar_json(const kern::Tijdvak& t);
 kern::Json dagstats_naar_json(const kern::DagStats& d);

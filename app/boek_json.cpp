@@ -139,7 +139,19 @@ void feiten_naar_json(Json& doel, std::string naam, const std::vector<kern::Feit
     doel.voeg_toe(std::move(naam), std::move(lijst));
 }
 
-Json boek_naar_json(const kern::Boek& b) {
+Json basis_naar_json(const std::map<std::string, kern::Basis>& basis) {
+    Json uit = Json::object();
+    for (const auto& [naam, bs] : basis) {
+        Json e = Json::object();
+        e.voeg_toe("v", bs.v);
+        e.voeg_toe("w", bs.w);
+        uit.voeg_toe(naam, std::move(e));
+    }
+    return uit;
+}
+
+Json boek_naar_json(const kern::Boek& b, MetGroei groei) {
+    bool alles = groei == MetGroei::ja;
     Json koppeling;
     if (b.koppeling) {
         koppeling = Json::object();
@@ -147,13 +159,7 @@ Json boek_naar_json(const kern::Boek& b) {
         koppeling.voeg_toe("apparaat", b.koppeling->apparaat);
         koppeling.voeg_toe("token", b.koppeling->token);
     }
-    Json basis = Json::object();
-    for (const auto& [naam, bs] : b.basis) {
-        Json e = Json::object();
-        e.voeg_toe("v", bs.v);
-        e.voeg_toe("w", bs.w);
-        basis.voeg_toe(naam, std::move(e));
-    }
+    Json basis = alles ? basis_naar_json(b.basis) : Json();
     Json ruw = Json::object();
     for (const auto& [naam, w] : b.ruw) ruw.voeg_toe(naam, w);
     Json totalen = Json::object();
@@ -161,7 +167,7 @@ Json boek_naar_json(const kern::Boek& b) {
     totalen.voeg_toe("rondes", b.server.totalen.rondes);
     Json server = Json::object();
     server.voeg_toe("totalen", std::move(totalen));
-    server.voeg_toe("dagen", dagstats_kaart_naar_json(b.server.dagen));
+    server.voeg_toe("dagen", alles ? dagstats_kaart_naar_json(b.server.dagen) : Json());
     Json apparaten = Json::lijst();
     for (const auto& a : b.apparaten) {
         Json e = Json::object();

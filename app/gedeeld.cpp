@@ -16,8 +16,13 @@ void Gedeeld::rond_af(kern::Moment nu) {
     t.werkstaat.gekoppeld = gekoppeld;
     ctx.gekoppeld.store(gekoppeld);
     if (!gekoppeld) ctx.klokVerschil.store(0);
-    kern::tik(t.werkstaat, nu);
+    if (kern::tik(t.werkstaat, nu)) ++t.wijziging;
     kern_->vastlegger.leg_vast(t, nu);
+}
+
+void Gedeeld::tik() {
+    std::lock_guard slot(kern_->slot);
+    rond_af(klok_nu(kern_->ctx));
 }
 
 std::uint8_t waarom_vast(const kern::Werkstaat& ws, kern::Moment nu) {

@@ -44,6 +44,7 @@ public:
         using R = std::invoke_result_t<Op&, Toestand&, kern::Moment>;
         std::unique_lock slot(kern_->slot);
         kern::Moment nu = klok_nu(kern_->ctx);
+        ++kern_->toestand.wijziging;
         if constexpr (std::is_void_v<R>) {
             op(kern_->toestand, nu);
             rond_af(nu);
@@ -54,6 +55,10 @@ public:
             return uit;
         }
     }
+
+    // The clock's pass: the road without an operation. It counts as a change
+    // only when the tick finds something due.
+    void tik();
 
     // Reading without changing: only the lock.
     template <class F>
@@ -67,6 +72,7 @@ public:
     template <class F>
     auto zonder_vastleggen(F&& f) -> std::invoke_result_t<F&, Toestand&> {
         std::lock_guard slot(kern_->slot);
+        ++kern_->toestand.wijziging;
         return f(kern_->toestand);
     }
 

@@ -26,7 +26,7 @@ bool wachter_stil(std::int64_t hartslag_ms, std::int64_t nu_ms) {
 namespace {
 
 void deel_klok(KlokOmgeving& o) {
-    o.gedeeld.verander([](Toestand&, kern::Moment) {});  // the road runs the tick and the commit
+    o.gedeeld.tik();  // the road runs the tick and the commit
     if (o.gedeeld.context().klokVersprongen.exchange(false)) {
         log_waarschuwing("zindra_lib", "de klok van de computer is versprongen; de dienst wordt gevraagd hoe laat het is");
         if (o.wek_sync) o.wek_sync();

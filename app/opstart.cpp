@@ -140,7 +140,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     // The first tick and commit: only now, as the one instance, may the data file be written.
     if (gedeeld) {
         try {
-            gedeeld->verander([](Toestand&, kern::Moment) {});
+            gedeeld->tik();
         } catch (...) {
             meld_paniek(std::current_exception());
         }

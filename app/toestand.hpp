@@ -11,6 +11,7 @@
 #include "app/bestand.hpp"
 #include "app/context.hpp"
 #include "app/opslag.hpp"
+#include "app/tekstdeel.hpp"
 #include "kern/boek.hpp"
 #include "kern/staat.hpp"
 
@@ -72,6 +73,10 @@ struct Toestand {
     Voorkeuren voorkeuren;
     Bijwerken bijwerken;
     Paden paden;
+    // Bumped by every pass of the change road that may have changed what is
+    // stored or shown; a pass of the clock whose tick found nothing due leaves
+    // it. The commit keeps what it built against it.
+    std::uint64_t wijziging = 0;
     std::string laatsteBeeld;   // last view-model text sent
     std::string laatsteOpslag;  // last data-file text written
     std::optional<Antwoord> verzoek;
@@ -95,5 +100,18 @@ Toestand start_toestand(Geladen geladen, AppContext& ctx);
 Bestand bestand_van(const Toestand& t);
 // Its text, written straight from the state without copying it.
 std::string opslag_tekst(const Toestand& t);
+
+// The same text for the commit, with the parts that grow with what is stored
+// (the days, the lock lists, the agreed sections, the server's days) kept as
+// text while they stay equal.
+class OpslagTekst {
+public:
+    std::string tekst(const Toestand& t);
+
+private:
+    Tekstdeel<std::map<std::string, kern::DagStats>> stats_, serverDagen_;
+    Tekstdeel<kern::Bureaublad> bureaublad_;
+    Tekstdeel<std::map<std::string, kern::Basis>> basis_;
+};
 
 }  // namespace zindra::app

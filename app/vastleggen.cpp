@@ -84,10 +84,9 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
         for (auto& f : feiten) t.boek.wachtrij.push_back(std::move(f));
 
     // 4. The view model, only when its text changed.
-    std::string beeld = kern::json_schrijf(beeld_naar_json(maak_beeld(t, nu, ctx_, eig_)));
-    if (beeld != t.laatsteBeeld) {
-        t.laatsteBeeld = beeld;
-        zend("beeld", std::move(beeld));
+    if (auto beeld = beeld_.nieuw(t, nu, ctx_, eig_); beeld && *beeld != t.laatsteBeeld) {
+        t.laatsteBeeld = *beeld;
+        zend("beeld", std::move(*beeld));
     }
 
     // 5. The data file and its backup, only when their text changed.
@@ -116,8 +115,14 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
 }
 
 void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
-    std::string tekst = opslag_tekst(t);
-    if (tekst == t.laatsteOpslag) return;
+    // The document is a function of the state alone: unchanged since the last
+    // text that was written, it is not even built.
+    if (opgeslagen_ == t.wijziging) return;
+    std::string tekst = opslag_.tekst(t);
+    if (tekst == t.laatsteOpslag) {
+        opgeslagen_ = t.wijziging;
+        return;
+    }
 
     if (auto r = schrijf_veilig(t.paden.hoofdpad, tekst, diensten_); !r) {
         std::string oorzaak = r.error().message();
@@ -138,6 +143,7 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
         }
     }
     t.laatsteOpslag = std::move(tekst);
+    opgeslagen_ = t.wijziging;
 }
 
 void AppVastlegger::wek_sync_als_nodig(Toestand& t, Moment nu) {

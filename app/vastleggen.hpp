@@ -38,6 +38,10 @@ private:
     AppEigenschappen eig_;
     Bestandsdiensten& diensten_;
     MenubalkGeheugen menubalk_;
+    BeeldTekst beeld_;
+    OpslagTekst opslag_;
+    // The change counter of the last data-file text written (or found equal).
+    std::optional<std::uint64_t> opgeslagen_;
     // A failing data-file write is retried by every commit but logged only
     // when its cause changes or a minute has passed. Touched under the lock.
     std::string laatsteSchrijfFout_;

@@ -193,11 +193,13 @@ PlakUitslag verzilver_plak(Werkstaat& ws, Moment nu) {
     return plak::Geopend{plus_sat(nu, n * seconde_ms), n};
 }
 
-void tik(Werkstaat& ws, Moment nu) {
+bool tik(Werkstaat& ws, Moment nu) {
     Staat& s = ws.staat;
     bool haard = s.knownRoles.contains("haard");
+    bool veranderd = false;
 
     if (s.phase == Fase::Burning && s.roundEndsAt && *s.roundEndsAt <= nu) {
+        veranderd = true;
         Moment einde = *s.roundEndsAt;
         s.phase = Fase::AwaitingHearth;
         s.roundEndsAt.reset();
@@ -208,6 +210,7 @@ void tik(Werkstaat& ws, Moment nu) {
     }
 
     if (s.scrollEndsAt && *s.scrollEndsAt <= nu) {
+        veranderd = true;
         Moment einde = *s.scrollEndsAt;
         bool schema = s.config.slotModus == slot_schema;
         sluit_sessie(ws, nu, 0);
@@ -219,15 +222,18 @@ void tik(Werkstaat& ws, Moment nu) {
     }
 
     if (s.pauseEndsAt && *s.pauseEndsAt <= nu) {
+        veranderd = true;
         Moment einde = *s.pauseEndsAt;
         s.pauseEndsAt.reset();
         stuur_melding(ws, einde, nu, "pauze", "De vlam is uitgerust", "Pak de vlam voor je volgende ronde.");
     }
 
     if (!ws.gekoppeld && s.vangnetUitVanaf && *s.vangnetUitVanaf <= nu) {
+        veranderd = true;
         s.config.vangnet = false;
         s.vangnetUitVanaf.reset();
     }
+    return veranderd;
 }
 
 }  // namespace zindra::kern

@@ -34,8 +34,9 @@ void sluit_sessie_onder_modus(Werkstaat& ws, SlotModus oude_modus, Moment nu);
 // Spends a slice of credit from the lock page or the menu.
 PlakUitslag verzilver_plak(Werkstaat& ws, Moment nu);
 // Ends what is due at `nu`: the round, the session, the pause, and (while not
-// linked) the safety net's switch-off.
-void tik(Werkstaat& ws, Moment nu);
+// linked) the safety net's switch-off. True when something was due, so the state
+// changed; false when the tick left everything as it was.
+bool tik(Werkstaat& ws, Moment nu);
 
 Feit feit_ronde(const Werkstaat& ws, const Tijdzone& tz, OptMoment start, Moment nu);
 std::optional<Feit> feit_sessie(const Werkstaat& ws, const Tijdzone& tz, Moment nu, std::uint64_t rest);

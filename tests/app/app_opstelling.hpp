@@ -126,7 +126,7 @@ struct AppOpstelling {
 
     // The clock thread's beat.
     void tik() {
-        gedeeld.verander([](Toestand&, kern::Moment) {});
+        gedeeld.tik();
         afgifte.voer_uit();
     }
 

@@ -225,3 +225,70 @@ TEST(CommitHandOff, NotificationsRunAfterTheLockIsReleased) {
         EXPECT_EQ(meldingen.getoond.load(), 1);
     }
 }
+
+namespace {
+
+// N days of history up to the day before `nu`, and N locked sites.
+void vul_geschiedenis(Toestand& t, int n, Moment nu) {
+    for (int d = 1; d <= n; ++d) {
+        auto dag = dag_sleutel(nu - static_cast<Moment>(d) * 86'400'000, t.werkstaat.tijdzone);
+        t.werkstaat.staat.stats[dag] = {d % 9, d % 2, 25 * (d % 9), 10 * (d % 9), d % 30, d % 3};
+        t.bureaublad.sites.push_back("site" + std::to_string(d) + ".example");
+    }
+    t.werkstaat.staat.streak = n % 8;
+}
+
+}  // namespace
+
+TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
+    // Whatever the commit sent last and wrote last must be what building
+    // everything afresh gives now.
+    auto vergelijk = [&](std::string_view wanneer) {
+        SCOPED_TRACE(wanneer);
+        auto [beeld, opslag] = gedeeld.lees([&](const Toestand& t) {
+            return std::pair{json_schrijf(beeld_naar_json(maak_beeld(t, klok_nu(ctx), ctx, vastlegger.eigenschappen()))),
+                             opslag_tekst(t)};
+        });
+        std::string verzonden;
+        for (const auto& [naam, payload] : vensters.events)
+            if (naam == "beeld") verzonden = payload;
+        EXPECT_EQ(verzonden, beeld);
+        EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "zindra.json"), opslag);
+    };
+    for (int n : {0, 1, 100, 1000}) {
+        SCOPED_TRACE(n);
+        zet([n](Toestand& t, Moment nu) {
+            t.werkstaat.staat.stats.clear();
+            t.bureaublad.sites.clear();
+            vul_geschiedenis(t, n, nu);
+        });
+        vergelijk("na het vullen");
+        // A second and a day later, without a change: the day's figures move on.
+        tijd.loop(1000);
+        tik();
+        vergelijk("een seconde later");
+        tijd.loop(86'400'000);
+        tik();
+        vergelijk("een dag later");
+        // Changes to each kept part.
+        zet([](Toestand& t, Moment nu) { t.werkstaat.staat.stats[dag_sleutel(nu, t.werkstaat.tijdzone)].rounds += 1; });
+        vergelijk("een ronde erbij");
+        zet([](Toestand& t, Moment) { t.bureaublad.sites.push_back("nieuw.example"); });
+        vergelijk("een site erbij");
+        zet([](Toestand& t, Moment) { t.bureaublad.macos.push_back({"com.example.spel", "Spel"}); });
+        vergelijk("een app erbij");
+        // A round that ends by the tick alone is a change too.
+        zet([](Toestand& t, Moment nu) {
+            t.werkstaat.staat.phase = Fase::Burning;
+            t.werkstaat.staat.roundStartedAt = nu;
+            t.werkstaat.staat.roundEndsAt = nu + 1500;
+        });
+        tijd.loop(2000);
+        tik();
+        vergelijk("ronde voorbij door de tik");
+        vergeet_uitvoer();
+        tik();
+        EXPECT_EQ(diensten.geschreven, 0);
+        EXPECT_TRUE(vensters.events.empty());
+    }
+}
