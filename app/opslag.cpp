@@ -100,8 +100,12 @@ Paden maak_paden(const fs::path& datamap, const std::optional<fs::path>& reserve
 int Bestandsdiensten::maak_map(const char* pad, mode_t modus) { return ::mkdir(pad, modus); }
 
 int Bestandsdiensten::open_schrijven(const char* pad) {
-    int fd = ::open(pad, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, bestand_modus);
-    // An existing file keeps its old bits on open: make it private every time.
+    // A new file is private from the start; the temporary file is new on every
+    // write but one that follows a failed write.
+    int fd = ::open(pad, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bestand_modus);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    // A file left behind keeps its old bits on open: make it private.
+    fd = ::open(pad, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && ::fchmod(fd, bestand_modus) != 0) {
         int e = errno;
         ::close(fd);
@@ -127,13 +131,15 @@ Bestandsdiensten& echte_bestandsdiensten() {
 // ---- writing ----
 
 std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::string_view bytes, Bestandsdiensten& d) {
-    if (pad.has_parent_path())
-        if (int e = maak_mappen(pad.parent_path(), d)) return std::unexpected(fout_van(e));
-
     fs::path tijdelijk = pad;
     tijdelijk.replace_extension("tmp");
 
     int fd = d.open_schrijven(tijdelijk.c_str());
+    // The folders are there after the first write: made only when missing.
+    if (fd < 0 && errno == ENOENT && pad.has_parent_path()) {
+        if (int e = maak_mappen(pad.parent_path(), d)) return std::unexpected(fout_van(e));
+        fd = d.open_schrijven(tijdelijk.c_str());
+    }
     if (fd < 0) return std::unexpected(fout_van(errno));
     auto mislukt = [&](int e) -> std::unexpected<std::error_code> {
         d.sluit(fd);

@@ -338,6 +338,25 @@ TEST_F(OpslagTest, AFailedWriteKeepsThePreviousFile) {
     EXPECT_EQ(lees_alles(hoofd()), oud);
 }
 
+TEST_F(OpslagTest, FoldersAreMadeOnlyWhenMissing) {
+    struct TelMappen final : Bestandsdiensten {
+        int mappen = 0;
+        int maak_map(const char* p, mode_t m) override {
+            ++mappen;
+            return Bestandsdiensten::maak_map(p, m);
+        }
+    } tel;
+    fs::remove_all(thuis / ".local");
+    ASSERT_TRUE(schrijf_veilig(hoofd(), "een", tel).has_value());
+    EXPECT_GT(tel.mappen, 0);
+    EXPECT_EQ(modus(datamap), 0700u);
+    tel.mappen = 0;
+    ASSERT_TRUE(schrijf_veilig(hoofd(), "twee", tel).has_value());
+    EXPECT_EQ(tel.mappen, 0);
+    EXPECT_EQ(lees_alles(hoofd()), "twee");
+    EXPECT_EQ(modus(hoofd()), 0600u);
+}
+
 TEST_F(OpslagTest, WritesArePrivateAndFollowNoLinks) {
     schrijf_ruw(hoofd(), "oud");
     ::chmod(hoofd().c_str(), 0644);
