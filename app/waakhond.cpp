@@ -155,8 +155,16 @@ std::vector<std::string> waakhond_args(const std::filesystem::path& logmap, Hers
     return {"--waakhond", herstart_optie(h), "--logboek=" + logmap.string()};
 }
 
+std::filesystem::path waakhond_programma(const std::filesystem::path& exe) {
+    auto los = exe.parent_path() / waakhond_naam;
+    if (::access(los.c_str(), X_OK) == 0) return los;
+    return exe;
+}
+
 std::expected<Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h) {
-    return start_kind(waakhond_args(logmap, h));
+    auto exe = eigen_pad();
+    if (!exe) return std::unexpected(exe.error());
+    return start_kind(waakhond_programma(*exe), waakhond_args(logmap, h));
 }
 
 Waakhond::Waakhond(std::filesystem::path logmap, Herstart herstart, std::optional<Kind> kind, Starter starter)

@@ -47,6 +47,14 @@ struct RolOmgeving {
 int waakhond_rol(std::span<const std::string> args, int invoer, const RolOmgeving& omg);
 int aflossing_rol(std::span<const std::string> args, int invoer, const RolOmgeving& omg);
 
+// The program's executable and the watchdog's own small one beside it.
+inline constexpr std::string_view programma_naam = "zindra";
+inline constexpr std::string_view waakhond_naam = "zindra-waakhond";
+
+// The executable that runs the watchdog for the program at `exe`: the small one
+// beside it when it is there, else the program itself in its "--waakhond" role.
+std::filesystem::path waakhond_programma(const std::filesystem::path& exe);
+
 // "--waakhond", "--herstart=teller:tijd", "--logboek=<map>".
 std::vector<std::string> waakhond_args(const std::filesystem::path& logmap, Herstart h);
 std::expected<Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h);

@@ -87,6 +87,12 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
     EXPECT_EQ(s[0].app, eerste);
     ASSERT_GT(s[0].waakhond, 0);
     EXPECT_NE(argumenten(s[0].waakhond).find("--waakhond --herstart=0:0 --logboek="), std::string::npos);
+    // The watchdog is the small executable beside the program: no shell, no web engine in its memory.
+    auto hond = "/proc/" + std::to_string(s[0].waakhond);
+    EXPECT_EQ(fs::read_symlink(hond + "/exe").filename(), "zindra-waakhond");
+    auto kaart = lees_bestand(hond + "/maps");
+    for (const char* bib : {"libgtk", "libwebkit", "libjavascriptcore", "libssl", "libsodium"})
+        EXPECT_EQ(kaart.find(bib), std::string::npos) << bib;
     // Start-up's first tick and commit wrote the fresh state, privately.
     auto data = map.pad / "data" / "nl.zindra.app" / "zindra.json";
     EXPECT_EQ(lees_bestand(data).rfind("{\"staat\":{\"phase\":\"atHearth\"", 0), 0u);

@@ -1,0 +1,23 @@
+// zindra-waakhond: the watchdog child on its own, without the shell. It is
+// started and spoken to as the program's "--waakhond" role and relaunches the
+// program that lies beside it. Mapping GTK and WebKit only to read a pipe would
+// cost the watchdog tens of megabytes for nothing.
+#include "app/kindproces.hpp"
+#include "app/startopties.hpp"
+#include "app/waakhond.hpp"
+
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+using namespace zindra;
+
+int main(int argc, char** argv) {
+    app::negeer_sigpipe();
+    // What it brings back is the program beside it, not itself.
+    std::error_code fout;
+    auto zelf = std::filesystem::read_symlink("/proc/self/exe", fout);
+    if (!fout) app::onthoud_eigen_pad(zelf.parent_path() / app::programma_naam);
+    auto args = app::args_van(argc, argv);
+    return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+}
