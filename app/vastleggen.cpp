@@ -162,11 +162,16 @@ void AppVastlegger::wek_sync_als_nodig(Toestand& t, Moment nu) {
         wek();
         return;
     }
-    for (const char* sectie : wek_secties)
+    for (std::string_view sectie : wek_secties) {
+        // Only the session's section depends on the moment; the others were
+        // found equal to their base at this change count already.
+        if (sectie != "sessie" && secties_gelijk_ == t.wijziging) continue;
         if (kern::sectie_gewijzigd(t.boek.basis, sectie, s, t.bureaublad, nu)) {
             wek();
             return;
         }
+    }
+    secties_gelijk_ = t.wijziging;
 }
 
 }  // namespace zindra::app

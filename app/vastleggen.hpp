@@ -42,6 +42,8 @@ private:
     OpslagTekst opslag_;
     // The change counter of the last data-file text written (or found equal).
     std::optional<std::uint64_t> opgeslagen_;
+    // The change count at which every section but the session's equalled its base.
+    std::optional<std::uint64_t> secties_gelijk_;
     // A failing data-file write is retried by every commit but logged only
     // when its cause changes or a minute has passed. Touched under the lock.
     std::string laatsteSchrijfFout_;
