@@ -2,9 +2,9 @@
 // started and spoken to as the program's "--waakhond" role and relaunches the
 // program that lies beside it. Mapping GTK and WebKit only to read a pipe would
 // cost the watchdog tens of megabytes for nothing.
-#include "app/kindproces.hpp"
-#include "app/startopties.hpp"
-#include "app/waakhond.hpp"
+#include "app/basis/kindproces.hpp"
+#include "app/proces/startopties.hpp"
+#include "app/proces/waakhond.hpp"
 
 #include <filesystem>
 #include <system_error>

@@ -17,10 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/context.hpp"
-#include "app/gedeeld.hpp"
-#include "app/toestand.hpp"
-#include "app/vastleggen.hpp"
+#include "app/basis/context.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/toestand/toestand.hpp"
+#include "app/toestand/vastleggen.hpp"
 #include "kern/kalender.hpp"
 #include "kern/secties.hpp"
 
