@@ -55,7 +55,7 @@ export function tests({ server, artefacten }) {
               assert.match(t, /Zindra werkt dan door in het systeemvak\./);
               assert.equal(await page.getByRole('img', { name: 'Ctrl + Alt + F' }).count(), 1);
               await page.getByRole('button', { name: 'Over', exact: true }).click();
-              await page.waitForTimeout(300);
+              await page.waitForTimeout(1000);
               await foto(page, 'linux-instellingen');
             }
             if (scherm === 'slot') {
@@ -87,6 +87,7 @@ export function tests({ server, artefacten }) {
           assert.match(await tekst(page), /Gaat mee met de toestemming voor Firefox ESR\./);
           await geenVreemdeWoorden(page, 'toestemming');
           await page.evaluate(() => document.fonts.ready);
+          await page.waitForTimeout(800); // the panel's entrance
           await foto(page, 'linux-welkom-toestemming');
           await page.getByRole('button', { name: 'Geef toestemming' }).click();
           await page.locator('.welkom-browser[data-toestand="goed"]').first().waitFor();
