@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { metPagina } from './pagina.mjs';
 
 // Words that belong to another system: none of them may show under Linux.
-const VREEMD = /\bMac\b|macOS|menubalk|Option|⌥|⌃|Systeeminstellingen|Programma's|schijfkopie|Automatisering/;
+const VREEMD = /\bMac\b|macOS|menubalk|\bOption\b|⌥|⌃|Systeeminstellingen|Programma's|schijfkopie|Automatisering/;
 
 const tekst = (page) => page.evaluate(() => document.body.innerText);
 
@@ -87,7 +87,7 @@ export function tests({ server, artefacten }) {
           assert.match(await tekst(page), /Gaat mee met de toestemming voor Firefox ESR\./);
           await geenVreemdeWoorden(page, 'toestemming');
           await page.evaluate(() => document.fonts.ready);
-          await page.waitForTimeout(800); // the panel's entrance
+          await page.waitForTimeout(1500); // the panel's and the progress dots' entrance
           await foto(page, 'linux-welkom-toestemming');
           await page.getByRole('button', { name: 'Geef toestemming' }).click();
           await page.locator('.welkom-browser[data-toestand="goed"]').first().waitFor();

@@ -42,6 +42,10 @@ export const instellingToetsen = (platform: string) => (isLinux(platform) ? ['Ct
  */
 export const vraagtToestemming = (platform: string) => isMac(platform) || isLinux(platform);
 
+/** Without a tray, closing the main window only minimises it: there is always a way back. */
+export const ZONDER_VAK =
+  'Je bureaublad heeft geen systeemvak, dus het vlammetje van Zindra staat daar niet. Sluit je het venster, dan wordt het alleen geminimaliseerd: de vlam en het slot lopen door.';
+
 /** Under Linux the tabs are read through the desktop's accessibility, which the user switches on. */
 export const TOEGANKELIJKHEID = {
   waarom: 'Daarvoor moet de toegankelijkheid van je bureaublad aanstaan.',

@@ -10,7 +10,7 @@ import { KleineKnop } from '../onderdelen/knoppen';
 import { Schakelaar } from '../onderdelen/keuzes';
 import type { Browsers } from '../schermen/slot/useBrowsers';
 import { minutenTekst } from '../formats';
-import { isLinux, isMac, TOEGANKELIJKHEID, vakPlek } from '../platform';
+import { isLinux, isMac, TOEGANKELIJKHEID, vakPlek, ZONDER_VAK } from '../platform';
 import type { Beeld, BrowserRegel, CatalogusItem } from '../typen';
 import { stapNaam, tegelNaam } from './welkom';
 
@@ -262,10 +262,6 @@ export function WelkomBlijf({ beeld, aan, zet }: { beeld: Beeld; aan: boolean; z
     </>
   );
 }
-
-/** Without a tray, closing the main window only minimises it: there is always a way back. */
-export const ZONDER_VAK =
-  'Je bureaublad heeft geen systeemvak. Sluit je het venster, dan wordt het alleen geminimaliseerd: de vlam en het slot lopen door.';
 
 export function WelkomTelefoon() {
   return (

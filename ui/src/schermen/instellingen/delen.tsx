@@ -7,7 +7,7 @@ import { BevestigBlad } from '../../onderdelen/Blad';
 import { Instelling, Kaart } from '../../onderdelen/kaarten';
 import { PilKeuze, Schakelaar, Stapper } from '../../onderdelen/keuzes';
 import { KleineKnop } from '../../onderdelen/knoppen';
-import { instellingToetsen, isLinux } from '../../platform';
+import { instellingToetsen, isLinux, ZONDER_VAK } from '../../platform';
 import type { Voorkeuren } from '../../typen';
 import { useNavigatie } from '../../vensters/schermen';
 import { SlotInstellingen } from '../slotinstellingen/SlotInstellingen';
@@ -151,10 +151,7 @@ function VakTijd() {
   const { platform, systeemvak } = useBeeld().app;
   if (!systeemvak)
     return (
-      <Instelling
-        titel="Geen systeemvak"
-        onder="Je bureaublad heeft geen systeemvak, dus het vlammetje van Zindra staat daar niet. Sluit je het venster, dan wordt het alleen geminimaliseerd: de vlam en het slot lopen door."
-      />
+      <Instelling titel="Geen systeemvak" onder={ZONDER_VAK} />
     );
   const titel = isLinux(platform) ? 'Tijd in het systeemvak' : 'Tijd in de menubalk';
   return <VoorkeurRij naam="tijdInMenubalk" titel={titel} label={titel} onder="De resterende tijd naast het vlammetje, zolang de ronde loopt." />;
