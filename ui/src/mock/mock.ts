@@ -110,12 +110,12 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     else bericht(verdienen() ? 'Scroll-tijd voorbij. Het slot is weer dicht.' : 'Sleutel verlopen. Het slot is weer dicht.');
   };
 
-  const APPS = { macos: APPS_MACOS, windows: APPS_WINDOWS, linux: APPS_LINUX }[s.platform];
-  const BROWSERS = { macos: BROWSERS_MACOS, windows: BROWSERS_WINDOWS, linux: BROWSERS_LINUX }[s.platform];
+  const eigenApps = { macos: APPS_MACOS, windows: APPS_WINDOWS, linux: APPS_LINUX }[s.platform];
+  const eigenBrowsers = { macos: BROWSERS_MACOS, windows: BROWSERS_WINDOWS, linux: BROWSERS_LINUX }[s.platform];
   const linux = s.platform === 'linux';
 
   const toestemming = (id: string): ToestemmingStand => {
-    if (linux) return BROWSERS.some((b) => b.id === id) ? toegang(s) : 'nietActief';
+    if (linux) return eigenBrowsers.some((b) => b.id === id) ? toegang(s) : 'nietActief';
     if (s.toestemmingen[id]) return s.toestemmingen[id];
     if (GECKO.has(id)) return s.scenario === 'nieuw' || s.meekijken ? 'nogNietGevraagd' : 'gegeven';
     if (id === 'com.apple.Safari') return standaardSafari(s);
@@ -253,13 +253,13 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     },
     apps_lijst: async () => {
       await wacht(250);
-      return APPS;
+      return eigenApps;
     },
     app_icoon: (a) => {
       const pad = String(a.pad ?? '');
-      return tekenIcoon(pad, linux ? APPS.find((x) => x.pad === pad)?.naam : undefined);
+      return tekenIcoon(pad, linux ? eigenApps.find((x) => x.pad === pad)?.naam : undefined);
     },
-    browsers: () => BROWSERS.map((b) => ({ ...b, toestemming: toestemming(b.id) })),
+    browsers: () => eigenBrowsers.map((b) => ({ ...b, toestemming: toestemming(b.id) })),
     toestemming: (a) => toestemming(String(a.id)),
     vraag_toestemming: async (a) => {
       const id = String(a.id);
