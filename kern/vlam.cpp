@@ -77,7 +77,7 @@ bool ontsteek(Werkstaat& ws, Moment nu) {
     s.laatsteRondeStart = nu;
     voeg_stempel_toe(s.rondesGezien, nu);
     std::int64_t ronde = plus_sat(dag_som_op(s.stats, nu, ws.tijdzone).rounds, 1);
-    meld_succes(ws, vul("De vlam brandt. Ronde {}: {} minuten focus.", ronde, m));
+    meld_succes(ws, vul("De vlam brandt. Ronde {}: {} focus.", ronde, minuten_tekst(m)));
     return true;
 }
 
@@ -119,8 +119,8 @@ void tel_ronde(Werkstaat& ws, Moment nu) {
     if (doel_gehaald) s.lastGoalCelebrationDay = vandaag;
 
     ws.gevolgen.emplace_back(Feest{r, s.config.dailyGoal, verdiend, doel_gehaald, lang});
-    meld_succes(ws, lang ? vul("Vier rondes! Lange pauze: {} minuten.", s.config.longBreakMinutes)
-                         : vul("Ronde geteld. Pauze: {} minuten.", s.config.shortBreakMinutes));
+    meld_succes(ws, lang ? vul("Vier rondes! Lange pauze: {}.", minuten_tekst(s.config.longBreakMinutes))
+                         : vul("Ronde geteld. Pauze: {}.", minuten_tekst(s.config.shortBreakMinutes)));
 }
 
 void open_sessie(Werkstaat& ws, Moment nu, std::uint64_t n) {

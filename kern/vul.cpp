@@ -11,4 +11,6 @@ std::string met_nullen(std::int64_t n, int breedte) {
     return cijfers;
 }
 
+std::string minuten_tekst(std::int64_t n) { return vul(n == 1 ? "{} minuut" : "{} minuten", n); }
+
 }  // namespace zindra::kern

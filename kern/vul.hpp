@@ -39,4 +39,7 @@ std::string vul(std::string_view patroon, const Args&... args) {
 // n written with at least `breedte` digits, zero-padded (a sign comes first).
 std::string met_nullen(std::int64_t n, int breedte);
 
+// A number of minutes as the user reads it: "1 minuut", "25 minuten".
+std::string minuten_tekst(std::int64_t n);
+
 }  // namespace zindra::kern

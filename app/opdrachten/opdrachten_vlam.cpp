@@ -13,6 +13,7 @@
 #include "kern/kalender.hpp"
 #include "kern/reken.hpp"
 #include "kern/vlam.hpp"
+#include "kern/vul.hpp"
 
 namespace zindra::app::lichaam {
 
@@ -110,7 +111,7 @@ Uitslag start_scroll(const Opdrachtomgeving& o, const Argumenten& args) {
         std::int64_t n = std::min(s.tegoedSeconds, kern::maal_sat(std::max<std::int64_t>(m, 1), 60));
         if (n < kern::kleinste_plak) return weiger("Daar is nu geen tegoed voor.");
         kern::open_sessie(ws, nu, static_cast<std::uint64_t>(n));
-        kern::meld_succes(ws, vul("Het slot is {} minuten open. Geniet ervan.", n / 60));
+        kern::meld_succes(ws, vul("Het slot is {} open. Geniet ervan.", kern::minuten_tekst(n / 60)));
         return niets();
     });
 }
@@ -148,7 +149,7 @@ Uitslag start_sleutel(const Opdrachtomgeving& o, const Argumenten&) {
         f.dag = kern::dag_sleutel(nu, ws.tijdzone);
         f.som = som;
         ws.feiten.push_back(std::move(f));
-        kern::meld_succes(ws, vul("Sleutel: {} minuten open.", h));
+        kern::meld_succes(ws, vul("Sleutel: {} open.", kern::minuten_tekst(h)));
         return niets();
     });
 }

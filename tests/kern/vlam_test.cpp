@@ -148,7 +148,7 @@ TEST_F(Vlam, ShortestRoundAndRoundWithUnknownStart) {
     s.config.focusMinutes = 0;
     ASSERT_TRUE(ontsteek(ws, t0));
     EXPECT_EQ(s.roundEndsAt, t0 + 60'000);
-    EXPECT_EQ(std::get<Bericht>(ws.gevolgen.back()).tekst, "De vlam brandt. Ronde 1: 1 minuten focus.");
+    EXPECT_EQ(std::get<Bericht>(ws.gevolgen.back()).tekst, "De vlam brandt. Ronde 1: 1 minuut focus.");
     tik(ws, t0 + 60'000);
     s.laatsteRondeStart.reset();  // a round that came from another device
     bron->getal = 0x0f00;

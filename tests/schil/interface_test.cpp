@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace zindra;
@@ -46,6 +47,30 @@ schil::SchilOpties ui_opties() {
 }
 
 constexpr const char* drift = "document.querySelector('.achtergrond').style.getPropertyValue('--drift')";
+
+// Runs the real shell with its main window on a fresh dispatcher; `bestuur` drives
+// it from a thread of its own and stops it. `voor` runs on the main thread first.
+void met_hoofdvenster(const std::function<void(app::Gedeeld&)>& begin, const std::function<void()>& voor,
+                      const std::function<void(schil::GtkSchil&)>& bestuur) {
+    app::Looptijd looptijd;
+    zindra::proef::ProefOmgeving proef(looptijd);
+    begin(proef.gedeeld);
+    schil::Afhandelaars afh;
+    afh.opdracht = app::opdracht_afhandelaar(proef.omgeving);
+    schil::GtkSchil schil(ui_opties(), afh);
+    std::thread bestuurder;
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
+        voor();
+        if (auto r = app::bouw_hoofdvenster(s, true); !r) return r;
+        bestuurder = std::thread([&s, &bestuur] { bestuur(s); });
+        return {};
+    });
+    if (bestuurder.joinable()) bestuurder.join();
+    EXPECT_EQ(code, 0);
+    looptijd.wacht();
+}
 
 }  // namespace
 
@@ -102,49 +127,64 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
 TEST(Interface, AHiddenWindowsPageIsHiddenAndStandsStill) {
     if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
     for (bool animaties : {true, false}) {
-        app::Looptijd looptijd;
-        zindra::proef::ProefOmgeving proef(looptijd);
-        schil::Afhandelaars afh;
-        afh.opdracht = app::opdracht_afhandelaar(proef.omgeving);
-        schil::GtkSchil schil(ui_opties(), afh);
-        std::thread bestuurder;
-        char naam[] = "zindra-proef";
-        char* argv[] = {naam, nullptr};
-        int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
+        auto zet_animaties = [animaties] {
             g_object_set(gtk_settings_get_default(), "gtk-enable-animations", animaties, nullptr);
-            if (auto r = app::bouw_hoofdvenster(s, true); !r) return r;
-            bestuurder = std::thread([&s, animaties] {
-                std::string laatste;
-                EXPECT_TRUE(wacht_op(s, "hoofd", "document.querySelector('.achtergrond') !== null", "true", &laatste))
-                    << laatste;
-                EXPECT_EQ(s.voer_js_uit("hoofd", "document.visibilityState"), "\"visible\"");
-                EXPECT_EQ(s.voer_js_uit("hoofd", "matchMedia('(prefers-reduced-motion: reduce)').matches"),
-                          animaties ? "false" : "true");
-                auto voor = s.voer_js_uit("hoofd", drift);
-                std::this_thread::sleep_for(2500ms);
-                auto na = s.voer_js_uit("hoofd", drift);
-                if (animaties) {
-                    EXPECT_NE(voor, na) << "de achtergrond drijft niet";
-                } else {
-                    EXPECT_EQ(voor, "\"\"");
-                    EXPECT_EQ(na, "\"\"");
-                }
+        };
+        met_hoofdvenster([](app::Gedeeld&) {}, zet_animaties, [animaties](schil::GtkSchil& s) {
+            std::string laatste;
+            EXPECT_TRUE(wacht_op(s, "hoofd", "document.querySelector('.achtergrond') !== null", "true", &laatste))
+                << laatste;
+            EXPECT_EQ(s.voer_js_uit("hoofd", "document.visibilityState"), "\"visible\"");
+            EXPECT_EQ(s.voer_js_uit("hoofd", "matchMedia('(prefers-reduced-motion: reduce)').matches"),
+                      animaties ? "false" : "true");
+            auto voor = s.voer_js_uit("hoofd", drift);
+            std::this_thread::sleep_for(2500ms);
+            auto na = s.voer_js_uit("hoofd", drift);
+            if (animaties) {
+                EXPECT_NE(voor, na) << "de achtergrond drijft niet";
+            } else {
+                EXPECT_EQ(voor, "\"\"");
+                EXPECT_EQ(na, "\"\"");
+            }
 
-                s.verberg("hoofd");
-                EXPECT_TRUE(wacht_op(s, "hoofd", "document.visibilityState", "\"hidden\"", &laatste)) << laatste;
-                voor = s.voer_js_uit("hoofd", drift);
-                std::this_thread::sleep_for(2500ms);
-                EXPECT_EQ(s.voer_js_uit("hoofd", drift), voor);
+            s.verberg("hoofd");
+            EXPECT_TRUE(wacht_op(s, "hoofd", "document.visibilityState", "\"hidden\"", &laatste)) << laatste;
+            voor = s.voer_js_uit("hoofd", drift);
+            std::this_thread::sleep_for(2500ms);
+            EXPECT_EQ(s.voer_js_uit("hoofd", drift), voor);
 
-                s.toon("hoofd");
-                EXPECT_TRUE(wacht_op(s, "hoofd", "document.visibilityState", "\"visible\"", &laatste)) << laatste;
-                s.stop(0);
-            });
-            return {};
+            s.toon("hoofd");
+            EXPECT_TRUE(wacht_op(s, "hoofd", "document.visibilityState", "\"visible\"", &laatste)) << laatste;
+            s.stop(0);
         });
-        if (bestuurder.joinable()) bestuurder.join();
-        EXPECT_EQ(code, 0);
-        looptijd.wacht();
     }
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
+}
+
+// A refusal travels back through the real bridge to the page: asking to join a
+// fire while the sync service cannot be reached shows the program's own text.
+TEST(Interface, ARefusedJoinShowsTheProgramsText) {
+    if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
+    auto ingewerkt = [](app::Gedeeld& g) {
+        g.verander([](app::Toestand& t, kern::Moment) { t.voorkeuren.ingewerkt = true; });
+    };
+    met_hoofdvenster(ingewerkt, [] {}, [](schil::GtkSchil& s) {
+        std::string laatste;
+        auto knop = [](std::string_view kiezer, std::string_view tekst) {
+            return "[...document.querySelectorAll('" + std::string(kiezer) + "')].find(k => k.textContent === '" +
+                   std::string(tekst) + "')";
+        };
+        EXPECT_TRUE(wacht_op(s, "hoofd", knop(".rail-knop", "Apparaten") + " !== undefined", "true", &laatste))
+            << laatste;
+        s.voer_js_uit("hoofd", knop(".rail-knop", "Apparaten") + ".click(); true");
+        std::string aansluiten = knop("button", "Sluit aan bij je vuur");
+        EXPECT_TRUE(wacht_op(s, "hoofd", aansluiten + " !== undefined", "true", &laatste)) << laatste;
+        s.voer_js_uit("hoofd", aansluiten + ".click(); true");
+        // Without a sync service the program refuses, and the page shows its text.
+        EXPECT_TRUE(wacht_op(s, "hoofd", "document.querySelector('.toast.waarschuwing')?.textContent ?? ''",
+                             R"("Geen verbinding. Probeer het zo nog eens.")", &laatste))
+            << laatste;
+        EXPECT_TRUE(wacht_op(s, "hoofd", aansluiten + ".disabled", "false", &laatste)) << laatste;
+        s.stop(0);
+    });
 }

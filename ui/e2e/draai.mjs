@@ -16,6 +16,7 @@ import { tests as slotTests } from './slot.mjs';
 import { tests as vlamTests } from './vlam.mjs';
 import { tests as vlambeeldTests } from './vlambeeld.mjs';
 import { tests as beheerTests } from './beheer.mjs';
+import { tests as linuxTests } from './linux.mjs';
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const ui = resolve(hier, '..');
@@ -53,7 +54,7 @@ async function startUiserver() {
 
 const omgeving = { server, artefacten, startUiserver, ui };
 const filter = process.env.ZINDRA_E2E_FILTER; // run only the tests whose name contains this text
-const alle = [...scenarioTests(omgeving), ...gedragTests(omgeving), ...ingebouwdTests(omgeving), ...schilTests(omgeving), ...slotTests(omgeving), ...vlamTests(omgeving), ...vlambeeldTests(omgeving), ...beheerTests(omgeving)].filter(
+const alle = [...scenarioTests(omgeving), ...gedragTests(omgeving), ...ingebouwdTests(omgeving), ...schilTests(omgeving), ...slotTests(omgeving), ...vlamTests(omgeving), ...vlambeeldTests(omgeving), ...beheerTests(omgeving), ...linuxTests(omgeving)].filter(
   (t) => !filter || t.naam.includes(filter),
 );
 let geslaagd = 0;

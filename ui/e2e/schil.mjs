@@ -65,9 +65,20 @@ export function tests({ server, ui }) {
           // An event from the program reaches the page as data.
           await page.evaluate(() => window.__ZINDRA__.ontvang('open', JSON.stringify({ scherm: 'apparaten', actie: null })));
           assert.equal(await page.locator('.schil').getAttribute('data-scherm'), 'apparaten');
-          await page.evaluate(() => window.__ZINDRA__.ontvang('bericht', JSON.stringify({ tekst: '<img src=x onerror=alert(1)>', stijl: 'info' })));
-          assert.equal(await page.locator('.toast').innerText(), '<img src=x onerror=alert(1)>');
-          assert.equal(await page.locator('.toast img').count(), 0);
+          // The toast lasts 3.5 s: the page itself notes what it showed, so a slow machine cannot miss it.
+          const toast = await page.evaluate(
+            () =>
+              new Promise((klaar) => {
+                new MutationObserver((_, o) => {
+                  const t = document.querySelector('.toast');
+                  if (!t) return;
+                  o.disconnect();
+                  klaar({ tekst: t.textContent, beelden: t.querySelectorAll('img').length });
+                }).observe(document.body, { childList: true, subtree: true });
+                window.__ZINDRA__.ontvang('bericht', JSON.stringify({ tekst: '<img src=x onerror=alert(1)>', stijl: 'info' }));
+              }),
+          );
+          assert.deepEqual(toast, { tekst: '<img src=x onerror=alert(1)>', beelden: 0 });
         }),
     },
     {

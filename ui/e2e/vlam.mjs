@@ -70,12 +70,15 @@ export function tests({ server, artefacten }) {
           for (let i = 0; i < 3; i++) {
             // Clicking beside the field keeps the focus there.
             await page.locator('.sleutel-kop').click();
+            // The success view closes itself after 2.6 s: the page's clock stands still for the last answer.
+            if (i === 2) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 50));
             await page.keyboard.type(await antwoord(page));
           }
           await page.getByRole('dialog', { name: 'Sleutel gehaald' }).waitFor();
           await page.screenshot({ path: `${artefacten}/sleutel-gehaald.png` });
           await page.keyboard.press('Enter');
           await page.getByRole('dialog').waitFor({ state: 'detached' });
+          await page.clock.resume();
           await page.getByText('Sleutel · het slot is open').waitFor();
         }),
     },

@@ -12,6 +12,10 @@ export function aftelTekst(einde: number, nuMs: number = nu()): string {
   return h > 0 ? `${h}:${twee(m)}:${twee(s % 60)}` : `${m}:${twee(s % 60)}`;
 }
 
+/** A count with its noun in the singular for 1: "1 minuut", "5 minuten". */
+export const telTekst = (n: number, een: string, meer: string) => `${n} ${n === 1 ? een : meer}`;
+export const minutenTekst = (n: number) => telTekst(n, 'minuut', 'minuten');
+
 export function duurTekst(minuten: number): string {
   if (minuten < 60) return `${minuten} min`;
   const h = Math.floor(minuten / 60);

@@ -149,14 +149,25 @@ export interface Beeld {
   handmatig: boolean;
   slot: SlotBeeld;
   week: WeekDag[];
-  bureaublad: { sites: string[]; appsMacos: AppRef[]; appsWindows: AppRef[] };
+  bureaublad: { sites: string[]; appsMacos: AppRef[]; appsWindows: AppRef[]; appsLinux: AppRef[] };
   apps: AppRef[];
   toestemmingNodig: string[];
   meestartenVast: string | null;
   bijwerken: Bijwerken;
   voorkeuren: Voorkeuren;
   sync: SyncBeeld;
-  app: { versie: string; platform: string; vanSchijfkopie: boolean; klokVerschil: number; proef: boolean };
+  app: {
+    versie: string;
+    /** "macos", "windows" or "linux". */
+    platform: string;
+    vanSchijfkopie: boolean;
+    klokVerschil: number;
+    proef: boolean;
+    /** What this session cannot enforce of the lock, in one plain line; null when it can do everything. */
+    beperking: string | null;
+    /** False when the desktop has no tray for the program's item. */
+    systeemvak: boolean;
+  };
 }
 
 export interface Bericht {

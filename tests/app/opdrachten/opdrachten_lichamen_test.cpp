@@ -122,10 +122,10 @@ TEST_F(Lichamen, SpendingCredit) {
         std::int64_t sessie;  // seconds opened
         const char* bericht;
     } gevallen[] = {
-        {R"({"minuten":0})", 600, Json(), 60, "Het slot is 1 minuten open. Geniet ervan."},
-        {R"({"minuten":-5})", 600, Json(), 60, "Het slot is 1 minuten open. Geniet ervan."},
+        {R"({"minuten":0})", 600, Json(), 60, "Het slot is 1 minuut open. Geniet ervan."},
+        {R"({"minuten":-5})", 600, Json(), 60, "Het slot is 1 minuut open. Geniet ervan."},
         {R"({"minuten":9223372036854775807})", 600, Json(), 600, "Het slot is 10 minuten open. Geniet ervan."},
-        {R"({"minuten":5})", 90, Json(), 90, "Het slot is 1 minuten open. Geniet ervan."},
+        {R"({"minuten":5})", 90, Json(), 90, "Het slot is 1 minuut open. Geniet ervan."},
         {R"({"minuten":5})", 59, weigering("Daar is nu geen tegoed voor."), 0, nullptr},
     };
     for (const auto& g : gevallen) {

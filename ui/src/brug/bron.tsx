@@ -3,6 +3,7 @@
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { api } from './api';
 import { zetKlokVerschil } from './klok';
+import { vulAan } from '../platform';
 import type { Beeld, Bericht, CatalogusItem, Stijl } from '../typen';
 
 export interface Toast {
@@ -93,7 +94,7 @@ export function Bron({ children }: { children: ReactNode }) {
       if (!levend || !b || typeof b !== 'object') return;
       heeftBeeld = true;
       zetKlokVerschil((b as Beeld).app?.klokVerschil);
-      zetBeeld(b as Beeld);
+      zetBeeld(vulAan(b as Beeld));
     };
     // Listeners first: an event may arrive before the first reply.
     const stopBeeld = api.op('beeld', neem);

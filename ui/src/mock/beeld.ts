@@ -1,7 +1,8 @@
 // The view model the mock sends, derived from its state by the program's rules.
-import type { Beeld, DagStats, WeekDag } from '../typen';
+import type { Beeld, DagStats, ToestemmingStand, WeekDag } from '../typen';
 import type { MockStaat } from './staat';
-import { handmatig, slotFeiten } from './staat';
+import { eigenLijst, handmatig, slotFeiten } from './staat';
+import { BROWSERS_LINUX } from './gegevens';
 import { vlamSchaal } from './schild';
 import {
   dagSleutel, kluisDicht, LEGE_DAG, lopendEinde, middernacht, sleutelBlokkade, slotStand, slotStandHier,
@@ -69,6 +70,8 @@ export function maakBeeld(s: MockStaat, nu: number): Beeld {
     if (safari !== 'gegeven') toestemmingNodig.push('Safari');
     if (s.meekijken && s.toestemmingen['app.zen-browser.zen'] !== 'gegeven') toestemmingNodig.push('Zen');
   }
+  if (s.platform === 'linux' && toegang(s) !== 'gegeven')
+    toestemmingNodig.push(...BROWSERS_LINUX.filter((b) => b.actief).map((b) => b.naam));
   return {
     staat: {
       phase: s.phase, roundStartedAt: s.roundStartedAt, roundEndsAt: s.roundEndsAt, pauseEndsAt: s.pauseEndsAt,
@@ -100,8 +103,8 @@ export function maakBeeld(s: MockStaat, nu: number): Beeld {
       vangnetActief: s.config.vangnet,
     },
     week,
-    bureaublad: { sites: s.sites, appsMacos: s.appsMacos, appsWindows: s.appsWindows },
-    apps: s.platform === 'windows' ? s.appsWindows : s.appsMacos,
+    bureaublad: { sites: s.sites, appsMacos: s.appsMacos, appsWindows: s.appsWindows, appsLinux: s.appsLinux },
+    apps: s[eigenLijst(s)],
     toestemmingNodig,
     meestartenVast: s.config.vangnet
       ? 'Blijft aan zolang je vangnet aan staat'
@@ -113,10 +116,20 @@ export function maakBeeld(s: MockStaat, nu: number): Beeld {
     bijwerken: { ...s.bijwerken, vast: brandt ? 'Bijwerken kan na je ronde' : dicht ? 'Bijwerken kan als de kluis open is' : null },
     voorkeuren: s.voorkeuren,
     sync: s.sync,
-    app: { versie: '1.0.0', platform: s.platform, vanSchijfkopie: s.vanSchijfkopie, klokVerschil: 0, proef: s.proef },
+    app: {
+      versie: '1.0.0', platform: s.platform, vanSchijfkopie: s.vanSchijfkopie, klokVerschil: 0, proef: s.proef,
+      beperking: s.beperking, systeemvak: s.systeemvak,
+    },
   };
 }
 
 export function standaardSafari(s: MockStaat): 'gegeven' | 'nogNietGevraagd' | 'geweigerd' {
   return s.scenario === 'toestemming' || s.scenario === 'nieuw' ? 'nogNietGevraagd' : s.scenario === 'geweigerd' ? 'geweigerd' : 'gegeven';
+}
+
+/** Linux: the desktop's accessibility, one switch for every browser; an answer given earlier wins. */
+export const TOEGANG = 'toegankelijkheid';
+export function toegang(s: MockStaat): ToestemmingStand {
+  if (s.toestemmingen[TOEGANG]) return s.toestemmingen[TOEGANG];
+  return ['toestemming', 'nieuw', 'meekijken'].includes(s.scenario) ? 'nogNietGevraagd' : s.scenario === 'geweigerd' ? 'geweigerd' : 'gegeven';
 }

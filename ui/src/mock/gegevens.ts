@@ -53,6 +53,23 @@ export const APPS_MACOS: AppRegel[] = [
   mac('Agenda', 'com.apple.iCal', false),
 ];
 
+// Desktop entries as the program lists them: the entry's id, from the distribution, Flatpak or Snap.
+const MAPPEN = {
+  deb: '/usr/share/applications',
+  flatpak: '/var/lib/flatpak/exports/share/applications',
+  snap: '/var/lib/snapd/desktop/applications',
+};
+const lin = (naam: string, bestand: string, voorgesteld: boolean, waar: keyof typeof MAPPEN = 'deb'): AppRegel => ({
+  id: `${bestand}.desktop`, naam, pad: `${MAPPEN[waar]}/${bestand}.desktop`, voorgesteld,
+});
+
+export const APPS_LINUX: AppRegel[] = [
+  lin('Discord', 'discord', true), lin('Steam', 'steam', true), lin('Spotify', 'com.spotify.Client', true, 'flatpak'),
+  lin('Telegram', 'org.telegram.desktop', true, 'flatpak'), lin('Signal', 'signal-desktop_signal-desktop', true, 'snap'),
+  lin('Teksteditor', 'org.gnome.TextEditor', false), lin('Visual Studio Code', 'code', false),
+  lin('LibreOffice Writer', 'libreoffice-writer', false), lin('GIMP', 'gimp', false), lin('Agenda', 'org.gnome.Calendar', false),
+];
+
 export const APPS_WINDOWS: AppRegel[] = [
   win('Discord', 'Discord.exe', true), win('Steam', 'steam.exe', true), win('WhatsApp', 'WhatsApp.exe', true),
   win('Spotify', 'Spotify.exe', true), win('Visual Studio Code', 'Code.exe', false),
@@ -80,11 +97,24 @@ export const BROWSERS_WINDOWS: BrowserBasis[] = [
   { ...b('firefox.exe', 'Firefox', 'firefox'), plek: null },
 ];
 
+// Under Linux every browser is read through the desktop's accessibility: one switch for all.
+export const BROWSERS_LINUX: BrowserBasis[] = [
+  b('firefox-esr.desktop', 'Firefox ESR', 'firefox'),
+  { ...b('chromium.desktop', 'Chromium', 'chromium'), plek: 'toegankelijkheid' },
+  { ...b('google-chrome.desktop', 'Google Chrome', 'chromium', true, false), plek: 'toegankelijkheid' },
+];
+
 export const GECKO = new Set(['app.zen-browser.zen', 'org.mozilla.firefox', 'firefox.exe']);
 
-/** A drawn application icon: a coloured rounded square with the name's first letter. */
-export function tekenIcoon(pad: string): string {
-  const naam = pad.split(/[\\/]/).filter(Boolean).pop() ?? '';
+/** What a session that cannot hide applications says about its lock. */
+export const VOORBEELD_BEPERKING = 'Deze sessie kan geen apps verbergen. Websites gaan wel dicht.';
+
+/**
+ * A drawn application icon: a coloured rounded square with the first letter of the file's name,
+ * or of the given name (a desktop entry's file is named by reverse domain, com.spotify.Client.desktop).
+ */
+export function tekenIcoon(pad: string, eigenNaam?: string): string {
+  const naam = eigenNaam ?? pad.split(/[\\/]/).filter(Boolean).pop() ?? '';
   let h = 0;
   for (const c of naam) h = (h * 31 + c.charCodeAt(0)) % 360;
   const letter = (naam[0] ?? '?').toUpperCase().replace(/[<>&"']/g, '?');

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Beeld } from '../typen';
+import type { AppRegel, Beeld, BrowserRegel } from '../typen';
 import { CATALOGUS } from './gegevens';
 import { maakMock, normaliseerSite, vraagApparaat } from './mock';
 import { leesParameters } from './staat';
@@ -144,6 +144,7 @@ describe('mock backend', () => {
   it.each([
     ['ww12-abcd', { naam: 'Werk-pc', platform: 'windows' }],
     ['MM123456', { naam: 'Mijn MacBook Air', platform: 'macos' }],
+    ['LL123456', { naam: 'Werkstation', platform: 'linux' }],
     ['R4TW8HJC', { naam: 'Mijn iPhone', platform: 'ios' }],
     ['R4TW8HJ', null],
     ['ZZ345678', null],
@@ -173,6 +174,48 @@ describe('mock backend', () => {
     expect(w.toestemmingNodig).toEqual([]);
     expect((await mock('scenario=meekijken').beeld()).toestemmingNodig).toEqual(['Zen']);
     expect((await mock('scenario=toestemming').beeld()).toestemmingNodig).toEqual(['Safari']);
+  });
+
+  it('plays a Linux desktop: desktop entries, the Linux list, one accessibility switch for every browser', async () => {
+    const { m, beeld } = mock('platform=linux&scenario=toestemming');
+    const b = await beeld();
+    expect(b.app).toMatchObject({ platform: 'linux', beperking: null, systeemvak: true });
+    expect(b.voorkeuren.apparaatNaam).toBe('Mijn laptop');
+    expect(b.apps).toEqual([{ id: 'discord.desktop', naam: 'Discord' }]);
+    expect(b.bureaublad.appsLinux).toEqual(b.apps);
+    const lijst = m.vraag('apps_lijst');
+    await vi.advanceTimersByTimeAsync(250);
+    const apps = (await lijst) as AppRegel[];
+    expect(apps.every((a) => a.id.endsWith('.desktop') && a.pad.endsWith(`/${a.id}`))).toBe(true);
+    expect(apps.find((a) => a.naam === 'Spotify')?.pad).toBe('/var/lib/flatpak/exports/share/applications/com.spotify.Client.desktop');
+    // The drawn icon of a desktop entry takes the application's name, not the reverse domain.
+    expect(decodeURIComponent(String(await m.vraag('app_icoon', { pad: apps.find((a) => a.naam === 'Spotify')!.pad })))).toContain('>S</text>');
+    await m.vraag('app_erbij', { id: 'steam.desktop', naam: 'Steam' });
+    const na = await beeld();
+    expect(na.bureaublad.appsLinux.map((a) => a.id)).toEqual(['discord.desktop', 'steam.desktop']);
+    expect(na.bureaublad.appsMacos.map((a) => a.id)).toEqual(['com.hnc.Discord']);
+
+    expect(b.toestemmingNodig).toEqual(['Firefox ESR', 'Chromium']);
+    const browsers = (await m.vraag('browsers')) as BrowserRegel[];
+    expect(browsers.map((x) => [x.id, x.plek, x.toestemming])).toEqual([
+      ['firefox-esr.desktop', 'toegankelijkheid', 'nogNietGevraagd'],
+      ['chromium.desktop', 'toegankelijkheid', 'nogNietGevraagd'],
+      ['google-chrome.desktop', 'toegankelijkheid', 'nogNietGevraagd'],
+    ]);
+    const gevraagd = m.vraag('vraag_toestemming', { id: 'firefox-esr.desktop' });
+    await vi.advanceTimersByTimeAsync(600);
+    await expect(gevraagd).resolves.toBe('gegeven');
+    await expect(m.vraag('toestemming', { id: 'chromium.desktop' })).resolves.toBe('gegeven');
+    expect((await beeld()).toestemmingNodig).toEqual([]);
+  });
+
+  it('on Linux never runs from a disk image; a limited session and a missing tray are scenarios of their own', async () => {
+    expect((await mock('platform=linux&scenario=schijfkopie').beeld()).app.vanSchijfkopie).toBe(false);
+    expect((await mock('platform=macos&scenario=schijfkopie').beeld()).app.vanSchijfkopie).toBe(true);
+    expect((await mock('platform=linux&scenario=beperkt').beeld()).app.beperking).toBe('Deze sessie kan geen apps verbergen. Websites gaan wel dicht.');
+    expect((await mock('platform=linux&systeemvak=uit').beeld()).app.systeemvak).toBe(false);
+    const schild = await mock('platform=linux&venster=schild&scenario=browserdicht').m.vraag('schild_stand');
+    expect(schild).toMatchObject({ doelwit: 'Firefox ESR', tekst: { titel: 'Firefox ESR staat op slot' } });
   });
 
   it('walks an update through fetching and installing', async () => {

@@ -1,11 +1,15 @@
 // The mock backend: the program simulated in the page, for design work,
 // demonstrations and tests in an ordinary browser. Nothing reaches the computer.
 import type { Backend } from '../brug/backend';
+import { minutenTekst } from '../formats';
 import type { Configuratie, DagStats, Stijl, ToestemmingStand } from '../typen';
-import { maakBeeld, standaardSafari } from './beeld';
-import { APPS_MACOS, APPS_WINDOWS, BROWSERS_MACOS, BROWSERS_WINDOWS, CATALOGUS, GECKO, tekenIcoon, VOORBEELD_VIDEOSITE } from './gegevens';
+import { maakBeeld, standaardSafari, toegang, TOEGANG } from './beeld';
+import {
+  APPS_LINUX, APPS_MACOS, APPS_WINDOWS, BROWSERS_LINUX, BROWSERS_MACOS, BROWSERS_WINDOWS, CATALOGUS, GECKO, tekenIcoon,
+  VOORBEELD_VIDEOSITE,
+} from './gegevens';
 import { schildStand } from './schild';
-import { beginStaat, gekoppeldeGroep, leesParameters, type MockParameters, type MockStaat } from './staat';
+import { beginStaat, eigenLijst, gekoppeldeGroep, leesParameters, type MockParameters, type MockStaat } from './staat';
 import { dagSleutel, kluisDicht, LEGE_DAG, MINUUT, sleutelBlokkade, tijdvakGeldig } from './tijd';
 
 type Handler = (args: Record<string, unknown>, nu: number) => unknown;
@@ -32,6 +36,7 @@ export function vraagApparaat(code: string): { naam: string; platform: string } 
   if (c.length !== 8 || c.startsWith('ZZ')) return null;
   if (c.startsWith('WW')) return { naam: 'Werk-pc', platform: 'windows' };
   if (c.startsWith('MM')) return { naam: 'Mijn MacBook Air', platform: 'macos' };
+  if (c.startsWith('LL')) return { naam: 'Werkstation', platform: 'linux' };
   return { naam: 'Mijn iPhone', platform: 'ios' };
 }
 
@@ -66,7 +71,7 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     s.phase = 'burning';
     s.roundStartedAt = nu;
     s.roundEndsAt = nu + s.config.focusMinutes * MINUUT;
-    bericht(`De vlam brandt. Ronde ${vandaag(nu).rounds + 1}: ${s.config.focusMinutes} minuten focus.`, 'succes');
+    bericht(`De vlam brandt. Ronde ${vandaag(nu).rounds + 1}: ${minutenTekst(s.config.focusMinutes)} focus.`, 'succes');
   };
   const haalBinnen = (nu: number) => {
     if (s.phase !== 'awaitingHearth') return;
@@ -87,7 +92,7 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     const doelGehaald = d.rounds >= s.config.dailyGoal && s.doelGevierdOp !== dagSleutel(nu);
     if (doelGehaald) s.doelGevierdOp = dagSleutel(nu);
     zend('viering', { rondesVandaag: d.rounds, doel: s.config.dailyGoal, verdiendeMinuten: verdiend, doelGehaald, langePauze: lang });
-    bericht(lang ? `Vier rondes! Lange pauze: ${pauze} minuten.` : `Ronde geteld. Pauze: ${pauze} minuten.`, 'succes');
+    bericht(lang ? `Vier rondes! Lange pauze: ${minutenTekst(pauze)}.` : `Ronde geteld. Pauze: ${minutenTekst(pauze)}.`, 'succes');
   };
   const openSessie = (seconden: number, nu: number) => {
     s.tegoedSeconds -= seconden;
@@ -105,7 +110,12 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     else bericht(verdienen() ? 'Scroll-tijd voorbij. Het slot is weer dicht.' : 'Sleutel verlopen. Het slot is weer dicht.');
   };
 
+  const eigenApps = { macos: APPS_MACOS, windows: APPS_WINDOWS, linux: APPS_LINUX }[s.platform];
+  const eigenBrowsers = { macos: BROWSERS_MACOS, windows: BROWSERS_WINDOWS, linux: BROWSERS_LINUX }[s.platform];
+  const linux = s.platform === 'linux';
+
   const toestemming = (id: string): ToestemmingStand => {
+    if (linux) return eigenBrowsers.some((b) => b.id === id) ? toegang(s) : 'nietActief';
     if (s.toestemmingen[id]) return s.toestemmingen[id];
     if (GECKO.has(id)) return s.scenario === 'nieuw' || s.meekijken ? 'nogNietGevraagd' : 'gegeven';
     if (id === 'com.apple.Safari') return standaardSafari(s);
@@ -161,7 +171,7 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
       const seconden = Math.min((Number.isFinite(minuten) ? Math.max(minuten, 1) : 1) * 60, s.tegoedSeconds);
       if (seconden < 60 || sessieOpen(nu) || !verdienen()) weiger('Daar is nu geen tegoed voor.');
       openSessie(seconden, nu);
-      bericht(`Het slot is ${Math.floor(seconden / 60)} minuten open. Geniet ervan.`, 'succes');
+      bericht(`Het slot is ${minutenTekst(Math.floor(seconden / 60))} open. Geniet ervan.`, 'succes');
     },
     stop_scroll: (_a, nu) => {
       if (sessieOpen(nu)) sluitSessie(Math.floor((s.scrollEndsAt! - nu) / 1000), nu);
@@ -174,7 +184,7 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
       s.sessieStart = nu;
       s.scrollEndsAt = nu + s.config.sleutelMinuten * MINUUT;
       if (s.config.uitweg === 'streng') s.volgendeSleutelVanaf = s.scrollEndsAt + [15, 30, 60, 120][Math.min(eerder, 3)] * MINUUT;
-      bericht(`Sleutel: ${s.config.sleutelMinuten} minuten open.`, 'succes');
+      bericht(`Sleutel: ${minutenTekst(s.config.sleutelMinuten)} open.`, 'succes');
     },
     wijzig_config: (a, nu) => {
       const nieuw = a.config as Configuratie | undefined;
@@ -232,24 +242,33 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     },
     app_erbij: (a) => {
       const id = String(a.id);
-      const lijst = s.platform === 'windows' ? 'appsWindows' : 'appsMacos';
+      const lijst = eigenLijst(s);
       if (!s[lijst].some((x) => x.id.toLowerCase() === id.toLowerCase())) s[lijst] = [...s[lijst], { id, naam: String(a.naam) }];
     },
     app_weg: (a, nu) => {
       poort(nu);
       const id = String(a.id).toLowerCase();
-      const lijst = s.platform === 'windows' ? 'appsWindows' : 'appsMacos';
+      const lijst = eigenLijst(s);
       s[lijst] = s[lijst].filter((x) => x.id.toLowerCase() !== id);
     },
     apps_lijst: async () => {
       await wacht(250);
-      return s.platform === 'windows' ? APPS_WINDOWS : APPS_MACOS;
+      return eigenApps;
     },
-    app_icoon: (a) => tekenIcoon(String(a.pad ?? '')),
-    browsers: () => (s.platform === 'windows' ? BROWSERS_WINDOWS : BROWSERS_MACOS).map((b) => ({ ...b, toestemming: toestemming(b.id) })),
+    app_icoon: (a) => {
+      const pad = String(a.pad ?? '');
+      return tekenIcoon(pad, linux ? eigenApps.find((x) => x.pad === pad)?.naam : undefined);
+    },
+    browsers: () => eigenBrowsers.map((b) => ({ ...b, toestemming: toestemming(b.id) })),
     toestemming: (a) => toestemming(String(a.id)),
     vraag_toestemming: async (a) => {
       const id = String(a.id);
+      if (linux) {
+        // Switching the accessibility on needs no question; `weiger` makes it fail.
+        await wacht(600);
+        if (p.weiger !== id) s.toestemmingen[TOEGANG] = 'gegeven';
+        return toestemming(id);
+      }
       if (GECKO.has(id)) {
         await wacht(150);
         return toestemming(id);
@@ -260,6 +279,15 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     },
     open_toestemmingen: (a) => {
       const id = String(a.id);
+      if (linux) {
+        bericht('(Hier openen de instellingen van je bureaublad, bij Toegankelijkheid.)');
+        if (p.weiger !== id)
+          setTimeout(() => {
+            s.toestemmingen[TOEGANG] = 'gegeven';
+            zendBeeld();
+          }, 2500);
+        return;
+      }
       const gecko = GECKO.has(id);
       bericht(gecko ? '(Hier openen de systeeminstellingen, bij Toegankelijkheid.)' : '(Hier openen de systeeminstellingen, bij Automatisering.)');
       if (gecko && p.weiger !== id)

@@ -47,20 +47,21 @@ export function schildTekst(s: MockStaat, doelwit: string, nu: number): SchildTe
 }
 
 export function schildStand(s: MockStaat, scenario: string, nu: number): SchildStand {
+  const linux = s.platform === 'linux';
   let doelwit = 'Discord';
   let tekst: SchildTekst;
   if (scenario === 'browserdicht') {
-    doelwit = 'Safari';
+    doelwit = linux ? 'Firefox ESR' : 'Safari';
     tekst = {
-      titel: 'Safari staat op slot',
-      ondertitel:
-        'Zindra mag nog niet meekijken in Safari en kan er dus geen websites in op slot zetten. Daarom is nu de hele browser dicht. Geef toestemming, dan gaan alleen je gekozen websites dicht.',
+      titel: `${doelwit} staat op slot`,
+      ondertitel: `Zindra mag nog niet meekijken in ${doelwit} en kan er dus geen websites in op slot zetten. Daarom is nu de hele browser dicht. Geef toestemming, dan gaan alleen je gekozen websites dicht.`,
       primair: 'Oké', actie: { soort: 'toestemming', label: 'Geef toestemming' }, open: false,
     };
   } else if (scenario === 'websitedicht') {
     doelwit = 'YouTube';
     tekst = schildTekst(s, doelwit, nu);
-    if (!tekst.open) tekst = { ...tekst, ondertitel: `${tekst.ondertitel} Zen liet de slotpagina niet zien en is daarom van het scherm.` };
+    const browser = linux ? 'Chromium' : 'Zen';
+    if (!tekst.open) tekst = { ...tekst, ondertitel: `${tekst.ondertitel} ${browser} liet de slotpagina niet zien en is daarom van het scherm.` };
   } else {
     tekst = schildTekst(s, doelwit, nu);
   }

@@ -2,31 +2,38 @@
 import type {
   AppRef, Bijwerken, Configuratie, DagStats, Fase, SyncBeeld, ToestemmingStand, Voorkeuren,
 } from '../typen';
-import { APPS_MACOS, APPS_WINDOWS, DOWNLOADPAGINA, VOORBEELD_SITES } from './gegevens';
+import { APPS_LINUX, APPS_MACOS, APPS_WINDOWS, DOWNLOADPAGINA, VOORBEELD_BEPERKING, VOORBEELD_SITES } from './gegevens';
 import { drieWeken, jaar, voegSleutelsToe } from './geschiedenis';
 import { dagSleutel, MINUUT, type SlotFeiten } from './tijd';
 
+export type MockPlatform = 'macos' | 'windows' | 'linux';
+
 export interface MockParameters {
   scenario: string;
-  platform: 'macos' | 'windows';
+  platform: MockPlatform;
   venster: string;
   bijwerken: string | null;
   proef: boolean;
   weiger: string | null;
   open: string | null;
+  /** False: the desktop has no tray for the program's item. */
+  systeemvak?: boolean;
 }
+
+const PLATFORMS: readonly string[] = ['macos', 'windows', 'linux'] satisfies MockPlatform[];
 
 export function leesParameters(zoek: string, userAgent: string): MockParameters {
   const p = new URLSearchParams(zoek);
   const platform = p.get('platform');
   return {
     scenario: p.get('scenario') ?? 'rust',
-    platform: platform === 'macos' || platform === 'windows' ? platform : /Windows/.test(userAgent) ? 'windows' : 'macos',
+    platform: platform !== null && PLATFORMS.includes(platform) ? (platform as MockPlatform) : /Windows/.test(userAgent) ? 'windows' : 'macos',
     venster: p.get('venster') ?? 'hoofd',
     bijwerken: p.get('bijwerken'),
     proef: p.get('proef') !== 'uit',
     weiger: p.get('weiger'),
     open: p.get('open'),
+    systeemvak: p.get('systeemvak') !== 'uit',
   };
 }
 
@@ -49,19 +56,26 @@ export interface MockStaat {
   sites: string[];
   appsMacos: AppRef[];
   appsWindows: AppRef[];
+  appsLinux: AppRef[];
   voorkeuren: Voorkeuren;
   sync: SyncBeeld;
   bijwerken: Bijwerken;
   autostart: boolean;
   toestemmingen: Record<string, ToestemmingStand>;
-  platform: 'macos' | 'windows';
+  platform: MockPlatform;
   vanSchijfkopie: boolean;
+  beperking: string | null;
+  systeemvak: boolean;
   proef: boolean;
   scenario: string;
   meekijken: boolean;
 }
 
 export const slotFeiten = (s: MockStaat): SlotFeiten => s;
+
+/** The lock list of the mock's own platform. */
+const LIJSTEN = { macos: 'appsMacos', windows: 'appsWindows', linux: 'appsLinux' } as const;
+export const eigenLijst = (s: MockStaat) => LIJSTEN[s.platform];
 export const handmatig = (s: MockStaat) => !(s.config.strictChips && s.knownRoles.length > 0);
 
 export const SCHEMA_VAKKEN = [
@@ -102,6 +116,8 @@ function bijwerkStaat(keuze: string | null, nu: number): Bijwerken {
   };
 }
 
+const APPARAATNAAM: Record<MockPlatform, string> = { macos: 'Mijn MacBook Pro', windows: 'Werk-pc', linux: 'Mijn laptop' };
+
 export function beginStaat(p: MockParameters, nu: number): MockStaat {
   const stats = drieWeken(nu);
   const s: MockStaat = {
@@ -115,13 +131,15 @@ export function beginStaat(p: MockParameters, nu: number): MockStaat {
     sites: [...VOORBEELD_SITES],
     appsMacos: [{ id: APPS_MACOS[0].id, naam: APPS_MACOS[0].naam }],
     appsWindows: [{ id: APPS_WINDOWS[0].id, naam: APPS_WINDOWS[0].naam }],
+    appsLinux: [{ id: APPS_LINUX[0].id, naam: APPS_LINUX[0].naam }],
     voorkeuren: {
-      bereik: 'altijd', apparaatNaam: p.platform === 'windows' ? 'Werk-pc' : 'Mijn MacBook Pro', ingewerkt: true,
+      bereik: 'altijd', apparaatNaam: APPARAATNAAM[p.platform], ingewerkt: true,
       tijdInMenubalk: true, zwevendeVlam: false, meldingen: true, sneltoets: true,
     },
     sync: { gekoppeld: false, status: 'uit', apparaten: [], laatsteSync: null, wachtend: 0, verzoek: null },
     bijwerken: bijwerkStaat(p.bijwerken, nu),
     autostart: false, toestemmingen: {}, platform: p.platform, vanSchijfkopie: false, proef: p.proef,
+    beperking: null, systeemvak: p.systeemvak !== false,
     scenario: p.scenario, meekijken: p.scenario === 'meekijken',
   };
   pasScenarioToe(s, p.scenario, nu);
@@ -184,6 +202,7 @@ function pasScenarioToe(s: MockStaat, scenario: string, nu: number): void {
       s.sites = [];
       s.appsMacos = [];
       s.appsWindows = [];
+      s.appsLinux = [];
       if (scenario === 'nieuw') s.voorkeuren.ingewerkt = false;
       break;
     case 'bedenktijd':
@@ -227,7 +246,11 @@ function pasScenarioToe(s: MockStaat, scenario: string, nu: number): void {
       if (scenario === 'vieringschema') schema();
       break;
     case 'schijfkopie':
-      s.vanSchijfkopie = true;
+      // Only a Mac program runs from a disk image.
+      s.vanSchijfkopie = s.platform !== 'linux';
+      break;
+    case 'beperkt':
+      s.beperking = VOORBEELD_BEPERKING;
       break;
   }
 }

@@ -7,7 +7,7 @@ import { duurTekst } from '../formats';
 import { Blad } from '../onderdelen/Blad';
 import { TekstKnop } from '../onderdelen/knoppen';
 import '../stijl/sleutel.css';
-import { alleenCijfers, beoordeel, blokkadeTekst, naSleutelUitleg, trekSom, volgendeSom, type Oordeel, type Som } from './sleutel';
+import { alleenCijfers, beoordeel, blokkadeTekst, naSleutelUitleg, sommenTekst, trekSom, volgendeSom, type Oordeel, type Som } from './sleutel';
 
 type Fase = 'sommen' | 'opent' | 'open';
 
@@ -108,7 +108,7 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
       >
         <div className="sleutel-kop">
           <span className="kopje">{opent ? 'Sleutel' : `Sleutel · som ${goed + 1} van ${nodig}`}</span>
-          <div className="sleutel-streepjes" role="img" aria-label={`${goed} van ${nodig} sommen goed`}>
+          <div className="sleutel-streepjes" role="img" aria-label={`${goed} van ${sommenTekst(nodig)} goed`}>
             {Array.from({ length: nodig }, (_, i) => (
               <span key={i} className={i < goed ? 'klaar' : undefined} />
             ))}
@@ -159,7 +159,7 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
             ? ''
             : fout
               ? 'Niet goed; nieuwe som. Rustig aan, het is geen race.'
-              : `Goed antwoord telt meteen. Sleutel nummer ${nummer} vandaag: ${nodig} sommen.`}
+              : `Goed antwoord telt meteen. Sleutel nummer ${nummer} vandaag: ${sommenTekst(nodig)}.`}
         </p>
         <p className="sleutel-stil voor-lezer" aria-live="polite">
           {stil}

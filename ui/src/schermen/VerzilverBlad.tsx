@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { IconHourglass, IconLockOpen } from '@tabler/icons-react';
 import { api } from '../brug/api';
 import { useBeeld, useProbeer } from '../brug/bron';
-import { duurTekst } from '../formats';
+import { duurTekst, minutenTekst } from '../formats';
 import { Blad } from '../onderdelen/Blad';
 import { GroteKnop, TekstKnop } from '../onderdelen/knoppen';
 import { PilKeuze, Stapper } from '../onderdelen/keuzes';
@@ -24,7 +24,7 @@ export function VerzilverBlad({ sluit }: { sluit: () => void }) {
             <IconHourglass size={30} stroke={2} aria-hidden="true" />
           </span>
           <h2>Nog geen tegoed</h2>
-          <p className="uitleg">Eén gehaalde focusronde levert {beeld.staat.config.earnMinutes} minuten scroll-tijd op.</p>
+          <p className="uitleg">Eén gehaalde focusronde levert {minutenTekst(beeld.staat.config.earnMinutes)} scroll-tijd op.</p>
           <TekstKnop kleur="accent" op={sluit}>
             Sluit
           </TekstKnop>

@@ -5,7 +5,7 @@ import { IconCircleCheck, IconCoffee, IconDeviceMobile, IconFlame, IconGift, Ico
 import { api } from '../brug/api';
 import { useBeeld, useProbeer } from '../brug/bron';
 import { useNu } from '../brug/klok';
-import { aftelTekst } from '../formats';
+import { aftelTekst, minutenTekst } from '../formats';
 import { BevestigBlad } from '../onderdelen/Blad';
 import { GroteKnop, TekstKnop } from '../onderdelen/knoppen';
 import { PilKeuze } from '../onderdelen/keuzes';
@@ -153,7 +153,7 @@ function DoelStippen({ beeld }: { beeld: Beeld }) {
 function Acties({ beeld, open }: { beeld: Beeld; open: (b: VlamBlad) => void }) {
   const probeer = useProbeer();
   const { staat } = beeld;
-  const focus = `${staat.config.focusMinutes} minuten focus`;
+  const focus = `${minutenTekst(staat.config.focusMinutes)} focus`;
   const start = () => void probeer(api.startRonde());
   let knop;
   let tweede = null;

@@ -6,7 +6,8 @@ import {
 import { api } from '../brug/api';
 import { useCatalogus } from '../brug/bron';
 import { nu as klokNu, useNu } from '../brug/klok';
-import { aftelTekst, duurTekst } from '../formats';
+import { aftelTekst, duurTekst, minutenTekst } from '../formats';
+import { Beperking } from '../onderdelen/Beperking';
 import { Kaart, Regel, SectieKop, StatTegel } from '../onderdelen/kaarten';
 import { KleineKnop } from '../onderdelen/knoppen';
 import { WeekStrip } from '../onderdelen/WeekStrip';
@@ -51,7 +52,7 @@ function KopRij({ beeld, open }: { beeld: Beeld; open: Open }) {
         <button
           type="button"
           className="chip accent cijfers"
-          aria-label={`Scroll-tegoed: ${beeld.tegoedMinuten} minuten. Klik om te verzilveren.`}
+          aria-label={`Scroll-tegoed: ${minutenTekst(beeld.tegoedMinuten)}. Klik om te verzilveren.`}
           onClick={() => open('verzilver')}
         >
           <IconHourglass size={15} stroke={2.2} aria-hidden="true" />
@@ -103,7 +104,7 @@ function TegoedKaart({ beeld, open }: { beeld: Beeld; open: Open }) {
         icoon={IconHourglass}
         kleur="stil"
         titel="Nog geen scroll-tegoed"
-        onder={`Je afleiding staat op slot. Eén gehaalde ronde = ${beeld.staat.config.earnMinutes} minuten scroll-tijd.`}
+        onder={`Je afleiding staat op slot. Eén gehaalde ronde = ${minutenTekst(beeld.staat.config.earnMinutes)} scroll-tijd.`}
       />
     </Kaart>
   );
@@ -190,7 +191,12 @@ function SlotKaarten({ beeld }: { beeld: Beeld }) {
           icoon={beeld.slot.hier !== null ? IconLock : IconLockOpen}
           kleur={kluis ? 'goud' : 'accent'}
           titel={`Slot · ${samenvatting}`}
-          onder={slotKaartRegel(beeld, klokNu())}
+          onder={
+            <>
+              {slotKaartRegel(beeld, klokNu())}
+              <Beperking tekst={beeld.app.beperking} />
+            </>
+          }
         >
           {!kluis && <span className="label">Wijzig</span>}
         </Regel>

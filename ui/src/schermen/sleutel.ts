@@ -1,5 +1,5 @@
 // The sums of the key sheet: drawing them, judging answers and the sheet's texts.
-import { momentTekst } from '../formats';
+import { minutenTekst, momentTekst, telTekst } from '../formats';
 import type { SleutelBlokkade, Uitweg } from '../typen';
 
 export interface Som {
@@ -67,6 +67,8 @@ export function blokkadeTekst(b: SleutelBlokkade, nuMs?: number): string {
   }
 }
 
+export const sommenTekst = (n: number) => telTekst(n, 'som', 'sommen');
+
 export interface NaSleutel {
   sleutelsVoor: number;
   sleutelsNu: number;
@@ -79,10 +81,10 @@ export interface NaSleutel {
 /** The explanation under "Sleutel gehaald": the next key's price and, when strict, the wait. */
 export function naSleutelUitleg(n: NaSleutel): string {
   if (n.sleutelsNu <= n.sleutelsVoor) return '';
-  let tekst = `De volgende sleutel vandaag kost ${n.sommen} sommen.`;
+  let tekst = `De volgende sleutel vandaag kost ${sommenTekst(n.sommen)}.`;
   if (n.uitweg === 'streng' && n.volgendeSleutelVanaf !== null && n.scrollEndsAt !== null) {
     const wacht = Math.round((n.volgendeSleutelVanaf - n.scrollEndsAt) / 60000);
-    if (wacht > 0) tekst += ` En daarna wacht je eerst ${wacht} minuten.`;
+    if (wacht > 0) tekst += ` En daarna wacht je eerst ${minutenTekst(wacht)}.`;
   }
   return tekst;
 }

@@ -6,7 +6,9 @@ import { api } from '../brug/api';
 import { useBeeld, useCatalogus, useMelding, useProbeer } from '../brug/bron';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import { GroteKnop, IcoonKnop, TekstKnop } from '../onderdelen/knoppen';
+import { minutenTekst } from '../formats';
 import { useMinderBeweging } from '../onderdelen/media';
+import { vraagtToestemming } from '../platform';
 import { useBrowsers } from '../schermen/slot/useBrowsers';
 import { Ringtekening } from '../tekening/Ringtekening';
 import { Vlamtekening } from '../tekening/Vlamtekening';
@@ -127,7 +129,7 @@ export function Welkom({ klaar }: { klaar: () => void }) {
   const [keuze, zetKeuze] = useState(() => beginKeuze(tegels, beeld.bureaublad.sites));
   const [slotAan, zetSlotAan] = useState(true);
   const [meestarten, zetMeestarten] = useState(true);
-  const browsers = useBrowsers(mac, stap === 'toestemming', '');
+  const browsers = useBrowsers(vraagtToestemming(platform), stap === 'toestemming', '');
   const demo = useDemo(stap === 'werking');
 
   const getoond = zichtbareStappen(platform, slotAan);
@@ -292,7 +294,7 @@ export function Welkom({ klaar }: { klaar: () => void }) {
       break;
     default:
       hoofd = ontsteekbaar ? (
-        <GroteKnop titel="Ontsteek je eerste vlam" onder={`${focusMinuten} minuten focus`} icoon={IconFlame} focus uit={bezig} op={() => void vooruit()} />
+        <GroteKnop titel="Ontsteek je eerste vlam" onder={`${minutenTekst(focusMinuten)} focus`} icoon={IconFlame} focus uit={bezig} op={() => void vooruit()} />
       ) : (
         <GroteKnop titel="Naar je vlam" focus uit={bezig} op={() => void vooruit()} />
       );
@@ -324,7 +326,7 @@ export function Welkom({ klaar }: { klaar: () => void }) {
       );
       break;
     case 'toestemming':
-      inhoud = <WelkomToestemming browsers={browsers} />;
+      inhoud = <WelkomToestemming browsers={browsers} platform={platform} />;
       break;
     case 'blijf':
       inhoud = <WelkomBlijf beeld={beeld} aan={meestarten} zet={zetMeestarten} />;

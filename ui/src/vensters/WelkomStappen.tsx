@@ -9,6 +9,8 @@ import { Kaart, Instelling, Regel } from '../onderdelen/kaarten';
 import { KleineKnop } from '../onderdelen/knoppen';
 import { Schakelaar } from '../onderdelen/keuzes';
 import type { Browsers } from '../schermen/slot/useBrowsers';
+import { minutenTekst } from '../formats';
+import { isLinux, isMac, TOEGANKELIJKHEID, vakPlek, ZONDER_VAK } from '../platform';
 import type { Beeld, BrowserRegel, CatalogusItem } from '../typen';
 import { stapNaam, tegelNaam } from './welkom';
 
@@ -26,15 +28,19 @@ export function WelkomWelkom() {
 
 export function WelkomWerking({ beeld, deel, houd }: { beeld: Beeld; deel: number; houd: (d: number | null) => void }) {
   const { focusMinutes, earnMinutes } = beeld.staat.config;
-  const plek = beeld.app.platform === 'macos' ? 'de menubalk' : 'het systeemvak';
+  const { platform, systeemvak } = beeld.app;
   const items: [Icon, string, string][] = [
-    [IconFlame, 'Ontsteek de vlam', `Met een klik op de knop, of via het vlammetje in ${plek}.`],
-    [IconHourglass, 'Laat hem branden', `${focusMinutes} minuten focus. Breek je af, dan dooft hij en begint je reeks opnieuw.`],
+    [
+      IconFlame,
+      'Ontsteek de vlam',
+      systeemvak ? `Met een klik op de knop, of via het vlammetje in ${vakPlek(platform)}.` : 'Met een klik op de knop.',
+    ],
+    [IconHourglass, 'Laat hem branden', `${minutenTekst(focusMinutes)} focus. Breek je af, dan dooft hij en begint je reeks opnieuw.`],
     [
       IconGift,
       'Oogst scroll-tijd',
       beeld.verdientTegoed
-        ? `Elke gehaalde ronde geeft ${earnMinutes} minuten scroll-tegoed voor de websites en apps die op slot staan.`
+        ? `Elke gehaalde ronde geeft ${minutenTekst(earnMinutes)} scroll-tegoed voor de websites en apps die op slot staan.`
         : 'Elke gehaalde ronde telt mee voor je dag en je reeks.',
     ],
   ];
@@ -107,26 +113,30 @@ export function WelkomSlot({ beeld, tegels, keuze, wissel }: SlotProps) {
   );
 }
 
-export function WelkomToestemming({ browsers }: { browsers: Browsers }) {
+export function WelkomToestemming({ browsers, platform }: { browsers: Browsers; platform: string }) {
   const lijst = browsers.lijst;
   const eerste = browsers.teVragen[0]?.id;
+  const linux = isLinux(platform);
   return (
     <>
       <h1>{stapNaam('toestemming')}</h1>
       <p>
-        Om een website op slot te zetten moet Zindra het adres van je tabblad kunnen lezen. macOS vraagt daar je toestemming voor.
-        Een browser zonder toestemming gaat in zijn geheel dicht zolang er websites op slot staan.
+        {'Om een website op slot te zetten moet Zindra het adres van je tabblad kunnen lezen. '}
+        {linux ? TOEGANKELIJKHEID.waarom : 'macOS vraagt daar je toestemming voor.'}
+        {' Een browser zonder toestemming gaat in zijn geheel dicht zolang er websites op slot staan.'}
       </p>
       <p className="welkom-belofte">
         <IconShieldCheck size={18} stroke={2} aria-hidden="true" />
         Zindra bewaart of verstuurt niets van wat je bezoekt.
       </p>
       {lijst !== undefined && lijst.length === 0 ? (
-        <p className="welkom-leeg">Zindra vond op deze Mac geen browser. Regelen kan ook later, op het scherm Slot.</p>
+        <p className="welkom-leeg">
+          Zindra vond op {linux ? 'deze computer' : 'deze Mac'} geen browser. Regelen kan ook later, op het scherm Slot.
+        </p>
       ) : (
         <Kaart className="welkom-browsers">
           {(lijst ?? []).map((b) => (
-            <WelkomBrowser key={b.id} browser={b} browsers={browsers} voorop={b.id === eerste} />
+            <WelkomBrowser key={b.id} browser={b} browsers={browsers} voorop={b.id === eerste} linux={linux} />
           ))}
         </Kaart>
       )}
@@ -140,7 +150,7 @@ function browserIcoon(b: BrowserRegel): Icon {
   return IconAppWindow;
 }
 
-function WelkomBrowser({ browser: b, browsers, voorop }: { browser: BrowserRegel; browsers: Browsers; voorop: boolean }) {
+function WelkomBrowser({ browser: b, browsers, voorop, linux }: { browser: BrowserRegel; browsers: Browsers; voorop: boolean; linux: boolean }) {
   const toestand = browsers.toestand(b);
   const openKnop = (
     <KleineKnop vol={voorop} op={() => browsers.open(b)}>
@@ -171,12 +181,14 @@ function WelkomBrowser({ browser: b, browsers, voorop }: { browser: BrowserRegel
       break;
     case 'geweigerd':
       kleur = 'accent';
-      regel = 'Geweigerd. Zet het aan bij Privacy en beveiliging, onder Automatisering.';
+      regel = linux ? `Geweigerd. ${TOEGANKELIJKHEID.zetAan}` : 'Geweigerd. Zet het aan bij Privacy en beveiliging, onder Automatisering.';
       rechts = openKnop;
       break;
     case 'verwezen':
       kleur = 'accent';
-      regel = 'Zet het schuifje bij Zindra aan, bij Privacy en beveiliging onder Toegankelijkheid. Hier wordt het daarna vanzelf groen.';
+      regel = `${
+        linux ? TOEGANKELIJKHEID.zetAan : 'Zet het schuifje bij Zindra aan, bij Privacy en beveiliging onder Toegankelijkheid.'
+      } Hier wordt het daarna vanzelf groen.`;
       rechts = openKnop;
       break;
     case 'volgt':
@@ -186,10 +198,11 @@ function WelkomBrowser({ browser: b, browsers, voorop }: { browser: BrowserRegel
     default: {
       kleur = 'accent';
       const nu = browsers.bezig === b.id;
-      regel = nu ? 'macOS vraagt het nu in een eigen venster. Kies daar voor toestaan.' : 'Zonder toestemming gaat deze browser in zijn geheel dicht.';
+      const vraagt = linux ? TOEGANKELIJKHEID.bezig : 'macOS vraagt het nu in een eigen venster. Kies daar voor toestaan.';
+      regel = nu ? vraagt : 'Zonder toestemming gaat deze browser in zijn geheel dicht.';
       rechts = (
         <KleineKnop vol={voorop} uit={browsers.bezig !== undefined} op={() => browsers.vraag(b)}>
-          {nu ? 'Wacht op jou' : 'Geef toestemming'}
+          {nu ? (linux ? 'Even geduld' : 'Wacht op jou') : 'Geef toestemming'}
         </KleineKnop>
       );
     }
@@ -204,7 +217,8 @@ function WelkomBrowser({ browser: b, browsers, voorop }: { browser: BrowserRegel
 }
 
 export function WelkomBlijf({ beeld, aan, zet }: { beeld: Beeld; aan: boolean; zet: (aan: boolean) => void }) {
-  const mac = beeld.app.platform === 'macos';
+  const { platform, systeemvak } = beeld.app;
+  const mac = isMac(platform);
   return (
     <>
       <h1>{stapNaam('blijf')}</h1>
@@ -213,10 +227,14 @@ export function WelkomBlijf({ beeld, aan, zet }: { beeld: Beeld; aan: boolean; z
         <Instelling titel="Start bij inloggen" onder="Zindra start mee met je computer, zonder venster.">
           <Schakelaar aan={aan} op={zet} label="Start bij inloggen" />
         </Instelling>
-        <Instelling
-          titel={mac ? 'Blijft in de menubalk' : 'Blijft in het systeemvak'}
-          onder="Sluit je het venster, dan lopen de vlam en het slot door. Het vlammetje brengt je terug."
-        />
+        {systeemvak ? (
+          <Instelling
+            titel={mac ? 'Blijft in de menubalk' : 'Blijft in het systeemvak'}
+            onder="Sluit je het venster, dan lopen de vlam en het slot door. Het vlammetje brengt je terug."
+          />
+        ) : (
+          <Instelling titel="Blijft doorwerken" onder={ZONDER_VAK} />
+        )}
         {beeld.voorkeuren.sneltoets && (
           <Instelling titel="Sneltoets" onder="Haalt Zindra naar voren, waar je ook mee bezig bent.">
             <span className="toetsen-rij">

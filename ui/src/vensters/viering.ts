@@ -1,11 +1,12 @@
 // The celebration's closing line and timeline, worked out from the payload.
+import { minutenTekst } from '../formats';
 import type { Viering } from '../typen';
 
 const rondes = (n: number) => (n === 1 ? '1 ronde' : `${n} rondes`);
 
 /** What comes next, or null when the goal was reached with this round. */
 export function slotRegel(v: Viering, langePauzeMinuten: number): string | null {
-  if (v.langePauze) return `Vier rondes! Lange pauze: ${langePauzeMinuten} minuten.`;
+  if (v.langePauze) return `Vier rondes! Lange pauze: ${minutenTekst(langePauzeMinuten)}.`;
   if (v.doelGehaald) return null;
   const nog = v.doel - v.rondesVandaag;
   if (nog > 0) return `Nog ${rondes(nog)} tot je dagdoel`;

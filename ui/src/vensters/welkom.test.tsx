@@ -10,8 +10,10 @@ import {
 } from './welkom';
 
 describe('welcome rules', () => {
-  it('shows the permission step only on macOS while sites are locked', () => {
+  it('shows the permission step only on macOS and Linux while sites are locked', () => {
     expect(zichtbareStappen('macos', true)).toEqual(['welkom', 'werking', 'slot', 'toestemming', 'blijf', 'telefoon']);
+    expect(zichtbareStappen('linux', true)).toEqual(zichtbareStappen('macos', true));
+    expect(zichtbareStappen('linux', false)).not.toContain('toestemming');
     expect(zichtbareStappen('macos', false)).not.toContain('toestemming');
     expect(zichtbareStappen('windows', true)).toHaveLength(5);
     const getoond = zichtbareStappen('macos', false);

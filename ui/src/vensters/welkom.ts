@@ -1,4 +1,5 @@
 // The welcome's steps, site tiles, demonstration and keys, as plain rules.
+import { vraagtToestemming } from '../platform';
 import type { CatalogusItem, Fase } from '../typen';
 
 export type StapId = 'welkom' | 'werking' | 'slot' | 'toestemming' | 'blijf' | 'telefoon';
@@ -14,9 +15,9 @@ export const STAPPEN: { id: StapId; naam: string }[] = [
 
 export const stapNaam = (id: StapId) => STAPPEN.find((s) => s.id === id)!.naam;
 
-/** The steps shown: the permission step only on macOS and only while sites are locked. */
+/** The steps shown: the permission step only where reading tabs needs one, and only while sites are locked. */
 export function zichtbareStappen(platform: string, slotAan: boolean): StapId[] {
-  return STAPPEN.map((s) => s.id).filter((id) => id !== 'toestemming' || (platform === 'macos' && slotAan));
+  return STAPPEN.map((s) => s.id).filter((id) => id !== 'toestemming' || (vraagtToestemming(platform) && slotAan));
 }
 
 const plek = (id: StapId) => STAPPEN.findIndex((s) => s.id === id);

@@ -1,10 +1,11 @@
 // The sign of a device's platform.
-import { IconDeviceDesktop, IconDeviceLaptop, IconDeviceMobile, IconDevices, type Icon } from '@tabler/icons-react';
+import { IconDeviceDesktop, IconDeviceLaptop, IconDeviceMobile, IconDevices, IconTerminal2, type Icon } from '@tabler/icons-react';
 
 const TEKENS: Record<string, [Icon, string]> = {
   ios: [IconDeviceMobile, 'iPhone'],
   macos: [IconDeviceLaptop, 'Mac'],
   windows: [IconDeviceDesktop, 'Windows-pc'],
+  linux: [IconTerminal2, 'Linux-pc'],
 };
 
 export function platformTeken(platform: string): [Icon, string] {

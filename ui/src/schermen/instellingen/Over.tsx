@@ -7,6 +7,7 @@ import { useNu } from '../../brug/klok';
 import { nieuweVersie } from '../../formats';
 import { Instelling, Kaart } from '../../onderdelen/kaarten';
 import { KleineKnop } from '../../onderdelen/knoppen';
+import { isLinux, platformNaam } from '../../platform';
 import { notities, versieKaart, zoekRegel } from './bijwerken';
 
 const stil = (p: Promise<unknown>) => void p.catch(() => {});
@@ -73,11 +74,15 @@ export function Over() {
   const beeld = useBeeld();
   const probeer = useProbeer();
   const versie = nieuweVersie(beeld.bijwerken);
+  const { platform, systeemvak } = beeld.app;
+  const venster = systeemvak
+    ? `Het venster sluiten kan wel; Zindra werkt dan door in ${isLinux(platform) ? 'het systeemvak' : 'de menubalk'}.`
+    : 'Het venster sluiten kan wel; het wordt dan alleen geminimaliseerd en Zindra werkt door.';
   return (
     <>
       {versie && <VersieKaart versie={versie} />}
       <Kaart>
-        <Instelling titel="Zindra voor Mac" onder="Geen account. Wat je bezoekt blijft op je computer.">
+        <Instelling titel={`Zindra voor ${platformNaam(platform)}`} onder="Geen account. Wat je bezoekt blijft op je computer.">
           <span className="chip grijs cijfers">Versie {beeld.app.versie}</span>
         </Instelling>
         {beeld.bijwerken.kan && !versie && <ZoekRij />}
@@ -86,10 +91,7 @@ export function Over() {
             Bekijk
           </KleineKnop>
         </Instelling>
-        <Instelling
-          titel="Stop Zindra"
-          onder="Als Zindra uit staat, werkt het slot niet: je websites en apps zijn dan gewoon open. Het venster sluiten kan wel; Zindra werkt dan door in de menubalk."
-        >
+        <Instelling titel="Stop Zindra" onder={`Als Zindra uit staat, werkt het slot niet: je websites en apps zijn dan gewoon open. ${venster}`}>
           <KleineKnop kleur="rood" op={() => void probeer(api.stopApp())}>
             Stop Zindra
           </KleineKnop>

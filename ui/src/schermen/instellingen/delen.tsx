@@ -7,6 +7,7 @@ import { BevestigBlad } from '../../onderdelen/Blad';
 import { Instelling, Kaart } from '../../onderdelen/kaarten';
 import { PilKeuze, Schakelaar, Stapper } from '../../onderdelen/keuzes';
 import { KleineKnop } from '../../onderdelen/knoppen';
+import { instellingToetsen, isLinux, ZONDER_VAK } from '../../platform';
 import type { Voorkeuren } from '../../typen';
 import { useNavigatie } from '../../vensters/schermen';
 import { SlotInstellingen } from '../slotinstellingen/SlotInstellingen';
@@ -99,8 +100,6 @@ export function Chips() {
   );
 }
 
-const TOETSEN = ['Control', 'Option', 'F'];
-
 type VoorkeurNaam = Exclude<keyof Voorkeuren, 'bereik' | 'apparaatNaam' | 'ingewerkt'>;
 
 function VoorkeurRij({ naam, titel, onder, label }: { naam: VoorkeurNaam; titel: string | ReactNode; onder: string; label: string }) {
@@ -147,13 +146,26 @@ function Meestarten() {
   );
 }
 
+/** The time beside the little flame; without a tray there is no little flame to put it beside. */
+function VakTijd() {
+  const { platform, systeemvak } = useBeeld().app;
+  if (!systeemvak)
+    return (
+      <Instelling titel="Geen systeemvak" onder={ZONDER_VAK} />
+    );
+  const titel = isLinux(platform) ? 'Tijd in het systeemvak' : 'Tijd in de menubalk';
+  return <VoorkeurRij naam="tijdInMenubalk" titel={titel} label={titel} onder="De resterende tijd naast het vlammetje, zolang de ronde loopt." />;
+}
+
 export function Computer() {
-  const sneltoets = useBeeld().voorkeuren.sneltoets;
-  const toetsen = TOETSEN.join(' + ');
+  const beeld = useBeeld();
+  const sneltoets = beeld.voorkeuren.sneltoets;
+  const toetsLijst = instellingToetsen(beeld.app.platform);
+  const toetsen = toetsLijst.join(' + ');
   return (
     <Kaart>
       <Meestarten />
-      <VoorkeurRij naam="tijdInMenubalk" titel="Tijd in de menubalk" label="Tijd in de menubalk" onder="De resterende tijd naast het vlammetje, zolang de ronde loopt." />
+      <VakTijd />
       <VoorkeurRij
         naam="zwevendeVlam"
         titel="Zwevende vlam"
@@ -168,7 +180,7 @@ export function Computer() {
           <>
             Sneltoets{' '}
             <span className={`toetsen-rij${sneltoets ? '' : ' uit'}`} role="img" aria-label={toetsen}>
-              {TOETSEN.map((t) => (
+              {toetsLijst.map((t) => (
                 <kbd key={t}>{t}</kbd>
               ))}
             </span>

@@ -1,5 +1,6 @@
 // The heat map of the last weeks: one column per week, Monday to Sunday.
 import { useMemo, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { telTekst } from '../../formats';
 import { datumTekst, dagenTekst, langeDatum, somOver, warmte, warmteMaat, type Dagboek } from './dagboek';
 import { useBreedte, ZweefInhoud } from './Zweef';
 
@@ -54,7 +55,7 @@ export function Warmtekaart({ boek, doel, verdienen }: { boek: Dagboek; doel: nu
             className="inz-warmte-rooster"
             tabIndex={0}
             role="group"
-            aria-label={`Kalender van de laatste ${maat.K} weken: op ${kaart.gefocust} dagen gefocust. Met de pijltjestoetsen loop je de dagen langs.`}
+            aria-label={`Kalender van de laatste ${maat.K} weken: op ${telTekst(kaart.gefocust, 'dag', 'dagen')} gefocust. Met de pijltjestoetsen loop je de dagen langs.`}
             onFocus={(e) => {
               if (e.currentTarget.matches(':focus-visible')) zetGekozen(T);
             }}

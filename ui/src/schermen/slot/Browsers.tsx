@@ -5,6 +5,7 @@ import {
 import { useBeeld } from '../../brug/bron';
 import { Kaart } from '../../onderdelen/kaarten';
 import { KleineKnop } from '../../onderdelen/knoppen';
+import { isLinux, TOEGANKELIJKHEID } from '../../platform';
 import type { BrowserRegel } from '../../typen';
 import { SlotMerk, SlotSectie, SlotTeken } from './merken';
 import { useBrowsers, type Browsers as BrowsersApi } from './useBrowsers';
@@ -28,8 +29,17 @@ function Teken({ soort }: { soort: keyof typeof TEKEN }) {
   );
 }
 
-function Rij({ b, br, opSlot, dicht }: { b: BrowserRegel; br: BrowsersApi; opSlot: boolean; dicht: boolean }) {
+interface RijProps {
+  b: BrowserRegel;
+  br: BrowsersApi;
+  opSlot: boolean;
+  dicht: boolean;
+  linux: boolean;
+}
+
+function Rij({ b, br, opSlot, dicht, linux }: RijProps) {
   const t = br.toestand(b);
+  const instellingen = linux ? 'Open instellingen' : 'Open Systeeminstellingen';
   let regel: string;
   let knop = null;
   let teken;
@@ -42,16 +52,18 @@ function Rij({ b, br, opSlot, dicht }: { b: BrowserRegel; br: BrowsersApi; opSlo
       regel = `Zindra mag nog niet meekijken in ${b.naam}. Zonder toestemming ${HEEL}.`;
       knop = (
         <KleineKnop vol uit={br.bezig !== undefined} op={() => br.vraag(b)}>
-          {br.bezig === b.id ? 'Wacht op je antwoord' : 'Geef toestemming'}
+          {br.bezig === b.id ? (linux ? 'Even geduld' : 'Wacht op je antwoord') : 'Geef toestemming'}
         </KleineKnop>
       );
       teken = <Teken soort="aandacht" />;
       break;
     case 'verwezen':
-      regel = `Zet in Systeeminstellingen het schuifje bij Zindra aan, bij Privacy en beveiliging onder Toegankelijkheid. Hier wordt het daarna vanzelf groen. Tot die tijd ${HEEL}.`;
+      regel = `${
+        linux ? TOEGANKELIJKHEID.zetAan : 'Zet in Systeeminstellingen het schuifje bij Zindra aan, bij Privacy en beveiliging onder Toegankelijkheid.'
+      } Hier wordt het daarna vanzelf groen. Tot die tijd ${HEEL}.`;
       knop = (
         <KleineKnop vol op={() => br.open(b)}>
-          Open Systeeminstellingen
+          {instellingen}
         </KleineKnop>
       );
       teken = <Teken soort="aandacht" />;
@@ -65,8 +77,10 @@ function Rij({ b, br, opSlot, dicht }: { b: BrowserRegel; br: BrowsersApi; opSlo
       teken = <Teken soort="slaapt" />;
       break;
     case 'geweigerd':
-      regel = `Je hebt Zindra geen toestemming gegeven voor ${b.naam}. Zet het aan bij Privacy en beveiliging, onder Automatisering. Tot die tijd ${HEEL}.`;
-      knop = <KleineKnop op={() => br.open(b)}>Open Systeeminstellingen</KleineKnop>;
+      regel = `Je hebt Zindra geen toestemming gegeven voor ${b.naam}. ${
+        linux ? TOEGANKELIJKHEID.zetAan : 'Zet het aan bij Privacy en beveiliging, onder Automatisering.'
+      } Tot die tijd ${HEEL}.`;
+      knop = <KleineKnop op={() => br.open(b)}>{instellingen}</KleineKnop>;
       teken = <Teken soort="aandacht" />;
       break;
     default:
@@ -95,6 +109,7 @@ export function Browsers({ flits }: { flits: boolean }) {
   const beeld = useBeeld();
   const br = useBrowsers(true, true, beeld.toestemmingNodig.join('|'));
   const opSlot = new Set(beeld.apps.map((a) => a.id.toLowerCase()));
+  const linux = isLinux(beeld.app.platform);
   let inhoud;
   if (br.lijst === undefined)
     inhoud = (
@@ -107,7 +122,7 @@ export function Browsers({ flits }: { flits: boolean }) {
     inhoud = (
       <ul className="slot-browser-lijst">
         {br.lijst.map((b) => (
-          <Rij key={b.id} b={b} br={br} opSlot={opSlot.has(b.id.toLowerCase())} dicht={beeld.slot.kluisDicht} />
+          <Rij key={b.id} b={b} br={br} opSlot={opSlot.has(b.id.toLowerCase())} dicht={beeld.slot.kluisDicht} linux={linux} />
         ))}
       </ul>
     );
@@ -118,8 +133,8 @@ export function Browsers({ flits }: { flits: boolean }) {
         <p className="slot-noot">
           <IconEyeOff size={16} stroke={2} aria-hidden="true" />
           <span>
-            macOS vraagt om je toestemming, omdat Zindra het adres van je tabblad moet kunnen lezen. Zindra slaat niets op en verstuurt niets van wat je
-            bezoekt.
+            {linux ? TOEGANKELIJKHEID.noot : 'macOS vraagt om je toestemming, omdat Zindra het adres van je tabblad moet kunnen lezen.'} Zindra slaat niets
+            op en verstuurt niets van wat je bezoekt.
           </span>
         </p>
       </Kaart>

@@ -3,6 +3,7 @@ import { IconEye, IconLock, IconLockOpen } from '@tabler/icons-react';
 import { api } from '../../brug/api';
 import { useBeeld, useProbeer } from '../../brug/bron';
 import { useNu } from '../../brug/klok';
+import { Beperking } from '../../onderdelen/Beperking';
 import { Kaart } from '../../onderdelen/kaarten';
 import { KleineKnop } from '../../onderdelen/knoppen';
 import { samenvatting } from './sites';
@@ -27,6 +28,7 @@ export function SlotStand({ sites }: { sites: number }) {
         <div className="slot-stand-onder">
           {iets ? `Voor ${samenvatting(sites, apps)} op deze computer.` : 'Kies hieronder welke websites en apps dichtgaan.'}
         </div>
+        {iets && <Beperking tekst={b.app.beperking} />}
       </div>
       <KleineKnop stil icoon={IconEye} op={() => void probeer(api.toonSchildVoorbeeld())}>
         Bekijk het slot

@@ -9,7 +9,7 @@ const TINTEN: Record<string, number> = {
   bol: 212, amazon: 34, marktplaats: 30, vinted: 178, zalando: 22, aliexpress: 8, temu: 26, coolblue: 204,
   steam: 212, 'chess.com': 96, lichess: -1, roblox: -1, 'epic games': -1, poki: 196,
   safari: 211, 'google chrome': 48, 'microsoft edge': 190, firefox: 28, arc: 350, brave: 14, 'brave browser': 14,
-  opera: 356, vivaldi: 2,
+  opera: 356, vivaldi: 2, 'firefox esr': 28, chromium: 214,
 };
 
 export function tint(naam: string): number {

@@ -1,7 +1,8 @@
-import { act, render } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { zetBackendVoorTest } from '../../brug/backend';
 import type { BrowserRegel, ToestemmingStand } from '../../typen';
+import { testBeeld, toon } from '../testbron';
 import { POLL_MS, useBrowsers, vergeetBrowsers, type Browsers } from './useBrowsers';
 
 const regel = (id: string, toestemming: ToestemmingStand, w: Partial<BrowserRegel> = {}): BrowserRegel => ({
@@ -93,6 +94,23 @@ describe('useBrowsers', () => {
     expect(laatst.voorop).toBeUndefined();
     await act(() => vi.advanceTimersByTimeAsync(3 * POLL_MS));
     expect(b.open).toHaveLength(0);
+  });
+
+  it('shows the answer of a program that cannot open the settings itself', async () => {
+    const tekst = 'Zet de toegankelijkheid aan in de instellingen van je bureaublad.';
+    function Open() {
+      const br = useBrowsers(true, true, '');
+      return <button onClick={() => br.open(regel('firefox', 'nogNietGevraagd'))}>open</button>;
+    }
+    const t = await toon(<Open />, testBeeld('rust'), {
+      browsers: () => [],
+      open_toestemmingen: () => {
+        throw tekst;
+      },
+    });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'open' })));
+    expect(t.opdrachten().at(-1)).toEqual(['open_toestemmingen', { id: 'firefox' }]);
+    expect(document.querySelector('.toast.waarschuwing')?.textContent).toBe(tekst);
   });
 
   it('refreshes when the window gets the focus', async () => {

@@ -2,6 +2,7 @@
 // them: the last list and the referral flag live as long as the page.
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { api } from '../../brug/api';
+import { useMelding } from '../../brug/bron';
 import type { BrowserRegel } from '../../typen';
 
 export type BrowserToestand = 'goed' | 'vraag' | 'verwezen' | 'volgt' | 'slaapt' | 'geweigerd' | 'kanNiet';
@@ -139,9 +140,16 @@ export function useBrowsers(actief: boolean, kijk: boolean, sleutel: string): Br
       });
   }, []);
 
-  const open = useCallback((b: BrowserRegel) => {
-    api.openToestemmingen(b.id).catch(() => {});
-  }, []);
+  // Where no settings page is known, the program answers with what to switch on: a refusal text is shown.
+  const meld = useMelding();
+  const open = useCallback(
+    (b: BrowserRegel) => {
+      api.openToestemmingen(b.id).catch((fout: unknown) => {
+        if (typeof fout === 'string' && fout !== '') meld(fout, 'waarschuwing');
+      });
+    },
+    [meld],
+  );
 
   return { lijst, teVragen, voorop, bezig, toestand, vraag, open };
 }
