@@ -5,6 +5,7 @@
 #include "app/bijwerk_bronnen.hpp"
 #include "app/bijwerk_plek.hpp"
 #include "app/bijwerken.hpp"
+#include "app/bureau.hpp"
 #include "app/kindproces.hpp"
 #include "app/log.hpp"
 #include "app/looptijd.hpp"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
         eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
     }
     eig.pagina = app::download_adres(context.bijwerken.bronnen);
+    eig.beperking = app::systeem_bureau().beperking;
     // Start at login through the desktop's autostart folder.
     static app::XdgMeestarten meestarten(app::eigen_pad());
     static app::MeestartenAan meestarten_aan(meestarten);

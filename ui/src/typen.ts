@@ -156,7 +156,15 @@ export interface Beeld {
   bijwerken: Bijwerken;
   voorkeuren: Voorkeuren;
   sync: SyncBeeld;
-  app: { versie: string; platform: string; vanSchijfkopie: boolean; klokVerschil: number; proef: boolean };
+  app: {
+    versie: string;
+    platform: string;
+    vanSchijfkopie: boolean;
+    klokVerschil: number;
+    proef: boolean;
+    // One line when this session cannot enforce what the lock claims; null otherwise.
+    beperking: string | null;
+  };
 }
 
 export interface Bericht {

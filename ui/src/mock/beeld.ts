@@ -113,7 +113,7 @@ export function maakBeeld(s: MockStaat, nu: number): Beeld {
     bijwerken: { ...s.bijwerken, vast: brandt ? 'Bijwerken kan na je ronde' : dicht ? 'Bijwerken kan als de kluis open is' : null },
     voorkeuren: s.voorkeuren,
     sync: s.sync,
-    app: { versie: '1.0.0', platform: s.platform, vanSchijfkopie: s.vanSchijfkopie, klokVerschil: 0, proef: s.proef },
+    app: { versie: '1.0.0', platform: s.platform, vanSchijfkopie: s.vanSchijfkopie, klokVerschil: 0, proef: s.proef, beperking: null },
   };
 }
 
