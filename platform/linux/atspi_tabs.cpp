@@ -185,6 +185,20 @@ std::vector<std::string> opdrachtregel(std::int32_t pid) {
     std::vector<std::string> uit;
     std::string stuk;
     while (std::getline(in, stuk, '\0')) uit.push_back(stuk);
+    // Chromium rewrites its process title into one line with spaces.
+    if (uit.size() == 1 && uit[0].find(" --") != std::string::npos) {
+        std::vector<std::string> woorden;
+        std::string woord;
+        for (char c : uit[0] + ' ') {
+            if (c != ' ') {
+                woord += c;
+            } else if (!woord.empty()) {
+                woorden.push_back(std::move(woord));
+                woord.clear();
+            }
+        }
+        return woorden;
+    }
     return uit;
 }
 
@@ -509,7 +523,9 @@ bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::strin
         argv.push_back(exe.string());
         for (std::size_t i = 1; i < regel.size(); ++i) {
             const auto& r = regel[i];
-            if (soort == BrowserSoort::Chromium && r.starts_with("--user-data-dir=")) argv.push_back(r);
+            // The profile, and the sandbox choice without which Chromium refuses to start at all.
+            if (soort == BrowserSoort::Chromium && (r.starts_with("--user-data-dir=") || r == "--no-sandbox"))
+                argv.push_back(r);
             if (soort != BrowserSoort::Chromium && (r == "-profile" || r == "--profile") && i + 1 < regel.size()) {
                 argv.push_back("-profile");
                 argv.push_back(regel[i + 1]);

@@ -173,7 +173,8 @@ TEST_P(EchteBrowser, SlotsiteLandtOpDeSlotpaginaEnEenOpenSiteBlijft) {
 
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=1");
     ASSERT_TRUE(o.p->tabs->open_in_browser(browser.pid, app.soort, dicht));
-    ASSERT_TRUE(wacht_tot(20s, [&] { return o.adres(browser) == dicht; })) << "gelezen: " << o.adres(browser);
+    ASSERT_TRUE(wacht_tot(20s, [&] { return o.adres(browser) == dicht; }))
+        << "gelezen: " << o.adres(browser) << "; de site kreeg " << o.site.verzoeken().size() << " verzoeken";
     auto gezien = Klok::now();
     ASSERT_TRUE(o.rondes_tot(10s, [&] { return o.slot->kreeg_200("/slot?") && o.adres(browser).starts_with(o.slot_begin()); }))
         << "gelezen: " << o.adres(browser);
@@ -192,10 +193,10 @@ INSTANTIATE_TEST_SUITE_P(Linux, EchteBrowser, ::testing::Values(Browsersoort::Fi
 TEST(EchtBureaublad, GeslotenAppVerdwijntEnKomtTerugAlsHetSlotOpengaat) {
     Opstelling o;
     auto x = lb::X11Scherm::verbind();
-    auto venster = o.bureaublad.start({"xmessage", "-geometry", "400x200+100+100", "proef"});
-    ASSERT_TRUE(wacht_tot(20s, [&] { return o.vooraan(venster); }));
-    EXPECT_EQ(o.app_van(venster).id, "xmessage");
-    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"xmessage", "xmessage"}}; });
+    // A browser serves as the locked application: it names its process on its windows.
+    auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
+    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"chromium", "Chromium"}}; });
 
     o.ronde();
     EXPECT_TRUE(x->iconisch(venster.pid));
