@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 #include <memory>
 
 #include "app/app_opstelling.hpp"
@@ -80,9 +81,14 @@ struct Opstelling {
     std::vector<SchildDoel> schilden;
     std::vector<bool> teruggehaald;
 
-    explicit Opstelling(bool beheerder = true, bool toegankelijk = true, std::string wayland = {})
+    std::string wayland;
+
+    explicit Opstelling(bool beheerder = true, bool toegankelijk = true, bool op_wayland = false)
         : bureaublad(beheerder, toegankelijk) {
-        if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+        if (op_wayland) {
+            wayland = bureaublad.start_weston().value_or("");
+            ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+        }
         diensten = lb::kies_wachterbureau(basis);
         ::unsetenv("WAYLAND_DISPLAY");
         p = std::make_unique<platform::Platform>(*diensten.werkruimte, events, *diensten.toegang, tijd);
@@ -233,6 +239,77 @@ TEST(EchtBureaublad, StilstaandeBrowserHoudtDeRondesKort) {
     // heartbeat is then at most this plus the pause old, far from 20 s.
     EXPECT_LT(langste, 2500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(langste).count();
     EXPECT_TRUE(o.rondes_tot(20s, [&] { return o.slot->kreeg_200("/slot?"); }));
+}
+
+}  // namespace
+}  // namespace zindra::app::test
+
+namespace zindra::app::test {
+namespace {
+
+// Accessibility switched off: the browser appears in toestemmingNodig behind
+// the lock window; asking switches it on, and Firefox is read without a
+// restart: the lock window goes, the browser comes back and its locked site
+// goes to the lock page.
+TEST(EchtBureaublad, ToegankelijkheidUitVraagtToestemmingEnFirefoxLeestDaarnaMeteen) {
+    Opstelling o(true, false);
+    EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_toegankelijkheid_uit));
+    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=3");
+    auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht);
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(browser); }));
+    auto app = o.app_van(browser);
+    EXPECT_EQ(platform::lees_adres(*o.p, app).soort, platform::AdresUitslag::GeenToestemming);
+    EXPECT_EQ(platform::lees_toestemming(*o.p, "firefox-esr"), platform::ToestemmingStand::NogNietGevraagd);
+
+    o.ronde();
+    auto nodig = o.app.gedeeld.lees([](const Toestand& t) { return t.toestemmingNodig; });
+    EXPECT_TRUE(nodig.contains("firefox-esr"));
+    ASSERT_EQ(o.schilden.size(), 1u);
+    EXPECT_EQ(o.schilden[0].reden, 0);
+
+    EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", true), platform::ToestemmingStand::Gegeven);
+    EXPECT_FALSE(platform::moet_herstarten(*o.p, "firefox-esr", false));
+    EXPECT_TRUE(o.rondes_tot(30s, [&] { return o.slot->kreeg_200("/slot?"); }))
+        << "gelezen: " << o.adres(browser);
+    EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
+    EXPECT_FALSE(o.p->beperking());
+}
+
+// Without a window manager nothing can be hidden: hiding answers false, the
+// failure is logged, and the lock window is still raised.
+TEST(EchtBureaublad, ZonderVensterbeheerderFaaltVerbergenMaarKomtHetSlotschermToch) {
+    Opstelling o(false);
+    EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_geen_beheerder));
+    auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
+    EXPECT_FALSE(o.p->werkruimte.verberg(venster.pid));
+    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"chromium", "Chromium"}}; });
+    o.ronde();
+    ASSERT_EQ(o.schilden.size(), 1u);
+    EXPECT_EQ(o.schilden[0].reden, 2);
+    EXPECT_EQ(o.schilden[0].app->pid, venster.pid);
+}
+
+// Wayland (Weston nested in the display, the browser a native client): no
+// keys can be typed, so the lock page opens in the running browser and the
+// locked tab is closed through its close button.
+TEST(EchtBureaublad, WaylandVervangtHetTabbladZonderToetsen) {
+    Opstelling o(true, true, true);
+    ASSERT_FALSE(o.wayland.empty()) << "weston kwam niet op";
+    EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_wayland));
+    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=4");
+    auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht, o.wayland);
+    o.wacht_op_browser(browser, dicht);
+    EXPECT_FALSE(o.p->werkruimte.verberg(browser.pid));
+    auto gezien = Klok::now();
+    ASSERT_TRUE(o.rondes_tot(15s, [&] { return o.slot->kreeg_200("/slot?") && o.adres(browser).starts_with(o.slot_begin()); }))
+        << "gelezen: " << o.adres(browser);
+    std::cerr << "slotpagina na " << std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - gezien).count()
+              << " ms\n";
+    // The locked tab was closed: going back to the earlier tab is not possible.
+    EXPECT_FALSE(o.p->tabs->onthoud_tabblad(browser.pid, platform::BrowserSoort::Firefox) &&
+                 o.adres(browser) == dicht);
+    EXPECT_TRUE(o.schilden.empty());
 }
 
 }  // namespace
