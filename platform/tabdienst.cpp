@@ -9,13 +9,15 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto poll = 15ms;
-// Typing must be done within the first second; the tab then has until 1.5 s
-// to arrive, so a slow page load on a busy machine still counts.
-constexpr auto typ_budget = 1s;
-constexpr auto aankomst_budget = 1500ms;
-// The road without keys: a new tab through the browser's own command line
-// arrives in 0.1 to 0.3 s, and closing the old tab takes up to 0.5 s.
-constexpr auto zonder_toetsen_budget = 2500ms;
+// Typing a lock-page address (some 150 characters) through the bus takes
+// 0.2 to 0.6 s on an idle machine and more on a loaded one: typing gets two
+// seconds, and the tab then has until three seconds to arrive.
+constexpr auto typ_budget = 2s;
+constexpr auto aankomst_budget = 3s;
+// The road without keys: the browser's own program hands the address to the
+// running browser (0.1 to 0.3 s idle, a second or more under load), and
+// closing the old tab takes up to 0.5 s.
+constexpr auto zonder_toetsen_budget = 4s;
 
 std::string huidig_adres(const TabLezing& l) { return schoon_adres(l.adres).value_or(l.adres); }
 
