@@ -373,7 +373,13 @@ bool Toegankelijkheidsschakelaar::zet(bool aan) {
 }
 
 bool SchakelaarToegang::vertrouwd(bool vraag) {
+    // The guard asks every round, twice when it redirects: an answer younger
+    // than a second stands, so the bus is asked about once a round at most.
+    auto nu = Klok::now().time_since_epoch().count();
+    if (!vraag && laatst_.load() >= 0 && nu - gevraagd_op_.load() < std::chrono::nanoseconds(1s).count())
+        return laatst_.load() == 1;
     bool aan = Toegankelijkheidsschakelaar::lees().value_or(false);
+    gevraagd_op_.store(nu);
     if (!aan && vraag) aan = Toegankelijkheidsschakelaar::zet_aan();
     laatst_.store(aan ? 1 : 0);
     return aan;

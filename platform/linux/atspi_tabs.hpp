@@ -58,6 +58,7 @@ public:
 
 private:
     std::atomic<int> laatst_{-1};
+    std::atomic<std::int64_t> gevraagd_op_{0};  // steady clock, nanoseconds
 };
 
 class AtspiTabs final : public Tabdienst {
