@@ -8,6 +8,7 @@
 #include "app/basis/kindproces.hpp"
 #include "app/basis/log.hpp"
 #include "app/basis/looptijd.hpp"
+#include "app/bureaublad/bureau.hpp"
 #include "app/bureaublad/meestarten.hpp"
 #include "app/bureaublad/nepschil.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
         eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
     }
     eig.pagina = app::download_adres(context.bijwerken.bronnen);
+    eig.beperking = app::systeem_bureau().beperking;
     // Start at login through the desktop's autostart folder.
     static app::XdgMeestarten meestarten(app::eigen_pad());
     static app::MeestartenAan meestarten_aan(meestarten);

@@ -10,7 +10,11 @@ namespace {
 
 using enum BrowserSoort;
 
-constexpr std::array<BekendeBrowser, 41> tabel{{
+// The macOS bundle identifiers first, then the Linux desktop-file ids (Debian
+// and vendor packages) and Flatpak ids that differ from them; several Flatpak
+// ids ("com.google.Chrome", "org.mozilla.firefox", "org.chromium.Chromium",
+// "com.brave.Browser", "com.vivaldi.Vivaldi") are the macOS ones already.
+constexpr std::array<BekendeBrowser, 54> tabel{{
     {"com.apple.Safari", "Safari", Safari},
     {"com.google.Chrome", "Google Chrome", Chromium},
     {"org.mozilla.firefox", "Firefox", Firefox},
@@ -52,6 +56,19 @@ constexpr std::array<BekendeBrowser, 41> tabel{{
     {"one.ablaze.floorp", "Floorp", Firefox},
     {"net.mullvad.mullvadbrowser", "Mullvad Browser", Firefox},
     {"org.torproject.torbrowser", "Tor Browser", Firefox},
+    {"firefox", "Firefox", Firefox},
+    {"firefox-esr", "Firefox ESR", Firefox},
+    {"librewolf", "LibreWolf", Firefox},
+    {"io.gitlab.librewolf-community", "LibreWolf", Firefox},
+    {"chromium", "Chromium", Chromium},
+    {"chromium-browser", "Chromium", Chromium},
+    {"google-chrome", "Google Chrome", Chromium},
+    {"brave-browser", "Brave Browser", Chromium},
+    {"microsoft-edge", "Microsoft Edge", Chromium},
+    {"com.microsoft.Edge", "Microsoft Edge", Chromium},
+    {"vivaldi-stable", "Vivaldi", Chromium},
+    {"opera", "Opera", Chromium},
+    {"com.opera.Opera", "Opera", Chromium},
 }};
 
 std::string bestandsnaam(std::string_view pad) {

@@ -2,6 +2,7 @@
 
 #include "kern/json.hpp"
 #include "platform/gecko.hpp"
+#include "platform/tabdienst.hpp"
 #include "platform/tekst.hpp"
 #include "platform/woordenboek.hpp"
 
@@ -60,6 +61,7 @@ std::expected<void, std::string> verleg_per_event(Platform& p, const LopendeApp&
 }  // namespace
 
 AdresUitslag lees_adres(Platform& p, const LopendeApp& app) {
+    if (p.tabs && app.soort != BrowserSoort::Geen) return lees_per_tabdienst(p, app);
     switch (app.soort) {
         case BrowserSoort::Chromium:
         case BrowserSoort::Safari: return lees_adres_per_event(p, app);
@@ -107,6 +109,7 @@ std::expected<void, std::string> verleg_tabblad(Platform& p, const LopendeApp& a
                   static_cast<unsigned char>(adres[i + 1]) <= 0x9F;
         if (b < 0x20 || b == 0x7F || c1) return std::unexpected("het adres bevat stuurtekens");
     }
+    if (p.tabs && app.soort != BrowserSoort::Geen) return verleg_per_tabdienst(p, app, adres);
     switch (app.soort) {
         case BrowserSoort::Chromium:
         case BrowserSoort::Safari: return verleg_per_event(p, app, adres);

@@ -1,8 +1,9 @@
-// This computer's desktop. Linux has no application bundles, no events between
-// applications and no accessibility trust of the kind the adapters use, so
-// those services answer "not available" honestly: no frontmost application
-// is known, events reach no process, and the program is not trusted. What
-// Linux does have is used: processes from /proc, the signal-0 probe and the
+// This computer's desktop. The guard's services (front application, hiding,
+// reading and redirecting browsers, the accessibility switch) are the
+// session's own, chosen in platform/linux. Linux has no application bundles
+// and no events between applications: that service answers "not available"
+// honestly, and every browser goes through the accessibility bus. What else
+// Linux has is used: processes from /proc, the signal-0 probe and the
 // monotonic clock (CLOCK_MONOTONIC stands still during suspend, like the
 // clock the adapters expect).
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/wachter_sessie.hpp"
 #include "platform/platform.hpp"
 
 namespace zindra::platform {
@@ -52,23 +54,6 @@ public:
     std::optional<bool> privacy_gewijzigd() override { return std::nullopt; }
 };
 
-// No accessibility interface of this kind: every element request is refused
-// as "not enabled for this program", and no key may be posted.
-class LinuxToegang final : public Toegang {
-public:
-    bool vertrouwd(bool) override { return false; }
-    std::optional<Element> app_element(std::int32_t) override { return std::nullopt; }
-    std::optional<Element> systeem_element() override { return std::nullopt; }
-    AxKopie kopieer(Element, std::string_view) override { return {ax_geen_toegang, {}}; }
-    AxKopie kopieer_meerdere(Element, const std::vector<std::string_view>&) override { return {ax_geen_toegang, {}}; }
-    AxRaak element_op_punt(Element, float, float) override { return {ax_geen_toegang, {}}; }
-    std::int32_t zet_attribuut(Element, std::string_view, const Waarde&) override { return ax_geen_toegang; }
-    std::int32_t voer_uit(Element, std::string_view) override { return ax_geen_toegang; }
-    std::int32_t zet_wachttijd(Element, float) override { return ax_geen_toegang; }
-    bool mag_toetsen_sturen() override { return false; }
-    bool stuur_toets(std::int32_t, std::uint16_t, bool) override { return false; }
-};
-
 class LinuxTijd final : public Tijd {
 public:
     std::chrono::nanoseconds monotoon() override {
@@ -82,11 +67,16 @@ public:
 }  // namespace
 
 Platform& systeem_platform(Platform::Logger log) {
-    static LinuxWerkruimte werkruimte;
+    static LinuxWerkruimte basis;
     static LinuxEvents events;
-    static LinuxToegang toegang;
     static LinuxTijd tijd;
-    static Platform p(werkruimte, events, toegang, tijd, std::move(log));
+    static auto bureau = linux_bureau::kies_wachterbureau(basis);
+    static Platform& p = [&]() -> Platform& {
+        static Platform q(*bureau.werkruimte, events, *bureau.toegang, tijd, std::move(log));
+        q.tabs = bureau.tabs.get();
+        q.beperking = bureau.beperking;
+        return q;
+    }();
     return p;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,8 @@ enum class LogNiveau : std::uint8_t { Waarschuwing, Info, Debug };
 inline constexpr std::string_view doel_browser = "zindra_platform::mac::browser";
 inline constexpr std::string_view doel_events = "zindra_platform::mac::events";
 inline constexpr std::string_view doel_gecko = "zindra_platform::mac::gecko";
+
+class Tabdienst;
 
 struct TabTermen {
     Code vensterklasse = code("cwin");
@@ -64,6 +67,12 @@ public:
     Tijd& tijd;
     BrowserGeheugen geheugen;
     GeckoGeheugen gecko;
+    // A desktop whose accessibility bus reads and drives the browsers itself
+    // (Linux); none where browsers are read through events and the Gecko walks.
+    Tabdienst* tabs = nullptr;
+    // What this session cannot enforce of what the lock claims, as one line
+    // for the user; none when everything works. Makes no system call.
+    std::function<std::optional<std::string>()> beperking;
 
     void log(LogNiveau n, std::string_view doel, const std::string& tekst) const {
         if (log_) log_(n, doel, tekst);

@@ -23,7 +23,8 @@ ToestemmingStand lees_toestemming(Platform& p, std::string_view id) { return pei
 ToestemmingStand peil_toestemming(Platform& p, std::string_view id, bool vragen) {
     const auto* rij = zoek_browser(id);
     if (!rij) return ToestemmingStand::NietNodig;
-    if (rij->soort == BrowserSoort::Firefox)
+    // Where the desktop's accessibility bus reads every browser, its switch is the one permission.
+    if (rij->soort == BrowserSoort::Firefox || (p.tabs && rij->soort != BrowserSoort::Safari))
         return p.toegang.vertrouwd(vragen) ? ToestemmingStand::Gegeven : ToestemmingStand::NogNietGevraagd;
     if (zoek_codes(p, rij->id, rij->soort, false, -1).soort == WoordenboekUitslag::GeenTermen)
         return ToestemmingStand::NietNodig;

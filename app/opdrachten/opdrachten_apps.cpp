@@ -11,6 +11,7 @@
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "platform/apps.hpp"
 #include "platform/geinstalleerd.hpp"
+#include "platform/tabdienst.hpp"
 #include "platform/tekst.hpp"
 
 namespace zindra::app {
@@ -140,10 +141,22 @@ void vraag_toestemming(const Opdrachtomgeving& o, const Argumenten& args, Antwoo
     std::string id = *args.tekst("id");
     o.looptijd.start_blokkerend([&o, id = std::move(id), antwoord] {
         auto stand = ToestemmingStand::Geweigerd;
+        auto& bureau = bureau_van(o);
+        bool herstarten = false;
         try {
-            stand = platform::peil_toestemming(bureau_van(o), id, true);
+            bool was_aan = !bureau.tabs || bureau.toegang.vertrouwd(false);
+            stand = platform::peil_toestemming(bureau, id, true);
+            herstarten = stand == ToestemmingStand::Gegeven && platform::moet_herstarten(bureau, id, was_aan);
         } catch (...) {
             stand = ToestemmingStand::Geweigerd;
+        }
+        // A Chromium-family browser that already ran reads its tabs only
+        // after a restart: the user must know, or the switch seems not to work.
+        if (herstarten) {
+            const auto* rij = platform::zoek_browser(id);
+            std::string naam = rij ? std::string(rij->naam) : id;
+            antwoord.geef(std::unexpected("Sluit " + naam + " en start de browser opnieuw: pas dan kan Zindra de tabbladen lezen."));
+            return;
         }
         if (stand == ToestemmingStand::Gegeven) vergeet_browsers(o.gedeeld, {platform::klein_unicode(id)});
         antwoord.geef(Json(platform::toestemming_woord(stand)));

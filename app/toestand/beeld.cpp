@@ -159,6 +159,7 @@ Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const AppContext& c
 
     b.versie = std::string(ctx.app_versie());
     b.vanSchijfkopie = eig.vanSchijfkopie;
+    if (eig.beperking) b.beperking = eig.beperking();
     b.klokVerschil = ctx.klokVerschil.load();
     if (auto r = meestart_reden(s, nu)) b.meestartenVast = std::string(*r);
 
@@ -231,6 +232,7 @@ Json beeld_naar_json(const Beeld& b) {
                         {"platform", "macos"},
                         {"proef", false},
                         {"vanSchijfkopie", b.vanSchijfkopie},
+                        {"beperking", b.beperking ? Json(*b.beperking) : Json(nullptr)},
                         {"klokVerschil", b.klokVerschil}});
 
     const auto& w = b.bijwerken;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct AppEigenschappen {
     bool kanBijwerken = false;       // an update source, its own bundle, not from a disk image
     bool bundelSchrijfbaar = false;  // it can replace its own bundle
     std::string pagina;              // the download address shown to the user
+    // What this session cannot enforce of what the lock claims, read at each
+    // build without a system call; empty: nothing to say.
+    std::function<std::optional<std::string>()> beperking;
 };
 
 struct SlotBeeld {
@@ -87,6 +91,7 @@ struct Beeld {
     SyncBeeld sync;
     std::string versie;
     bool vanSchijfkopie = false;
+    std::optional<std::string> beperking;
     std::int64_t klokVerschil = 0;
     std::optional<std::string> meestartenVast;
     BijwerkBeeld bijwerken;

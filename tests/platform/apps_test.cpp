@@ -7,7 +7,7 @@ namespace zindra::platform {
 namespace {
 
 TEST(BrowserTabel, ZoektOpIdentifierZonderAsciiHoofdletters) {
-    ASSERT_EQ(bekende_browsers().size(), 41u);
+    ASSERT_EQ(bekende_browsers().size(), 54u);
     struct Geval {
         std::string_view id;
         std::optional<std::string_view> naam;
@@ -20,6 +20,12 @@ TEST(BrowserTabel, ZoektOpIdentifierZonderAsciiHoofdletters) {
              {"io.gitlab.librewolf-community.librewolf", "LibreWolf", BrowserSoort::Firefox},
              {"org.mozilla.librewolf", "LibreWolf", BrowserSoort::Firefox},
              {"com.kagi.kagimacOS", "Orion", BrowserSoort::Safari},
+             // Linux desktop-file ids and Flatpak ids
+             {"firefox-esr", "Firefox ESR", BrowserSoort::Firefox},
+             {"io.gitlab.librewolf-community", "LibreWolf", BrowserSoort::Firefox},
+             {"chromium", "Chromium", BrowserSoort::Chromium},
+             {"microsoft-edge", "Microsoft Edge", BrowserSoort::Chromium},
+             {"com.opera.Opera", "Opera", BrowserSoort::Chromium},
              {"", std::nullopt, BrowserSoort::Geen},
          }) {
         const auto* rij = zoek_browser(g.id);

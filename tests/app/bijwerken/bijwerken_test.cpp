@@ -106,7 +106,7 @@ struct NepKind {
 };
 
 struct Bijwerkproef : test::AppOpstelling, ::testing::Test {
-    AppEigenschappen eig{false, true, true, "zindra.nl"};
+    AppEigenschappen eig{false, true, true, "zindra.nl", {}};
     std::shared_ptr<NepBijwerker> nep = std::make_shared<NepBijwerker>();
     schil::NepSchil schil;
     NepKind kind;

@@ -1,0 +1,592 @@
+#include "platform/linux/atspi_tabs.hpp"
+
+#include <atspi/atspi.h>
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/wachter_identiteit.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Klok = std::chrono::steady_clock;
+
+constexpr int call_wachttijd_ms = 1000;
+constexpr auto stil_grens = 900ms;     // a call this slow ran into the time-out
+constexpr auto lees_budget = 1200ms;   // one read of the front tab, all calls together
+constexpr auto rust = 3s;              // a browser that timed out is left alone about four rounds
+constexpr double boom_wacht_s = 3.0;   // a process this young may still be registering its tree
+constexpr std::size_t max_browsers = 8;
+constexpr auto poll = 15ms;
+constexpr std::uint32_t toets_return = 0xff0d;
+
+constexpr const char* bus_naam = "org.a11y.Bus";
+constexpr const char* bus_pad = "/org/a11y/bus";
+constexpr const char* status_iface = "org.a11y.Status";
+
+template <class T>
+struct GVrij {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+using Acc = std::unique_ptr<AtspiAccessible, GVrij<AtspiAccessible>>;
+template <class T>
+using GRef = std::unique_ptr<T, GVrij<T>>;
+
+struct GTekst {
+    gchar* p = nullptr;
+    ~GTekst() { g_free(p); }
+    std::string tekst() const { return p ? std::string(p) : std::string(); }
+};
+
+// A call ran into the time-out, or the read ran over its budget.
+struct Stilte {};
+// The element went away.
+struct Weg {};
+
+// Runs calls into a browser: each one bounded by the bus's time-out, all of
+// them together by a budget.
+class Aanroep {
+public:
+    explicit Aanroep(Klok::time_point einde) : einde_(einde) {}
+    template <class F>
+    auto operator()(F&& f) {
+        auto begin = Klok::now();
+        GError* fout = nullptr;
+        auto r = f(&fout);
+        auto duur = Klok::now() - begin;
+        if (fout) {
+            g_error_free(fout);
+            if (duur >= stil_grens) throw Stilte{};
+            throw Weg{};
+        }
+        if (Klok::now() > einde_) throw Stilte{};
+        return r;
+    }
+    // A call that reports no error of its own (libatspi swallows it): only its duration tells.
+    template <class F>
+    auto getimed(F&& f) {
+        auto begin = Klok::now();
+        auto r = f();
+        if (Klok::now() - begin >= stil_grens || Klok::now() > einde_) throw Stilte{};
+        return r;
+    }
+
+private:
+    Klok::time_point einde_;
+};
+
+GDBusConnection* sessiebus() {
+    static GDBusConnection* bus = [] { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }();
+    return bus;
+}
+
+std::optional<bool> lees_status(const char* eigenschap) {
+    auto* bus = sessiebus();
+    if (!bus) return std::nullopt;
+    GVariant* r = g_dbus_connection_call_sync(bus, bus_naam, bus_pad, "org.freedesktop.DBus.Properties", "Get",
+                                              g_variant_new("(ss)", status_iface, eigenschap), G_VARIANT_TYPE("(v)"),
+                                              G_DBUS_CALL_FLAGS_NONE, call_wachttijd_ms, nullptr, nullptr);
+    if (!r) return std::nullopt;
+    GVariant* v = nullptr;
+    g_variant_get(r, "(v)", &v);
+    std::optional<bool> uit;
+    if (v && g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN)) uit = g_variant_get_boolean(v);
+    if (v) g_variant_unref(v);
+    g_variant_unref(r);
+    return uit;
+}
+
+bool heeft_staat(Aanroep& a, AtspiAccessible* e, AtspiStateType s) {
+    GRef<AtspiStateSet> set(a.getimed([&] { return atspi_accessible_get_state_set(e); }));
+    return set && atspi_state_set_contains(set.get(), s);
+}
+
+Acc kind(Aanroep& a, AtspiAccessible* e, int i) {
+    return Acc(a([&](GError** f) { return atspi_accessible_get_child_at_index(e, i, f); }));
+}
+
+int aantal_kinderen(Aanroep& a, AtspiAccessible* e) {
+    return a([&](GError** f) { return atspi_accessible_get_child_count(e, f); });
+}
+
+AtspiRole rol(Aanroep& a, AtspiAccessible* e) {
+    return a([&](GError** f) { return atspi_accessible_get_role(e, f); });
+}
+
+// The first element under `wortel` (document order) with the role, or with
+// the one object attribute; optionally only those with a state.
+Acc eerste(Aanroep& a, AtspiAccessible* wortel, std::optional<AtspiRole> r, const char* sleutel, const char* waarde,
+           std::optional<AtspiStateType> staat) {
+    GRef<AtspiCollection> col(atspi_accessible_get_collection_iface(wortel));
+    if (!col) return nullptr;
+    GArray* rollen = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+    if (r) g_array_append_val(rollen, *r);
+    GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
+    if (sleutel) g_hash_table_insert(attrs, const_cast<char*>(sleutel), const_cast<char*>(waarde));
+    GArray* staten = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    if (staat) g_array_append_val(staten, *staat);
+    GRef<AtspiStateSet> set(atspi_state_set_new(staten));
+    // One attribute with MATCH_ANY: MATCH_ALL does not filter against Gecko.
+    GRef<AtspiMatchRule> regel(atspi_match_rule_new(
+        set.get(), staat ? ATSPI_Collection_MATCH_ALL : ATSPI_Collection_MATCH_NONE, attrs,
+        sleutel ? ATSPI_Collection_MATCH_ANY : ATSPI_Collection_MATCH_NONE, rollen,
+        r ? ATSPI_Collection_MATCH_ANY : ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+    g_array_free(staten, TRUE);
+    g_array_free(rollen, TRUE);
+    g_hash_table_unref(attrs);
+    GArray* vondst = a([&](GError** f) {
+        return atspi_collection_get_matches(col.get(), regel.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, f);
+    });
+    Acc uit;
+    if (vondst) {
+        if (vondst->len) uit.reset(static_cast<AtspiAccessible*>(g_object_ref(g_array_index(vondst, AtspiAccessible*, 0))));
+        for (guint i = 0; i < vondst->len; ++i) g_object_unref(g_array_index(vondst, AtspiAccessible*, i));
+        g_array_free(vondst, TRUE);
+    }
+    return uit;
+}
+
+std::string document_attribuut(Aanroep& a, AtspiAccessible* doc, const char* naam) {
+    GRef<AtspiDocument> d(atspi_accessible_get_document_iface(doc));
+    if (!d) return {};
+    GTekst t{a([&](GError** f) { return atspi_document_get_document_attribute_value(d.get(), const_cast<gchar*>(naam), f); })};
+    return t.tekst();
+}
+
+// Runs the action of that name (or, without one, nothing); true when done.
+bool doe_actie(Aanroep& a, AtspiAccessible* e, std::initializer_list<std::string_view> namen) {
+    GRef<AtspiAction> act(atspi_accessible_get_action_iface(e));
+    if (!act) return false;
+    int n = a([&](GError** f) { return atspi_action_get_n_actions(act.get(), f); });
+    for (auto gezocht : namen)
+        for (int i = 0; i < n; ++i) {
+            GTekst naam{a([&](GError** f) { return atspi_action_get_action_name(act.get(), i, f); })};
+            if (naam.tekst() == gezocht)
+                return a([&](GError** f) { return atspi_action_do_action(act.get(), i, f); });
+        }
+    return false;
+}
+
+std::vector<std::string> opdrachtregel(std::int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> uit;
+    std::string stuk;
+    while (std::getline(in, stuk, '\0')) uit.push_back(stuk);
+    // Chromium rewrites its process title into one line with spaces.
+    if (uit.size() == 1 && uit[0].find(" --") != std::string::npos) {
+        std::vector<std::string> woorden;
+        std::string woord;
+        for (char c : uit[0] + ' ') {
+            if (c != ' ') {
+                woord += c;
+            } else if (!woord.empty()) {
+                woorden.push_back(std::move(woord));
+                woord.clear();
+            }
+        }
+        return woorden;
+    }
+    return uit;
+}
+
+}  // namespace
+
+struct Browser {
+    Acc app;
+    Acc venster;
+    Acc veld;
+    Acc tabblad;  // remembered for the road without keys
+    bool gewekt = false;
+    Klok::time_point rust_tot{};
+};
+
+struct AtspiTabs::Staat {
+    bool kan_typen = false;
+    GMainContext* ctx = nullptr;
+    std::mutex slot;  // one request sequence at a time
+    std::map<std::int32_t, Browser> browsers;
+    std::mutex boom_slot;
+    std::set<std::int32_t> zonder;
+
+    ~Staat() {
+        browsers.clear();
+        if (ctx) g_main_context_unref(ctx);
+    }
+
+    // Messages the bus delivered between rounds (cache updates of libatspi).
+    void pomp() {
+        for (int i = 0; i < 64 && g_main_context_iteration(ctx, FALSE); ++i) {
+        }
+    }
+
+    Browser& browser(std::int32_t pid) {
+        if (!browsers.contains(pid) && browsers.size() >= max_browsers) browsers.clear();
+        return browsers[pid];
+    }
+
+    void markeer_zonder_boom(std::int32_t pid, bool zonder_boom) {
+        std::lock_guard s(boom_slot);
+        if (zonder_boom)
+            zonder.insert(pid);
+        else
+            zonder.erase(pid);
+    }
+
+    Acc app_van(Aanroep& a, std::int32_t pid) {
+        Acc bureau(atspi_get_desktop(0));
+        if (!bureau) return nullptr;
+        int n = aantal_kinderen(a, bureau.get());
+        for (int i = 0; i < n; ++i) {
+            Acc app = kind(a, bureau.get(), i);
+            if (!app) continue;
+            GError* f = nullptr;
+            auto p = atspi_accessible_get_process_id(app.get(), &f);
+            if (f) {
+                g_error_free(f);
+                continue;
+            }
+            if (static_cast<std::int32_t>(p) == pid) return app;
+        }
+        return nullptr;
+    }
+
+    // The application's active window; its only window when none is active
+    // (a session without a seat or window manager).
+    Acc actief_venster(Aanroep& a, AtspiAccessible* app) {
+        int n = aantal_kinderen(a, app);
+        Acc enig;
+        for (int i = 0; i < n; ++i) {
+            Acc w = kind(a, app, i);
+            if (!w) continue;
+            if (heeft_staat(a, w.get(), ATSPI_STATE_ACTIVE)) return w;
+            if (n == 1) enig = std::move(w);
+        }
+        return enig;
+    }
+
+    // App and window of the process, kept between calls. False: no tree.
+    bool zoek_venster(Aanroep& a, std::int32_t pid, Browser& b) {
+        if (!b.app) {
+            b.app = app_van(a, pid);
+            if (!b.app) return false;
+        }
+        if (!b.venster || !heeft_staat(a, b.venster.get(), ATSPI_STATE_ACTIVE)) {
+            auto nieuw = actief_venster(a, b.app.get());
+            if (!nieuw) {
+                b.venster.reset();
+                return true;
+            }
+            if (b.venster.get() != nieuw.get()) {
+                b.veld.reset();
+                b.gewekt = false;
+            }
+            b.venster = std::move(nieuw);
+        }
+        return true;
+    }
+
+    // Chromium exposes its page only after a client read the window's attributes.
+    void wek(Aanroep& a, BrowserSoort soort, Browser& b) {
+        if (soort != BrowserSoort::Chromium || b.gewekt || !b.venster) return;
+        GHashTable* t = a([&](GError** f) { return atspi_accessible_get_attributes(b.venster.get(), f); });
+        if (t) g_hash_table_unref(t);
+        b.gewekt = true;
+    }
+
+    std::optional<std::string> lees_adres(Aanroep& a, BrowserSoort soort, Browser& b) {
+        if (!b.venster) return std::nullopt;
+        wek(a, soort, b);
+        auto doc = eerste(a, b.venster.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
+        if (!doc) return std::nullopt;
+        const char* eigen = soort == BrowserSoort::Chromium ? "URI" : "DocURL";
+        const char* ander = soort == BrowserSoort::Chromium ? "DocURL" : "URI";
+        auto url = document_attribuut(a, doc.get(), eigen);
+        if (url.empty()) url = document_attribuut(a, doc.get(), ander);
+        if (url.empty()) return std::nullopt;
+        return url;
+    }
+
+    Acc zoek_veld(Aanroep& a, BrowserSoort soort, Browser& b) {
+        if (b.veld) return Acc(static_cast<AtspiAccessible*>(g_object_ref(b.veld.get())));
+        const std::pair<const char*, const char*> gecko{"id", "urlbar-input"};
+        const std::pair<const char*, const char*> chromium{"class", "OmniboxViewViews"};
+        for (auto [k, v] : soort == BrowserSoort::Chromium ? std::array{chromium, gecko} : std::array{gecko, chromium}) {
+            auto veld = eerste(a, b.venster.get(), std::nullopt, k, v, std::nullopt);
+            if (veld) {
+                b.veld.reset(static_cast<AtspiAccessible*>(g_object_ref(veld.get())));
+                return veld;
+            }
+        }
+        return nullptr;
+    }
+
+    template <class F, class R>
+    R veilig(std::int32_t pid, R bij_stilte, R bij_weg, F&& f) {
+        try {
+            return f();
+        } catch (const Stilte&) {
+            auto& b = browser(pid);
+            b = Browser{};
+            b.rust_tot = Klok::now() + rust;
+            return bij_stilte;
+        } catch (const Weg&) {
+            browsers.erase(pid);
+            return bij_weg;
+        }
+    }
+};
+
+bool Toegankelijkheidsschakelaar::bus_aanwezig() {
+    auto* bus = sessiebus();
+    if (!bus) return false;
+    GVariant* r = g_dbus_connection_call_sync(bus, bus_naam, bus_pad, bus_naam, "GetAddress", nullptr,
+                                              G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, call_wachttijd_ms, nullptr,
+                                              nullptr);
+    if (!r) return false;
+    g_variant_unref(r);
+    return true;
+}
+
+std::optional<bool> Toegankelijkheidsschakelaar::lees() { return lees_status("IsEnabled"); }
+
+bool Toegankelijkheidsschakelaar::zet(bool aan) {
+    auto* bus = sessiebus();
+    if (!bus) return false;
+    GVariant* r = g_dbus_connection_call_sync(bus, bus_naam, bus_pad, "org.freedesktop.DBus.Properties", "Set",
+                                              g_variant_new("(ssv)", status_iface, "IsEnabled", g_variant_new_boolean(aan)),
+                                              nullptr, G_DBUS_CALL_FLAGS_NONE, call_wachttijd_ms, nullptr, nullptr);
+    if (r) g_variant_unref(r);
+    return lees() == aan;
+}
+
+bool SchakelaarToegang::vertrouwd(bool vraag) {
+    // The guard asks every round, twice when it redirects: an answer younger
+    // than a second stands, so the bus is asked about once a round at most.
+    auto nu = Klok::now().time_since_epoch().count();
+    if (!vraag && laatst_.load() >= 0 && nu - gevraagd_op_.load() < std::chrono::nanoseconds(1s).count())
+        return laatst_.load() == 1;
+    bool aan = Toegankelijkheidsschakelaar::lees().value_or(false);
+    gevraagd_op_.store(nu);
+    if (!aan && vraag) aan = Toegankelijkheidsschakelaar::zet_aan();
+    laatst_.store(aan ? 1 : 0);
+    return aan;
+}
+
+AtspiTabs::AtspiTabs(std::unique_ptr<Staat> s) : s_(std::move(s)) {}
+AtspiTabs::~AtspiTabs() = default;
+
+std::unique_ptr<AtspiTabs> AtspiTabs::maak(bool kan_typen) {
+    // libatspi falls back to the session bus, or gives up, when the
+    // accessibility bus is missing: only start it where the bus is there.
+    if (!Toegankelijkheidsschakelaar::bus_aanwezig()) return nullptr;
+    if (atspi_init() < 0) return nullptr;
+    atspi_set_timeout(call_wachttijd_ms, 3 * call_wachttijd_ms);
+    auto s = std::make_unique<Staat>();
+    s->kan_typen = kan_typen;
+    // Its own main context, iterated only by the service: the shell's main
+    // loop must never dispatch on this connection while the guard uses it.
+    s->ctx = g_main_context_new();
+    atspi_set_main_context(s->ctx);
+    return std::unique_ptr<AtspiTabs>(new AtspiTabs(std::move(s)));
+}
+
+std::optional<std::int32_t> AtspiTabs::actieve_pid() {
+    std::lock_guard slot(s_->slot);
+    s_->pomp();
+    Acc bureau(atspi_get_desktop(0));
+    if (!bureau) return std::nullopt;
+    auto einde = Klok::now() + lees_budget;
+    try {
+        Aanroep a(einde + 1s);
+        int n = aantal_kinderen(a, bureau.get());
+        for (int i = 0; i < n && Klok::now() < einde; ++i) {
+            Acc app = kind(a, bureau.get(), i);
+            if (!app) continue;
+            auto pid = static_cast<std::int32_t>(atspi_accessible_get_process_id(app.get(), nullptr));
+            if (pid <= 0 || pid == getpid()) continue;
+            if (auto it = s_->browsers.find(pid); it != s_->browsers.end() && Klok::now() < it->second.rust_tot) continue;
+            bool actief = s_->veilig(pid, false, false, [&] {
+                Aanroep per_app(einde);
+                int m = aantal_kinderen(per_app, app.get());
+                for (int j = 0; j < m; ++j) {
+                    Acc w = kind(per_app, app.get(), j);
+                    if (w && heeft_staat(per_app, w.get(), ATSPI_STATE_ACTIVE)) return true;
+                }
+                return false;
+            });
+            if (actief) return pid;
+        }
+    } catch (const Stilte&) {
+    } catch (const Weg&) {
+    }
+    return std::nullopt;
+}
+
+TabLezing AtspiTabs::lees(std::int32_t pid, BrowserSoort soort) {
+    std::lock_guard slot(s_->slot);
+    s_->pomp();
+    auto& b = s_->browser(pid);
+    if (Klok::now() < b.rust_tot) return {TabLezing::Stil, {}};
+    return s_->veilig(pid, TabLezing{TabLezing::Stil, {}}, TabLezing{TabLezing::Niets, {}}, [&] {
+        Aanroep a(Klok::now() + lees_budget);
+        if (!s_->zoek_venster(a, pid, b)) {
+            auto jaren = leeftijd(pid);
+            bool zonder = jaren && *jaren >= boom_wacht_s;
+            s_->markeer_zonder_boom(pid, zonder);
+            s_->browsers.erase(pid);
+            return TabLezing{zonder ? TabLezing::GeenBoom : TabLezing::Niets, {}};
+        }
+        s_->markeer_zonder_boom(pid, false);
+        auto adres = s_->lees_adres(a, soort, b);
+        if (!adres) return TabLezing{TabLezing::Niets, {}};
+        return TabLezing{TabLezing::Adres, std::move(*adres)};
+    });
+}
+
+Typuitslag AtspiTabs::typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
+                                std::chrono::nanoseconds einde) {
+    if (!s_->kan_typen) return Typuitslag::GeenToetsen;
+    std::lock_guard slot(s_->slot);
+    s_->pomp();
+    auto& b = s_->browser(pid);
+    if (Klok::now() < b.rust_tot) return Typuitslag::Stil;
+    // `einde` is on the monotonic clock, which steady_clock reads on Linux.
+    auto eind = Klok::time_point(std::chrono::duration_cast<Klok::duration>(einde));
+    std::string doel(adres);
+    return s_->veilig(pid, Typuitslag::Stil, Typuitslag::Mislukt, [&] {
+        Aanroep a(eind + 1s);
+        if (!s_->zoek_venster(a, pid, b) || !b.venster) return Typuitslag::Mislukt;
+        // Synthesised keys go to the input focus: only into the active window.
+        if (!heeft_staat(a, b.venster.get(), ATSPI_STATE_ACTIVE)) return Typuitslag::GeenToetsen;
+        auto veld = s_->zoek_veld(a, soort, b);
+        if (!veld) return Typuitslag::Mislukt;
+        GRef<AtspiComponent> comp(atspi_accessible_get_component_iface(veld.get()));
+        GRef<AtspiText> tekst(atspi_accessible_get_text_iface(veld.get()));
+        if (!comp || !tekst) return Typuitslag::Mislukt;
+        a([&](GError** f) { return atspi_component_grab_focus(comp.get(), f); });
+        int n = a([&](GError** f) { return atspi_text_get_character_count(tekst.get(), f); });
+        int selecties = a([&](GError** f) { return atspi_text_get_n_selections(tekst.get(), f); });
+        if (selecties > 0)
+            a([&](GError** f) { return atspi_text_set_selection(tekst.get(), 0, 0, n, f); });
+        else
+            a([&](GError** f) { return atspi_text_add_selection(tekst.get(), 0, n, f); });
+        if (!a([&](GError** f) { return atspi_generate_keyboard_event(0, doel.c_str(), ATSPI_KEY_STRING, f); }))
+            return Typuitslag::GeenToetsen;
+        // Right after typing the field may still hold old or partial text.
+        for (;;) {
+            GTekst nu{a([&](GError** f) { return atspi_text_get_text(tekst.get(), 0, -1, f); })};
+            if (nu.tekst() == doel) return Typuitslag::Gezet;
+            if (Klok::now() >= eind) return Typuitslag::Mislukt;
+            std::this_thread::sleep_for(poll);
+        }
+    });
+}
+
+bool AtspiTabs::bevestig(std::int32_t pid) {
+    if (!s_->kan_typen) return false;
+    std::lock_guard slot(s_->slot);
+    (void)pid;
+    GError* f = nullptr;
+    bool ok = atspi_generate_keyboard_event(toets_return, nullptr, ATSPI_KEY_SYM, &f);
+    if (f) g_error_free(f);
+    return ok && !f;
+}
+
+bool AtspiTabs::onthoud_tabblad(std::int32_t pid, BrowserSoort) {
+    std::lock_guard slot(s_->slot);
+    s_->pomp();
+    auto& b = s_->browser(pid);
+    if (Klok::now() < b.rust_tot) return false;
+    return s_->veilig(pid, false, false, [&] {
+        Aanroep a(Klok::now() + lees_budget);
+        if (!s_->zoek_venster(a, pid, b) || !b.venster) return false;
+        b.tabblad = eerste(a, b.venster.get(), ATSPI_ROLE_PAGE_TAB, nullptr, nullptr, ATSPI_STATE_SELECTED);
+        return b.tabblad != nullptr;
+    });
+}
+
+bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
+    // The browser's own program against its running profile: it hands the
+    // address to the running instance, which opens it as a new, selected tab.
+    std::error_code fout;
+    auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", fout);
+    auto regel = opdrachtregel(pid);
+    std::vector<std::string> argv;
+    if (!fout && std::filesystem::exists(exe, fout)) {
+        argv.push_back(exe.string());
+        for (std::size_t i = 1; i < regel.size(); ++i) {
+            const auto& r = regel[i];
+            // The profile, and the sandbox choice without which Chromium refuses to start at all.
+            if (soort == BrowserSoort::Chromium && (r.starts_with("--user-data-dir=") || r == "--no-sandbox"))
+                argv.push_back(r);
+            if (soort != BrowserSoort::Chromium && (r == "-profile" || r == "--profile") && i + 1 < regel.size()) {
+                argv.push_back("-profile");
+                argv.push_back(regel[i + 1]);
+            }
+        }
+        if (soort != BrowserSoort::Chromium) argv.push_back("--new-tab");
+        argv.emplace_back(adres);
+    }
+    if (!argv.empty()) {
+        std::vector<char*> ruw;
+        for (auto& a : argv) ruw.push_back(a.data());
+        ruw.push_back(nullptr);
+        GError* f = nullptr;
+        auto vlaggen = static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        if (g_spawn_async(nullptr, ruw.data(), nullptr, vlaggen, nullptr, nullptr, nullptr, &f)) return true;
+        if (f) g_error_free(f);
+    }
+    // A sandboxed browser: the desktop's default handler.
+    std::string uri(adres);
+    return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+}
+
+bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort) {
+    std::lock_guard slot(s_->slot);
+    s_->pomp();
+    auto& b = s_->browser(pid);
+    if (!b.tabblad || Klok::now() < b.rust_tot) return false;
+    return s_->veilig(pid, false, false, [&] {
+        Aanroep a(Klok::now() + lees_budget);
+        auto knop = [&]() -> Acc {
+            int n = aantal_kinderen(a, b.tabblad.get());
+            for (int i = 0; i < n; ++i) {
+                Acc k = kind(a, b.tabblad.get(), i);
+                if (k && rol(a, k.get()) == ATSPI_ROLE_PUSH_BUTTON) return k;
+            }
+            return nullptr;
+        };
+        auto k = knop();
+        if (!k) {
+            // Narrow Gecko tabs drop the close button of unselected tabs:
+            // select the tab again and close it then.
+            doe_actie(a, b.tabblad.get(), {"switch"});
+            auto einde = Klok::now() + 500ms;
+            while (!(k = knop()) && Klok::now() < einde) std::this_thread::sleep_for(poll);
+            if (!k) return false;
+        }
+        bool gesloten = doe_actie(a, k.get(), {"press", "click"});
+        b.tabblad.reset();
+        return gesloten;
+    });
+}
+
+bool AtspiTabs::zonder_boom(std::int32_t pid) {
+    std::lock_guard s(s_->boom_slot);
+    return s_->zonder.contains(pid);
+}
+
+}  // namespace zindra::platform::linux_bureau

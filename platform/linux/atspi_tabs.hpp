@@ -1,0 +1,88 @@
+// The browsers through the session's accessibility bus (AT-SPI): reading the
+// front tab (Gecko's document attribute "DocURL", Chromium's "URI"), typing
+// an address into the address field, and the road without keys. Every call
+// into a browser is bounded by one second and every read by a budget of its
+// own; a browser that did not answer in time is left alone for a few rounds,
+// so a hung browser never stalls the guard. Application, window and address
+// field are kept per process and found again only when one has gone.
+//
+// libatspi is not made for several threads: the service keeps its
+// connection on a main context of its own and runs one request at a time.
+// Only the guard calls it; the permission commands use the switch below,
+// which is plain D-Bus.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/diensten.hpp"
+#include "platform/tabdienst.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+// The session's accessibility switch, org.a11y.Status.IsEnabled on the bus
+// launcher (kept by it in GSettings, so it survives). The program's "trust".
+class Toegankelijkheidsschakelaar {
+public:
+    // Whether the session bus offers the accessibility bus at all.
+    static bool bus_aanwezig();
+    // The switch; none when it cannot be read.
+    static std::optional<bool> lees();
+    // Switches it on; true when it is on afterwards.
+    static bool zet_aan() { return zet(true); }
+    // Sets it; true when it holds that value afterwards.
+    static bool zet(bool aan);
+};
+
+// The accessibility trust on Linux: the switch. Element requests of the
+// macOS kind do not exist here; the tab service answers instead.
+class SchakelaarToegang final : public Toegang {
+public:
+    bool vertrouwd(bool vraag) override;
+    // The last answer of vertrouwd, without asking the bus: -1 unknown, 0 off, 1 on.
+    int laatst() const { return laatst_.load(); }
+
+    std::optional<Element> app_element(std::int32_t) override { return std::nullopt; }
+    std::optional<Element> systeem_element() override { return std::nullopt; }
+    AxKopie kopieer(Element, std::string_view) override { return {ax_niet_ondersteund, {}}; }
+    AxKopie kopieer_meerdere(Element, const std::vector<std::string_view>&) override { return {ax_niet_ondersteund, {}}; }
+    AxRaak element_op_punt(Element, float, float) override { return {ax_niet_ondersteund, {}}; }
+    std::int32_t zet_attribuut(Element, std::string_view, const Waarde&) override { return ax_niet_ondersteund; }
+    std::int32_t voer_uit(Element, std::string_view) override { return ax_niet_ondersteund; }
+    std::int32_t zet_wachttijd(Element, float) override { return ax_niet_ondersteund; }
+    bool mag_toetsen_sturen() override { return false; }
+    bool stuur_toets(std::int32_t, std::uint16_t, bool) override { return false; }
+
+private:
+    std::atomic<int> laatst_{-1};
+    std::atomic<std::int64_t> gevraagd_op_{0};  // steady clock, nanoseconds
+};
+
+class AtspiTabs final : public Tabdienst {
+public:
+    // None when the accessibility bus cannot be reached. `kan_typen`: keys
+    // synthesised through the bus reach the browser (X11).
+    static std::unique_ptr<AtspiTabs> maak(bool kan_typen);
+    ~AtspiTabs() override;
+
+    std::optional<std::int32_t> actieve_pid() override;
+    TabLezing lees(std::int32_t pid, BrowserSoort soort) override;
+    Typuitslag typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
+                         std::chrono::nanoseconds einde) override;
+    bool bevestig(std::int32_t pid) override;
+    bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
+    bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
+    bool sluit_onthouden(std::int32_t pid, BrowserSoort soort) override;
+    bool zonder_boom(std::int32_t pid) override;
+
+    struct Staat;
+
+private:
+    explicit AtspiTabs(std::unique_ptr<Staat> s);
+    std::unique_ptr<Staat> s_;
+};
+
+}  // namespace zindra::platform::linux_bureau

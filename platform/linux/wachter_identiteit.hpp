@@ -1,0 +1,56 @@
+// Who a running process is, for the guard: its desktop entry. The
+// desktop-file id (without ".desktop") is the application's id on Linux and
+// the entry's Name its display name. A process is matched by what launched
+// it (GIO's launch record, a Flatpak sandbox), then by its window class
+// (StartupWMClass), then by its executable.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zindra::platform::linux_bureau {
+
+struct Bureaubladitem {
+    std::string id;    // "firefox-esr", "org.mozilla.firefox"
+    std::string naam;  // Name
+    std::string pad;   // the .desktop file
+    std::string programma;  // Exec's program, as written
+    std::string vensterklasse;  // StartupWMClass
+};
+
+// One [Desktop Entry] group read from `tekst`; none for an entry that is
+// hidden or no application.
+std::optional<Bureaubladitem> lees_bureaubladitem(std::string_view tekst, std::string id, std::string pad);
+
+class Bureaubladregister {
+public:
+    // The folders searched, most important first ($XDG_DATA_HOME, then $XDG_DATA_DIRS, each + "/applications").
+    explicit Bureaubladregister(std::vector<std::string> mappen);
+    static std::vector<std::string> standaard_mappen();
+
+    std::optional<Bureaubladitem> zoek(std::string_view id);
+    // The entry of a running process, given its executable and window class.
+    std::optional<Bureaubladitem> van_proces(std::int32_t pid, const std::optional<std::string>& uitvoerbaar,
+                                             const std::optional<std::string>& vensterklasse);
+
+private:
+    void ververs();
+    std::mutex slot_;
+    std::vector<std::string> mappen_;
+    std::vector<Bureaubladitem> items_;
+    std::optional<std::chrono::steady_clock::time_point> gelezen_;
+};
+
+// The process's start in clock ticks since boot (/proc/PID/stat), to tell a
+// reused pid from the process it was; none when the process is gone.
+std::optional<std::uint64_t> starttijd(std::int32_t pid);
+// Seconds since the process started.
+std::optional<double> leeftijd(std::int32_t pid);
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,87 @@
+// A desktop whose accessibility bus reads and drives browsers itself (Linux's
+// AT-SPI): the front tab's address, typing an address into the address field,
+// and the road without synthesised keys (open the address in the running
+// browser, then close the old tab through its close button). The program's
+// rules around these steps (permission, the arrival check, the fallback) live
+// in browser.cpp; the service only answers what the browser shows.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/apps.hpp"
+
+namespace zindra::platform {
+
+struct TabLezing {
+    enum Soort : std::uint8_t {
+        Adres,    // the front tab's address, as the browser shows it
+        Niets,    // nothing to read this time (loading, no window, two pages in view)
+        GeenBoom, // the browser shows no accessible tree at all
+        Stil,     // the browser did not answer in time, or is left alone for a while after that
+    };
+    Soort soort = Niets;
+    std::string adres;
+    bool operator==(const TabLezing&) const = default;
+};
+
+enum class Typuitslag : std::uint8_t {
+    Gezet,        // the field holds exactly the address
+    GeenToetsen,  // keys cannot be typed in this session, or the browser is not the active window
+    Mislukt,      // no field, or it did not take the address in time
+    Stil,         // the browser did not answer in time
+};
+
+class Tabdienst {
+public:
+    virtual ~Tabdienst() = default;
+    // The process whose window is active, where the window system itself
+    // cannot say (a Wayland session, X without a window manager).
+    virtual std::optional<std::int32_t> actieve_pid() = 0;
+    virtual TabLezing lees(std::int32_t pid, BrowserSoort soort) = 0;
+    // Selects the address field of the active window and types `adres`;
+    // waits until the field holds exactly it, at most until `einde`
+    // (monotonic time).
+    virtual Typuitslag typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
+                                 std::chrono::nanoseconds einde) = 0;
+    // The Return key into the active window.
+    virtual bool bevestig(std::int32_t pid) = 0;
+    // Remembers the selected tab of the active window, for sluit_onthouden.
+    virtual bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) = 0;
+    // Opens `adres` in the running browser (its own profile) as a new tab.
+    virtual bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
+    // Closes the remembered tab through its close button.
+    virtual bool sluit_onthouden(std::int32_t pid, BrowserSoort soort) = 0;
+    // Whether the processes of this application were seen without a tree
+    // while the accessibility switch was on (a Chromium started before it).
+    // Safe from any thread.
+    virtual bool zonder_boom(std::int32_t pid) = 0;
+};
+
+}  // namespace zindra::platform
+
+#include <expected>
+
+#include "platform/events.hpp"
+#include "platform/platform.hpp"
+
+namespace zindra::platform {
+
+// The front tab's address through the desktop's tab service, with the same
+// answers as the Gecko read: no trust gives GeenToestemming while the
+// browser runs, and so does a browser without an accessible tree.
+AdresUitslag lees_per_tabdienst(Platform& p, const LopendeApp& app);
+// Types the address and presses Return, then waits until the tab arrives;
+// where keys cannot be typed (or typing fails), opens the address in the
+// running browser and closes the old tab through its close button.
+std::expected<void, std::string> verleg_per_tabdienst(Platform& p, const LopendeApp& app, std::string_view adres);
+// A Chromium-family browser of this identifier that runs without an
+// accessible tree, or that ran already when the switch went on (`was_aan`
+// false): it reads its tabs only after a restart.
+bool moet_herstarten(Platform& p, std::string_view id, bool was_aan);
+
+}  // namespace zindra::platform

@@ -1,0 +1,179 @@
+// The guard on a real Linux desktop: real Firefox ESR and Chromium in a
+// private headless desktop (Xvfb, a session bus, the accessibility bus,
+// openbox), the program's real guard round and its real lock-page server.
+// Each test brings up its own desktop and must run in a process of its own
+// (ctest runs every case so): the bus connections live as long as the process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <memory>
+
+#include "platform/linux/x11_scherm.hpp"
+#include "platform/toestemming.hpp"
+#include "wachter_opstelling.hpp"
+
+namespace zindra::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A locked site opened in each browser lands on the program's own lock page
+// within two guard rounds plus the redirect; an open site is left alone.
+class EchteBrowser : public ::testing::TestWithParam<Browsersoort> {};
+
+TEST_P(EchteBrowser, SlotsiteLandtOpDeSlotpaginaEnEenOpenSiteBlijft) {
+    Opstelling o;
+    auto open = o.site_adres("rustig.test", "/open");
+    auto browser = o.bureaublad.start_browser(GetParam(), open);
+    ASSERT_TRUE(o.wacht_op_browser(browser, open)) << "gelezen: " << o.adres(browser);
+    auto app = o.app_van(browser);
+    EXPECT_EQ(app.id, naam_van(GetParam()));
+    EXPECT_EQ(app.soort, familie(GetParam()));
+
+    for (int i = 0; i < 3; ++i) {
+        o.ronde();
+        std::this_thread::sleep_for(wachter_pauze);
+    }
+    EXPECT_EQ(o.adres(browser), open);
+    EXPECT_TRUE(o.slot->verzoeken().empty());
+
+    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=1");
+    ASSERT_TRUE(o.p->tabs->open_in_browser(browser.pid, app.soort, dicht));
+    ASSERT_TRUE(wacht_tot(20s, [&] { return o.adres(browser) == dicht; }))
+        << "gelezen: " << o.adres(browser) << "; de site kreeg " << o.site.verzoeken().size() << " verzoeken";
+    auto gezien = Klok::now();
+    ASSERT_TRUE(o.rondes_tot(20s, [&] { return o.slot->kreeg_200("/slot?") && o.adres(browser).starts_with(o.slot_begin()); }))
+        << "gelezen: " << o.adres(browser);
+    auto duur = Klok::now() - gezien;
+    // Two rounds, the redirect's own budget of 3 s, and room for a loaded machine.
+    EXPECT_LT(duur, 2 * wachter_pauze + 3s + 2500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(duur).count();
+    EXPECT_TRUE(o.schilden.empty()) << "a tab that can be redirected needs no lock window";
+    EXPECT_TRUE(o.p->beperking && !o.p->beperking());
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, EchteBrowser, ::testing::Values(Browsersoort::FirefoxEsr, Browsersoort::Chromium),
+                         [](const auto& p) { return std::string(p.param == Browsersoort::FirefoxEsr ? "FirefoxEsr" : "Chromium"); });
+
+// A locked application is hidden within one round, and brought back by the
+// lock window's way out when the lock opens.
+TEST(EchtBureaublad, GeslotenAppVerdwijntEnKomtTerugAlsHetSlotOpengaat) {
+    Opstelling o;
+    auto x = lb::X11Scherm::verbind();
+    // A browser serves as the locked application: it names its process on its windows.
+    auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
+    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"chromium", "Chromium"}}; });
+
+    o.ronde();
+    EXPECT_TRUE(x->iconisch(venster.pid));
+    ASSERT_EQ(o.schilden.size(), 1u);
+    EXPECT_EQ(o.schilden[0].reden, 2);
+
+    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
+    o.ronde();
+    ASSERT_EQ(o.teruggehaald, std::vector<bool>{true});
+    EXPECT_TRUE(wacht_tot(5s, [&] { return !x->iconisch(venster.pid) && x->actieve_pid() == venster.pid; }));
+}
+
+// A stopped browser in front: every round stays within its budget (the
+// heartbeat is written at the start of each), the browser is left alone for
+// a few rounds, and once it runs again the locked site still goes.
+TEST(EchtBureaublad, StilstaandeBrowserHoudtDeRondesKort) {
+    Opstelling o;
+    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=2");
+    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });  // lock open: only read
+    auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht);
+    ASSERT_TRUE(o.wacht_op_browser(browser, dicht)) << "gelezen: " << o.adres(browser);
+
+    ASSERT_EQ(::kill(-browser.pid, SIGSTOP), 0);
+    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Altijd; });
+    std::chrono::nanoseconds langste{0};
+    for (int i = 0; i < 8; ++i) {
+        auto begin = Klok::now();
+        o.ronde();
+        langste = std::max(langste, Klok::now() - begin);
+        std::this_thread::sleep_for(wachter_pauze);
+    }
+    ::kill(-browser.pid, SIGCONT);
+    // One read may wait out a one-second call and the read's budget; the
+    // heartbeat is then at most this plus the pause old, far from 20 s.
+    EXPECT_LT(langste, 2500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(langste).count();
+    EXPECT_TRUE(o.rondes_tot(20s, [&] { return o.slot->kreeg_200("/slot?"); }));
+}
+
+}  // namespace
+}  // namespace zindra::app::test
+
+namespace zindra::app::test {
+namespace {
+
+// Accessibility switched off: the browser appears in toestemmingNodig behind
+// the lock window; asking switches it on, and Firefox is read without a
+// restart: the lock window goes, the browser comes back and its locked site
+// goes to the lock page.
+TEST(EchtBureaublad, ToegankelijkheidUitVraagtToestemmingEnFirefoxLeestDaarnaMeteen) {
+    Opstelling o(true, false);
+    EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_toegankelijkheid_uit));
+    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=3");
+    auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht);
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(browser); }));
+    auto app = o.app_van(browser);
+    EXPECT_EQ(platform::lees_adres(*o.p, app).soort, platform::AdresUitslag::GeenToestemming);
+    EXPECT_EQ(platform::lees_toestemming(*o.p, "firefox-esr"), platform::ToestemmingStand::NogNietGevraagd);
+
+    o.ronde();
+    auto nodig = o.app.gedeeld.lees([](const Toestand& t) { return t.toestemmingNodig; });
+    EXPECT_TRUE(nodig.contains("firefox-esr"));
+    ASSERT_EQ(o.schilden.size(), 1u);
+    EXPECT_EQ(o.schilden[0].reden, 0);
+
+    EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", true), platform::ToestemmingStand::Gegeven);
+    EXPECT_FALSE(platform::moet_herstarten(*o.p, "firefox-esr", false));
+    EXPECT_TRUE(o.rondes_tot(30s, [&] { return o.slot->kreeg_200("/slot?"); }))
+        << "gelezen: " << o.adres(browser);
+    EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
+    EXPECT_FALSE(o.p->beperking());
+}
+
+// Without a window manager nothing can be hidden: hiding answers false, the
+// failure is logged, and the lock window is still raised.
+TEST(EchtBureaublad, ZonderVensterbeheerderFaaltVerbergenMaarKomtHetSlotschermToch) {
+    Opstelling o(false);
+    EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_geen_beheerder));
+    auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
+    EXPECT_FALSE(o.p->werkruimte.verberg(venster.pid));
+    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"chromium", "Chromium"}}; });
+    o.ronde();
+    ASSERT_EQ(o.schilden.size(), 1u);
+    EXPECT_EQ(o.schilden[0].reden, 2);
+    EXPECT_EQ(o.schilden[0].app->pid, venster.pid);
+}
+
+// Wayland (Weston nested in the display, the browser a native client): no
+// keys can be typed, so the lock page opens in the running browser and the
+// locked tab is closed through its close button.
+TEST(EchtBureaublad, WaylandVervangtHetTabbladZonderToetsen) {
+    Opstelling o(true, true, true);
+    ASSERT_FALSE(o.wayland.empty()) << "weston kwam niet op";
+    EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_wayland));
+    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=4");
+    auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht, o.wayland);
+    ASSERT_TRUE(o.wacht_op_browser(browser, dicht)) << "gelezen: " << o.adres(browser);
+    EXPECT_FALSE(o.p->werkruimte.verberg(browser.pid));
+    auto gezien = Klok::now();
+    ASSERT_TRUE(o.rondes_tot(15s, [&] { return o.slot->kreeg_200("/slot?") && o.adres(browser).starts_with(o.slot_begin()); }))
+        << "gelezen: " << o.adres(browser);
+    std::cerr << "slotpagina na " << std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - gezien).count()
+              << " ms\n";
+    // The locked tab was closed: going back to the earlier tab is not possible.
+    EXPECT_FALSE(o.p->tabs->onthoud_tabblad(browser.pid, platform::BrowserSoort::Firefox) &&
+                 o.adres(browser) == dicht);
+    EXPECT_TRUE(o.schilden.empty());
+}
+
+}  // namespace
+}  // namespace zindra::app::test

@@ -1,0 +1,179 @@
+// The program's rules around a desktop whose accessibility bus reads and
+// drives the browsers itself: permission, the typed redirect with its arrival
+// check, and the road without keys, against a simulated tab service.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fakes/nep_bureaublad.hpp"
+#include "platform/browser.hpp"
+#include "platform/tabdienst.hpp"
+#include "platform/toestemming.hpp"
+
+namespace zindra::platform {
+namespace {
+
+// One browser window: what its front tab shows and how it takes a redirect.
+struct NepTabs final : Tabdienst {
+    TabLezing::Soort soort = TabLezing::Adres;
+    std::string adres = "https://www.afleiding.test/watch";
+    Typuitslag typen = Typuitslag::Gezet;
+    bool return_werkt = true;
+    bool opent = true;
+    bool sluit = true;
+    std::string veld;
+    std::set<std::int32_t> zonder;
+    std::vector<std::string> stappen;
+
+    std::optional<std::int32_t> actieve_pid() override { return std::nullopt; }
+    TabLezing lees(std::int32_t, BrowserSoort) override { return {soort, soort == TabLezing::Adres ? adres : ""}; }
+    Typuitslag typ_adres(std::int32_t, BrowserSoort, std::string_view a, std::chrono::nanoseconds) override {
+        stappen.push_back("typ");
+        if (typen == Typuitslag::Gezet) veld = a;
+        return typen;
+    }
+    bool bevestig(std::int32_t) override {
+        stappen.push_back("return");
+        if (return_werkt) adres = veld;
+        return true;
+    }
+    bool onthoud_tabblad(std::int32_t, BrowserSoort) override {
+        stappen.push_back("onthoud");
+        return true;
+    }
+    bool open_in_browser(std::int32_t, BrowserSoort, std::string_view a) override {
+        stappen.push_back("open");
+        if (opent) adres = a;
+        return true;
+    }
+    bool sluit_onthouden(std::int32_t, BrowserSoort) override {
+        stappen.push_back("sluit");
+        return sluit;
+    }
+    bool zonder_boom(std::int32_t pid) override { return zonder.contains(pid); }
+};
+
+constexpr std::string_view slotpagina = "http://127.0.0.1:4100/slot?naam=afleiding.test";
+
+struct TabdienstOpstelling {
+    nep::NepPlatform n;
+    NepTabs tabs;
+    LopendeApp firefox;
+    TabdienstOpstelling() {
+        n.platform.tabs = &tabs;
+        n.bureau.vertrouwd_ = true;
+        n.bureau.start(40, "firefox-esr", "Firefox ESR");
+        firefox = *lopende_app(*n.bureau.met_pid(40));
+    }
+    AdresUitslag lees() { return lees_adres(n.platform, firefox); }
+    std::expected<void, std::string> verleg() { return verleg_tabblad(n.platform, firefox, slotpagina); }
+};
+
+TEST(Tabdienst, LeestMetDeAntwoordenVanDeGeckoLezing) {
+    struct Geval {
+        bool vertrouwd;
+        bool draait;
+        TabLezing::Soort soort;
+        std::string adres;
+        AdresUitslag verwacht;
+    };
+    for (const auto& g : std::initializer_list<Geval>{
+             {true, true, TabLezing::Adres, " view-source:https://a.test/x ", AdresUitslag::met("https://a.test/x")},
+             {true, true, TabLezing::Adres, "about:blank", {AdresUitslag::Niets, {}}},
+             {true, true, TabLezing::Niets, "", {AdresUitslag::Niets, {}}},
+             {true, true, TabLezing::Stil, "", {AdresUitslag::Niets, {}}},
+             {true, true, TabLezing::GeenBoom, "", {AdresUitslag::GeenToestemming, {}}},
+             {false, true, TabLezing::Adres, "https://a.test/", {AdresUitslag::GeenToestemming, {}}},
+             {false, false, TabLezing::Adres, "https://a.test/", {AdresUitslag::Niets, {}}},
+         }) {
+        TabdienstOpstelling o;
+        o.n.bureau.vertrouwd_ = g.vertrouwd;
+        if (!g.draait) o.n.bureau.stop(40);
+        o.tabs.soort = g.soort;
+        o.tabs.adres = g.adres;
+        EXPECT_EQ(o.lees(), g.verwacht) << g.adres << " " << int(g.soort);
+    }
+    TabdienstOpstelling o;
+    EXPECT_EQ(lees_adres(o.n.platform, LopendeApp{"xmessage", "xmessage", 41, BrowserSoort::Geen}).soort,
+              AdresUitslag::Onleesbaar);
+}
+
+TEST(Tabdienst, VerlegtDoorTeTypenEnWachtOpAankomst) {
+    TabdienstOpstelling o;
+    ASSERT_TRUE(o.verleg());
+    EXPECT_EQ(o.tabs.adres, slotpagina);
+    EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "return"}));
+
+    // Already there: nothing is typed.
+    o.tabs.stappen.clear();
+    ASSERT_TRUE(o.verleg());
+    EXPECT_TRUE(o.tabs.stappen.empty());
+}
+
+TEST(Tabdienst, VerleggenFaaltMetEenTekst) {
+    struct Geval {
+        const char* wat;
+        std::function<void(TabdienstOpstelling&)> zet;
+        std::string tekst;
+    };
+    for (const auto& g : std::initializer_list<Geval>{
+             {"return zonder aankomst", [](auto& o) { o.tabs.return_werkt = false; },
+              "het tabblad is niet binnen de tijd op het nieuwe adres aangekomen"},
+             {"stil", [](auto& o) { o.tabs.typen = Typuitslag::Stil; }, "de browser antwoordt niet"},
+             {"geen pagina", [](auto& o) { o.tabs.soort = TabLezing::Niets; }, "er is geen pagina om te verleggen"},
+             {"zonder toetsen, slotpagina komt niet",
+              [](auto& o) {
+                  o.tabs.typen = Typuitslag::GeenToetsen;
+                  o.tabs.opent = false;
+              },
+              "de slotpagina kwam niet voor in de browser"},
+             {"zonder toetsen, oud tabblad blijft",
+              [](auto& o) {
+                  o.tabs.typen = Typuitslag::GeenToetsen;
+                  o.tabs.sluit = false;
+              },
+              "het oude tabblad liet zich niet sluiten"},
+             {"geen toestemming", [](auto& o) { o.n.bureau.vertrouwd_ = false; },
+              "geen toestemming om in deze browser mee te kijken"},
+             {"weg", [](auto& o) { o.n.bureau.stop(40); }, "de browser draait niet meer"},
+         }) {
+        TabdienstOpstelling o;
+        g.zet(o);
+        auto r = o.verleg();
+        ASSERT_FALSE(r) << g.wat;
+        EXPECT_EQ(r.error(), g.tekst) << g.wat;
+    }
+}
+
+// Where keys cannot be typed (Wayland), or typing fails: the address opens in
+// the running browser, and once it is the selected tab the old one is closed.
+TEST(Tabdienst, ZonderToetsenOpentHetAdresEnSluitHetOudeTabblad) {
+    for (auto typen : {Typuitslag::GeenToetsen, Typuitslag::Mislukt}) {
+        TabdienstOpstelling o;
+        o.tabs.typen = typen;
+        ASSERT_TRUE(o.verleg());
+        EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "onthoud", "open", "sluit"}));
+        EXPECT_EQ(o.tabs.adres, slotpagina);
+    }
+}
+
+TEST(Tabdienst, ToestemmingIsDeSchakelaarEnChromiumMoetSomsOpnieuwStarten) {
+    TabdienstOpstelling o;
+    o.n.bureau.start(50, "chromium", "Chromium");
+    o.n.bureau.vertrouwd_ = false;
+    EXPECT_EQ(lees_toestemming(o.n.platform, "chromium"), ToestemmingStand::NogNietGevraagd);
+    o.n.bureau.vertrouwd_ = true;
+    EXPECT_EQ(lees_toestemming(o.n.platform, "chromium"), ToestemmingStand::Gegeven);
+    EXPECT_EQ(lees_toestemming(o.n.platform, "firefox-esr"), ToestemmingStand::Gegeven);
+
+    // A Chromium that ran before the switch went on, or that shows no tree.
+    EXPECT_TRUE(moet_herstarten(o.n.platform, "chromium", false));
+    EXPECT_FALSE(moet_herstarten(o.n.platform, "chromium", true));
+    o.tabs.zonder.insert(50);
+    EXPECT_TRUE(moet_herstarten(o.n.platform, "chromium", true));
+    // Firefox picks the switch up while it runs.
+    EXPECT_FALSE(moet_herstarten(o.n.platform, "firefox-esr", false));
+}
+
+}  // namespace
+}  // namespace zindra::platform
