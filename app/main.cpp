@@ -142,8 +142,10 @@ int main(int argc, char** argv) {
         eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
     }
     eig.pagina = app::download_adres(context.bijwerken.bronnen);
-    // Start at login through the desktop's autostart folder.
-    static app::XdgMeestarten meestarten(app::eigen_pad());
+    // Start at login through the desktop's autostart folder, by the launcher
+    // that an update leaves in place.
+    auto starter = app::eigen_pad().transform([](const std::filesystem::path& p) { return app::stabiel_pad(p); });
+    static app::XdgMeestarten meestarten(std::move(starter));
     static app::MeestartenAan meestarten_aan(meestarten);
     // Notifications through the desktop's daemon, from the commit's slow lane.
     static schil::LibnotifyMeldingen meldingen;
