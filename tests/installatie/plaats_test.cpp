@@ -1,8 +1,8 @@
 // The user's install as scripts/plaats lays it down: the folder, the mark,
 // the launcher, the desktop entry and the icon, and the desktop entry's Exec
 // line as a desktop's launcher reads it back, for homes with awkward names.
-#include "app/bijwerk_plek.hpp"
-#include "app/xdg_meestarten.hpp"
+#include "app/bijwerken/bijwerk_plek.hpp"
+#include "app/bureaublad/xdg_meestarten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 #include <gtest/gtest.h>

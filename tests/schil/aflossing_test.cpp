@@ -2,10 +2,10 @@
 // from an install in a temporary folder, sees the install folder replaced by
 // an update and, once the updating process lets go, starts the new version by
 // the stable launcher.
-#include "app/bijwerken.hpp"
-#include "app/beeld.hpp"
-#include "app/context.hpp"
-#include "app/vastleggen.hpp"
+#include "app/bijwerken/bijwerken.hpp"
+#include "app/toestand/beeld.hpp"
+#include "app/basis/context.hpp"
+#include "app/toestand/vastleggen.hpp"
 
 #include "tests/app/hulp/bijwerk_hulp.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"

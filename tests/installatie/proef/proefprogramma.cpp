@@ -7,21 +7,21 @@
 // ZINDRA_PROEF_STAND names a file that gets one line per new state:
 //   "start <pid> <versie>"   once up
 //   "werk_bij <antwoord>"    each new answer of the update ("ok" once installed)
-#include "app/app_kern.hpp"
-#include "app/bijwerk_bronnen.hpp"
-#include "app/bijwerk_plek.hpp"
-#include "app/bijwerken.hpp"
-#include "app/kindproces.hpp"
-#include "app/log.hpp"
-#include "app/looptijd.hpp"
-#include "app/meestarten.hpp"
-#include "app/nepschil.hpp"
-#include "app/opdrachtomgeving.hpp"
-#include "app/opstart.hpp"
-#include "app/startopties.hpp"
-#include "app/sync_bewaak.hpp"
-#include "app/vensters.hpp"
-#include "app/waakhond.hpp"
+#include "app/proces/app_kern.hpp"
+#include "app/bijwerken/bijwerk_bronnen.hpp"
+#include "app/bijwerken/bijwerk_plek.hpp"
+#include "app/bijwerken/bijwerken.hpp"
+#include "app/basis/kindproces.hpp"
+#include "app/basis/log.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/bureaublad/meestarten.hpp"
+#include "app/bureaublad/nepschil.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/opstart.hpp"
+#include "app/proces/startopties.hpp"
+#include "app/sync/sync_bewaak.hpp"
+#include "app/bureaublad/vensters.hpp"
+#include "app/proces/waakhond.hpp"
 #include "app/config/context.hpp"
 
 #include <csignal>
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters}, std::move(eig), context.identiteit.versie);
     schil::NepSchil s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
-    app::registreer_sync(s.beheerd(), *kern, looptijd);
+    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
     s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     vensters.koppel(&s);
     kern->diensten.schil = &s;
