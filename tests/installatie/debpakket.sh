@@ -47,6 +47,7 @@ home=$werk/home
 mkdir -p "$home"
 env -i PATH="$PATH" HOME="$home" DISPLAY=":$nummer" LIBGL_ALWAYS_SOFTWARE=1 \
   setsid "$r/bin/zindra" --verborgen >"$werk/programma.log" 2>&1 </dev/null &
+disown
 log=$home/.local/share/nl.zindra.app/zindra.log
 for _ in $(seq 1 300); do
   grep -q 'bijwerken kan hier niet' "$log" 2>/dev/null && break
