@@ -144,8 +144,11 @@ int main(int argc, char** argv) {
     }
     eig.pagina = app::download_adres(context.bijwerken.bronnen);
     eig.beperking = app::systeem_bureau().beperking;
-    // Start at login through the desktop's autostart folder.
-    static app::XdgMeestarten meestarten(app::eigen_pad());
+    // Start at login through the desktop's autostart folder, by the launcher
+    // that an update leaves in place.
+    auto starter = app::eigen_pad();
+    if (starter) starter = app::stabiel_pad(*starter);
+    static app::XdgMeestarten meestarten(std::move(starter));
     static app::MeestartenAan meestarten_aan(meestarten);
     // Notifications through the desktop's daemon, from the commit's slow lane.
     static schil::LibnotifyMeldingen meldingen;

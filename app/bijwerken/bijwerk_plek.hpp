@@ -1,7 +1,14 @@
-// Where the running copy lies, as far as updating itself goes: inside an
-// application bundle ("<name>.app/Contents/MacOS/<executable>"), and whether
-// this user may replace that bundle. Answered once per process by start-up,
-// which keeps the answers with the application's properties.
+// Where the running copy lies, as far as updating itself goes. The program
+// owns one folder and replaces it as a whole:
+//
+//   PREFIX/lib/zindra/zindra                the executable
+//   PREFIX/lib/zindra/.zindra-installatie   the mark: this folder is Zindra's own
+//   PREFIX/bin/zindra                       the stable launcher, a link to the executable
+//
+// For a user PREFIX is ~/.local. A system package uses the same shape under
+// /usr without the mark: the package manager owns those files, so that copy
+// never updates itself. Answered once per process by start-up, which keeps
+// the answers with the application's properties.
 #pragma once
 
 #include <filesystem>
@@ -10,16 +17,24 @@
 
 namespace zindra::app {
 
-// The bundle that holds the executable: its folder is "MacOS", the parent
-// "Contents", and the grandparent's name ends in ".app". None otherwise.
-std::optional<std::filesystem::path> zoek_app_bundel(const std::filesystem::path& exe);
+inline constexpr std::string_view installatie_naam = "zindra";
+inline constexpr std::string_view installatie_merk = ".zindra-installatie";
 
-// An update source, an executable inside a bundle, and not a copy on a disk
-// image or a moved copy.
+// The folder that holds the executable, when it is an install the program
+// owns: PREFIX/lib/zindra/zindra with the mark beside it (a plain file).
+std::optional<std::filesystem::path> zoek_installatie(const std::filesystem::path& exe);
+
+// The path to start the program by: the launcher PREFIX/bin/zindra when the
+// executable lies at PREFIX/lib/zindra/zindra and the launcher leads to it,
+// else the executable itself. It survives the swap of an update, which the
+// executable's own path (the old files, moved away) does not.
+std::filesystem::path stabiel_pad(const std::filesystem::path& exe);
+
+// An update source, an install of its own, and not a copy on a disk image.
 bool kan_bijwerken(std::string_view bronnen, const std::filesystem::path& exe, bool van_schijfkopie);
 
-// The bundle and the folder that holds it are both writable by this user;
-// false outside a bundle.
+// The install folder and the folder that holds it are both writable by this
+// user; false outside an install.
 bool bundel_schrijfbaar(const std::filesystem::path& exe);
 
 }  // namespace zindra::app

@@ -199,11 +199,11 @@ std::shared_ptr<BijwerkApp> maak_bijwerk_app(Gedeeld gedeeld, const AppEigenscha
     o.publiekeSleutel = std::string(c.publiekeSleutel);
     o.versieInHandtekening = c.versieInHandtekening;
     if (auto exe = eigen_pad()) {
-        o.bundel = zoek_app_bundel(*exe).value_or(std::filesystem::path());
+        o.map = zoek_installatie(*exe).value_or(std::filesystem::path());
         o.exeNaam = exe->filename().string();
     }
     o.platform = std::string(platform_sleutel());
-    o.http.gebruikersagent = vul("Zindra/{} ({})", o.versie, "macos");
+    o.http.gebruikersagent = vul("Zindra/{} ({})", o.versie, platform_sleutel());
     auto app = std::make_shared<BijwerkApp>(std::move(gedeeld), eig, maak_net_bijwerker(std::move(o)),
                                             std::string(c.bronnen));
     app->looptijd = &looptijd;

@@ -111,7 +111,7 @@ struct BijwerkApp {
 };
 
 // The program's own updater: the configuration's sources and key, the real
-// facility over the running executable's bundle.
+// facility over the running executable's install folder.
 struct BijwerkConfig {
     std::string_view bronnen;
     std::string_view publiekeSleutel;

@@ -1,5 +1,6 @@
 #include "app/bijwerken/bijwerker.hpp"
 
+#include "app/bijwerken/bijwerk_plek.hpp"
 #include "app/basis/log.hpp"
 #include "app/bijwerken/pakket.hpp"
 
@@ -15,11 +16,13 @@ public:
                                                             std::chrono::milliseconds limiet) override {
         if (lijsten.empty()) return std::unexpected(BijwerkFout{BijwerkFoutSoort::overig, "geen versielijsten"});
         auto einde = std::chrono::steady_clock::now() + limiet;
-        std::string laatste;
+        // Every list's failure goes to the log, not only the last one's.
+        std::string fouten;
+        auto noteer = [&fouten](std::string f) { fouten += (fouten.empty() ? "" : "; ") + f; };
         for (const auto& lijst : lijsten) {
             auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(einde - std::chrono::steady_clock::now());
             if (rest.count() <= 0) {
-                laatste = "de tijd is om";
+                noteer("de tijd is om");
                 break;
             }
             HaalInstellingen inst = o_.http;
@@ -27,23 +30,23 @@ public:
             inst.maxLengte = 1u << 20;
             auto tekst = haal_tekst(lijst, inst);
             if (!tekst) {
-                laatste = lijst + ": " + tekst.error().oorzaak;
+                noteer(lijst + ": " + tekst.error().oorzaak);
                 continue;
             }
             auto u = lees_uitgave(*tekst, o_.platform);
             if (!u) {
-                laatste = lijst + ": " + u.error();
+                noteer(lijst + ": " + u.error());
                 continue;
             }
             auto orde = vergelijk_versies(u->versie, o_.versie);
             if (!orde) {
-                laatste = "de eigen versie " + o_.versie + " is onleesbaar";
+                noteer("de eigen versie " + o_.versie + " is onleesbaar");
                 break;
             }
             if (*orde != std::strong_ordering::greater) return std::optional<Uitgave>{};
             return std::optional<Uitgave>(std::move(*u));
         }
-        return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, laatste});
+        return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, fouten});
     }
 
     std::expected<std::string, BijwerkFout> haal(const Uitgave& u, const Ontvangen& ontvangen) override {
@@ -75,7 +78,7 @@ public:
     }
 
     std::expected<void, std::string> installeer(std::string_view pakket) override {
-        return installeer_bundel(pakket, o_.bundel, o_.exeNaam);
+        return installeer_map(pakket, o_.map, o_.exeNaam, installatie_merk);
     }
 
 private:

@@ -1,7 +1,7 @@
 // The updater facility: looks for a newer release in an ordered list of
 // release lists, downloads a release's package in pieces and verifies its
-// minisign signature, and installs verified package bytes over the running
-// application's bundle. The update logic works against this interface; tests
+// minisign signature, and installs verified package bytes in place of the
+// running program's install folder. The update logic works against this interface; tests
 // put their own in its place.
 #pragma once
 
@@ -43,7 +43,7 @@ public:
                                                                     std::chrono::milliseconds limiet) = 0;
     // Downloads the package and verifies its signature; gives the bytes.
     virtual std::expected<std::string, BijwerkFout> haal(const Uitgave& uitgave, const Ontvangen& ontvangen) = 0;
-    // Puts the package in place of the running bundle.
+    // Puts the package in place of the running install folder.
     virtual std::expected<void, std::string> installeer(std::string_view pakket) = 0;
 };
 
@@ -51,15 +51,15 @@ struct NetBijwerkerOpties {
     std::string versie;           // the running version
     std::string publiekeSleutel;  // the configuration's minisign key
     bool versieInHandtekening = true;
-    std::filesystem::path bundel;  // the bundle to replace
-    std::string exeNaam;           // the executable inside Contents/MacOS
+    std::filesystem::path map;     // the install folder to replace
+    std::string exeNaam;           // the executable inside it
     std::string platform;          // key in the release list
     HaalInstellingen http;         // user agent, limits, extra trust
     std::chrono::milliseconds downloadLimiet{15 * 60 * 1000};
     std::uint64_t maxPakket = 512u << 20;
 };
 
-// Over HTTP(S), minisign and the bundle's own folder.
+// Over HTTP(S), minisign and the install folder.
 std::unique_ptr<Bijwerker> maak_net_bijwerker(NetBijwerkerOpties opties);
 
 }  // namespace zindra::app

@@ -1,6 +1,7 @@
 #include "app/bijwerken/pakket.hpp"
 
-#include <zlib.h>
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <algorithm>
 #include <array>
@@ -28,78 +29,6 @@ using Fout = std::unexpected<std::string>;
 
 std::string systeemfout(std::string_view wat, int e) { return std::string(wat) + ": " + std::strerror(e); }
 
-// Reads the decompressed stream in exact amounts.
-class Gunzip {
-public:
-    explicit Gunzip(std::string_view in) {
-        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        z_.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size(), UINT_MAX));
-        rest_ = in.size() - z_.avail_in;
-        goed_ = inflateInit2(&z_, 16 + MAX_WBITS) == Z_OK;
-    }
-    ~Gunzip() {
-        if (goed_) inflateEnd(&z_);
-    }
-    Gunzip(const Gunzip&) = delete;
-    Gunzip& operator=(const Gunzip&) = delete;
-
-    // Exactly n bytes, or an error (a damaged or cut-off stream).
-    std::expected<void, std::string> lees(char* buf, std::size_t n) {
-        if (!goed_) return Fout("gzip kan niet beginnen");
-        z_.next_out = reinterpret_cast<Bytef*>(buf);
-        z_.avail_out = static_cast<uInt>(n);
-        while (z_.avail_out > 0) {
-            if (einde_) return Fout("pakket houdt te vroeg op");
-            int r = inflate(&z_, Z_NO_FLUSH);
-            if (r == Z_STREAM_END) {
-                einde_ = true;
-                continue;
-            }
-            if (r == Z_BUF_ERROR && z_.avail_in == 0 && rest_ > 0) {
-                auto meer = std::min<std::size_t>(rest_, UINT_MAX);
-                z_.avail_in = static_cast<uInt>(meer);
-                rest_ -= meer;
-                continue;
-            }
-            if (r != Z_OK) return Fout("pakket is geen geldige gzip");
-        }
-        return {};
-    }
-
-private:
-    z_stream z_{};
-    std::size_t rest_ = 0;
-    bool goed_ = false;
-    bool einde_ = false;
-};
-
-std::string veld(const char* p, std::size_t n) { return std::string(p, strnlen(p, n)); }
-
-std::optional<std::uint64_t> octaal(const char* p, std::size_t n) {
-    std::uint64_t w = 0;
-    std::size_t i = 0;
-    while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
-    bool cijfer = false;
-    for (; i < n && p[i] >= '0' && p[i] <= '7'; ++i) {
-        if (w > (UINT64_MAX >> 3)) return std::nullopt;
-        w = w * 8 + static_cast<std::uint64_t>(p[i] - '0');
-        cijfer = true;
-    }
-    for (; i < n; ++i)
-        if (p[i] != ' ' && p[i] != '\0') return std::nullopt;
-    if (!cijfer) return std::nullopt;
-    return w;
-}
-
-bool checksum_klopt(const std::array<char, 512>& h) {
-    auto verwacht = octaal(h.data() + 148, 8);
-    if (!verwacht) return false;
-    std::uint64_t som = 0;
-    for (std::size_t i = 0; i < 512; ++i)
-        som += (i >= 148 && i < 156) ? 0x20u : static_cast<unsigned char>(h[i]);
-    return som == *verwacht;
-}
-
 // The entry's path as plain components: no absolute path, no "..", no empty
 // name. "." components and a leading "./" fall away.
 std::expected<std::vector<std::string>, std::string> delen_van(std::string_view pad) {
@@ -121,30 +50,6 @@ bool veilig_doel(std::string_view doel) {
     if (doel.empty() || doel.starts_with('/')) return false;
     auto d = delen_van(doel);
     return d && !d->empty();
-}
-
-// PAX records "<len> key=value\n": only path and linkpath matter here.
-void lees_pax(std::string_view data, std::optional<std::string>& pad, std::optional<std::string>& link) {
-    while (!data.empty()) {
-        auto spatie = data.find(' ');
-        if (spatie == std::string_view::npos) return;
-        std::size_t lengte = 0;
-        for (char c : data.substr(0, spatie)) {
-            if (c < '0' || c > '9') return;
-            lengte = lengte * 10 + static_cast<std::size_t>(c - '0');
-            if (lengte > data.size()) return;
-        }
-        if (lengte <= spatie + 1 || lengte > data.size()) return;
-        std::string_view record = data.substr(spatie + 1, lengte - spatie - 1);
-        data.remove_prefix(lengte);
-        if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
-        auto is = record.find('=');
-        if (is == std::string_view::npos) continue;
-        auto sleutel = record.substr(0, is);
-        auto waarde = std::string(record.substr(is + 1));
-        if (sleutel == "path") pad = waarde;
-        if (sleutel == "linkpath") link = waarde;
-    }
 }
 
 class Map {
@@ -182,34 +87,47 @@ std::expected<Map, std::string> open_map(int wortel, const std::vector<std::stri
     return huidig;
 }
 
-std::expected<void, std::string> sla_over(Gunzip& gz, std::uint64_t n) {
-    std::array<char, 512> blok;
-    for (std::uint64_t i = 0; i < n; i += 512)
-        if (auto r = gz.lees(blok.data(), 512); !r) return r;
-    return {};
-}
+// Reading the archive: libarchive, limited to tar (ustar, PAX, GNU) in gzip.
+// It does the formats' subtle parts (extended headers, long names, checksums);
+// what lands on disk is written here, relative to the target folder's
+// descriptor, because libarchive's own writer works from the process's working
+// folder, which a threaded program cannot move.
+struct Archief {
+    archive* a = archive_read_new();
+    ~Archief() { archive_read_free(a); }
+    Archief() = default;
+    Archief(const Archief&) = delete;
+    Archief& operator=(const Archief&) = delete;
+    std::string fout(std::string_view wat) const {
+        const char* t = archive_error_string(a);
+        return std::string(wat) + (t ? std::string(": ") + t : std::string());
+    }
+};
 
-std::expected<std::string, std::string> lees_data(Gunzip& gz, std::uint64_t n, std::uint64_t max) {
-    if (n > max) return Fout("pakket bevat een te grote kop");
-    std::string uit(static_cast<std::size_t>((n + 511) / 512 * 512), '\0');
-    if (auto r = gz.lees(uit.data(), uit.size()); !r) return Fout(r.error());
-    uit.resize(static_cast<std::size_t>(n));
-    return uit;
-}
-
-std::expected<void, std::string> schrijf_bestand(Gunzip& gz, int map, const std::string& naam, std::uint64_t grootte,
+std::expected<void, std::string> schrijf_bestand(Archief& ar, int map, const std::string& naam, std::uint64_t grootte,
                                                  mode_t modus) {
     int fd = ::openat(map, naam.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modus);
     if (fd < 0) return Fout(systeemfout("bestand maken", errno));
     std::array<char, 64 * 1024> buf;
-    std::uint64_t rest = grootte;
+    std::uint64_t geschreven = 0;
     std::expected<void, std::string> uit;
-    while (rest > 0 && uit) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(rest, buf.size()));
-        std::size_t blokken = (n + 511) / 512 * 512;
-        uit = gz.lees(buf.data(), blokken);
-        if (uit && !schrijf_alles(fd, std::string_view(buf.data(), n))) uit = Fout(systeemfout("schrijven", errno));
-        rest -= n;
+    for (;;) {
+        la_ssize_t n = archive_read_data(ar.a, buf.data(), buf.size());
+        if (n == 0) break;
+        if (n < 0) {
+            uit = Fout(ar.fout("pakket is beschadigd"));
+            break;
+        }
+        geschreven += static_cast<std::uint64_t>(n);
+        // The header's size is what the limits counted; more is a lie.
+        if (geschreven > grootte) {
+            uit = Fout("pakket bevat meer dan het aankondigt");
+            break;
+        }
+        if (!schrijf_alles(fd, std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
+            uit = Fout(systeemfout("schrijven", errno));
+            break;
+        }
     }
     // fchmod: the process's umask must not take the executable bit away.
     if (uit && (::fchmod(fd, modus) != 0 || ::fsync(fd) != 0)) uit = Fout(systeemfout("schrijven", errno));
@@ -222,46 +140,35 @@ std::expected<void, std::string> schrijf_bestand(Gunzip& gz, int map, const std:
 std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path& doel, const PakGrenzen& grenzen) {
     Map wortel(::open(doel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (wortel.fd() < 0) return Fout(systeemfout("doelmap openen", errno));
-    Gunzip gz(pakket);
+    Archief ar;
+    if (!ar.a) return Fout("geen geheugen voor het pakket");
+    archive_read_support_filter_gzip(ar.a);
+    archive_read_support_format_tar(ar.a);
+    if (archive_read_open_memory(ar.a, pakket.data(), pakket.size()) != ARCHIVE_OK)
+        return Fout(ar.fout("pakket is geen geldige gzip-tar"));
     std::uint64_t bytes = 0, items = 0;
     std::set<std::string> gezien;
-    std::optional<std::string> volgendPad, volgendLink;
-    std::array<char, 512> kop;
     for (;;) {
-        if (auto r = gz.lees(kop.data(), kop.size()); !r) return r;
-        if (std::all_of(kop.begin(), kop.end(), [](char c) { return c == '\0'; })) return {};
-        if (!checksum_klopt(kop)) return Fout("pakket heeft een beschadigde kop");
-        auto grootte = octaal(kop.data() + 124, 12);
-        auto modus = octaal(kop.data() + 100, 8);
-        if (!grootte || !modus) return Fout("pakket heeft een onleesbare kop");
-        char soort = kop[156];
-        if (soort == 'x' || soort == 'L' || soort == 'K') {
-            auto data = lees_data(gz, *grootte, 1u << 20);
-            if (!data) return Fout(data.error());
-            if (soort == 'x') lees_pax(*data, volgendPad, volgendLink);
-            if (soort == 'L') volgendPad = std::string(data->c_str());
-            if (soort == 'K') volgendLink = std::string(data->c_str());
-            continue;
-        }
-        if (soort == 'g') {
-            if (auto r = sla_over(gz, *grootte); !r) return r;
-            continue;
-        }
-        std::string naam = veld(kop.data(), 100);
-        std::string link = veld(kop.data() + 157, 100);
-        // Only POSIX ustar has a name prefix; the old GNU format keeps other fields there.
-        if (std::memcmp(kop.data() + 257, "ustar\0", 6) == 0) {
-            std::string voor = veld(kop.data() + 345, 155);
-            if (!voor.empty()) naam = voor + "/" + naam;
-        }
-        if (volgendPad) naam = *std::exchange(volgendPad, std::nullopt);
-        if (volgendLink) link = *std::exchange(volgendLink, std::nullopt);
+        archive_entry* e = nullptr;
+        int r = archive_read_next_header(ar.a, &e);
+        if (r == ARCHIVE_EOF) break;
+        // Warnings too: a package is made by our own release script, never half-readable.
+        if (r != ARCHIVE_OK) return Fout(ar.fout("pakket heeft een beschadigde kop"));
+        if (archive_filter_code(ar.a, 0) != ARCHIVE_FILTER_GZIP) return Fout("pakket is geen gzip");
+        const char* pad_c = archive_entry_pathname(e);
+        if (!pad_c) return Fout("pakket bevat een naamloos bestand");
+        std::string naam = pad_c;
+        mode_t soort = archive_entry_filetype(e);
+        if (archive_entry_hardlink(e)) return Fout("pakket bevat een harde link");
+        la_int64_t grootte_s = archive_entry_size(e);
+        if (grootte_s < 0) return Fout("pakket heeft een onleesbare kop");
+        auto grootte = static_cast<std::uint64_t>(grootte_s);
 
         if (++items > grenzen.maxItems) return Fout("pakket bevat te veel bestanden");
         auto delen = delen_van(naam);
         if (!delen) return Fout(delen.error());
         if (delen->empty()) {  // the archive's own root, "./"
-            if (soort != '5') return Fout("pakket bevat een naamloos bestand");
+            if (soort != AE_IFDIR) return Fout("pakket bevat een naamloos bestand");
             continue;
         }
         std::string sleutel;
@@ -272,45 +179,43 @@ std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path
         if (!map) return Fout(map.error());
         const std::string& laatste = delen->back();
         switch (soort) {
-            case '0':
-            case '\0':
-            case '7': {
-                bytes += *grootte;
+            case AE_IFREG: {
+                bytes += grootte;
                 if (bytes > grenzen.maxBytes) return Fout("pakket is uitgepakt te groot");
                 // Only the permission bits; no set-user or set-group bits.
-                auto m = static_cast<mode_t>(*modus & 0755);
-                if (auto r = schrijf_bestand(gz, map->fd(), laatste, *grootte, m | 0600); !r) return r;
+                auto m = static_cast<mode_t>(archive_entry_perm(e) & 0755);
+                if (auto w = schrijf_bestand(ar, map->fd(), laatste, grootte, m | 0600); !w) return w;
                 break;
             }
-            case '5': {
+            case AE_IFDIR: {
                 if (::mkdirat(map->fd(), laatste.c_str(), 0755) != 0 && errno != EEXIST)
                     return Fout(systeemfout("map maken", errno));
                 struct stat st {};
                 if (::fstatat(map->fd(), laatste.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
                     return Fout("pakket maakt een map van iets anders");
-                if (auto r = sla_over(gz, *grootte); !r) return r;
                 break;
             }
-            case '2':
-                if (!veilig_doel(link)) return Fout("pakket bevat een link die buiten het pakket wijst");
-                if (::symlinkat(link.c_str(), map->fd(), laatste.c_str()) != 0)
-                    return Fout(systeemfout("link maken", errno));
-                if (auto r = sla_over(gz, *grootte); !r) return r;
+            case AE_IFLNK: {
+                const char* link = archive_entry_symlink(e);
+                if (!link || !veilig_doel(link)) return Fout("pakket bevat een link die buiten het pakket wijst");
+                if (::symlinkat(link, map->fd(), laatste.c_str()) != 0) return Fout(systeemfout("link maken", errno));
                 break;
-            case '1': return Fout("pakket bevat een harde link");
-            case '3':
-            case '4': return Fout("pakket bevat een apparaatbestand");
-            case '6': return Fout("pakket bevat een pijp");
-            default: return Fout(std::string("pakket bevat een onbekende soort bestand"));
+            }
+            case AE_IFCHR:
+            case AE_IFBLK: return Fout("pakket bevat een apparaatbestand");
+            case AE_IFIFO: return Fout("pakket bevat een pijp");
+            default: return Fout("pakket bevat een onbekende soort bestand");
         }
     }
+    return {};
 }
 
-std::expected<void, std::string> installeer_bundel(std::string_view pakket, const fs::path& bundel,
-                                                   std::string_view exe_naam, const PakGrenzen& grenzen) {
-    fs::path ouder = bundel.parent_path();
-    std::string sjabloon = (ouder / ("." + bundel.filename().string() + ".nieuw-XXXXXX")).string();
-    if (!::mkdtemp(sjabloon.data())) return Fout(systeemfout("geen plek naast de app", errno));
+std::expected<void, std::string> installeer_map(std::string_view pakket, const fs::path& map,
+                                                std::string_view exe_naam, std::string_view merk,
+                                                const PakGrenzen& grenzen) {
+    fs::path ouder = map.parent_path();
+    std::string sjabloon = (ouder / ("." + map.filename().string() + ".nieuw-XXXXXX")).string();
+    if (!::mkdtemp(sjabloon.data())) return Fout(systeemfout("geen plek naast de installatie", errno));
     fs::path werkmap = sjabloon;
     auto ruim_op = [&] {
         std::error_code ec;
@@ -324,39 +229,42 @@ std::expected<void, std::string> installeer_bundel(std::string_view pakket, cons
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(werkmap, ec)) boven.push_back(e.path());
     fs::path nieuw = boven.size() == 1 ? boven.front() : fs::path();
-    std::string nieuwnaam = nieuw.filename().string();
-    if (nieuw.empty() || !fs::is_directory(fs::symlink_status(nieuw)) || nieuwnaam.size() <= 4 ||
-        !nieuwnaam.ends_with(".app")) {
+    if (nieuw.empty() || !fs::is_directory(fs::symlink_status(nieuw)) || nieuw.filename() != map.filename()) {
         ruim_op();
-        return Fout("pakket bevat niet precies één app");
+        return Fout("pakket bevat niet precies één map " + map.filename().string());
     }
-    fs::path exe = nieuw / "Contents" / "MacOS" / std::string(exe_naam);
     struct stat st {};
+    fs::path exe = nieuw / std::string(exe_naam);
     if (::lstat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0) {
         ruim_op();
         return Fout("pakket bevat het programma niet");
     }
+    // Without the mark the new copy could never update itself again.
+    if (::lstat((nieuw / std::string(merk)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        ruim_op();
+        return Fout("pakket is geen installatie van Zindra");
+    }
     ::chmod(nieuw.c_str(), 0755);
-    // One atomic step: the new bundle takes the old one's place, the old one
+    // One atomic step: the new folder takes the old one's place, the old one
     // lands in the work folder and goes with it.
-    if (::renameat2(AT_FDCWD, nieuw.c_str(), AT_FDCWD, bundel.c_str(), RENAME_EXCHANGE) != 0) {
+    if (::renameat2(AT_FDCWD, nieuw.c_str(), AT_FDCWD, map.c_str(), RENAME_EXCHANGE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) {
             int e = errno;
             ruim_op();
-            return Fout(systeemfout("de app vervangen", e));
+            return Fout(systeemfout("de installatie vervangen", e));
         }
         // A file system without exchange: two renames, undone when the second fails.
         fs::path oud = werkmap / "oud";
-        if (::rename(bundel.c_str(), oud.c_str()) != 0) {
+        if (::rename(map.c_str(), oud.c_str()) != 0) {
             int e = errno;
             ruim_op();
-            return Fout(systeemfout("de app vervangen", e));
+            return Fout(systeemfout("de installatie vervangen", e));
         }
-        if (::rename(nieuw.c_str(), bundel.c_str()) != 0) {
+        if (::rename(nieuw.c_str(), map.c_str()) != 0) {
             int e = errno;
-            ::rename(oud.c_str(), bundel.c_str());
+            ::rename(oud.c_str(), map.c_str());
             ruim_op();
-            return Fout(systeemfout("de app vervangen", e));
+            return Fout(systeemfout("de installatie vervangen", e));
         }
     }
     if (int fd = ::open(ouder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {

@@ -1,9 +1,9 @@
-// An update package: a gzip-compressed tar of the application bundle (one
-// top-level folder "<name>.app"). Unpacking refuses anything that could reach
+// An update package: a gzip-compressed tar of the install folder (one
+// top-level folder "zindra"). Unpacking refuses anything that could reach
 // outside the folder it unpacks into: absolute paths, "..", links that climb
 // or point elsewhere, hard links, device files and pipes. Installing unpacks
-// beside the bundle and swaps the two by rename, so a failure at any point
-// leaves the old bundle as it was.
+// beside the install folder and swaps the two by rename, so a failure at any
+// point leaves the old folder as it was.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,11 @@ struct PakGrenzen {
 std::expected<void, std::string> pak_uit(std::string_view pakket, const std::filesystem::path& doel,
                                          const PakGrenzen& grenzen = {});
 
-// Replaces `bundel` by the bundle in the package. The new bundle must hold
-// Contents/MacOS/<exe_naam> as an executable file.
-std::expected<void, std::string> installeer_bundel(std::string_view pakket, const std::filesystem::path& bundel,
-                                                   std::string_view exe_naam, const PakGrenzen& grenzen = {});
+// Replaces the folder `map` by the folder of the same name in the package,
+// which must hold <exe_naam> as an executable file and the mark <merk> as a
+// plain file.
+std::expected<void, std::string> installeer_map(std::string_view pakket, const std::filesystem::path& map,
+                                                std::string_view exe_naam, std::string_view merk,
+                                                const PakGrenzen& grenzen = {});
 
 }  // namespace zindra::app

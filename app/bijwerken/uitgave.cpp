@@ -47,15 +47,7 @@ std::optional<std::vector<std::uint64_t>> delen(std::string_view v) {
 
 }  // namespace
 
-std::string_view platform_sleutel() {
-#if defined(__x86_64__)
-    return "linux-x86_64";
-#elif defined(__aarch64__)
-    return "linux-aarch64";
-#else
-    return "linux-onbekend";
-#endif
-}
+std::string_view platform_sleutel() { return "linux-" ZINDRA_MACHINE; }
 
 std::expected<Uitgave, std::string> lees_uitgave(std::string_view tekst, std::string_view platform) {
     auto doc = kern::json_lees(tekst, 16);

@@ -101,7 +101,7 @@ Pictogram teken_vensterpictogram() {
 }
 
 Context bouw_context() {
-    static constexpr std::string_view versie = "1.0.0";
+    static constexpr std::string_view versie = versie_tekst;
     Context c{
         .identiteit = {.productnaam = "Zindra", .versie = versie, .identificatie = "nl.zindra.app"},
         .beleid = maak_beleid(ingebouwde_script_hashes()),

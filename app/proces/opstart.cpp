@@ -161,6 +161,9 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     // The update task, only where this copy can replace itself.
     if (auto bijwerken = s.beheerd().vind<BijwerkApp>(); bijwerken && bijwerken->eig.kanBijwerken)
         start_bijwerk_taak(std::move(bijwerken));
+    else if (bijwerken)
+        // A system package or a build folder: someone else brings the new version.
+        log_info(bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
     if (opties.herstart_teller != 0) meld_terugkeer(s);
 
     // What happened before this start, told once the page is up.

@@ -25,8 +25,8 @@ class AppContext;
 // What the process knows about itself for the view model, fixed at start-up.
 struct AppEigenschappen {
     bool vanSchijfkopie = false;     // runs from a disk image or a translocated copy
-    bool kanBijwerken = false;       // an update source, its own bundle, not from a disk image
-    bool bundelSchrijfbaar = false;  // it can replace its own bundle
+    bool kanBijwerken = false;       // an update source, an install of its own, not from a disk image
+    bool bundelSchrijfbaar = false;  // it can replace its own install folder
     std::string pagina;              // the download address shown to the user
     // What this session cannot enforce of what the lock claims, read at each
     // build without a system call; empty: nothing to say.

@@ -15,3 +15,7 @@ if(NODE AND EXISTS ${CMAKE_SOURCE_DIR}/ui/node_modules/playwright-core AND EXIST
                    ${CMAKE_SOURCE_DIR}/ui)
   set_tests_properties(slotpagina_in_chromium PROPERTIES LABELS app TIMEOUT 120)
 endif()
+
+# Signatures made by Debian's minisign, the independent check of our verifier.
+find_program(MINISIGN minisign REQUIRED)
+target_compile_definitions(${doel} PRIVATE ZINDRA_MINISIGN="${MINISIGN}")

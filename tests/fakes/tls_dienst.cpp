@@ -6,7 +6,10 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -66,7 +69,16 @@ void maak_certificaat(const std::string& namen, std::string& cert, std::string& 
     EVP_PKEY_free(k);
 }
 
-asio::awaitable<void> bedien(std::shared_ptr<asio::ssl::context> ctx, tcp::socket s) {
+std::optional<std::string> lees_uit(const std::filesystem::path& map, std::string_view doel) {
+    if (map.empty() || doel.find("..") != std::string_view::npos) return std::nullopt;
+    std::ifstream in(map / std::filesystem::path(doel).relative_path(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+asio::awaitable<void> bedien(std::shared_ptr<asio::ssl::context> ctx, tcp::socket s, std::filesystem::path map) {
     beast::ssl_stream<beast::tcp_stream> stroom(std::move(s), *ctx);
     beast::error_code ec;
     co_await stroom.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
@@ -77,31 +89,39 @@ asio::awaitable<void> bedien(std::shared_ptr<asio::ssl::context> ctx, tcp::socke
     if (ec) co_return;
     http::response<http::string_body> antwoord{http::status::ok, 11};
     antwoord.body() = "{}";
+    if (!map.empty()) {
+        auto inhoud = lees_uit(map, std::string(vraag.target()));
+        if (inhoud)
+            antwoord.body() = std::move(*inhoud);
+        else
+            antwoord.result(http::status::not_found);
+    }
     antwoord.keep_alive(false);
     antwoord.prepare_payload();
     co_await http::async_write(stroom, antwoord, asio::redirect_error(asio::use_awaitable, ec));
     co_await stroom.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
 }
 
-asio::awaitable<void> accepteer(std::shared_ptr<asio::ssl::context> ctx, std::shared_ptr<tcp::acceptor> a) {
+asio::awaitable<void> accepteer(std::shared_ptr<asio::ssl::context> ctx, std::shared_ptr<tcp::acceptor> a,
+                                std::filesystem::path map) {
     for (;;) {
         beast::error_code ec;
         tcp::socket s = co_await a->async_accept(asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return;
-        asio::co_spawn(a->get_executor(), bedien(ctx, std::move(s)), asio::detached);
+        asio::co_spawn(a->get_executor(), bedien(ctx, std::move(s), map), asio::detached);
     }
 }
 
 }  // namespace
 
-TlsDienst::TlsDienst(const std::string& namen) {
+TlsDienst::TlsDienst(const std::string& namen, const std::string& adres, std::uint16_t poort, std::filesystem::path map) {
     maak_certificaat(namen, certPem_, sleutelPem_);
     auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
     ctx->use_certificate_chain(asio::buffer(certPem_));
     ctx->use_private_key(asio::buffer(sleutelPem_), asio::ssl::context::pem);
-    auto a = std::make_shared<tcp::acceptor>(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    auto a = std::make_shared<tcp::acceptor>(io_, tcp::endpoint(asio::ip::make_address(adres), poort));
     poort_ = a->local_endpoint().port();
-    asio::co_spawn(io_, accepteer(ctx, a), asio::detached);
+    asio::co_spawn(io_, accepteer(ctx, a, std::move(map)), asio::detached);
     draad_ = std::thread([this] { io_.run(); });
 }
 

@@ -1,6 +1,7 @@
 // The handover end to end: the real program in its handover role, started
-// from a bundle in a temporary folder, sees the bundle replaced by an update
-// and, once the updating process lets go, starts the new version.
+// from an install in a temporary folder, sees the install folder replaced by
+// an update and, once the updating process lets go, starts the new version by
+// the stable launcher.
 #include "app/bijwerken/bijwerken.hpp"
 #include "app/toestand/beeld.hpp"
 #include "app/basis/context.hpp"
@@ -26,11 +27,13 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     negeer_sigpipe();
     TijdelijkeMap map;
-    auto bundel = map.pad / "apps" / "Zindra.app";
-    auto macos = bundel / "Contents" / "MacOS";
-    fs::create_directories(macos);
-    // The old version is the program itself, reached through the bundle's path.
-    fs::create_symlink(ZINDRA_EXE, macos / "zindra");
+    auto lib = map.pad / ".local" / "lib" / "zindra";
+    auto starter = map.pad / ".local" / "bin" / "zindra";
+    fs::create_directories(lib);
+    fs::create_directories(starter.parent_path());
+    // The old version is the program itself, reached through the install's path.
+    fs::create_symlink(ZINDRA_EXE, lib / "zindra");
+    fs::create_symlink("../lib/zindra/zindra", starter);
     auto logmap = map.pad / "log";
     fs::create_directories(logmap);
     auto gestart = map.pad / "nieuw-gestart";
@@ -38,8 +41,8 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
 
     // The new version only tells how it was started.
     Tar t;
-    t.map("Zindra.app/").map("Zindra.app/Contents/").map("Zindra.app/Contents/MacOS/");
-    t.bestand("Zindra.app/Contents/MacOS/zindra", "#!/bin/sh\necho \"$@\" > \"$ZINDRA_PROEF_NIEUW\"\n", 0755);
+    t.map("zindra/").bestand("zindra/zindra", "#!/bin/sh\necho \"$0\" \"$@\" > \"$ZINDRA_PROEF_NIEUW\"\n", 0755);
+    t.bestand("zindra/.zindra-installatie", "");
 
     AppContext ctx;
     AppVastlegger vastlegger{ctx, {}};
@@ -48,21 +51,21 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
     AppEigenschappen eig{false, true, true, ""};
     NetBijwerkerOpties o;
-    o.bundel = bundel;
+    o.map = lib;
     o.exeNaam = "zindra";
     BijwerkApp app(gedeeld, eig, maak_net_bijwerker(o), "");
     app.logmap = [&] { return std::optional<fs::path>(logmap); };
-    app.start_kind = [&](std::span<const std::string> a) { return start_kind(macos / "zindra", a); };
+    app.start_kind = [&](std::span<const std::string> a) { return start_kind(lib / "zindra", a); };
 
     auto r = start_aflossing(app, Uitgave{"1.1.0", "", "", "", ""}, t.gz(), false);
     ASSERT_TRUE(r) << r.error();
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(macos / "zindra"))) << "the new bundle is in place";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lib / "zindra"))) << "the new folder is in place";
     std::this_thread::sleep_for(800ms);
     EXPECT_FALSE(fs::exists(gestart)) << "nothing starts while the old version lives";
 
     app.aflossing.laat_gaan();  // what the end of this process does
     for (int i = 0; i < 500 && zindra::proef::lees_bestand(gestart).empty(); ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(zindra::proef::lees_bestand(gestart), "--verborgen\n");
+    EXPECT_EQ(zindra::proef::lees_bestand(gestart), starter.string() + " --verborgen\n");
     auto log = zindra::proef::lees_bestand(logmap / "zindra.log");
     EXPECT_NE(log.find(" INFO  aflossing: Zindra is bijgewerkt en opnieuw gestart\n"), std::string::npos) << log;
     ::unsetenv("ZINDRA_PROEF_NIEUW");

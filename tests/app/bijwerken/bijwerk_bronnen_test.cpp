@@ -50,38 +50,69 @@ TEST(BijwerkBronnen, TheShippedTextHasTenCommentsAndTwoHttpsAddresses) {
     EXPECT_FALSE(download_adres(t).starts_with("https://"));
 }
 
-TEST(BijwerkPlek, OnlyAnExecutableInMacOSInContentsInADotAppIsInABundle) {
-    const std::pair<const char*, std::optional<fs::path>> gevallen[] = {
-        {"/Applications/Zindra.app/Contents/MacOS/zindra", fs::path("/Applications/Zindra.app")},
-        {"/x/Mijn Zindra.APP/Contents/MacOS/zindra", fs::path("/x/Mijn Zindra.APP")},
-        {"/usr/bin/zindra", std::nullopt},
-        {"/x/Zindra.app/Contents/Linux/zindra", std::nullopt},
-        {"/x/Zindra.app/Inhoud/MacOS/zindra", std::nullopt},
-        {"/x/Zindra/Contents/MacOS/zindra", std::nullopt},
-        {"/x/.app/Contents/MacOS/zindra", std::nullopt},
-        {"Contents/MacOS/zindra", std::nullopt},
-    };
-    for (const auto& [exe, bundel] : gevallen) EXPECT_EQ(zoek_app_bundel(exe), bundel) << exe;
+namespace {
 
+// PREFIX/lib/zindra/zindra with the mark, and the launcher PREFIX/bin/zindra.
+struct Installatie {
+    zindra::proef::TijdelijkeMap map;
+    fs::path prefix = map.pad / ".local";
+    fs::path lib = prefix / "lib" / "zindra";
+    fs::path exe = lib / "zindra";
+    fs::path starter = prefix / "bin" / "zindra";
+    Installatie() {
+        fs::create_directories(lib);
+        fs::create_directories(starter.parent_path());
+        zindra::proef::schrijf_bestand(exe, "x");
+        zindra::proef::schrijf_bestand(lib / ".zindra-installatie", "");
+        fs::create_symlink(exe, starter);
+    }
+};
+
+}  // namespace
+
+TEST(BijwerkPlek, AnInstallIsLibZindraZindraWithItsMark) {
+    Installatie i;
+    EXPECT_EQ(zoek_installatie(i.exe), i.lib);
+    EXPECT_EQ(stabiel_pad(i.exe), i.starter);
     const char* bron = "https://a.example\n";
-    EXPECT_TRUE(kan_bijwerken(bron, "/x/Zindra.app/Contents/MacOS/zindra", false));
-    EXPECT_FALSE(kan_bijwerken(bron, "/x/Zindra.app/Contents/MacOS/zindra", true));
-    EXPECT_FALSE(kan_bijwerken("# alleen commentaar\n", "/x/Zindra.app/Contents/MacOS/zindra", false));
-    EXPECT_FALSE(kan_bijwerken(bron, "/usr/bin/zindra", false));
+    EXPECT_TRUE(kan_bijwerken(bron, i.exe, false));
+    EXPECT_FALSE(kan_bijwerken(bron, i.exe, true));
+    EXPECT_FALSE(kan_bijwerken("# alleen commentaar\n", i.exe, false));
+
+    // Other shapes are no install, and start by their own path.
+    for (fs::path anders : {i.map.pad / "build" / "app" / "zindra", i.lib / "zindra-oud", i.prefix / "zindra" / "zindra",
+                            fs::path("lib/zindra/zindra")}) {
+        EXPECT_EQ(zoek_installatie(anders), std::nullopt) << anders;
+        EXPECT_FALSE(kan_bijwerken(bron, anders, false)) << anders;
+        EXPECT_EQ(stabiel_pad(anders), anders) << anders;
+    }
+
+    // A launcher that leads elsewhere is not ours to start.
+    fs::remove(i.starter);
+    fs::create_symlink("/bin/true", i.starter);
+    EXPECT_EQ(stabiel_pad(i.exe), i.exe);
+
+    // Without the mark (a system package: its package manager owns the files)
+    // the copy cannot update itself, but still starts by its launcher.
+    fs::remove(i.starter);
+    fs::create_symlink("../lib/zindra/zindra", i.starter);
+    fs::remove(i.lib / ".zindra-installatie");
+    EXPECT_EQ(zoek_installatie(i.exe), std::nullopt);
+    EXPECT_FALSE(kan_bijwerken(bron, i.exe, false));
+    EXPECT_EQ(stabiel_pad(i.exe), i.starter);
+    fs::create_directory(i.lib / ".zindra-installatie");
+    EXPECT_EQ(zoek_installatie(i.exe), std::nullopt) << "the mark is a plain file";
 }
 
-TEST(BijwerkPlek, WritableNeedsTheBundleAndItsFolder) {
+TEST(BijwerkPlek, WritableNeedsTheInstallAndItsFolder) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-    zindra::proef::TijdelijkeMap map;
-    auto bundel = map.pad / "apps" / "Zindra.app";
-    fs::create_directories(bundel / "Contents" / "MacOS");
-    auto exe = bundel / "Contents" / "MacOS" / "zindra";
-    EXPECT_TRUE(bundel_schrijfbaar(exe));
-    ::chmod((map.pad / "apps").c_str(), 0555);
-    EXPECT_FALSE(bundel_schrijfbaar(exe));
-    ::chmod((map.pad / "apps").c_str(), 0755);
-    ::chmod(bundel.c_str(), 0555);
-    EXPECT_FALSE(bundel_schrijfbaar(exe));
-    ::chmod(bundel.c_str(), 0755);
-    EXPECT_FALSE(bundel_schrijfbaar(map.pad / "zindra"));
+    Installatie i;
+    EXPECT_TRUE(bundel_schrijfbaar(i.exe));
+    ::chmod(i.lib.parent_path().c_str(), 0555);
+    EXPECT_FALSE(bundel_schrijfbaar(i.exe));
+    ::chmod(i.lib.parent_path().c_str(), 0755);
+    ::chmod(i.lib.c_str(), 0555);
+    EXPECT_FALSE(bundel_schrijfbaar(i.exe));
+    ::chmod(i.lib.c_str(), 0755);
+    EXPECT_FALSE(bundel_schrijfbaar(i.map.pad / "zindra"));
 }

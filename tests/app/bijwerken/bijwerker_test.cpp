@@ -22,14 +22,14 @@ struct Opstelling {
     BestandDienst dienst;
     ProefSleutel sleutel;
     TijdelijkeMap map;
-    fs::path bundel = map.pad / "Zindra.app";
+    fs::path installatie = map.pad / "zindra";
 
     std::unique_ptr<Bijwerker> bijwerker(bool versie_in_handtekening = true) {
         NetBijwerkerOpties o;
         o.versie = "1.0.0";
         o.publiekeSleutel = b64(sleutel.publiek());
         o.versieInHandtekening = versie_in_handtekening;
-        o.bundel = bundel;
+        o.map = installatie;
         o.exeNaam = "zindra";
         o.platform = "p";
         return maak_net_bijwerker(o);
@@ -136,11 +136,9 @@ TEST(NetBijwerker, ABodyWithoutLengthHasNoTotal) {
     for (auto t : totalen) EXPECT_FALSE(t);
 }
 
-TEST(NetBijwerker, InstallsOverTheBundle) {
+TEST(NetBijwerker, InstallsOverTheInstallFolder) {
     Opstelling o;
-    fs::create_directories(o.bundel / "Contents" / "MacOS");
-    Tar t;
-    t.map("Zindra.app/").bestand("Zindra.app/Contents/MacOS/zindra", "nieuw", 0755);
-    ASSERT_TRUE(o.bijwerker()->installeer(t.gz()));
-    EXPECT_EQ(zindra::proef::lees_bestand(o.bundel / "Contents" / "MacOS" / "zindra"), "nieuw");
+    fs::create_directories(o.installatie);
+    ASSERT_TRUE(o.bijwerker()->installeer(zindra::proef::installatie("nieuw").gz()));
+    EXPECT_EQ(zindra::proef::lees_bestand(o.installatie / "zindra"), "#!/bin/sh\necho nieuw\n");
 }

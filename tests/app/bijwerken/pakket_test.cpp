@@ -10,22 +10,12 @@
 #include <fstream>
 
 using namespace zindra::app;
+using zindra::proef::installatie;
 using zindra::proef::lees_bestand;
 using zindra::proef::Tar;
 using zindra::proef::TijdelijkeMap;
 namespace fs = std::filesystem;
 
-namespace {
-
-Tar bundel(const std::string& wat) {
-    Tar t;
-    t.map("Zindra.app/").map("Zindra.app/Contents/").map("Zindra.app/Contents/MacOS/");
-    t.bestand("Zindra.app/Contents/MacOS/zindra", "#!/bin/sh\necho " + wat + "\n", 0755);
-    t.bestand("Zindra.app/Contents/Info.plist", wat);
-    return t;
-}
-
-}  // namespace
 
 TEST(Pakket, UnpacksFilesFoldersAndLinksThatStayInside) {
     TijdelijkeMap map;
@@ -80,30 +70,34 @@ TEST(Pakket, DamagedOrOversizedPackagesAreRefused) {
     EXPECT_FALSE(pak_uit(Tar().bestand("e", "1").bestand("f", "2").gz(), map.pad / "d", PakGrenzen{1000, 1}));
 }
 
-TEST(Pakket, InstallSwapsTheBundleAndAFailureLeavesItAlone) {
+TEST(Pakket, InstallSwapsTheFolderAndAFailureLeavesItAlone) {
     TijdelijkeMap map;
-    auto apps = map.pad / "apps";
-    auto oud = apps / "Zindra.app";
-    ASSERT_TRUE(fs::create_directories(apps));
-    ASSERT_TRUE(pak_uit(bundel("oud").gz(), apps));
-    auto exe = oud / "Contents" / "MacOS" / "zindra";
+    auto lib = map.pad / "lib";
+    auto oud = lib / "zindra";
+    ASSERT_TRUE(fs::create_directories(lib));
+    ASSERT_TRUE(pak_uit(installatie("oud").gz(), lib));
+    auto exe = oud / "zindra";
+    auto installeer = [&](const std::string& pakket) { return installeer_map(pakket, oud, "zindra", ".zindra-installatie"); };
 
-    // Refused packages: nothing changes, nothing is left beside the bundle.
-    Tar zonder_programma;
-    zonder_programma.map("Zindra.app/").bestand("Zindra.app/Contents/Info.plist", "x");
-    Tar twee = bundel("nieuw");
-    twee.map("Ander.app/");
-    for (const auto& p : {zonder_programma.gz(), twee.gz(), Tar().link("Zindra.app", "/").gz(), std::string("kapot")}) {
-        EXPECT_FALSE(installeer_bundel(p, oud, "zindra"));
+    // Refused packages: nothing changes, nothing is left beside the folder.
+    Tar zonder_programma, zonder_merk, twee = installatie("nieuw"), andere_naam;
+    zonder_programma.map("zindra/").bestand("zindra/.zindra-installatie", "");
+    zonder_merk.map("zindra/").bestand("zindra/zindra", "#!/bin/sh\n", 0755);
+    twee.map("ander/");
+    andere_naam.map("zindra-2/").bestand("zindra-2/zindra", "#!/bin/sh\n", 0755).bestand("zindra-2/.zindra-installatie", "");
+    Tar niet_uitvoerbaar;
+    niet_uitvoerbaar.map("zindra/").bestand("zindra/zindra", "x", 0644).bestand("zindra/.zindra-installatie", "");
+    for (const auto& p : {zonder_programma.gz(), zonder_merk.gz(), twee.gz(), andere_naam.gz(), niet_uitvoerbaar.gz(),
+                          Tar().link("zindra", "/").gz(), installatie("nieuw").tar(), std::string("kapot")}) {
+        EXPECT_FALSE(installeer(p));
         EXPECT_EQ(lees_bestand(exe), "#!/bin/sh\necho oud\n");
-        EXPECT_EQ(std::distance(fs::directory_iterator(apps), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1);
     }
 
-    auto r = installeer_bundel(bundel("nieuw").gz(), oud, "zindra");
+    auto r = installeer(installatie("nieuw").gz());
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(lees_bestand(exe), "#!/bin/sh\necho nieuw\n");
-    EXPECT_EQ(lees_bestand(oud / "Contents" / "Info.plist"), "nieuw");
-    EXPECT_EQ(std::distance(fs::directory_iterator(apps), fs::directory_iterator()), 1) << "the old bundle is gone";
+    EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1) << "the old folder is gone";
 }
 
 TEST(Pakket, ReadsWhatTheSystemsTarWrites) {
@@ -130,5 +124,33 @@ TEST(Pakket, ReadsWhatTheSystemsTarWrites) {
         auto uit = doel / "Zindra.app" / "Contents" / std::string(120, 'd');
         EXPECT_EQ(lees_bestand(uit / naam), "lang") << formaat;
         EXPECT_EQ(fs::read_symlink(uit / "kort"), naam) << formaat;
+    }
+}
+
+TEST(Pakket, ANulInsideAnExtendedNameOrLinkNeverReachesOutside) {
+    // The name and the link target as the system calls would see them differ
+    // from the whole text: whatever the reader makes of them, nothing may land
+    // outside the folder and no link may point out of it.
+    TijdelijkeMap map;
+    auto binnen = map.pad / "a" / "b" / "binnen";
+    fs::create_directories(binnen);
+    std::string op(std::string("..\0/", 4));
+    std::string klim = op + op + op + "buiten";
+    std::vector<std::pair<const char*, Tar>> gevallen;
+    gevallen.push_back({"path", Tar().pax("path", klim).bestand("onschuldig", "x")});
+    gevallen.push_back({"path after a folder", Tar().map("d/").pax("path", "d/" + klim).bestand("d/onschuldig", "x")});
+    gevallen.push_back({"linkpath", Tar().pax("linkpath", op + op).link("l", "ok")});
+    for (auto& [wat, tar] : gevallen) {
+        auto r = pak_uit(tar.gz(), binnen);
+        EXPECT_FALSE(fs::exists(map.pad / "buiten")) << wat;
+        EXPECT_FALSE(fs::exists(map.pad / "a" / "buiten")) << wat;
+        EXPECT_FALSE(fs::exists(map.pad / "a" / "b" / "buiten")) << wat;
+        for (const auto& e : fs::recursive_directory_iterator(binnen)) {
+            if (!fs::is_symlink(e.symlink_status())) continue;
+            auto doel = fs::read_symlink(e.path()).string();
+            EXPECT_EQ(doel.find(".."), std::string::npos) << wat << ": " << e.path() << " -> " << doel;
+        }
+        fs::remove_all(binnen);
+        fs::create_directories(binnen);
     }
 }

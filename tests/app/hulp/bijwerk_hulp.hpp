@@ -92,6 +92,18 @@ public:
     Tar& map(const std::string& naam) { return kop(naam, '5', 0, 0755, ""); }
     Tar& link(const std::string& naam, const std::string& doel) { return kop(naam, '2', 0, 0777, doel); }
     Tar& soort(const std::string& naam, char s, const std::string& doel = "") { return kop(naam, s, 0, 0644, doel); }
+    // A POSIX extended header with one record ("path", "linkpath", ...) for the
+    // entry that follows; the value is taken byte for byte, NUL included.
+    Tar& pax(const std::string& sleutel, const std::string& waarde) {
+        std::string record = " " + sleutel + "=" + waarde + "\n";
+        std::size_t lengte = record.size() + 1;
+        while (std::to_string(lengte).size() + record.size() != lengte) ++lengte;
+        record = std::to_string(lengte) + record;
+        kop("PaxHeader", 'x', record.size(), 0644, "");
+        data_ += record;
+        data_.append((512 - record.size() % 512) % 512, '\0');
+        return *this;
+    }
     std::string tar() const { return data_ + std::string(1024, '\0'); }
     std::string gz() const { return gzip(tar()); }
 
@@ -131,6 +143,15 @@ private:
     }
     std::string data_;
 };
+
+// An update package as the release script makes it: the install folder
+// "zindra" with the executable (here a script that says `wat`) and the mark.
+inline Tar installatie(const std::string& wat) {
+    Tar t;
+    t.map("zindra/").bestand("zindra/zindra", "#!/bin/sh\necho " + wat + "\n", 0755);
+    t.bestand("zindra/.zindra-installatie", "");
+    return t;
+}
 
 // Serves fixed answers on 127.0.0.1, one connection at a time.
 class BestandDienst {

@@ -27,4 +27,8 @@ inline std::string lees_bestand(const std::filesystem::path& p) {
     return s.str();
 }
 
+inline void schrijf_bestand(const std::filesystem::path& p, const std::string& inhoud) {
+    std::ofstream(p, std::ios::binary) << inhoud;
+}
+
 }  // namespace zindra::proef

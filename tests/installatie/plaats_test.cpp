@@ -1,0 +1,80 @@
+// The user's install as scripts/plaats lays it down: the folder, the mark,
+// the launcher, the desktop entry and the icon, and the desktop entry's Exec
+// line as a desktop's launcher reads it back, for homes with awkward names.
+#include "app/bijwerken/bijwerk_plek.hpp"
+#include "app/bureaublad/xdg_meestarten.hpp"
+#include "tests/app/hulp/tijdelijk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+using zindra::proef::lees_bestand;
+using zindra::proef::schrijf_bestand;
+using zindra::proef::TijdelijkeMap;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+int plaats(const fs::path& home, const fs::path& programma) {
+    std::vector<std::string> args{"/bin/bash", std::string(ZINDRA_BRON) + "/scripts/plaats", programma.string()};
+    std::vector<std::string> omg{"HOME=" + home.string(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : omg) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string exec_van(const std::string& entry) {
+    auto p = entry.find("\nExec=");
+    if (p == std::string::npos) return {};
+    auto eind = entry.find('\n', p + 1);
+    return entry.substr(p + 6, eind - p - 6);
+}
+
+}  // namespace
+
+TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
+    for (std::string naam : {"gewoon", "met spatie", "raar $`\"\\%'&;", "ë"}) {
+        SCOPED_TRACE(naam);
+        TijdelijkeMap map;
+        auto home = map.pad / naam;
+        fs::create_directories(home);
+        auto oud = map.pad / "oud";
+        schrijf_bestand(oud, "#!/bin/sh\necho oud\n");
+        fs::permissions(oud, fs::perms::owner_all);
+        ASSERT_EQ(plaats(home, oud), 0);
+        auto lib = home / ".local" / "lib" / "zindra";
+        auto starter = home / ".local" / "bin" / "zindra";
+        EXPECT_EQ(lees_bestand(lib / "zindra"), "#!/bin/sh\necho oud\n");
+        EXPECT_EQ(zindra::app::zoek_installatie(lib / "zindra"), lib);
+        EXPECT_EQ(zindra::app::stabiel_pad(lib / "zindra"), starter);
+        auto apps = home / ".local" / "share" / "applications";
+        auto entry = lees_bestand(apps / "nl.zindra.app.desktop");
+        auto exec = zindra::app::lees_exec(exec_van(entry));
+        ASSERT_TRUE(exec) << entry;
+        EXPECT_EQ(*exec, std::vector<std::string>{starter.string()}) << entry;
+        EXPECT_NE(entry.find("\nIcon=nl.zindra.app\n"), std::string::npos);
+        EXPECT_TRUE(fs::is_regular_file(home / ".local" / "share" / "icons" / "hicolor" / "scalable" / "apps" /
+                                        "nl.zindra.app.svg"));
+
+        // A refresh replaces the folder; whatever else lay in it goes with it.
+        schrijf_bestand(lib / "over", "x");
+        auto nieuw = map.pad / "nieuw";
+        schrijf_bestand(nieuw, "#!/bin/sh\necho nieuw\n");
+        fs::permissions(nieuw, fs::perms::owner_all);
+        ASSERT_EQ(plaats(home, nieuw), 0);
+        EXPECT_EQ(lees_bestand(starter), "#!/bin/sh\necho nieuw\n");
+        EXPECT_FALSE(fs::exists(lib / "over"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(lib.parent_path()), fs::directory_iterator()), 1);
+    }
+}

@@ -1,0 +1,111 @@
+// zindra-proef: the program as the update tests install it. The same start-up,
+// updater, handover and watchdog as the real program, built with a test
+// build's settings (version, update sources on the loopback, a test key), but
+// without windows: where the user would press "bijwerken", it asks for the
+// update itself, once a second, until one is installed or SIGTERM comes.
+//
+// ZINDRA_PROEF_STAND names a file that gets one line per new state:
+//   "start <pid> <versie>"   once up
+//   "werk_bij <antwoord>"    each new answer of the update ("ok" once installed)
+#include "app/proces/app_kern.hpp"
+#include "app/bijwerken/bijwerk_bronnen.hpp"
+#include "app/bijwerken/bijwerk_plek.hpp"
+#include "app/bijwerken/bijwerken.hpp"
+#include "app/basis/kindproces.hpp"
+#include "app/basis/log.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/bureaublad/meestarten.hpp"
+#include "app/bureaublad/nepschil.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/opstart.hpp"
+#include "app/proces/startopties.hpp"
+#include "app/sync/sync_bewaak.hpp"
+#include "app/bureaublad/vensters.hpp"
+#include "app/proces/waakhond.hpp"
+#include "app/config/context.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+using namespace zindra;
+
+namespace {
+
+void meld(const std::string& regel) {
+    const char* bestand = std::getenv("ZINDRA_PROEF_STAND");
+    if (!bestand || !*bestand) return;
+    int fd = ::open(bestand, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::string r = regel + "\n";
+    (void)!::write(fd, r.data(), r.size());
+    ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::negeer_sigpipe();
+    auto args = app::args_van(argc, argv);
+    auto keuze = app::kies_rol(args);
+    if (keuze.rol == app::Rol::aflossing && argc > 0 && argv[0][0] == '/') app::onthoud_eigen_pad(argv[0]);
+    app::onthoud_eigen_pad();
+    if (keuze.rol == app::Rol::aflossing) return app::aflossing_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+    if (keuze.rol == app::Rol::waakhond) return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+
+    sigset_t signalen;
+    sigemptyset(&signalen);
+    sigaddset(&signalen, SIGTERM);
+    sigaddset(&signalen, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
+
+    auto context = app::config::bouw_context();
+    app::AppEigenschappen eig;
+    if (auto exe = app::eigen_pad()) {
+        eig.kanBijwerken = app::kan_bijwerken(context.bijwerken.bronnen, *exe, false);
+        eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
+    }
+    eig.pagina = app::download_adres(context.bijwerken.bronnen);
+    app::Looptijd looptijd;
+    app::SchilVensters vensters;
+    auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters}, std::move(eig), context.identiteit.versie);
+    schil::NepSchil s;
+    s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
+    s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
+    vensters.koppel(&s);
+    kern->diensten.schil = &s;
+    s.afhandelaars = app::app_afhandelaars(s, kern->omgeving);
+    auto bijwerken = app::maak_bijwerk_app(kern->gedeeld, kern->omgeving.eigenschappen,
+                                           {context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
+                                            context.bijwerken.versie_in_handtekening},
+                                           looptijd);
+    bijwerken->schil = &s;
+    s.beheerd().beheer(bijwerken);
+    if (auto r = app::zet_app_op(s, app::StartOpties::uit_args(args)); !r) {
+        app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
+        return 1;
+    }
+    meld(app::vul("start {} {}", ::getpid(), context.identiteit.versie));
+
+    std::string vorig;
+    timespec seconde{1, 0};
+    for (;;) {
+        auto r = app::werk_bij(*bijwerken);
+        std::string antwoord = r ? "ok" : r.error();
+        if (antwoord != vorig) meld("werk_bij " + antwoord);
+        vorig = antwoord;
+        if (r) break;  // installed: the shell was told to stop, as the real one ends its loop
+        if (sigtimedwait(&signalen, nullptr, &seconde) > 0) {
+            s.stop(0);
+            break;
+        }
+    }
+    vensters.koppel(nullptr);
+    kern->diensten.schil = nullptr;
+    looptijd.stop();  // the sync's tasks never end by themselves
+    return 0;
+}
