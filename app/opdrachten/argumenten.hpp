@@ -18,6 +18,11 @@ std::string ongeldige_args(std::string_view sleutel, std::string_view opdracht, 
 // A value of the wrong kind, described without quoting it.
 std::string verkeerde_soort(const kern::Json& waarde, std::string_view verwacht);
 
+// Far beyond any real id, name, site or path, and any real list of them: what
+// an argument carries ends up in the data file, which every command rewrites.
+inline constexpr std::size_t max_arg_tekst = 4096;
+inline constexpr std::size_t max_arg_lijst = 10'000;
+
 class Argumenten {
 public:
     Argumenten(std::string_view opdracht, const kern::Json& args) : opdracht_(opdracht), args_(args) {}
