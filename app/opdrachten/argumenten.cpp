@@ -60,6 +60,13 @@ std::expected<std::string, std::string> Argumenten::tekst(std::string_view sleut
     });
 }
 
+std::expected<std::string, std::string> Argumenten::regel(std::string_view sleutel) const {
+    return met(sleutel, [](const Json& w) -> std::expected<std::string, std::string> {
+        if (!w.is_tekst()) return std::unexpected(verkeerde_soort(w, "a string"));
+        return w.als_tekst();
+    });
+}
+
 std::expected<bool, std::string> Argumenten::waarheid(std::string_view sleutel) const {
     return met(sleutel, [](const Json& w) -> std::expected<bool, std::string> {
         if (!w.is_bool()) return std::unexpected(verkeerde_soort(w, "a boolean"));

@@ -31,7 +31,10 @@ public:
     // not an object count as missing every key.
     std::expected<const kern::Json*, std::string> waarde(std::string_view sleutel) const;
 
+    // At most max_arg_tekst bytes.
     std::expected<std::string, std::string> tekst(std::string_view sleutel) const;
+    // A text of any length, for what is never stored.
+    std::expected<std::string, std::string> regel(std::string_view sleutel) const;
     std::expected<bool, std::string> waarheid(std::string_view sleutel) const;
     // A JSON integer in the signed 64-bit range; 5.0 and 1e2 are refused.
     std::expected<std::int64_t, std::string> heel_getal(std::string_view sleutel) const;

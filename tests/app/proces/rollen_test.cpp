@@ -135,8 +135,10 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
     ::kill(derde, SIGUSR1);
     ASSERT_TRUE(wacht_op_log(log, " INFO  de sessie eindigt\n", 5s)) << lees_bestand(log);
     ::kill(derde, SIGTERM);
-    EXPECT_TRUE(wacht_op_einde(derde, 5s));
-    EXPECT_TRUE(wacht_op_einde(s[2].waakhond, 5s));
+    // An orderly end runs every destructor (and, in the sanitizer build, the
+    // leak check): give it the relaunch's time on a loaded machine.
+    EXPECT_TRUE(wacht_op_einde(derde, 15s));
+    EXPECT_TRUE(wacht_op_einde(s[2].waakhond, 15s));
     std::this_thread::sleep_for(2500ms);  // longer than the next relaunch wait
     EXPECT_EQ(lees_stand(stand).size(), 3u);
     tekst = lees_bestand(log);
