@@ -7,10 +7,10 @@
 #include "app/bijwerken/bijwerken.hpp"
 #include "app/basis/kindproces.hpp"
 #include "app/basis/log.hpp"
+#include "app/basis/taken.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/bureaublad/bureau.hpp"
 #include "app/bureaublad/meestarten.hpp"
-#include "app/bureaublad/nepschil.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/opstart.hpp"
 #include "app/bureaublad/sneltoets.hpp"
@@ -28,7 +28,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -37,46 +36,6 @@ using namespace zindra;
 namespace config = zindra::app::config;
 
 namespace {
-
-// Only for tests of the process roles on machines without a display: the
-// application runs without windows until SIGTERM or SIGINT, and appends
-// "app <pid> waakhond <pid>" to the named file once it is up.
-int zonder_schil(app::StartOpties opties, const char* standbestand) {
-    sigset_t signalen;
-    sigemptyset(&signalen);
-    sigaddset(&signalen, SIGTERM);
-    sigaddset(&signalen, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
-    app::Looptijd looptijd;
-    app::SchilVensters vensters;
-    auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters});
-    const app::Opdrachtomgeving& omgeving = kern->omgeving;
-    schil::NepSchil s;
-    s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
-    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
-    vensters.koppel(&s);
-    kern->diensten.schil = &s;
-    s.afhandelaars = app::app_afhandelaars(s, omgeving);
-    if (auto r = app::zet_app_op(s, std::move(opties)); !r) {
-        app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
-        return 1;
-    }
-    auto hond = s.beheerd().vind<app::Waakhond>();
-    auto kind = hond ? hond->kind_pid() : std::nullopt;
-    std::string regel = app::vul("app {} waakhond {}\n", getpid(), kind ? *kind : 0);
-    int fd = ::open(standbestand, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        (void)!::write(fd, regel.data(), regel.size());
-        ::close(fd);
-    }
-    int sig = 0;
-    sigwait(&signalen, &sig);
-    vensters.koppel(nullptr);
-    kern->diensten.schil = nullptr;
-    s.stop(0);
-    looptijd.stop();  // the sync's tasks never end by themselves
-    return 0;
-}
 
 // The built-in configuration is built on a thread of its own with an 8 MiB
 // stack: decoding the embedded tables needs more than some defaults give.
@@ -120,8 +79,6 @@ int main(int argc, char** argv) {
     if (keuze.rol == app::Rol::waakhond) return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
 
     auto opties = app::StartOpties::uit_args(args);
-    if (const char* stand = std::getenv("ZINDRA_ZONDER_SCHIL"); stand && *stand)
-        return zonder_schil(std::move(opties), stand);
 
     auto context = bouw_context_apart();
     schil::SchilOpties so;
@@ -159,22 +116,33 @@ int main(int argc, char** argv) {
     wereld.menubalk = blad;
     wereld.meestarten = &meestarten_aan;
     static auto kern = app::AppKern::laad(looptijd, wereld, std::move(eig), context.identiteit.versie);
+    if (!kern) {
+        std::fputs("Zindra kon niet starten: de gegevensmap is onbekend: HOME ontbreekt\n", stderr);
+        return 1;
+    }
     kern->diensten.meestarten = &meestarten;
     kern->diensten.meldingen = &meldingen;
     kern->diensten.blad = blad;
     static const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
     // The shortcut's press arrives on the main thread; the toggle waits on it.
-    schil::KeybinderSneltoets sneltoets([&schil_ptr] { std::thread([s = schil_ptr] { app::wissel_hoofdvenster(*s); }).detach(); });
+    schil::KeybinderSneltoets sneltoets([&schil_ptr] {
+        app::op_achtergrond(*schil_ptr, "zindra-sneltoets", [s = schil_ptr](std::stop_token) { app::wissel_hoofdvenster(*s); });
+    });
     kern->diensten.sneltoets = &sneltoets;
     schil::Afhandelaars afh;
     afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };
     afh.sluitverzoek = [&](std::string_view label) { return app::bij_sluitverzoek(*schil_ptr, label); };
     afh.tweede_start = [&](std::vector<std::string> a, std::string) { app::bij_tweede_start(*schil_ptr, a); };
     afh.mag_stoppen = [&] { return app::bewaak_afsluiten(*schil_ptr, false); };
+    afh.beeindigd = [&] { app::bij_sigterm(*schil_ptr); };
+    afh.sessie_eindigt = [] { app::meld_sessie_einde(); };
     afh.opdracht = app::opdracht_afhandelaar(omgeving);
     schil::GtkSchil s(std::move(so), std::move(afh));
     schil_ptr = &s;
+    // Tasks that wait on the shell end before it does (below, after the run).
+    auto taken = std::make_shared<app::Taken>();
+    s.beheerd().beheer(taken);
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(&kern->diensten, [](app::AppDiensten*) {}));
@@ -189,6 +157,7 @@ int main(int argc, char** argv) {
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
+    taken->stop();
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
     kern->diensten.sneltoets = nullptr;

@@ -465,10 +465,42 @@ int bij_opdrachtregel(GApplication* app, GApplicationCommandLine* regel, gpointe
     return 0;
 }
 
-gboolean bij_signaal(gpointer data) {
-    // The session asks us to end (log out, shut down): an orderly exit.
+gboolean bij_onderbreking(gpointer data) {
+    // Control+C where the program was started by hand: an orderly exit.
     static_cast<GtkSchil::Binnen*>(data)->schil->stop(0);
     return G_SOURCE_CONTINUE;
+}
+
+gboolean bij_beeindiging(gpointer data) {
+    // The application tells a session's end from a plain kill.
+    auto* b = static_cast<GtkSchil::Binnen*>(data);
+    if (b->afh.beeindigd)
+        b->afh.beeindigd();
+    else
+        b->schil->stop(0);
+    return G_SOURCE_CONTINUE;
+}
+
+void bij_sessie_einde(GtkApplication*, gpointer data) {
+    auto* b = static_cast<GtkSchil::Binnen*>(data);
+    if (b->afh.sessie_eindigt) b->afh.sessie_eindigt();
+}
+
+void bij_afsluiten_systeem(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* waarden,
+                           gpointer data) {
+    gboolean begint = FALSE;
+    if (g_variant_is_of_type(waarden, G_VARIANT_TYPE("(b)"))) g_variant_get(waarden, "(b)", &begint);
+    if (begint) bij_sessie_einde(nullptr, data);
+}
+
+// logind announces a shutdown or restart on the system bus; without that bus
+// (containers, tests) only the session manager's word counts.
+guint volg_logind(GDBusConnection** bus, GtkSchil::Binnen* b) {
+    *bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+    if (!*bus) return 0;
+    return g_dbus_connection_signal_subscribe(*bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager",
+                                              "PrepareForShutdown", "/org/freedesktop/login1", nullptr,
+                                              G_DBUS_SIGNAL_FLAGS_NONE, bij_afsluiten_systeem, b, nullptr);
 }
 
 }  // namespace
@@ -480,6 +512,11 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     if (!b_->opties.enkel_exemplaar) vlaggen |= G_APPLICATION_NON_UNIQUE;
     b_->app = gtk_application_new(b_->opties.app_id.c_str(), static_cast<GApplicationFlags>(vlaggen));
     g_signal_connect(b_->app, "command-line", G_CALLBACK(bij_opdrachtregel), b_.get());
+    // The session manager says when the session ends (query-end), so a
+    // SIGTERM that follows is told from a plain kill. Set before the
+    // registration, which starts the application up.
+    g_object_set(b_->app, "register-session", TRUE, nullptr);
+    g_signal_connect(b_->app, "query-end", G_CALLBACK(bij_sessie_einde), b_.get());
 
     GError* fout = nullptr;
     if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
@@ -508,12 +545,16 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(veilig, schema.c_str());
     webkit_web_context_register_uri_scheme(b_->context, schema.c_str(), bij_schema, b_.get(), nullptr);
 
-    guint term = g_unix_signal_add(SIGTERM, bij_signaal, b_.get());
-    guint intr = g_unix_signal_add(SIGINT, bij_signaal, b_.get());
+    GDBusConnection* systeembus = nullptr;
+    guint logind = volg_logind(&systeembus, b_.get());
+    guint term = g_unix_signal_add(SIGTERM, bij_beeindiging, b_.get());
+    guint intr = g_unix_signal_add(SIGINT, bij_onderbreking, b_.get());
     g_application_run(G_APPLICATION(b_->app), argc, argv);
     b_->gestopt = true;
     g_source_remove(term);
     g_source_remove(intr);
+    if (logind) g_dbus_connection_signal_unsubscribe(systeembus, logind);
+    if (systeembus) g_object_unref(systeembus);
     RunGebeurtenis einde{RunSoort::einde, b_->code, false};
     if (b_->afh.run) b_->afh.run(einde);
     return b_->code;

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <vector>
+
 namespace zindra::app {
 
 std::string_view niveau_naam(Niveau n) {
@@ -125,6 +128,12 @@ namespace {
 std::atomic<Logboek*> geinstalleerd{nullptr};
 std::atomic<LogOpname*> opname{nullptr};
 
+// Lines written before the log file exists (start-up reads the data file
+// first), kept for it; bounded, since a process may never install one.
+constexpr std::size_t max_vroeg = 200;
+std::mutex vroeg_slot;
+std::vector<std::string> vroeg;
+
 }  // namespace
 
 std::unique_ptr<Logboek> Logboek::open(const std::filesystem::path& map) {
@@ -159,11 +168,20 @@ void Logboek::schrijf(Niveau n, std::string_view doel, std::string_view bericht)
     if (fd_ >= 0) schrijf_alles(fd_, regel);  // a failed write is passed over; the next record tries again
 }
 
+void Logboek::schrijf_in_bestand(std::string_view regel) {
+    std::lock_guard slot(slot_);
+    if (fd_ >= 0) schrijf_alles(fd_, regel);
+}
+
 bool installeer_logboek(std::unique_ptr<Logboek> logboek) {
     Logboek* verwacht = nullptr;
     Logboek* nieuw = logboek.get();
+    std::lock_guard slot(vroeg_slot);  // no early line slips between the two
     if (!geinstalleerd.compare_exchange_strong(verwacht, nieuw)) return false;
     logboek.release();  // lives for the rest of the process, like the facade
+    for (const auto& regel : vroeg) nieuw->schrijf_in_bestand(regel);
+    vroeg.clear();
+    vroeg.shrink_to_fit();
     return true;
 }
 
@@ -172,9 +190,15 @@ void log(Niveau n, std::string_view doel, std::string_view bericht) {
     if (auto* o = opname.load()) o->neem_op(n, doel, bericht);
     if (auto* l = geinstalleerd.load()) {
         l->schrijf(n, doel, bericht);
-    } else {
-        schrijf_alles(STDERR_FILENO, vorm_logregel(logregel_tijd(), n, bericht));
+        return;
     }
+    std::string regel = vorm_logregel(logregel_tijd(), n, bericht);
+    schrijf_alles(STDERR_FILENO, regel);
+    std::lock_guard slot(vroeg_slot);
+    if (auto* l = geinstalleerd.load())
+        l->schrijf_in_bestand(regel);  // installed meanwhile
+    else if (vroeg.size() < max_vroeg)
+        vroeg.push_back(std::move(regel));
 }
 
 LogOpname::LogOpname() {

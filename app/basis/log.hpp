@@ -89,6 +89,8 @@ public:
     bool heeft_bestand() const { return fd_ >= 0; }
     // Filter, then the line to standard error, then under the lock to the file.
     void schrijf(Niveau n, std::string_view doel, std::string_view bericht);
+    // A whole line, already shown on standard error, to the file only.
+    void schrijf_in_bestand(std::string_view regel);
 
 private:
     std::mutex slot_;
@@ -96,7 +98,7 @@ private:
 };
 
 // Installs the process's logger; false (and the new one dropped) when one is
-// already installed.
+// already installed. Lines logged before it (up to 200) go to its file first.
 bool installeer_logboek(std::unique_ptr<Logboek> logboek);
 
 void log(Niveau n, std::string_view doel, std::string_view bericht);

@@ -40,7 +40,7 @@ bool bewaak_afsluiten(schil::Schil& s, bool met_reden) {
     auto reden = stop_weigering(s);
     if (!reden) return true;
     // The window questions wait for the main thread, on which we are called.
-    std::thread([&s, r = std::string(*reden)] { meld_weigering(s, r); }).detach();
+    op_achtergrond(s, "zindra-stoppen", [&s, r = std::string(*reden)](std::stop_token) { meld_weigering(s, r); });
     return false;
 }
 

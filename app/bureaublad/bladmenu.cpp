@@ -67,9 +67,9 @@ void bij_bladmenu(schil::Schil& s, std::string_view id) {
                 }
             }).detach();
     } else if (id == "stop") {
-        std::thread([&s] { stop_via_blad(s); }).detach();
+        op_achtergrond(s, "zindra-stoppen", [&s](std::stop_token) { stop_via_blad(s); });
     } else if (id == "bijwerken") {
-        std::thread([&s] { open_hoofdvenster_op(s, "instellingen", "bijwerken"); }).detach();
+        op_achtergrond(s, "zindra-venster", [&s](std::stop_token) { open_hoofdvenster_op(s, "instellingen", "bijwerken"); });
     }
 }
 

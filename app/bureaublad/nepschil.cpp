@@ -1,11 +1,18 @@
 #include "app/bureaublad/nepschil.hpp"
 
+#include "app/basis/taken.hpp"
 #include "app/bureaublad/brug.hpp"
 #include "app/bureaublad/voorgrond.hpp"
 
 #include <chrono>
 
 namespace zindra::schil {
+
+NepSchil::NepSchil() { beheerd().beheer(std::make_shared<app::Taken>()); }
+
+NepSchil::~NepSchil() {
+    if (auto taken = beheerd().vind<app::Taken>()) taken->stop();
+}
 
 void NepSchil::noteer(std::string h) {
     std::lock_guard slot(slot_);

@@ -13,6 +13,10 @@ namespace zindra::schil {
 
 class NepSchil : public Schil {
 public:
+    // Its background tasks (app::Taken) end before it does.
+    NepSchil();
+    ~NepSchil() override;
+
     struct Gebeurtenis {
         std::string venster;  // "*" for every window
         std::string naam;

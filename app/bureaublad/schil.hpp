@@ -81,6 +81,10 @@ struct Afhandelaars {
     // the quit through. The end of the session (log out, shut down) is never
     // asked. Without a handler every quit goes through.
     std::function<bool()> mag_stoppen;
+    // SIGTERM reached the process; without a handler the shell stops in order.
+    std::function<void()> beeindigd;
+    // The desktop announced the end of the session (log out, shut down).
+    std::function<void()> sessie_eindigt;
 };
 
 class Schil {

@@ -1,6 +1,7 @@
 #include "app/bureaublad/vensters.hpp"
 
 #include "app/basis/log.hpp"
+#include "app/basis/taken.hpp"
 #include "app/bureaublad/voorgrond.hpp"
 
 #include <algorithm>
@@ -116,9 +117,18 @@ void toon_hoofdvenster(Schil& s) {
     s.zet_vooraan("hoofd");
 }
 
+void op_achtergrond(Schil& s, std::string naam, std::function<void(std::stop_token)> werk) {
+    if (auto taken = s.beheerd().vind<Taken>()) {
+        taken->start(std::move(naam), std::move(werk));
+        return;
+    }
+    // Every shell owner registers its tasks; without them nothing may run
+    // that could outlive the shell.
+    log_fout(doel, "geen takenlijst voor {}", naam);
+}
+
 void toon_hoofdvenster_apart(Schil& s) {
-    // The shell lives for the whole process, so the thread may keep a reference.
-    std::thread([&s] { toon_hoofdvenster(s); }).detach();
+    op_achtergrond(s, "zindra-venster", [&s](std::stop_token) { toon_hoofdvenster(s); });
 }
 
 void verberg_hoofdvenster(Schil& s) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,10 @@ schil::VensterInstellingen schild_instellingen();
 struct VensterStand {
     std::atomic<bool> mini_getoond{false};  // the floating flame's last applied visibility
 };
+
+// Runs work that waits on the main thread (or on time) off it, as one of the
+// shell's tasks: the shell's owner stops and joins them before the shell goes.
+void op_achtergrond(schil::Schil& s, std::string naam, std::function<void(std::stop_token)> werk);
 
 std::expected<void, std::string> bouw_hoofdvenster(schil::Schil& s, bool zichtbaar);
 void toon_hoofdvenster(schil::Schil& s);

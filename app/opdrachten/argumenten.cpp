@@ -1,5 +1,6 @@
 #include "app/opdrachten/argumenten.hpp"
 
+#include <algorithm>
 
 namespace zindra::app {
 
@@ -27,6 +28,10 @@ const char* soort_naam(const Json& w) {
     return "value";
 }
 
+std::string te_lange_tekst() {
+    return "invalid length: a string of more than " + std::to_string(max_arg_tekst) + " bytes";
+}
+
 }  // namespace
 
 std::string verkeerde_soort(const Json& waarde, std::string_view verwacht) {
@@ -40,10 +45,22 @@ std::expected<const Json*, std::string> Argumenten::waarde(std::string_view sleu
     if (!w)
         return std::unexpected(ongeldige_args(
             sleutel, opdracht_, std::string("command ").append(opdracht_).append(" missing required key ").append(sleutel)));
+    // Refused as the data file's reader refuses it: which of two values counts
+    // must never depend on the reader.
+    if (std::ranges::count(args_.als_object(), sleutel, [](const auto& lid) -> const std::string& { return lid.first; }) > 1)
+        return std::unexpected(ongeldige_args(sleutel, opdracht_, std::string("duplicate field `").append(sleutel) + "`"));
     return w;
 }
 
 std::expected<std::string, std::string> Argumenten::tekst(std::string_view sleutel) const {
+    return met(sleutel, [](const Json& w) -> std::expected<std::string, std::string> {
+        if (!w.is_tekst()) return std::unexpected(verkeerde_soort(w, "a string"));
+        if (w.als_tekst().size() > max_arg_tekst) return std::unexpected(te_lange_tekst());
+        return w.als_tekst();
+    });
+}
+
+std::expected<std::string, std::string> Argumenten::regel(std::string_view sleutel) const {
     return met(sleutel, [](const Json& w) -> std::expected<std::string, std::string> {
         if (!w.is_tekst()) return std::unexpected(verkeerde_soort(w, "a string"));
         return w.als_tekst();
@@ -69,10 +86,14 @@ std::expected<std::int64_t, std::string> Argumenten::heel_getal(std::string_view
 std::expected<std::vector<std::string>, std::string> Argumenten::teksten(std::string_view sleutel) const {
     return met(sleutel, [](const Json& w) -> std::expected<std::vector<std::string>, std::string> {
         if (!w.is_lijst()) return std::unexpected(verkeerde_soort(w, "a sequence of strings"));
+        if (w.als_lijst().size() > max_arg_lijst)
+            return std::unexpected("invalid length " + std::to_string(w.als_lijst().size()) + ", expected at most " +
+                                   std::to_string(max_arg_lijst) + " strings");
         std::vector<std::string> uit;
         uit.reserve(w.als_lijst().size());
         for (const auto& e : w.als_lijst()) {
             if (!e.is_tekst()) return std::unexpected(verkeerde_soort(e, "a string"));
+            if (e.als_tekst().size() > max_arg_tekst) return std::unexpected(te_lange_tekst());
             uit.push_back(e.als_tekst());
         }
         return uit;

@@ -18,6 +18,11 @@ std::string ongeldige_args(std::string_view sleutel, std::string_view opdracht, 
 // A value of the wrong kind, described without quoting it.
 std::string verkeerde_soort(const kern::Json& waarde, std::string_view verwacht);
 
+// Far beyond any real id, name, site or path, and any real list of them: what
+// an argument carries ends up in the data file, which every command rewrites.
+inline constexpr std::size_t max_arg_tekst = 4096;
+inline constexpr std::size_t max_arg_lijst = 10'000;
+
 class Argumenten {
 public:
     Argumenten(std::string_view opdracht, const kern::Json& args) : opdracht_(opdracht), args_(args) {}
@@ -26,7 +31,10 @@ public:
     // not an object count as missing every key.
     std::expected<const kern::Json*, std::string> waarde(std::string_view sleutel) const;
 
+    // At most max_arg_tekst bytes.
     std::expected<std::string, std::string> tekst(std::string_view sleutel) const;
+    // A text of any length, for what is never stored.
+    std::expected<std::string, std::string> regel(std::string_view sleutel) const;
     std::expected<bool, std::string> waarheid(std::string_view sleutel) const;
     // A JSON integer in the signed 64-bit range; 5.0 and 1e2 are refused.
     std::expected<std::int64_t, std::string> heel_getal(std::string_view sleutel) const;

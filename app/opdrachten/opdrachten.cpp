@@ -84,7 +84,7 @@ constexpr std::array tabel_ongesorteerd{
     Opdracht{"maak_vuur", {}, 0, nullptr, maak_vuur},
     Opdracht{"annuleer_code", {}, 0, nullptr, annuleer_code},
     op("proef", {"actie", S::Tekst}, proef),
-    op("log_regel", {"regel", S::Tekst}, log_regel),
+    op("log_regel", {"regel", S::Regel}, log_regel),
     // lock lists
     op("app_weg", {"id", S::Tekst}, app_weg),
     op("app_erbij", {"id", S::Tekst}, {"naam", S::Tekst}, app_erbij),
@@ -160,6 +160,7 @@ std::optional<std::string> controleer_args(const Opdracht& o, const Json& args) 
         };
         switch (v.soort) {
             case ArgSoort::Tekst: neem(a.tekst(v.sleutel)); break;
+            case ArgSoort::Regel: neem(a.regel(v.sleutel)); break;
             case ArgSoort::Waarheid: neem(a.waarheid(v.sleutel)); break;
             case ArgSoort::HeelGetal: neem(a.heel_getal(v.sleutel)); break;
             case ArgSoort::Teksten: neem(a.teksten(v.sleutel)); break;

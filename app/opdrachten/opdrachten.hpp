@@ -47,7 +47,9 @@ struct Aanroep {
     Antwoordgreep antwoord;
 };
 
-enum class ArgSoort : std::uint8_t { Tekst, Waarheid, HeelGetal, Teksten, Configuratie, Bereik };
+// Regel: a text that is never stored (a page's log line, cut by its body), so
+// of any length; every other text is held to max_arg_tekst.
+enum class ArgSoort : std::uint8_t { Tekst, Waarheid, HeelGetal, Teksten, Configuratie, Bereik, Regel };
 
 struct ArgVorm {
     std::string_view sleutel;

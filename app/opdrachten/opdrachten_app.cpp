@@ -119,7 +119,7 @@ Uitslag proef(const Opdrachtomgeving&, const Argumenten&) {
 }
 
 Uitslag log_regel(const Opdrachtomgeving&, const Argumenten& args) {
-    std::string regel = *args.tekst("regel");
+    std::string regel = *args.regel("regel");
     if (logboek_aan(Niveau::waarschuwing, "zindra::venster"))
         // The page's text stays on one line of the log.
         log_waarschuwing("zindra::venster", "{}", ontsnap_stuurtekens(eerste_tekens(regel, log_regel_max)));

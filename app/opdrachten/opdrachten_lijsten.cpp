@@ -43,8 +43,10 @@ Uitslag app_erbij(const Opdrachtomgeving& o, const Argumenten& args) {
     if (!naam) return std::unexpected(naam.error());
     return o.gedeeld.verander([&](Toestand& t, Moment) -> Uitslag {
         auto& l = t.bureaublad.macos;
-        if (std::none_of(l.begin(), l.end(), [&](const kern::AppRef& a) { return zelfde_id(a.id, *id); }))
+        if (std::none_of(l.begin(), l.end(), [&](const kern::AppRef& a) { return zelfde_id(a.id, *id); })) {
+            if (l.size() >= max_lijst_lengte) return weiger(tekst_lijst_vol);
             l.push_back(kern::AppRef{*id, *naam});
+        }
         return niets();
     });
 }
@@ -71,6 +73,9 @@ Uitslag sites_erbij(const Opdrachtomgeving& o, const Argumenten& args) {
     if (regels.empty()) return weiger(tekst_geen_website);
     return o.gedeeld.verander([&](Toestand& t, Moment) -> Uitslag {
         auto& l = t.bureaublad.sites;
+        std::size_t nieuw = 0;
+        for (const auto& r : regels) nieuw += std::find(l.begin(), l.end(), r) == l.end();
+        if (l.size() + nieuw > max_lijst_lengte) return weiger(tekst_lijst_vol);
         for (const auto& r : regels)
             if (std::find(l.begin(), l.end(), r) == l.end()) l.push_back(r);
         kern::Json uit = kern::Json::lijst();

@@ -65,6 +65,14 @@ std::string noem_woord(std::string_view woord) {
     return uit;
 }
 
+// The same length, and at most two bytes apart.
+bool lijkt_beschadigd(std::string_view naam, std::string_view veld) {
+    if (naam.size() != veld.size() || naam == veld) return false;
+    std::size_t anders = 0;
+    for (std::size_t i = 0; i < naam.size(); ++i) anders += naam[i] != veld[i];
+    return anders <= 2;
+}
+
 Json opt_int(const kern::OptMoment& m) { return m ? Json(*m) : Json(); }
 
 Json ints(const std::vector<kern::Moment>& lijst) {
@@ -268,6 +276,20 @@ Lees<Bestand> bestand_uit_json(const Json& w) {
         }
     });
     if (!gezien) return std::unexpected(std::move(gezien.error()));
+    // Our writer always writes every section. A section missing while an
+    // unknown member of its length stands at the top, differing in a byte or
+    // two, is a damaged name (a flipped bit), not an older file: reading on
+    // would drop the section and the next write would carry the loss into the
+    // backup.
+    if (w.is_object()) {
+        for (std::size_t i = 0; i < bestand_velden.size(); ++i) {
+            if (*gezien & (kern::Gezien{1} << i)) continue;
+            for (const auto& lid : w.als_object())
+                if (lijkt_beschadigd(lid.first, bestand_velden[i]))
+                    return std::unexpected("missing field `" + std::string(bestand_velden[i]) +
+                                           "` beside unknown field `" + noem_woord(lid.first) + "`");
+        }
+    }
     return b;
 }
 

@@ -77,6 +77,20 @@ bool zet_opzij(const fs::path& pad, std::int64_t seconden, fs::path& opzij) {
 
 bool is_utf8(std::string_view s) { return kern::herstel_utf8(s) == s; }
 
+// Only a regular file of ours may stand at the temporary name; anything else
+// left there (a link, a folder, a FIFO) would make every later save fail. It
+// is removed without following it.
+void ruim_vreemde_op(const fs::path& tijdelijk) {
+    struct stat st {};
+    if (::lstat(tijdelijk.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+    std::error_code ec;
+    fs::remove_all(tijdelijk, ec);
+    if (ec)
+        log_waarschuwing(doel, "{} staat in de weg en kan niet weg: {}", tijdelijk, ec.message());
+    else
+        log_waarschuwing(doel, "{} stond in de weg en is weggehaald", tijdelijk);
+}
+
 }  // namespace
 
 std::optional<fs::path> data_map(std::string_view id) { return xdg_map("XDG_DATA_HOME", ".local/share", id); }
@@ -133,6 +147,7 @@ Bestandsdiensten& echte_bestandsdiensten() {
 std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::string_view bytes, Bestandsdiensten& d) {
     fs::path tijdelijk = pad;
     tijdelijk.replace_extension("tmp");
+    ruim_vreemde_op(tijdelijk);
 
     int fd = d.open_schrijven(tijdelijk.c_str());
     // The folders are there after the first write: made only when missing.
@@ -166,14 +181,25 @@ std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::st
 // ---- reading ----
 
 LeesUitslag lees_bestand(const fs::path& pad) {
-    int fd = ::open(pad.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or device put in the file's place must not hold
+    // start-up for ever. Only a regular file is ours to read.
+    int fd = ::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return lees::Afwezig{};
         return lees::Onleesbaar{fout_van(errno).message()};
     }
-    std::string inhoud;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) inhoud.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return lees::Onleesbaar{"geen gewoon bestand"};
+    }
+    auto te_groot = [] { return lees::Onleesbaar{vul("groter dan {} bytes", max_opslag_grootte)}; };
+    if (static_cast<std::uintmax_t>(st.st_size) > max_opslag_grootte) {
+        ::close(fd);
+        return te_groot();
+    }
+    std::string inhoud;
+    if (st.st_size > 0) inhoud.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -185,6 +211,10 @@ LeesUitslag lees_bestand(const fs::path& pad) {
         }
         if (n == 0) break;
         inhoud.append(buf, static_cast<std::size_t>(n));
+        if (inhoud.size() > max_opslag_grootte) {  // grew while being read
+            ::close(fd);
+            return te_groot();
+        }
     }
     ::close(fd);
 

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -69,6 +70,11 @@ struct Onleesbaar {
 }  // namespace lees
 using LeesUitslag = std::variant<lees::Gelezen, lees::Afwezig, lees::Onleesbaar>;
 
+// Far beyond any real document: a larger file is taken as damaged rather than
+// making every command parse and write it.
+inline constexpr std::uintmax_t max_opslag_grootte = 64u << 20;
+
+// Only a regular file is read; anything else counts as unreadable.
 LeesUitslag lees_bestand(const std::filesystem::path& pad);
 
 struct Geladen {

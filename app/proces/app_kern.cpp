@@ -38,8 +38,11 @@ AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, 
 std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig,
                                        std::string_view versie) {
     if (versie.empty()) versie = standaard_versie;
+    // Without a home the data folder is unknown; the working folder is never
+    // a stand-in (a file there is no one's data to set aside).
     auto datamap = data_map();
-    Geladen geladen = laad_opslag(datamap.value_or("."), reserve_map());
+    if (!datamap) return nullptr;
+    Geladen geladen = laad_opslag(*datamap, reserve_map());
     char naam[256] = {};
     if (gethostname(naam, sizeof naam - 1) != 0) naam[0] = '\0';
     vul_aan(geladen, naam);

@@ -41,8 +41,8 @@ public:
     // Loads the data file from the user's folders. Nothing is written yet: a
     // second instance that only hands its arguments over must not write the
     // file; start-up runs the first tick and commit once it knows it is the
-    // only instance. Never fails: an unreadable file falls back as storage
-    // decides.
+    // only instance. An unreadable file falls back as storage decides; null
+    // only when the data folder is unknown (neither HOME nor XDG_DATA_HOME).
     // `versie` is the running version (empty: the default one).
     static std::unique_ptr<AppKern> laad(Looptijd& looptijd, Buitenwereld wereld = {}, AppEigenschappen eig = {},
                                          std::string_view versie = {});

@@ -13,6 +13,7 @@
 #include "app/basis/hartslag.hpp"
 #include "app/proces/klokdraad.hpp"
 #include "app/basis/log.hpp"
+#include "app/basis/taken.hpp"
 #include "app/toestand/melding.hpp"
 #include "app/opdrachten/opdrachten.hpp"
 #include "app/opslag/opslag.hpp"
@@ -24,7 +25,12 @@
 #include "app/slot/wachter.hpp"
 #include "app/proces/waakhond.hpp"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace zindra::app {
@@ -109,11 +115,10 @@ void start_slotpagina(schil::Schil& s) {
 
 // Shows one in-app message a few seconds after start-up, when the page is up.
 void meld_later(schil::Schil& s, Opstartbericht b) {
-    std::thread([&s, b = std::move(b)] {
-        zet_draadnaam("zindra-melding");
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        toon_bericht(s, b.tekst, b.stijl);
-    }).detach();
+    op_achtergrond(s, "zindra-melding", [&s, b = std::move(b)](std::stop_token st) {
+        auto taken = s.beheerd().vind<Taken>();
+        if (taken && taken->slaap(st, std::chrono::seconds(4))) toon_bericht(s, b.tekst, b.stijl);
+    });
 }
 
 }  // namespace
@@ -194,6 +199,29 @@ void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g) {
     }
 }
 
+namespace {
+std::atomic<bool> sessie_eindigt{false};
+}
+
+void meld_sessie_einde() {
+    if (!sessie_eindigt.exchange(true)) log_info("zindra_lib::stoppen", "de sessie eindigt");
+}
+
+void bij_sigterm(schil::Schil& s) {
+    if (sessie_eindigt.load()) {
+        s.stop(0);
+        return;
+    }
+    log_waarschuwing("zindra_lib::stoppen", "SIGTERM buiten het einde van de sessie: de waakhond brengt Zindra terug");
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+    std::raise(SIGTERM);
+    std::_Exit(128 + SIGTERM);  // should the signal not end us
+}
+
 void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args) {
     if (!heeft_optie(args, "--verborgen")) toon_hoofdvenster_apart(s);
 }
@@ -213,6 +241,8 @@ schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& om
     a.sluitverzoek = [&s](std::string_view label) { return bij_sluitverzoek(s, label); };
     a.tweede_start = [&s](std::vector<std::string> args, std::string) { bij_tweede_start(s, args); };
     a.mag_stoppen = [&s] { return bewaak_afsluiten(s, false); };
+    a.beeindigd = [&s] { bij_sigterm(s); };
+    a.sessie_eindigt = [] { meld_sessie_einde(); };
     return a;
 }
 

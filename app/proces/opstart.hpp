@@ -27,6 +27,16 @@ void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g);
 // hidden start (the watchdog, start at login).
 void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args);
 
+// The desktop announced the end of the session (its session manager's
+// query-end, logind's PrepareForShutdown): a SIGTERM from now on is part of it.
+void meld_sessie_einde();
+
+// SIGTERM: at the end of the session an orderly stop (the watchdog is told
+// "stop"); any other is handled like a crash: the process ends by the signal
+// without telling the watchdog, which brings the program back. Nothing is
+// lost: every change was written when it was made.
+void bij_sigterm(schil::Schil& s);
+
 struct Opdrachtomgeving;
 
 // Hands the pages' commands to the dispatcher; `omgeving` outlives the shell.

@@ -76,10 +76,18 @@ std::string onderteken(std::string_view sleutel, std::string_view soort, std::st
 
 bool handtekening_klopt(std::string_view sleutel, std::string_view soort, std::string_view naam,
                         std::string_view terug, std::string_view h) {
-    std::string juist = onderteken(sleutel, soort, naam, terug);
-    // The length is no secret (always 16); the bytes are compared in constant time.
-    if (h.size() != juist.size()) return false;
-    return sodium_memcmp(h.data(), juist.data(), juist.size()) == 0;
+    // The fields are joined with NUL bytes: a NUL inside one would move the
+    // boundary, so "a\0b" + "c" could pass for "a" + "b\0c".
+    for (std::string_view veld : {soort, naam, terug})
+        if (veld.find('\0') != std::string_view::npos) return false;
+    return gelijk_in_vaste_tijd(h, onderteken(sleutel, soort, naam, terug));
+}
+
+bool gelijk_in_vaste_tijd(std::string_view a, std::string_view b) {
+    // The length is no secret (a token's or a signature's is fixed).
+    if (a.size() != b.size()) return false;
+    if (sodium_init() < 0) throw std::runtime_error("libsodium kon niet starten");
+    return a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string slotpagina_adres(std::string_view sleutel, std::uint16_t poort, const kern::SiteOordeel& oordeel) {

@@ -20,9 +20,13 @@ std::string onderteken(std::string_view sleutel, std::string_view soort, std::st
                        std::string_view terug);
 
 // Compares a received signature with the right one without stopping at the
-// first difference.
+// first difference. A field holding a NUL byte is never vouched for.
 bool handtekening_klopt(std::string_view sleutel, std::string_view soort, std::string_view naam,
                         std::string_view terug, std::string_view h);
+
+// Equal texts, compared without stopping at the first difference (tokens and
+// signatures).
+bool gelijk_in_vaste_tijd(std::string_view a, std::string_view b);
 
 // "http://127.0.0.1:{poort}/slot?soort=..&naam=..[&terug=..]&h=..". The name
 // is cut to 120 characters; a return address longer than 2000 bytes is left

@@ -9,10 +9,12 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <expected>
+#include <list>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -38,27 +40,34 @@ constexpr std::string_view doel = "zindra_lib::slotserver";
 constexpr std::size_t max_ongelezen_lichaam = 1024;
 
 // One POST "/api/actie" on its way to a worker: the connection (taken out of
-// the acceptor's event loop), its head and the body bytes read with the head.
+// the acceptor's event loop), its head and its body.
 struct ActieVerzoek {
     int fd = -1;
     Verzoekkop kop;
-    std::string gelezen;
-    std::uint64_t lengte = 0;
+    std::string lichaam;  // whole: read before the request takes a worker
 
     ActieVerzoek() = default;
     ActieVerzoek(ActieVerzoek&& o) noexcept
-        : fd(std::exchange(o.fd, -1)), kop(std::move(o.kop)), gelezen(std::move(o.gelezen)), lengte(o.lengte) {}
+        : fd(std::exchange(o.fd, -1)), kop(std::move(o.kop)), lichaam(std::move(o.lichaam)) {}
     ActieVerzoek& operator=(ActieVerzoek&&) = delete;
     ~ActieVerzoek() {
         if (fd >= 0) ::close(fd);
     }
 };
 
+// The WebKit children and every other program we start must not inherit the
+// port or a browser's connection.
+void sluit_bij_exec(int fd) {
+    int vlaggen = ::fcntl(fd, F_GETFD);
+    if (vlaggen >= 0) ::fcntl(fd, F_SETFD, vlaggen | FD_CLOEXEC);
+}
+
 std::expected<tcp::acceptor, std::string> luister(asio::io_context& io, asio::ip::address_v4 adres, std::uint16_t poort) {
     tcp::acceptor a(io);
     beast::error_code ec;
     tcp::endpoint ep(adres, poort);
     a.open(ep.protocol(), ec);
+    if (!ec) sluit_bij_exec(a.native_handle());
     if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) a.bind(ep, ec);
     if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
@@ -89,6 +98,9 @@ struct Slotserver::Binnen {
     // Declared before the event loop: the sessions it still holds when it is
     // destroyed count themselves off.
     std::size_t verbindingen = 0;  // only touched on the acceptor thread
+    struct Sessie;
+    // Every open session, the one waiting longest on its client first.
+    std::list<std::weak_ptr<Sessie>> sessies;  // only touched on the acceptor thread
     Gedeeld gedeeld;
     std::function<void()> open_sleutel;
     SlotserverOpties opties;
@@ -108,12 +120,12 @@ struct Slotserver::Binnen {
         std::string tekst;
         bool sluiten = false;
         bool overgedragen = false;
+        std::optional<std::size_t> lichaam = std::nullopt;  // an action whose body is read first, of this length
     };
-    struct Sessie;
 
-    Uit behandel(const Verzoekkop& kop, std::string& gelezen, beast::tcp_stream& stream);
-    Uit actie_intake(const Verzoekkop& kop, std::string& gelezen, beast::tcp_stream& stream,
-                     const std::function<Uit(unsigned)>& status);
+    Uit behandel(const Verzoekkop& kop);
+    Uit geef_aan_werker(Verzoekkop kop, std::string lichaam, beast::tcp_stream& stream);
+    bool maak_plaats();
     void accepteer();
     void meld_acceptfout(const std::string& fout);
     void werker(std::size_t k);
@@ -121,31 +133,84 @@ struct Slotserver::Binnen {
 };
 
 // One connection on the acceptor thread: read a head (within the time limit),
-// answer, and read the next one while the connection may stay open.
+// read an action's body (within the same limit, so a stalled body never holds
+// a worker), answer, and read the next head while the connection may stay open.
 struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
     Sessie(Binnen& b, tcp::socket s) : binnen(b), stream(std::move(s)) { ++binnen.verbindingen; }
-    ~Sessie() { --binnen.verbindingen; }
+    ~Sessie() {
+        --binnen.verbindingen;
+        if (plek) binnen.sessies.erase(*plek);
+    }
 
     Binnen& binnen;
     beast::tcp_stream stream;
     std::string buffer;
+    std::optional<std::list<std::weak_ptr<Sessie>>::iterator> plek;
+    bool wacht = false;  // on the client: for a head or a body
+
+    void begin() {
+        plek = binnen.sessies.insert(binnen.sessies.end(), weak_from_this());
+        lees();
+    }
+
+    void wacht_op_client() {
+        wacht = true;
+        binnen.sessies.splice(binnen.sessies.end(), binnen.sessies, *plek);
+        stream.expires_after(binnen.opties.koplimiet);
+    }
 
     void lees() {
-        stream.expires_after(binnen.opties.tijdslimiet);
+        wacht_op_client();
         asio::async_read_until(stream, asio::dynamic_buffer(buffer, max_kop_bytes), "\r\n\r\n",
                                [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->kop_gelezen(ec, n); });
     }
 
     void kop_gelezen(beast::error_code ec, std::size_t n) {
+        wacht = false;
         if (ec) return sluit();  // gone, too slow, or a head beyond the limit
         auto kop = lees_verzoekkop(std::string_view(buffer).substr(0, n));
         buffer.erase(0, n);
         if (!kop) return schrijf(maak_statusantwoord(400, true), true);
         Uit uit;
-        if (!bewaak_slag("slotpagina", [&] { uit = binnen.behandel(*kop, buffer, stream); }))
+        if (!bewaak_slag("slotpagina", [&] { uit = binnen.behandel(*kop); })) return schrijf(maak_afgebroken(), true);
+        if (uit.lichaam) return lees_lichaam(std::move(*kop), *uit.lichaam);
+        schrijf(std::move(uit.tekst), uit.sluiten);
+    }
+
+    void lees_lichaam(Verzoekkop kop, std::size_t lengte) {
+        auto k = std::make_shared<Verzoekkop>(std::move(kop));
+        auto lees_rest = [self = shared_from_this(), k, lengte] {
+            self->wacht_op_client();
+            std::size_t nog = lengte - std::min(lengte, self->buffer.size());
+            asio::async_read(self->stream, asio::dynamic_buffer(self->buffer), asio::transfer_exactly(nog),
+                             [self, k, lengte](beast::error_code ec, std::size_t) { self->lichaam_gelezen(ec, std::move(*k), lengte); });
+        };
+        if (buffer.size() < lengte && wacht_op_doorgaan(*k)) {
+            static const std::string doorgaan = "HTTP/1.1 100 Continue\r\n\r\n";
+            stream.expires_after(binnen.opties.tijdslimiet);
+            asio::async_write(stream, asio::buffer(doorgaan), [self = shared_from_this(), lees_rest](beast::error_code ec, std::size_t) {
+                if (ec) return self->sluit();
+                lees_rest();
+            });
+            return;
+        }
+        lees_rest();
+    }
+
+    void lichaam_gelezen(beast::error_code ec, Verzoekkop kop, std::size_t lengte) {
+        wacht = false;
+        if (ec && ec != asio::error::eof && ec != beast::error::timeout) return sluit();  // dropped
+        if (ec || buffer.size() < lengte) {
+            kern::Json f = kern::Json::object();
+            f.voeg_toe("fout", "lichaam");
+            return schrijf(maak_antwoord(400, "application/json; charset=utf-8", kern::json_schrijf(f), false, true), true);
+        }
+        buffer.resize(lengte);  // what follows the body is not read: the connection ends with the answer
+        Uit uit;
+        if (!bewaak_slag("slotpagina", [&] { uit = binnen.geef_aan_werker(std::move(kop), std::move(buffer), stream); }))
             return schrijf(maak_afgebroken(), true);
         if (uit.overgedragen) return;
-        schrijf(std::move(uit.tekst), uit.sluiten);
+        schrijf(std::move(uit.tekst), true);
     }
 
     void schrijf(std::string tekst, bool sluiten) {
@@ -159,14 +224,16 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
     }
 
     void sluit() {
+        wacht = false;
         beast::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream.close();
     }
 };
 
-Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop, std::string& gelezen,
-                                                     beast::tcp_stream& stream) {
+Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
+    // Where a body ends must never be a matter of which field is read.
+    if (kop.lengte_dubbelzinnig()) return {maak_statusantwoord(400, true), true};
     const std::string* cl = kop.veld("Content-Length");
     std::optional<std::uint64_t> lengte = cl ? lees_lengte(*cl) : std::nullopt;
     // A body we do not read leaves the connection unusable for a next request.
@@ -196,22 +263,20 @@ Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop, std:
         if (pad == "/api/slot") return json(beantwoord_staatvraag(gedeeld, lees_query(query)));
         if (pad == "/nunito.woff2") return {maak_antwoord(200, "font/woff2", nunito_lettertype(), true, sluiten), sluiten};
     } else if (kop.methode == "POST" && pad == "/api/actie") {
-        return actie_intake(kop, gelezen, stream, status);
+        if (!lengte) return status(411);  // also a chunked body
+        if (*lengte > max_actie_bytes) return status(413);
+        Uit uit;
+        uit.lichaam = static_cast<std::size_t>(*lengte);
+        return uit;
     }
     return status(404);
 }
 
-Slotserver::Binnen::Uit Slotserver::Binnen::actie_intake(const Verzoekkop& kop, std::string& gelezen,
-                                                         beast::tcp_stream& stream,
-                                                         const std::function<Uit(unsigned)>& status) {
-    const std::string* cl = kop.veld("Content-Length");
-    std::optional<std::uint64_t> lengte = cl ? lees_lengte(*cl) : std::nullopt;
-    if (!lengte) return status(411);  // also a chunked body
-    if (*lengte > max_actie_bytes) return status(413);
+Slotserver::Binnen::Uit Slotserver::Binnen::geef_aan_werker(Verzoekkop kop, std::string lichaam,
+                                                            beast::tcp_stream& stream) {
     ActieVerzoek v;
-    v.kop = kop;
-    v.gelezen = std::move(gelezen);
-    v.lengte = *lengte;
+    v.kop = std::move(kop);
+    v.lichaam = std::move(lichaam);
     beast::error_code ec;
     v.fd = stream.socket().release(ec);
     if (ec) return {maak_afgebroken(), true};
@@ -220,7 +285,18 @@ Slotserver::Binnen::Uit Slotserver::Binnen::actie_intake(const Verzoekkop& kop, 
     // Full, or no worker left: the connection comes back for the refusal.
     stream.socket().assign(tcp::v4(), std::exchange(terug->fd, -1), ec);
     if (ec) return {{}, true, true};
-    return status(503);
+    return {maak_statusantwoord(503, true), true};
+}
+
+// At the limit, the session that has waited longest on its client makes way:
+// half-sent requests must not keep the page from the user.
+bool Slotserver::Binnen::maak_plaats() {
+    for (auto& z : sessies)
+        if (auto sessie = z.lock(); sessie && sessie->wacht) {
+            sessie->sluit();
+            return true;
+        }
+    return false;
 }
 
 void Slotserver::Binnen::accepteer() {
@@ -234,8 +310,9 @@ void Slotserver::Binnen::accepteer() {
             });
             return;
         }
-        if (verbindingen < opties.max_verbindingen) {
-            std::make_shared<Sessie>(*this, std::move(s))->lees();
+        sluit_bij_exec(s.native_handle());
+        if (verbindingen < opties.max_verbindingen || maak_plaats()) {
+            std::make_shared<Sessie>(*this, std::move(s))->begin();
         } else {
             beast::error_code weg;
             s.close(weg);  // more clients than a lock page ever needs
@@ -284,28 +361,8 @@ void Slotserver::Binnen::handel_actie_af(ActieVerzoek& v, asio::io_context& wio)
     auto schrijf = [&](const std::string& tekst) {
         doe(wio, stream, opties.tijdslimiet, [&](auto klaar) { asio::async_write(stream, asio::buffer(tekst), klaar); });
     };
-    std::size_t lengte = static_cast<std::size_t>(std::min<std::uint64_t>(v.lengte, max_actie_bytes));
     bool gelukt = bewaak_slag("slotpagina-werker", [&] {
-        beast::error_code lees_fout;
-        if (v.gelezen.size() < lengte && wacht_op_doorgaan(v.kop)) {
-            const std::string doorgaan = "HTTP/1.1 100 Continue\r\n\r\n";
-            lees_fout = doe(wio, stream, opties.tijdslimiet,
-                            [&](auto klaar) { asio::async_write(stream, asio::buffer(doorgaan), klaar); });
-        }
-        if (!lees_fout && v.gelezen.size() < lengte) {
-            std::size_t nog = lengte - v.gelezen.size();
-            lees_fout = doe(wio, stream, opties.tijdslimiet, [&](auto klaar) {
-                asio::async_read(stream, asio::dynamic_buffer(v.gelezen), asio::transfer_exactly(nog), klaar);
-            });
-        }
-        SlotAntwoord a;
-        if (lees_fout) {
-            kern::Json f = kern::Json::object();
-            f.voeg_toe("fout", "lichaam");
-            a = {400, std::move(f)};
-        } else {
-            a = voer_actie_uit(gedeeld, std::string_view(v.gelezen).substr(0, lengte), open_sleutel);
-        }
+        SlotAntwoord a = voer_actie_uit(gedeeld, v.lichaam, open_sleutel);
         schrijf(maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), false, true));
     });
     if (!gelukt) schrijf(maak_afgebroken());

@@ -18,9 +18,12 @@ namespace zindra::app {
 struct SlotserverOpties {
     std::uint16_t poort = 47113;  // else a port the system picks
     boost::asio::ip::address_v4 adres = boost::asio::ip::address_v4::loopback();
-    // The longest a client may take to send a request head or body, or to take a reply.
+    // The longest a client may take to take a reply.
     std::chrono::milliseconds tijdslimiet{10000};
-    std::size_t max_verbindingen = 64;
+    // The longest a client may take to send a request head or an action's body
+    // (a browser sends either at once); also how long an open connection may idle.
+    std::chrono::milliseconds koplimiet{5000};
+    std::size_t max_verbindingen = 64;  // beyond it the longest-waiting one makes way
     std::size_t plaatsen = 16;
     std::size_t werkers = 4;
 };

@@ -15,11 +15,7 @@ kern::Json of_null(const kern::OptMoment& m) { return m ? kern::Json(*m) : kern:
 // The token is compared like the signature: in constant time, and never
 // matched by an empty cell.
 bool token_klopt(std::string_view cel, std::string_view gegeven) {
-    if (cel.empty() || gegeven.size() != cel.size()) return false;
-    unsigned char verschil = 0;
-    for (std::size_t i = 0; i < cel.size(); ++i)
-        verschil = static_cast<unsigned char>(verschil | (static_cast<unsigned char>(cel[i]) ^ static_cast<unsigned char>(gegeven[i])));
-    return verschil == 0;
+    return !cel.empty() && gelijk_in_vaste_tijd(cel, gegeven);
 }
 
 kern::Json actie_uitslag(bool ok, bool open) {

@@ -5,19 +5,14 @@
 #include <charconv>
 
 #include "kern/json.hpp"
+#include "platform/tekst.hpp"
 
 namespace zindra::app {
 
 namespace {
 
-char klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool gelijk_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (klein(a[i]) != klein(b[i])) return false;
-    return true;
-}
+using platform::gelijk_ascii;
+using platform::hex_cijfer;
 
 bool is_teken(char c) {  // a token character of RFC 9110
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -28,13 +23,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
-}
-
-int hex_waarde(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 std::string statusregel(unsigned status) {
@@ -52,6 +40,18 @@ const std::string* Verzoekkop::veld(std::string_view naam) const {
     for (const auto& [n, w] : velden)
         if (gelijk_ascii(n, naam)) return &w;
     return nullptr;
+}
+
+bool Verzoekkop::lengte_dubbelzinnig() const {
+    const std::string* eerste = nullptr;
+    bool overdracht = false;
+    for (const auto& [n, w] : velden) {
+        overdracht |= gelijk_ascii(n, "Transfer-Encoding");
+        if (!gelijk_ascii(n, "Content-Length")) continue;
+        if (eerste && *eerste != w) return true;
+        eerste = &w;
+    }
+    return eerste && overdracht;
 }
 
 bool Verzoekkop::houd_open() const {
@@ -137,8 +137,8 @@ std::string decodeer_procent(std::string_view bytes) {
         char c = bytes[i];
         if (c == '+') {
             uit.push_back(' ');
-        } else if (c == '%' && i + 2 < bytes.size() && hex_waarde(bytes[i + 1]) >= 0 && hex_waarde(bytes[i + 2]) >= 0) {
-            uit.push_back(static_cast<char>(hex_waarde(bytes[i + 1]) * 16 + hex_waarde(bytes[i + 2])));
+        } else if (c == '%' && i + 2 < bytes.size() && hex_cijfer(bytes[i + 1]) >= 0 && hex_cijfer(bytes[i + 2]) >= 0) {
+            uit.push_back(static_cast<char>(hex_cijfer(bytes[i + 1]) * 16 + hex_cijfer(bytes[i + 2])));
             i += 2;
         } else {
             uit.push_back(c);

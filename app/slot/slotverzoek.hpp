@@ -25,6 +25,9 @@ struct Verzoekkop {
 
     // The first field of this name (ASCII case ignored), or none.
     const std::string* veld(std::string_view naam) const;
+    // Two differing Content-Length fields, or one beside Transfer-Encoding:
+    // a proxy in front could take the body to end elsewhere than we do.
+    bool lengte_dubbelzinnig() const;
     // The connection may carry a next request after the reply.
     bool houd_open() const;
 };

@@ -128,6 +128,10 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
         std::string oorzaak = r.error().message();
         if (oorzaak != laatsteSchrijfFout_ || kern::min_sat(nu, laatsteSchrijfLog_) >= schrijf_log_afstand) {
             log_fout(doel_kern, "bewaren mislukt: {}", oorzaak);
+            // Every command still answers ok: without this the user learns of
+            // the loss only at the next start.
+            zend("bericht", kern::json_schrijf(Json(JsonObject{{"tekst", std::string(tekst_bewaren_mislukt)},
+                                                               {"stijl", kern::stijl_woord(kern::BerichtStijl::Waarschuwing)}})));
             laatsteSchrijfFout_ = std::move(oorzaak);
             laatsteSchrijfLog_ = nu;
         }

@@ -50,6 +50,10 @@ private:
     kern::Moment laatsteSchrijfLog_ = 0;
 };
 
+// Shown in every window while saving fails, as often as the failure is logged.
+inline constexpr std::string_view tekst_bewaren_mislukt =
+    "Zindra kan je gegevens niet bewaren. Wat je nu verandert, gaat verloren als Zindra stopt.";
+
 inline constexpr std::int64_t vangnet_wek_afstand = 20'000;  // ms
 
 }  // namespace zindra::app

@@ -4,6 +4,14 @@ add_executable(zindra_proefkind ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/proefkind.c
 add_dependencies(${doel} zindra_proefkind)
 target_compile_definitions(${doel} PRIVATE ZINDRA_PROEFKIND="$<TARGET_FILE:zindra_proefkind>")
 
+# The program without windows, for the tests of the process roles: test-only
+# roads stay out of the shipped executable.
+add_executable(zindra-zonder-schil ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/zonder_schil.cpp)
+target_link_libraries(zindra-zonder-schil PRIVATE zindra_app)
+add_dependencies(${doel} zindra-zonder-schil)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/proces/rollen_test.cpp PROPERTIES
+                            COMPILE_DEFINITIONS ZINDRA_ZONDER_SCHIL="$<TARGET_FILE:zindra-zonder-schil>")
+
 # The lock page in Debian's Chromium, against a lock-page server on a fresh
 # state; runs where node, the interface's playwright-core and chromium exist.
 add_executable(zindra-slotproef ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/slotproef.cpp)

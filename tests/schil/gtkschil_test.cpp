@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -175,4 +176,34 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
     EXPECT_EQ(stopvragen, 2);
     std::lock_guard l(slot);
     EXPECT_EQ(run, (std::vector<RunSoort>{RunSoort::stopverzoek, RunSoort::einde}));
+}
+
+TEST(GtkSchil, SigtermGoesToTheApplicationAndControlCStops) {
+    // Whether a SIGTERM ends the program in order is the application's call
+    // (the end of the session, or a plain kill); Control+C always does.
+    for (int sig : {SIGTERM, SIGINT}) {
+        SchilOpties opties;
+        opties.app_id = "nl.zindra.proef" + std::to_string(::getpid()) + "s" + std::to_string(sig);
+        opties.enkel_exemplaar = false;
+        opties.bestanden = proefbestanden;
+        int beeindigd = 0;
+        GtkSchil* schil_ptr = nullptr;
+        Afhandelaars afh;
+        afh.beeindigd = [&] {
+            ++beeindigd;
+            schil_ptr->stop(3);
+        };
+        GtkSchil schil(opties, afh);
+        schil_ptr = &schil;
+        char naam[] = "zindra-proef";
+        char* argv[] = {naam, nullptr};
+        std::thread zender;
+        int code = schil.draai(1, argv, [&](GtkSchil&) -> std::expected<void, std::string> {
+            zender = std::thread([sig] { ::kill(::getpid(), sig); });
+            return {};
+        });
+        zender.join();
+        EXPECT_EQ(beeindigd, sig == SIGTERM ? 1 : 0) << sig;
+        EXPECT_EQ(code, sig == SIGTERM ? 3 : 0) << sig;
+    }
 }

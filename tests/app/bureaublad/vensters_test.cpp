@@ -1,11 +1,14 @@
 #include "app/basis/log.hpp"
+#include "app/basis/taken.hpp"
 #include "app/bureaublad/nepschil.hpp"
 #include "app/bureaublad/vensters.hpp"
 #include "app/bureaublad/voorgrond.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace zindra::app;
@@ -193,4 +196,28 @@ TEST(Voortgang, PercentOfTheBurningRound) {
     EXPECT_EQ(voortgang_procent(s, 5), -1);
     s.roundEndsAt.reset();
     EXPECT_EQ(voortgang_procent(s, 5), -1);
+}
+
+TEST(Achtergrond, NoTaskOutlivesTheShell) {
+    // A shell that ends right after start-up: the tasks still under way end
+    // first (the sanitizer build sees any touch of a destroyed shell).
+    for (int i = 0; i < 20; ++i) {
+        auto s = std::make_unique<NepSchil>();
+        toon_hoofdvenster_apart(*s);
+        s.reset();
+    }
+
+    // A task that waits wakes at once when the shell ends, and does nothing more.
+    auto s = std::make_unique<NepSchil>();
+    std::atomic<bool> wakker{false}, verder{false};
+    op_achtergrond(*s, "zindra-proef", [&, taken = s->beheerd().vind<Taken>()](std::stop_token st) {
+        wakker = true;
+        if (taken->slaap(st, std::chrono::seconds(30))) verder = true;
+    });
+    for (int i = 0; i < 200 && !wakker; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto t0 = std::chrono::steady_clock::now();
+    s.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_TRUE(wakker);
+    EXPECT_FALSE(verder);
 }

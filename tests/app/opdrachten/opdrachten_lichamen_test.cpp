@@ -384,6 +384,18 @@ TEST_F(Lichamen, SiteRules) {
     EXPECT_EQ(roep("sites_weg", R"({"sites":["youtube.com","x.com"]})"), Uitslag(Json()));
     EXPECT_EQ(toestand().bureaublad.sites, (std::vector<std::string>{"reddit.com"}));
 
+    // A list stops growing far beyond real use.
+    std::string veel = R"({"invoer":[)";
+    for (std::size_t i = 0; i < max_lijst_lengte; ++i) veel += (i ? ",\"s" : "\"s") + std::to_string(i) + ".nl\"";
+    EXPECT_EQ(roep("sites_erbij", veel + "]}"), weigering(tekst_lijst_vol));
+    EXPECT_EQ(toestand().bureaublad.sites, (std::vector<std::string>{"reddit.com"}));
+    zet([](Toestand& t, Moment) {
+        t.bureaublad.sites.clear();
+        for (std::size_t i = 0; i < max_lijst_lengte; ++i) t.bureaublad.macos.push_back({"app." + std::to_string(i), "A"});
+    });
+    EXPECT_EQ(roep("app_erbij", R"({"id":"nog.een","naam":"B"})"), weigering(tekst_lijst_vol));
+    EXPECT_EQ(roep("app_erbij", R"({"id":"APP.1","naam":"B"})"), Uitslag(Json()));  // already there: nothing grows
+
     auto catalogus = roep("site_catalogus");
     ASSERT_TRUE(catalogus);
     EXPECT_EQ(catalogus->als_lijst().size(), 46u);

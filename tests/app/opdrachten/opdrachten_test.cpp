@@ -86,9 +86,26 @@ TEST_F(Dispatcher, ArgumentErrorsCarryTheExactRejectionText) {
         {"app_erbij", "{}", "invalid args `id` for command `app_erbij`: command app_erbij missing required key id"},
         {"app_erbij", R"({"id":"a","naam":{}})",
          "invalid args `naam` for command `app_erbij`: invalid type: map, expected a string"},
+        // a key twice is refused, as the data file's reader refuses it
+        {"zet_autostart", R"({"aan":true,"aan":false})",
+         "invalid args `aan` for command `zet_autostart`: duplicate field `aan`"},
+        {"app_erbij", R"({"id":"a","naam":"A","naam":"B"})",
+         "invalid args `naam` for command `app_erbij`: duplicate field `naam`"},
     };
     for (const auto& g : gevallen)
         EXPECT_EQ(roep(g.opdracht, g.args), std::unexpected(std::string(g.fout))) << g.opdracht << " " << g.args;
+
+    // Sizes no real use reaches are refused before anything is stored.
+    std::string lang(max_arg_tekst + 1, 'a');
+    EXPECT_EQ(roep("app_erbij", R"({"id":")" + lang + R"(","naam":"A"})"),
+              std::unexpected(std::string("invalid args `id` for command `app_erbij`: invalid length: a string of more than 4096 bytes")));
+    EXPECT_EQ(roep("sites_erbij", R"({"invoer":[")" + lang + R"("]})"),
+              std::unexpected(std::string("invalid args `invoer` for command `sites_erbij`: invalid length: a string of more than 4096 bytes")));
+    std::string veel = R"({"sites":[)";
+    for (std::size_t i = 0; i <= max_arg_lijst; ++i) veel += i ? ",\"a\"" : "\"a\"";
+    EXPECT_EQ(roep("sites_weg", veel + "]}"),
+              std::unexpected(std::string("invalid args `sites` for command `sites_weg`: invalid length 10001, expected at most 10000 strings")));
+    EXPECT_TRUE(roep("app_erbij", R"({"id":")" + std::string(max_arg_tekst, 'a') + R"(","naam":"A"})").has_value());
 }
 
 TEST_F(Dispatcher, AnExceptionInABodyIsAnsweredOnce) {

@@ -149,6 +149,14 @@ const Geval gevallen[] = {
     {"device with a null element", boek(R"("apparaten":[null])"), nullptr},
     {"base without value", boek(R"("basis":{"config":{"v":3}})"),
      [](auto& b) { EXPECT_EQ(b.boek.basis.at("config"), (Basis{3, Json()})); }},
+    // a damaged section name is not an older file
+    {"section name with a flipped bit", R"({"staat":{},"buseaublad":{"sites":["a.nl"]},"boek":{},"voorkeuren":{}})",
+     nullptr, "missing field `bureaublad` beside unknown field `buseaublad`"},
+    {"two damaged names", R"({"staat":{},"bureaublad":{},"boej":{},"woorkeuren":{}})", nullptr,
+     "missing field `boek` beside unknown field `boej`"},
+    {"unknown member beside every section", R"({"staat":{},"bureaublad":{},"boek":{},"voorkeuren":{},"buseaublad":1})",
+     [](auto& b) { EXPECT_EQ(b, standaard_bestand()); }},
+    {"section missing, nothing unknown", R"({"staat":{"streak":3}})", [](auto& b) { EXPECT_EQ(b.staat.streak, 3); }},
 };
 
 TEST(Bestand, ReadsByTheRules) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -135,6 +136,10 @@ TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
         {"not UTF-8", "{\"staat\":{\"x\":\"\xff\xfe\"}}", "stream did not contain valid UTF-8"},
         {"refused by the reader", R"({"staat":{"streak":1,"streak":2}})", "duplicate field `streak`"},
         {"another program's JSON", R"([1,2,3])", ""},
+        {"a section's name damaged", R"({"staat":{},"bureaublad":{},"boek":{},"voorkeurem":{"slotToken":"00112233445566778899aabbccddeeff"}})",
+         "missing field `voorkeuren` beside unknown field `voorkeurem`"},
+        {"beyond the size cap", goed_document("Groot") + std::string(max_opslag_grootte, ' '),
+         "groter dan 67108864 bytes"},
     };
     enum class Reserve { Geen, Goed, Kapot };
     for (const auto& k : kapot) {
@@ -181,6 +186,53 @@ TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
             for (const auto& regel : log.regels()) EXPECT_EQ(regel.doel, "zindra_lib::opslag");
         }
     }
+}
+
+TEST_F(OpslagTest, OnlyARegularFileIsRead) {
+    // A FIFO would block the open for ever; a folder cannot be read.
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        fs::remove_all(thuis / ".local");
+        fs::create_directories(datamap);
+        fs::create_directories(reservemap);
+        for (const fs::path& p : {hoofd(), reserve()}) {
+            if (fifo) {
+                ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+            } else {
+                fs::create_directory(p);
+            }
+        }
+        LogOpname log;
+        test::NepTijd tijd;
+        tijd.wand = 1'750'000'000'000;
+        Geladen g = laad_opslag(datamap, reservemap, std::nullopt, tijd);
+        EXPECT_TRUE(g.vers);
+        EXPECT_TRUE(log.bevat("opslag onleesbaar: geen gewoon bestand"));
+        EXPECT_TRUE(log.bevat("ook de reservekopie is onleesbaar (geen gewoon bestand); opnieuw begonnen"));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(datamap / "zindra.kapot-1750000000.json")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(hoofd())));
+    }
+}
+
+TEST_F(OpslagTest, RepairLinesReachTheLogFileInstalledAfterThem) {
+    // Start-up reads the data file before the log file is installed. The
+    // child is forked, so it works in this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    schrijf_ruw(hoofd(), "{\"kapot");
+    schrijf_ruw(reserve(), goed_document("Reserve-Mac"));
+    EXPECT_EXIT(
+        {
+            laad_opslag(datamap, reservemap);
+            installeer_logboek(Logboek::open(datamap));
+            log_info("zindra_lib", "daarna");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    std::string log = lees_alles(datamap / "zindra.log");
+    auto plek = [&](std::string_view t) { return log.find(t); };
+    EXPECT_NE(plek("opslag onleesbaar: "), std::string::npos) << log;
+    EXPECT_NE(plek("opzij gezet als "), std::string::npos) << log;
+    EXPECT_LT(plek("teruggezet uit de reservekopie"), plek("daarna")) << log;
 }
 
 TEST_F(OpslagTest, AnEarlierSetAsideFileIsNeverReplaced) {
@@ -365,15 +417,34 @@ TEST_F(OpslagTest, WritesArePrivateAndFollowNoLinks) {
     ASSERT_TRUE(schrijf_veilig(hoofd(), "nieuw").has_value());
     EXPECT_EQ(modus(hoofd()), 0600u);
 
-    // A link planted where the temporary file goes is not followed.
+    // A link planted where the temporary file goes is not followed, and
+    // neither it nor a folder or FIFO there stops the saves that follow.
     fs::path doel = thuis / "elders.txt";
     schrijf_ruw(doel, "onaangeroerd");
-    fs::create_symlink(doel, datamap / "zindra.tmp");
-    auto r = schrijf_veilig(hoofd(), "nog nieuwer");
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().value(), ELOOP);
-    EXPECT_EQ(lees_alles(doel), "onaangeroerd");
-    EXPECT_EQ(lees_alles(hoofd()), "nieuw");
+    fs::create_directories(thuis / "elders");
+    schrijf_ruw(thuis / "elders/binnen.txt", "onaangeroerd");
+    std::function<void(const fs::path&)> plant[] = {
+        [&](const fs::path& p) { fs::create_symlink(doel, p); },
+        [&](const fs::path& p) { fs::create_directory_symlink(thuis / "elders", p); },
+        [&](const fs::path& p) { schrijf_ruw(p / "inhoud", "x"); },
+        [&](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+    };
+    for (const fs::path& map : {datamap, reservemap}) {
+        fs::path pad = map == datamap ? hoofd() : reserve();
+        fs::path tijdelijk = map == datamap ? datamap / "zindra.tmp" : reservemap / "zindra.reserve.tmp";
+        int i = 0;
+        for (const auto& zet : plant) {
+            SCOPED_TRACE(testing::Message() << tijdelijk << " " << i++);
+            fs::create_directories(map);
+            zet(tijdelijk);
+            std::string tekst = "versie " + std::to_string(i);
+            ASSERT_TRUE(schrijf_veilig(pad, tekst).has_value());
+            EXPECT_EQ(lees_alles(pad), tekst);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tijdelijk)));
+            EXPECT_EQ(lees_alles(doel), "onaangeroerd");
+            EXPECT_EQ(lees_alles(thuis / "elders/binnen.txt"), "onaangeroerd");
+        }
+    }
 }
 
 TEST_F(OpslagTest, DataFileSurvivesAWriterKilledMidStream) {

@@ -1,6 +1,7 @@
 #include "app/bureaublad/nepschil.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/app_kern.hpp"
 #include "app/proces/opstart.hpp"
 #include "tests/app/hulp/omgeving.hpp"
 #include "app/proces/waakhond.hpp"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 #include <chrono>
 #include <sys/wait.h>
 #include <thread>
@@ -92,4 +95,28 @@ TEST(Opdrachten, APageCommandReachesTheDispatcherAndIsAnswered) {
     ASSERT_TRUE(schil.wacht_op_antwoord(1));
     EXPECT_EQ(schil.antwoorden()[0], R"({"fout":"Command bestaat_niet not found"})");
     looptijd.wacht();
+}
+
+TEST(AppKernLaden, WithoutAHomeTheWorkingFolderIsLeftAlone) {
+    zindra::proef::TijdelijkeMap map;
+    std::ofstream(map.pad / "zindra.json") << "{\"kapot";
+    std::vector<std::pair<const char*, std::optional<std::string>>> bewaard;
+    for (const char* n : {"HOME", "XDG_DATA_HOME"}) {
+        const char* w = std::getenv(n);
+        bewaard.emplace_back(n, w ? std::optional<std::string>(w) : std::nullopt);
+        ::unsetenv(n);
+    }
+    auto werkmap = std::filesystem::current_path();
+    std::filesystem::current_path(map.pad);
+    Looptijd looptijd;
+    auto kern = AppKern::laad(looptijd);
+    std::filesystem::current_path(werkmap);
+    for (auto& [n, w] : bewaard)
+        if (w) ::setenv(n, w->c_str(), 1);
+
+    EXPECT_EQ(kern, nullptr);
+    std::vector<std::string> namen;
+    for (const auto& e : std::filesystem::directory_iterator(map.pad)) namen.push_back(e.path().filename());
+    EXPECT_EQ(namen, std::vector<std::string>{"zindra.json"});
+    EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "zindra.json"), "{\"kapot");
 }

@@ -80,6 +80,15 @@ TEST(Slotadres, HandtekeningControle) {
     for (const auto& g : gevallen) EXPECT_EQ(handtekening_klopt(sleutel, "slot", "YouTube", "", g.h), g.goed) << g.h;
     // Another key (an empty token cell) never vouches.
     EXPECT_FALSE(handtekening_klopt("", "slot", "YouTube", "", h));
+
+    // A NUL inside a field would move the boundary between the fields: the
+    // signature over ("slot", "a", "b\0c") also covers ("slot", "a\0b", "c").
+    using namespace std::string_view_literals;
+    auto verschoven = onderteken(sleutel, "slot", "a", "b\0c"sv);
+    EXPECT_EQ(verschoven, onderteken(sleutel, "slot", "a\0b"sv, "c"));
+    EXPECT_FALSE(handtekening_klopt(sleutel, "slot", "a\0b"sv, "c", verschoven));
+    EXPECT_FALSE(handtekening_klopt(sleutel, "slot", "a", "b\0c"sv, verschoven));
+    EXPECT_FALSE(handtekening_klopt(sleutel, "slot\0"sv, "", "", onderteken(sleutel, "slot\0"sv, "", "")));
 }
 
 TEST(Slotadres, AdresVanDeSlotpagina) {

@@ -12,7 +12,13 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "app/basis/log.hpp"
@@ -118,6 +124,7 @@ struct SlotserverTest : ::testing::Test {
     void start(SlotserverOpties o = {}) {
         o.poort = 0;  // tests run side by side: never the fixed port
         if (o.tijdslimiet == SlotserverOpties{}.tijdslimiet) o.tijdslimiet = 2s;
+        if (o.koplimiet == SlotserverOpties{}.koplimiet) o.koplimiet = 2s;
         server = Slotserver::start(app.gedeeld, [this] { bij_sleutel(); }, o);
         poort = server->poort();
         ASSERT_NE(poort, 0);
@@ -432,29 +439,116 @@ TEST_F(SlotserverTest, LichaamDatNietAankomtEnDoorgaan) {
 }
 
 TEST_F(SlotserverTest, VolleRijWeigertMet503) {
-    SlotserverOpties o;
-    o.tijdslimiet = 3s;
-    start(o);
-    auto kop = "POST /api/actie HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 10\r\n\r\n";
+    std::atomic<int> binnen{0};
+    std::atomic<bool> los{false};
+    bij_sleutel = [&] {
+        ++binnen;
+        for (int i = 0; i < 1000 && !los.load(); ++i) std::this_thread::sleep_for(10ms);
+    };
+    start();
+    std::string lichaam = actie_lichaam("slot", "sleutel");
+    auto verzoek = "POST /api/actie HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: " + std::to_string(lichaam.size()) +
+                   "\r\n\r\n" + lichaam;
     std::vector<std::unique_ptr<Client>> wachtend;
-    // Four workers wait for bodies that do not come; then the 16 places fill.
+    // Four workers busy with an action; then the 16 places fill.
     for (int i = 0; i < 4; ++i) {
         wachtend.push_back(std::make_unique<Client>(poort));
-        wachtend.back()->stuur(kop);
+        wachtend.back()->stuur(verzoek);
     }
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 200 && binnen.load() < 4; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(binnen.load(), 4);
     for (int i = 0; i < 16; ++i) {
         wachtend.push_back(std::make_unique<Client>(poort));
-        wachtend.back()->stuur(kop);
+        wachtend.back()->stuur(verzoek);
     }
     std::this_thread::sleep_for(300ms);
     Client te_veel(poort);
-    te_veel.stuur(kop);
+    te_veel.stuur(verzoek);
     auto r = te_veel.lees();
     EXPECT_EQ(r.status, 503);
     EXPECT_TRUE(r.gesloten);
     // The page and its state are still served meanwhile.
     EXPECT_EQ(vraag("GET", "/rust").status, 200);
+    los = true;
+    for (auto& c : wachtend) EXPECT_EQ(c->lees().status, 200);
+}
+
+TEST_F(SlotserverTest, StilgevallenLichamenHoudenGeenWerkerBezet) {
+    start();
+    // More stalled bodies than workers and places: each read within the head's limit, by no worker.
+    std::vector<std::unique_ptr<Client>> traag;
+    for (int i = 0; i < 24; ++i) {
+        traag.push_back(std::make_unique<Client>(poort));
+        traag.back()->stuur("POST /api/actie HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 100\r\n\r\n{");
+    }
+    std::this_thread::sleep_for(200ms);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(actie(actie_lichaam("slot", "sleutel")).lichaam, R"({"ok":true,"open":false})");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    EXPECT_TRUE(traag.front()->dicht(5s));
+}
+
+TEST_F(SlotserverTest, HalveVerzoekenDrukkenDeGebruikerNietWeg) {
+    SlotserverOpties o;
+    o.max_verbindingen = 8;
+    start(o);
+    // Every place taken by half a request line: the one waiting longest makes way.
+    std::vector<std::unique_ptr<Client>> half;
+    for (int i = 0; i < 8; ++i) {
+        half.push_back(std::make_unique<Client>(poort));
+        half.back()->stuur("GET /sl");
+    }
+    std::this_thread::sleep_for(200ms);
+    for (int ronde = 0; ronde < 3; ++ronde) {
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(vraag("GET", "/rust").status, 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    }
+    EXPECT_TRUE(half.front()->dicht(1s));
+}
+
+TEST_F(SlotserverTest, DubbelzinnigeLengteGeeft400) {
+    start();
+    const char* koppen[] = {
+        "Content-Length: 5\r\nContent-Length: 6\r\n",
+        "Content-Length: 5\r\ncontent-length: 50\r\n",
+        "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n",
+        "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n",
+    };
+    for (const char* k : koppen) {
+        for (const char* doel : {"/api/actie", "/rust"}) {
+            Client c(poort);
+            c.stuur(std::string("POST ") + doel + " HTTP/1.1\r\nHost: " + host() + "\r\n" + k + "\r\n{\"t\":1}");
+            auto r = c.lees();
+            EXPECT_EQ(r.status, 400) << k << doel;
+            EXPECT_TRUE(r.gesloten) << k << doel;
+        }
+    }
+    // The same length twice is one length.
+    std::string lichaam = actie_lichaam("slot", "sleutel");
+    std::string n = std::to_string(lichaam.size());
+    Client c(poort);
+    c.stuur("POST /api/actie HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: " + n + "\r\nContent-Length: " + n +
+            "\r\n\r\n" + lichaam);
+    EXPECT_EQ(c.lees().status, 200);
+}
+
+TEST_F(SlotserverTest, GeenSocketGaatMeeNaarEenKindproces) {
+    start();
+    Client c(poort);
+    c.stuur("GET /rust HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+    ASSERT_EQ(c.lees().status, 200);  // the server's side stays open
+    int gezien = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::stoi(e.path().filename().string());
+        sockaddr_in adres{};
+        socklen_t lengte = sizeof adres;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&adres), &lengte) != 0 || adres.sin_family != AF_INET) continue;
+        if (ntohs(adres.sin_port) != poort) continue;  // not the server's: a client's end has its own port
+        ++gezien;
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
+    }
+    EXPECT_EQ(gezien, 2);  // the listening socket and the accepted connection
 }
 
 TEST_F(SlotserverTest, PaniekInEenWerkerLaatDeLusDoorgaan) {

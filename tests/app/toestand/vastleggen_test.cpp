@@ -165,9 +165,20 @@ TEST_F(Commit, AFailingWriteIsRetriedAndLoggedOncePerCause) {
         return n;
     };
     EXPECT_EQ(fouten(), 1);
+    // The windows are told as often as the log: every command answered ok.
+    auto meldingen_bewaren = [&] {
+        std::lock_guard s(vensters.slot);
+        int n = 0;
+        for (auto& [naam, payload] : vensters.events)
+            n += naam == "bericht" && payload.find(tekst_bewaren_mislukt) != std::string::npos &&
+                 payload.find(R"("stijl":"waarschuwing")") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(meldingen_bewaren(), 1);
     tijd.loop(60'000);  // a minute later the same failure is logged again
     tik();
     EXPECT_EQ(fouten(), 2);
+    EXPECT_EQ(meldingen_bewaren(), 2);
 
     // The next good commit writes the newest text, backup included.
     diensten.faal_in_map.clear();

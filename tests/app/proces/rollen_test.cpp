@@ -1,6 +1,7 @@
-// The real program in its three roles: killed, it is brought back by its
-// watchdog; stopped in order, it stays away. The windows are left out
-// (ZINDRA_ZONDER_SCHIL) so only the processes are under test.
+// The program in its three roles: killed (SIGKILL, or a SIGTERM outside the
+// end of the session), it is brought back by its watchdog; stopped in order,
+// it stays away. The windows are left out (the zindra-zonder-schil build of
+// the program) so only the processes are under test.
 #include "tests/app/hulp/tijdelijk.hpp"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,15 @@ bool wacht_op_einde(pid_t pid, std::chrono::milliseconds max) {
     return false;
 }
 
+bool wacht_op_log(const fs::path& log, std::string_view regel, std::chrono::milliseconds max) {
+    auto eind = std::chrono::steady_clock::now() + max;
+    while (lees_bestand(log).find(regel) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= eind) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 std::string argumenten(pid_t pid) {
     auto t = lees_bestand("/proc/" + std::to_string(pid) + "/cmdline");
     for (auto& c : t)
@@ -75,10 +85,10 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
     auto stand = map.pad / "stand";
     ::setenv("XDG_DATA_HOME", (map.pad / "data").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (map.pad / "state").c_str(), 1);  // the data file's backup
-    ::setenv("ZINDRA_ZONDER_SCHIL", stand.c_str(), 1);
+    ::setenv("ZINDRA_STAND", stand.c_str(), 1);
     auto log = map.pad / "data" / "nl.zindra.app" / "zindra.log";
 
-    char exe[] = ZINDRA_EXE;
+    char exe[] = ZINDRA_ZONDER_SCHIL;
     char* argv[] = {exe, nullptr};
     pid_t eerste = -1;
     ASSERT_EQ(posix_spawn(&eerste, exe, nullptr, nullptr, argv, environ), 0);
@@ -115,18 +125,35 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
     // The relaunched program carries the chain on to its own watchdog.
     EXPECT_NE(argumenten(s[1].waakhond).find("--herstart=1:"), std::string::npos);
 
+    // A plain kill is no end of the session: handled like a crash.
     ::kill(tweede, SIGTERM);
     EXPECT_TRUE(wacht_op_einde(tweede, 5s));
-    EXPECT_TRUE(wacht_op_einde(s[1].waakhond, 5s));
-    std::this_thread::sleep_for(1500ms);  // longer than the first relaunch wait
-    EXPECT_EQ(lees_stand(stand).size(), 2u);
+    s = wacht_op_stand(stand, 3, 15s);
+    ASSERT_EQ(s.size(), 3u) << lees_bestand(log);
+    pid_t derde = s[2].app;
     tekst = lees_bestand(log);
-    EXPECT_EQ(tekst.find("(poging 2)"), std::string::npos) << tekst;
+    EXPECT_NE(tekst.find(" WARN  SIGTERM buiten het einde van de sessie: de waakhond brengt Zindra terug\n"),
+              std::string::npos)
+        << tekst;
+    EXPECT_NE(tekst.find("(poging 2)"), std::string::npos) << tekst;
+
+    // Once the desktop says the session ends, SIGTERM is an orderly stop.
+    ::kill(derde, SIGUSR1);
+    ASSERT_TRUE(wacht_op_log(log, " INFO  de sessie eindigt\n", 5s)) << lees_bestand(log);
+    ::kill(derde, SIGTERM);
+    // An orderly end runs every destructor (and, in the sanitizer build, the
+    // leak check): give it the relaunch's time on a loaded machine.
+    EXPECT_TRUE(wacht_op_einde(derde, 15s));
+    EXPECT_TRUE(wacht_op_einde(s[2].waakhond, 15s));
+    std::this_thread::sleep_for(2500ms);  // longer than the next relaunch wait
+    EXPECT_EQ(lees_stand(stand).size(), 3u);
+    tekst = lees_bestand(log);
+    EXPECT_EQ(tekst.find("(poging 3)"), std::string::npos) << tekst;
 
     for (const auto& st : lees_stand(stand))
         for (pid_t p : {st.app, st.waakhond}) {
             ::kill(p, SIGKILL);
             ::waitpid(p, nullptr, WNOHANG);
         }
-    ::unsetenv("ZINDRA_ZONDER_SCHIL");
+    ::unsetenv("ZINDRA_STAND");
 }

@@ -1,0 +1,78 @@
+// The program without windows, for the tests of the process roles on machines
+// without a display: the real roles (watchdog, handover) and the real
+// start-up, with the recording shell in place of GTK. Once up it appends
+// "app <pid> waakhond <pid>" to the file ZINDRA_STAND names. SIGINT stops in
+// order, SIGTERM goes the program's own way, and SIGUSR1 stands for the
+// desktop's word that the session ends.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+
+#include "app/basis/log.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/bureaublad/nepschil.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/app_kern.hpp"
+#include "app/proces/opstart.hpp"
+#include "app/proces/startopties.hpp"
+#include "app/proces/waakhond.hpp"
+#include "app/sync/sync_bewaak.hpp"
+
+using namespace zindra;
+
+int main(int argc, char** argv) {
+    app::negeer_sigpipe();
+    auto args = app::args_van(argc, argv);
+    auto keuze = app::kies_rol(args);
+    app::onthoud_eigen_pad();
+    if (keuze.rol == app::Rol::aflossing) return app::aflossing_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+    if (keuze.rol == app::Rol::waakhond) return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+    const char* standbestand = std::getenv("ZINDRA_STAND");
+    if (!standbestand) return 2;
+
+    sigset_t signalen;
+    sigemptyset(&signalen);
+    for (int sig : {SIGTERM, SIGINT, SIGUSR1}) sigaddset(&signalen, sig);
+    pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
+    app::Looptijd looptijd;
+    app::SchilVensters vensters;
+    auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters});
+    if (!kern) return 1;
+    schil::NepSchil s;
+    s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
+    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
+    vensters.koppel(&s);
+    kern->diensten.schil = &s;
+    s.afhandelaars = app::app_afhandelaars(s, kern->omgeving);
+    if (auto r = app::zet_app_op(s, app::StartOpties::uit_args(args)); !r) {
+        app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
+        return 1;
+    }
+    auto hond = s.beheerd().vind<app::Waakhond>();
+    auto kind = hond ? hond->kind_pid() : std::nullopt;
+    std::string regel = app::vul("app {} waakhond {}\n", getpid(), kind ? *kind : 0);
+    int fd = ::open(standbestand, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)!::write(fd, regel.data(), regel.size());
+        ::close(fd);
+    }
+    for (int sig = 0;;) {
+        sigwait(&signalen, &sig);
+        if (sig == SIGUSR1) {
+            s.afhandelaars.sessie_eindigt();
+            continue;
+        }
+        if (sig == SIGTERM)
+            s.afhandelaars.beeindigd();  // returns only after an orderly stop
+        else
+            s.stop(0);
+        break;
+    }
+    vensters.koppel(nullptr);
+    kern->diensten.schil = nullptr;
+    looptijd.stop();  // the sync's tasks never end by themselves
+    return 0;
+}
