@@ -7,6 +7,7 @@
 #include "app/proces/waakhond.hpp"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -14,10 +15,15 @@ using namespace zindra;
 
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
-    // What it brings back is the program beside it, not itself.
+    // What it brings back is the program that started it, not itself; the
+    // program beside it when that cannot be read.
     std::error_code fout;
-    auto zelf = std::filesystem::read_symlink("/proc/self/exe", fout);
-    if (!fout) app::onthoud_eigen_pad(zelf.parent_path() / app::programma_naam);
+    auto ouder = std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", fout);
+    if (!fout) {
+        app::onthoud_eigen_pad(ouder);
+    } else if (auto zelf = std::filesystem::read_symlink("/proc/self/exe", fout); !fout) {
+        app::onthoud_eigen_pad(zelf.parent_path() / app::programma_naam);
+    }
     auto args = app::args_van(argc, argv);
     return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
 }

@@ -9,6 +9,9 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_PROEFKIND="$<TARGET_FILE:zindr
 add_executable(zindra-zonder-schil ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/zonder_schil.cpp)
 target_link_libraries(zindra-zonder-schil PRIVATE zindra_app)
 add_dependencies(${doel} zindra-zonder-schil)
+# Beside the small watchdog, which it starts as the program does.
+set_target_properties(zindra-zonder-schil PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+add_dependencies(zindra-zonder-schil zindra-waakhond)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/proces/rollen_test.cpp PROPERTIES
                             COMPILE_DEFINITIONS ZINDRA_ZONDER_SCHIL="$<TARGET_FILE:zindra-zonder-schil>")
 
