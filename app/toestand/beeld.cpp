@@ -311,7 +311,7 @@ std::optional<std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const
         const Inlas dagen[] = {{{"stats"}, stats_.tekst()}};
         schrijf_met_inlassen(w, dagen, staat);
         bool lijsten_nieuw =
-            bureaublad_.ververs(t.bureaublad, [](const auto& b) { return kern::json_schrijf(bureaublad_beeld_json(b)); });
+            bureaublad_.ververs(t.bureaublad, [](const auto& bl) { return kern::json_schrijf(bureaublad_beeld_json(bl)); });
         lijsten_nieuw |= apps_.ververs(t.bureaublad.macos, [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
         zwaar_veranderd = !wijziging_ || lijsten_nieuw || staat != staat_;
         staat_ = std::move(staat);

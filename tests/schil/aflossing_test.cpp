@@ -49,7 +49,7 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     Toestand toestand;
     toestand.paden.hoofdpad = map.pad / "zindra.json";
     Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
-    AppEigenschappen eig{false, true, true, ""};
+    AppEigenschappen eig{false, true, true, "", {}};
     NetBijwerkerOpties o;
     o.map = lib;
     o.exeNaam = "zindra";
