@@ -1,34 +1,14 @@
-// Where the running copy lies, as far as updating itself goes. The program
-// owns one folder and replaces it as a whole:
-//
-//   PREFIX/lib/zindra/zindra                the executable
-//   PREFIX/lib/zindra/.zindra-installatie   the mark: this folder is Zindra's own
-//   PREFIX/bin/zindra                       the stable launcher, a link to the executable
-//
-// For a user PREFIX is ~/.local. A system package uses the same shape under
-// /usr without the mark: the package manager owns those files, so that copy
-// never updates itself. Answered once per process by start-up, which keeps
-// the answers with the application's properties.
+// Whether the running copy can update itself where it lies (see
+// app/basis/installatie.hpp for the layout). Answered once per process by
+// start-up, which keeps the answers with the application's properties.
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
+#include "app/basis/installatie.hpp"
+
 namespace zindra::app {
-
-inline constexpr std::string_view installatie_naam = "zindra";
-inline constexpr std::string_view installatie_merk = ".zindra-installatie";
-
-// The folder that holds the executable, when it is an install the program
-// owns: PREFIX/lib/zindra/zindra with the mark beside it (a plain file).
-std::optional<std::filesystem::path> zoek_installatie(const std::filesystem::path& exe);
-
-// The path to start the program by: the launcher PREFIX/bin/zindra when the
-// executable lies at PREFIX/lib/zindra/zindra and the launcher leads to it,
-// else the executable itself. It survives the swap of an update, which the
-// executable's own path (the old files, moved away) does not.
-std::filesystem::path stabiel_pad(const std::filesystem::path& exe);
 
 // An update source, an install of its own, and not a copy on a disk image.
 bool kan_bijwerken(std::string_view bronnen, const std::filesystem::path& exe, bool van_schijfkopie);
