@@ -1,4 +1,5 @@
-// This computer's desktop. Linux has no application bundles, no events between
+// This computer's desktop. Installed applications, their icons and opening
+// addresses come from GIO. Linux has no application bundles, no events between
 // applications and no accessibility trust of the kind the adapters use, so
 // those services answer "not available" honestly: no frontmost application
 // is known, events reach no process, and the program is not trusted. What
@@ -12,6 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/gio_apps.hpp"
+#include "platform/linux/gio_iconen.hpp"
+#include "platform/linux/gio_openen.hpp"
 #include "platform/platform.hpp"
 
 namespace zindra::platform {
@@ -35,13 +39,18 @@ public:
     std::vector<Proces> met_bundel_id(std::string_view) override { return {}; }
     bool verberg(std::int32_t) override { return false; }
     bool haal_naar_voren(std::int32_t) override { return false; }
-    std::optional<std::string> app_pad(std::string_view) override { return std::nullopt; }
-    void open_url(std::string_view) override {}
+    // The desktop entry of an installed application, by desktop-file id.
+    std::optional<std::string> app_pad(std::string_view id) override {
+        auto app = gio::zoek_app(id, gio::standaard_exportmappen());
+        if (!app) return std::nullopt;
+        return app->pad;
+    }
+    void open_url(std::string_view adres) override { (void)gio::open_adres(adres); }
     ProcesPeiling peil(std::int32_t pid) override {
         if (::kill(pid, 0) == 0) return ProcesPeiling::Leeft;
         return errno == ESRCH ? ProcesPeiling::Weg : ProcesPeiling::Onzeker;
     }
-    std::optional<std::string> icoon_png(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> icoon_png(const std::string& pad) override { return gio::icoon_png(pad); }
 };
 
 class LinuxEvents final : public Eventdienst {
