@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/eigen_platform.hpp"
 #include "app/context.hpp"
 #include "app/gedeeld.hpp"
 #include "app/meestart_reden.hpp"
@@ -131,6 +132,7 @@ Beeld maak_beeld(const Toestand& t, Moment nu, const AppContext& ctx, const AppE
     b.versie = std::string(ctx.app_versie());
     b.vanSchijfkopie = eig.vanSchijfkopie;
     b.klokVerschil = ctx.klokVerschil.load();
+    b.systeemvak = ctx.systeemvak.load();
     if (auto r = meestart_reden(s, nu)) b.meestartenVast = std::string(*r);
 
     b.bijwerken.kan = eig.kanBijwerken;
@@ -171,7 +173,8 @@ Json beeld_naar_json(const Beeld& b) {
     for (const auto& r : b.bureaublad.sites) sites.duw(Json(r));
     Json bureaublad(JsonObject{{"sites", std::move(sites)},
                                {"appsMacos", app_refs_json(b.bureaublad.macos)},
-                               {"appsWindows", app_refs_json(b.bureaublad.windows)}});
+                               {"appsWindows", app_refs_json(b.bureaublad.windows)},
+                               {"appsLinux", app_refs_json(b.bureaublad.linux)}});
 
     Json toestemming = Json::lijst();
     for (const auto& n : b.toestemmingNodig) toestemming.duw(Json(n));
@@ -203,7 +206,8 @@ Json beeld_naar_json(const Beeld& b) {
                          {"verzoek", std::move(verzoek)}});
 
     Json app(JsonObject{{"versie", b.versie},
-                        {"platform", "macos"},
+                        {"platform", eigen_platform},
+                        {"systeemvak", b.systeemvak},
                         {"proef", false},
                         {"vanSchijfkopie", b.vanSchijfkopie},
                         {"klokVerschil", b.klokVerschil}});
@@ -245,7 +249,7 @@ Json beeld_naar_json(const Beeld& b) {
         {"slot", std::move(slot)},
         {"week", kern::week_json(b.week)},
         {"bureaublad", std::move(bureaublad)},
-        {"apps", app_refs_json(b.bureaublad.macos)},
+        {"apps", app_refs_json(eigen_apps(b.bureaublad))},
         {"toestemmingNodig", std::move(toestemming)},
         {"voorkeuren", std::move(voorkeuren)},
         {"sync", std::move(sync)},

@@ -87,6 +87,7 @@ struct Beeld {
     std::string versie;
     bool vanSchijfkopie = false;
     std::int64_t klokVerschil = 0;
+    bool systeemvak = true;  // the desktop shows tray items
     std::optional<std::string> meestartenVast;
     BijwerkBeeld bijwerken;
 };

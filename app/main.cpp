@@ -23,6 +23,10 @@
 #include "schil/gtkschil.hpp"
 #include "schil/meldingen.hpp"
 #include "schil/sneltoets.hpp"
+#include "schil/systeemvak.hpp"
+#include "platform/linux/gio_iconen.hpp"
+
+#include <gtk/gtk.h>
 
 #include <csignal>
 #include <cstdio>
@@ -36,6 +40,15 @@ using namespace zindra;
 namespace config = zindra::app::config;
 
 namespace {
+
+// The desktop's icon theme, read on the main thread: application icons are
+// drawn from it on worker threads.
+void gio_icoonthema() {
+    gchar* naam = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-icon-theme-name", &naam, nullptr);
+    if (naam) platform::gio::zet_icoonthema(naam);
+    g_free(naam);
+}
 
 // Only for tests of the process roles on machines without a display: the
 // application runs without windows until SIGTERM or SIGINT, and appends
@@ -126,6 +139,7 @@ int main(int argc, char** argv) {
     schil::SchilOpties so;
     so.app_id = std::string(context.identiteit.identificatie);
     so.csp = context.beleid;
+    so.versie = std::string(context.identiteit.versie);
     so.bestanden = [](std::string_view pad) -> std::optional<schil::UiBestand> {
         auto b = config::zoek_bestand(pad);
         if (!b) return std::nullopt;
@@ -183,7 +197,14 @@ int main(int argc, char** argv) {
     s.beheerd().beheer(std::move(bijwerken));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
-    int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
+    std::unique_ptr<schil::Systeemvak> systeemvak;
+    int code = s.draai(argc, argv, [&opties, &systeemvak](schil::GtkSchil& gs) {
+        // The tray is watched from the main loop: the answer may change while we run.
+        systeemvak = std::make_unique<schil::Systeemvak>([&gs](bool aanwezig) { app::zet_systeemvak(gs, aanwezig); });
+        gio_icoonthema();
+        return app::zet_app_op(gs, std::move(opties));
+    });
+    systeemvak.reset();
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
     kern->diensten.sneltoets = nullptr;

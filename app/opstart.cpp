@@ -17,6 +17,7 @@
 #include "app/opdrachten.hpp"
 #include "app/opslag.hpp"
 #include "app/slotserver.hpp"
+#include "app/appmenu.hpp"
 #include "app/sneltoets.hpp"
 #include "app/sync_bewaak.hpp"
 #include "app/vensters.hpp"
@@ -129,6 +130,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
 
     start_slotpagina(s);
     if (auto r = bouw_blad(s); !r) return std::unexpected(r.error());
+    bouw_menubalk(s);
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.beheerd().beheer(std::make_shared<AppGreep>());

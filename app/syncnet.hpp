@@ -15,6 +15,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/eigen_platform.hpp"
 #include "app/gedeeld.hpp"
 #include "app/sync_http.hpp"
 #include "app/sync_signaal.hpp"
@@ -24,7 +25,7 @@
 namespace zindra::app {
 
 inline constexpr std::string_view sync_doel = "zindra_lib::syncnet";
-inline constexpr std::string_view sync_platform = "macos";
+inline constexpr std::string_view sync_platform = eigen_platform;
 // The service of the project; ZINDRA_SYNC_ADRES may replace it (tests).
 inline constexpr std::string_view ingebouwde_sync_basis = "https://sync.zindra.nl";
 

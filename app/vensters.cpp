@@ -1,5 +1,6 @@
 #include "app/vensters.hpp"
 
+#include "app/gedeeld.hpp"
 #include "app/log.hpp"
 #include "app/voorgrond.hpp"
 
@@ -58,6 +59,7 @@ VensterInstellingen hoofd_instellingen(Maat maat, bool zichtbaar) {
     v.titel_over_inhoud = true;
     v.donker = true;
     v.achtergrond = schil::Kleur{9, 7, 14, 255};  // the interface's base colour
+    v.menubalk = true;
     return v;
 }
 
@@ -126,9 +128,17 @@ void verberg_hoofdvenster(Schil& s) {
     zet_dockbeleid(s, false);
 }
 
+void zet_systeemvak(Schil& s, bool aanwezig) {
+    stand(s)->systeemvak = aanwezig;
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    if (!gedeeld || gedeeld->context().systeemvak.exchange(aanwezig) == aanwezig) return;
+    gedeeld->verander([](Toestand&, kern::Moment) {});
+}
+
 bool bij_sluitverzoek(Schil& s, std::string_view label) {
     if (label != "hoofd") return false;
-    verberg_hoofdvenster(s);
+    if (stand(s)->systeemvak) verberg_hoofdvenster(s);
+    else s.minimaliseer("hoofd");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/eigen_platform.hpp"
 #include "app/bureau.hpp"
 #include "app/draad.hpp"
 #include "app/gedeeld.hpp"
@@ -115,7 +116,7 @@ Slotbeeld neem_slotbeeld(const Toestand& t, kern::Moment nu) {
         kern::slot_stand_hier(staat, t.voorkeuren.bereik, nu, t.werkstaat.tijdzone));
     b.vangnet = staat.config.vangnet;
     b.sites = t.bureaublad.sites;
-    for (const auto& a : t.bureaublad.macos) b.appIds.push_back(a.id);
+    for (const auto& a : eigen_apps(t.bureaublad)) b.appIds.push_back(a.id);
     b.poort = t.slotPoort;
     b.sleutel = t.voorkeuren.slotToken;
     if (t.schild && !t.schild->voorbeeld) b.schild = t.schild;

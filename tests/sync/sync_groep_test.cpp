@@ -184,3 +184,23 @@ TEST_F(GroepTest, EenVerlopenCodeEindigtMetEenBericht) {
 
 }  // namespace
 }  // namespace zindra::app::test
+
+namespace zindra::app::test {
+namespace {
+
+// Joining while the service cannot be reached answers with the failure text
+// the interface shows, through the same dispatcher the windows use, and keeps
+// no half-made request.
+TEST(SyncBereik, JoiningWithoutTheServiceAnswersTheFailure) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor plek(io, {asio::ip::make_address("127.0.0.1"), 0});
+    auto poort = plek.local_endpoint().port();
+    plek.close();  // nobody listens there any more
+    Toestel t("http://127.0.0.1:" + std::to_string(poort));
+    EXPECT_EQ(t.app.roep("vraag_code"), weigering("Geen verbinding. Probeer het zo nog eens."));
+    EXPECT_FALSE(t.toestand().verzoek.has_value());
+    EXPECT_EQ(t.app.roep("keur_code", R"({"code":"AB12CD34"})"), weigering("Geen verbinding. Probeer het zo nog eens."));
+}
+
+}  // namespace
+}  // namespace zindra::app::test
