@@ -36,13 +36,11 @@ constexpr std::array<std::string_view, 41> bekende_afleiders{
 // Their counterparts on Linux, by desktop-file id: the distribution's package,
 // the Flatpak and the Snap of each, where they exist.
 constexpr std::array<std::string_view, 22> bekende_afleiders_linux{
-    "discord.desktop", "com.discordapp.discord.desktop", "discord_discord.desktop", "steam.desktop",
-    "com.valvesoftware.steam.desktop", "steam_steam.desktop", "org.telegram.desktop.desktop",
-    "telegramdesktop.desktop", "telegram-desktop_telegram-desktop.desktop", "spotify.desktop",
-    "com.spotify.client.desktop", "spotify_spotify.desktop", "slack.desktop", "com.slack.slack.desktop",
-    "slack_slack.desktop", "minecraft-launcher.desktop", "com.mojang.minecraft.desktop",
-    "com.heroicgameslauncher.hgl.desktop", "net.lutris.lutris.desktop", "org.vinegarhq.sober.desktop",
-    "whatsapp-for-linux.desktop", "com.github.eneshecan.whatsappforlinux.desktop"};
+    "discord", "com.discordapp.discord", "discord_discord", "steam", "com.valvesoftware.steam", "steam_steam",
+    "org.telegram.desktop", "telegramdesktop", "telegram-desktop_telegram-desktop", "spotify",
+    "com.spotify.client", "spotify_spotify", "slack", "com.slack.slack", "slack_slack", "minecraft-launcher",
+    "com.mojang.minecraft", "com.heroicgameslauncher.hgl", "net.lutris.lutris", "org.vinegarhq.sober",
+    "whatsapp-for-linux", "com.github.eneshecan.whatsappforlinux"};
 
 bool is_afleider(const std::string& klein) {
     return std::ranges::find(bekende_afleiders, klein) != bekende_afleiders.end() ||

@@ -31,9 +31,9 @@ std::string_view zonder_achtervoegsel(std::string_view id) {
 
 std::string tekst(const char* s) { return s ? std::string(s) : std::string(); }
 
-DesktopApp als_app(GDesktopAppInfo* info, std::string id) {
+DesktopApp als_app(GDesktopAppInfo* info, std::string_view id) {
     GAppInfo* a = G_APP_INFO(info);
-    return DesktopApp{std::move(id), tekst(g_app_info_get_name(a)), tekst(g_desktop_app_info_get_filename(info)),
+    return DesktopApp{std::string(zonder_achtervoegsel(id)), tekst(g_app_info_get_name(a)), tekst(g_desktop_app_info_get_filename(info)),
                       tekst(g_desktop_app_info_get_categories(info))};
 }
 

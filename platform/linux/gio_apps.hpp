@@ -2,7 +2,8 @@
 // through GIO, which keeps the desktop's own rules: NoDisplay, Hidden (also a
 // user's entry that masks a system one), OnlyShowIn/NotShowIn against
 // XDG_CURRENT_DESKTOP, TryExec and a missing program. Applications are named
-// by their desktop-file id ("org.mozilla.firefox.desktop").
+// by their desktop-file id without ".desktop" ("org.mozilla.firefox",
+// "firefox-esr"), as the guard names the applications it sees running.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,7 @@
 namespace zindra::platform::gio {
 
 struct DesktopApp {
-    std::string id;    // the desktop-file id
+    std::string id;    // the desktop-file id, without ".desktop"
     std::string naam;  // the entry's Name, in the user's language
     std::string pad;   // the entry's file
     std::string categorieen;  // the entry's Categories, as written

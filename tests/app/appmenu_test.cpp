@@ -12,6 +12,7 @@ namespace zindra::app {
 namespace {
 
 using namespace std::chrono_literals;
+using schil::NepSchil;
 using G = NepSchil::Gebeurtenis;
 
 template <class F>

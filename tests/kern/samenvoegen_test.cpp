@@ -186,12 +186,12 @@ TEST(Samenvoegen, SitesVanBeideKantenBlijven) {
 // A device of an older version knows no Linux list: what it writes carries
 // none, and the list here must neither be lost nor be taken as agreed.
 TEST(Samenvoegen, LinuxLijstBlijftTegenApparaatDatHemNietKent) {
-    const std::vector<AppRef> linux{{"discord.desktop", "Discord"}, {"steam.desktop", "Steam"}};
+    const std::vector<AppRef> linux{{"discord", "Discord"}, {"steam", "Steam"}};
     for (std::string_view hun : {R"({"sites": ["a.nl"], "apps": {"macos": [{"id": "m1", "naam": "M1"}], "windows": []}})",
                                  R"({"sites": ["a.nl"]})"}) {
         SCOPED_TRACE(hun);
         Proef t("a");
-        t.zet_basis("bureaublad", R"({"sites": [], "apps": {"linux": [{"id": "discord.desktop", "naam": "Discord"}],)"
+        t.zet_basis("bureaublad", R"({"sites": [], "apps": {"linux": [{"id": "discord", "naam": "Discord"}],)"
                                   R"( "macos": [], "windows": []}})");
         t.lijsten.linux = linux;
         auto a = antwoord();
@@ -207,13 +207,13 @@ TEST(Samenvoegen, LinuxLijstBlijftTegenApparaatDatHemNietKent) {
 
 TEST(Samenvoegen, LinuxLijstVoegtDrieWegSamen) {
     Proef t("a");
-    t.zet_basis("bureaublad", R"({"sites": [], "apps": {"linux": [["a.desktop", "A"], ["b.desktop", "B"]]}})");
-    t.lijsten.linux = {{"b.desktop", "B"}, {"d.desktop", "D"}};  // removed a, added d
+    t.zet_basis("bureaublad", R"({"sites": [], "apps": {"linux": [["a", "A"], ["b", "B"]]}})");
+    t.lijsten.linux = {{"b", "B"}, {"d", "D"}};  // removed a, added d
     auto a = antwoord();
-    meld(a, "bureaublad", R"({"sites": [], "apps": {"linux": [["a.desktop", "A"], ["b.desktop", "B"], ["c.desktop", "C"]]}})",
+    meld(a, "bureaublad", R"({"sites": [], "apps": {"linux": [["a", "A"], ["b", "B"], ["c", "C"]]}})",
          "b");
     t.voeg_samen({}, a);
-    EXPECT_EQ(t.lijsten.linux, (std::vector<AppRef>{{"b.desktop", "B"}, {"c.desktop", "C"}, {"d.desktop", "D"}}));
+    EXPECT_EQ(t.lijsten.linux, (std::vector<AppRef>{{"b", "B"}, {"c", "C"}, {"d", "D"}}));
     EXPECT_TRUE(lees_app_refs(t.boek.basis.at("bureaublad").w, "linux").has_value());
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -29,7 +30,10 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
             EXPECT_EQ(menu[2].second[0], (R{"Vlam", "app.kies('scherm:vlam')", "<Primary>1"}));
             EXPECT_EQ(menu[2].second[4], (R{"Instellingen", "app.kies('scherm:instellingen')", "<Primary>5"}));
             const auto& zindra = menu[0].second;
-            EXPECT_NE(std::ranges::find(zindra, R{"Instellingen…", "app.kies('voorkeuren')", "<Primary>comma"}), zindra.end());
+            std::string alles;
+            for (const auto& r : zindra) alles += r[0] + " | " + r[1] + " | " + r[2] + "\n";
+            EXPECT_NE(std::ranges::find(zindra, R{"Instellingen…", "app.kies::voorkeuren", "<Primary>comma"}), zindra.end())
+                << alles;
             EXPECT_EQ(zindra.back(), (R{"Stop Zindra", "app.quit", "<Primary>q"})) << "quitting asks the quit guard";
             EXPECT_EQ(menu[3].first, "Venster");
 

@@ -5,6 +5,8 @@
 
 #include "app/sync_code.hpp"
 #include "app/sync_groep.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
 #include "sync_opstelling.hpp"
 
 namespace zindra::app::test {
@@ -49,7 +51,7 @@ TEST_F(GroepTest, MaakVuurKoppeltEenKeer) {
     EXPECT_EQ(a->toestand().syncStand, sync_nog_niet);
     auto v = dienst.verzoeken_naar("/v1/vuur");
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(kern::json_schrijf(v[0].lichaam), R"({"naam":"Werkplek","platform":"macos","appVersie":"1.0.0"})");
+    EXPECT_EQ(kern::json_schrijf(v[0].lichaam), R"({"naam":"Werkplek","platform":"linux","appVersie":"1.0.0"})");
     EXPECT_FALSE(v[0].token);
     EXPECT_EQ(a->app.roep("maak_vuur"), Uitslag(Json()));
     EXPECT_EQ(aantal("/v1/vuur"), 1u);
@@ -125,7 +127,7 @@ TEST_F(GroepTest, AansluitenMetEenCode) {
     std::string getypt = verzoek->code.substr(0, 4) + " - " + verzoek->code.substr(4);
     for (auto& c : getypt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(a->app.roep("bekijk_code", R"({"code":")" + getypt + "\"}"),
-              Uitslag(*kern::json_lees(R"({"naam":"Laptop","platform":"macos"})")));
+              Uitslag(*kern::json_lees(R"({"naam":"Laptop","platform":"linux"})")));
     EXPECT_FALSE(dienst.verzoeken_naar("/v1/verzoek/bekijk")[0].token);
     EXPECT_EQ(a->app.roep("keur_code", R"({"code":")" + getypt + "\"}"), Uitslag(Json("Laptop")));
     ASSERT_TRUE(a->toestand().boek.koppeling);

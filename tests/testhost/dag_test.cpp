@@ -203,7 +203,7 @@ TEST(Testhost, ScriptedDay) {
               R"({"2026-12-14":{"rounds":4,"aborted":0,"focusMinutes":100,"earnedMinutes":40,"spentMinutes":12,"sleutels":2}})");
     EXPECT_EQ(json_schrijf(*staat->zoek("config")->zoek("uitweg")), R"("kluis")");
     EXPECT_EQ(json_schrijf(*doc->zoek("bureaublad")),
-              R"({"sites":["youtube.com/watch"],"appsMacos":[{"id":"com.example.Spel","naam":"Spel"}],"appsWindows":[]})");
+              R"({"sites":["youtube.com/watch"],"appsMacos":[],"appsWindows":[],"appsLinux":[{"id":"com.example.Spel","naam":"Spel"}]})");
     // 40 earned, 10 spent, 8 back.
     EXPECT_EQ(json_schrijf(*staat->zoek("tegoedSeconds")), "2280");
     // The backup follows the data file.
@@ -231,12 +231,12 @@ TEST(Testhost, InstalledApplicationsAndIconsComeFromTheDesktop) {
     TijdelijkeMap map;
     fs::path apps = map.pad / ".local/share/applications";
     fs::create_directories(apps);
-    // A transparent picture of one pixel.
+    // A picture of one pixel.
     const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
                                  0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
                                  0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
-                                 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00,
-                                 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+                                 0xDA, 0x63, 0x64, 0x60, 0xF8, 0x5F, 0x0F, 0x00, 0x02, 0x87, 0x01, 0x80, 0xEB, 0x47,
+                                 0xBA, 0x92, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
     std::ofstream(map.pad / "spel.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
     std::ofstream(apps / "zindra-proefspel.desktop")
         << "[Desktop Entry]\nType=Application\nName=Proefspel\nExec=true\nIcon=" << (map.pad / "spel.png").string() << "\n";
@@ -248,10 +248,10 @@ TEST(Testhost, InstalledApplicationsAndIconsComeFromTheDesktop) {
     s.opdracht("apps_lijst").opdracht("app_icoon", R"({"pad":")" + pad + R"("})").opdracht("browsers");
     auto u = draai(map.pad, s.tekst());
     std::string lijst = json_schrijf(*u.antwoord("apps_lijst", 0).zoek("ok"));
-    EXPECT_NE(lijst.find(R"({"id":"zindra-proefspel.desktop","naam":"Proefspel","pad":")" + pad + R"(","voorgesteld":false})"),
+    EXPECT_NE(lijst.find(R"({"id":"zindra-proefspel","naam":"Proefspel","pad":")" + pad + R"(","voorgesteld":false})"),
               std::string::npos)
         << lijst;
-    EXPECT_NE(lijst.find(R"("id":"discord.desktop","naam":"Discord")"), std::string::npos);
+    EXPECT_NE(lijst.find(R"("id":"discord","naam":"Discord")"), std::string::npos);
     EXPECT_NE(lijst.find(R"("naam":"Discord","pad":")" + (apps / "discord.desktop").string() + R"(","voorgesteld":true)"),
               std::string::npos)
         << "a known distraction is suggested";

@@ -128,20 +128,20 @@ TEST(GioApps, ListsWhatTheDesktopShowsAndLeavesOutWhatItHides) {
         bool systeem = false;
     };
     const Geval gevallen[] = {
-        {"alfa.desktop", "alfa"},
-        {"beta.desktop", "Beta"},
-        {"discord.desktop", "Discord"},
-        {"spel-kaarten.desktop", "Kaarten"},                // a subfolder joins the id with "-"
-        {"com.spotify.Client.desktop", "Spotify"},          // from the export folder
-        {"instellingen.desktop", "Instellingen", true},     // shown, but the desktop's own
-        {"terminal.desktop", "Terminal", true},
-        {"verborgen.desktop", std::nullopt},                // NoDisplay
-        {"weg.desktop", std::nullopt},                      // Hidden
-        {"gemaskeerd.desktop", std::nullopt},               // hidden by the user's entry
-        {"alleen-kde.desktop", std::nullopt},               // OnlyShowIn another desktop
-        {"niet-gnome.desktop", std::nullopt},               // NotShowIn this one
-        {"zonder-programma.desktop", std::nullopt},         // TryExec not found
-        {"geen-app.desktop", std::nullopt},                 // not an application
+        {"alfa", "alfa"},
+        {"beta", "Beta"},
+        {"discord", "Discord"},
+        {"spel-kaarten", "Kaarten"},                // a subfolder joins the id with "-"
+        {"com.spotify.Client", "Spotify"},          // from the export folder
+        {"instellingen", "Instellingen", true},     // shown, but the desktop's own
+        {"terminal", "Terminal", true},
+        {"verborgen", std::nullopt},                // NoDisplay
+        {"weg", std::nullopt},                      // Hidden
+        {"gemaskeerd", std::nullopt},               // hidden by the user's entry
+        {"alleen-kde", std::nullopt},               // OnlyShowIn another desktop
+        {"niet-gnome", std::nullopt},               // NotShowIn this one
+        {"zonder-programma", std::nullopt},         // TryExec not found
+        {"geen-app", std::nullopt},                 // not an application
     };
     for (const auto& g : gevallen) {
         SCOPED_TRACE(g.id);
@@ -153,12 +153,12 @@ TEST(GioApps, ListsWhatTheDesktopShowsAndLeavesOutWhatItHides) {
         EXPECT_EQ(gio::is_systeem_app(it->second), g.systeem);
     }
     EXPECT_EQ(gevonden.size(), 7u);
-    EXPECT_EQ(gevonden.at("alfa.desktop").pad, (wortel / "data/applications/alfa.desktop").string())
+    EXPECT_EQ(gevonden.at("alfa").pad, (wortel / "data/applications/alfa.desktop").string())
         << "the data folders win over an export of the same id";
 }
 
 TEST(GioApps, FindsAnApplicationByItsDesktopFileId) {
-    for (std::string_view id : {"beta.desktop", "beta", "com.spotify.Client", "COM.SPOTIFY.CLIENT.DESKTOP"}) {
+    for (std::string_view id : {"beta", "beta", "com.spotify.Client", "COM.SPOTIFY.CLIENT.DESKTOP"}) {
         SCOPED_TRACE(id);
         auto app = gio::zoek_app(id, exportmappen());
         ASSERT_TRUE(app.has_value());
