@@ -1,32 +1,30 @@
 // Zindra: one executable, three roles. Without options it is the application;
 // "--waakhond" and "--aflossing" make it the watchdog or the handover child.
-#include "app/afsluiten.hpp"
-#include "app/app_kern.hpp"
-#include "app/bijwerk_bronnen.hpp"
-#include "app/bijwerk_plek.hpp"
-#include "app/bijwerken.hpp"
-#include "app/kindproces.hpp"
-#include "app/log.hpp"
-#include "app/looptijd.hpp"
-#include "app/meestarten.hpp"
-#include "app/nepschil.hpp"
-#include "app/opdrachtomgeving.hpp"
-#include "app/opstart.hpp"
-#include "app/sneltoets.hpp"
-#include "app/startopties.hpp"
-#include "app/sync_bewaak.hpp"
-#include "app/vensters.hpp"
-#include "app/waakhond.hpp"
-#include "app/xdg_meestarten.hpp"
+#include "app/bureaublad/afsluiten.hpp"
+#include "app/proces/app_kern.hpp"
+#include "app/bijwerken/bijwerk_bronnen.hpp"
+#include "app/bijwerken/bijwerk_plek.hpp"
+#include "app/bijwerken/bijwerken.hpp"
+#include "app/basis/kindproces.hpp"
+#include "app/basis/log.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/bureaublad/meestarten.hpp"
+#include "app/bureaublad/nepschil.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/opstart.hpp"
+#include "app/bureaublad/sneltoets.hpp"
+#include "app/proces/startopties.hpp"
+#include "app/sync/sync_bewaak.hpp"
+#include "app/bureaublad/vensters.hpp"
+#include "app/proces/waakhond.hpp"
+#include "app/bureaublad/xdg_meestarten.hpp"
 #include "app/config/context.hpp"
 #include "schil/blad.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/meldingen.hpp"
 #include "schil/sneltoets.hpp"
+#include "schil/icoonthema.hpp"
 #include "schil/systeemvak.hpp"
-#include "platform/linux/gio_iconen.hpp"
-
-#include <gtk/gtk.h>
 
 #include <csignal>
 #include <cstdio>
@@ -41,14 +39,6 @@ namespace config = zindra::app::config;
 
 namespace {
 
-// The desktop's icon theme, read on the main thread: application icons are
-// drawn from it on worker threads.
-void gio_icoonthema() {
-    gchar* naam = nullptr;
-    g_object_get(gtk_settings_get_default(), "gtk-icon-theme-name", &naam, nullptr);
-    if (naam) platform::gio::zet_icoonthema(naam);
-    g_free(naam);
-}
 
 // Only for tests of the process roles on machines without a display: the
 // application runs without windows until SIGTERM or SIGINT, and appends
@@ -65,7 +55,7 @@ int zonder_schil(app::StartOpties opties, const char* standbestand) {
     const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::NepSchil s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
-    app::registreer_sync(s.beheerd(), *kern, looptijd);
+    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
     vensters.koppel(&s);
     kern->diensten.schil = &s;
     s.afhandelaars = app::app_afhandelaars(s, omgeving);
@@ -187,7 +177,7 @@ int main(int argc, char** argv) {
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(&kern->diensten, [](app::AppDiensten*) {}));
-    app::registreer_sync(s.beheerd(), *kern, looptijd);
+    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
     s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     auto bijwerken = app::maak_bijwerk_app(kern->gedeeld, omgeving.eigenschappen,
                                            {context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
@@ -201,7 +191,7 @@ int main(int argc, char** argv) {
     int code = s.draai(argc, argv, [&opties, &systeemvak](schil::GtkSchil& gs) {
         // The tray is watched from the main loop: the answer may change while we run.
         systeemvak = std::make_unique<schil::Systeemvak>([&gs](bool aanwezig) { app::zet_systeemvak(gs, aanwezig); });
-        gio_icoonthema();
+        schil::neem_icoonthema_over();
         return app::zet_app_op(gs, std::move(opties));
     });
     systeemvak.reset();

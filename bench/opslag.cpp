@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/bestand.hpp"
-#include "app/context.hpp"
-#include "app/klok.hpp"
-#include "app/opslag.hpp"
+#include "app/opslag/bestand.hpp"
+#include "app/basis/context.hpp"
+#include "app/toestand/klok.hpp"
+#include "app/opslag/opslag.hpp"
 
 using namespace zindra::app;
 

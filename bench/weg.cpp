@@ -8,12 +8,12 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/afgifte.hpp"
-#include "app/buitenwereld.hpp"
-#include "app/context.hpp"
-#include "app/gedeeld.hpp"
-#include "app/toestand.hpp"
-#include "app/vastleggen.hpp"
+#include "app/basis/afgifte.hpp"
+#include "app/toestand/buitenwereld.hpp"
+#include "app/basis/context.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/toestand/toestand.hpp"
+#include "app/toestand/vastleggen.hpp"
 #include "kern/kalender.hpp"
 
 using namespace zindra;

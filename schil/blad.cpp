@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
-#include "app/log.hpp"
+#include "app/basis/log.hpp"
 #include "schil/hoofddraad.hpp"
 #include "schil/vlam_icoon.hpp"
 

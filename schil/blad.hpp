@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bladmenu.hpp"
+#include "app/bureaublad/bladmenu.hpp"
 
 typedef struct _AppIndicator AppIndicator;
 typedef struct _GtkWidget GtkWidget;

@@ -2,9 +2,9 @@
 
 #include "schil/hoofddraad.hpp"
 
-#include "app/brug.hpp"
-#include "app/log.hpp"
-#include "app/voorgrond.hpp"
+#include "app/bureaublad/brug.hpp"
+#include "app/basis/log.hpp"
+#include "app/bureaublad/voorgrond.hpp"
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>

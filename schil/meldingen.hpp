@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "app/buitenwereld.hpp"
+#include "app/toestand/buitenwereld.hpp"
 
 namespace zindra::schil {
 

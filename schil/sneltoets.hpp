@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/diensten.hpp"
+#include "app/bureaublad/diensten.hpp"
 
 namespace zindra::schil {
 

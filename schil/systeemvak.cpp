@@ -1,5 +1,6 @@
 #include "schil/systeemvak.hpp"
 
+#include <gio/gio.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
@@ -22,24 +23,20 @@ bool xembed_vak() {
     return XGetSelectionOwner(x, selectie) != None;
 }
 
+void verschenen(GDBusConnection*, const gchar*, const gchar*, gpointer data) { static_cast<Systeemvak*>(data)->zet(true); }
+
+void verdwenen(GDBusConnection*, const gchar*, gpointer data) { static_cast<Systeemvak*>(data)->zet(false); }
+
 }  // namespace
 
 Systeemvak::Systeemvak(std::function<void(bool)> bij_wijziging) : bij_wijziging_(std::move(bij_wijziging)) {
     xembed_ = xembed_vak();
     kijker_ = g_bus_watch_name(G_BUS_TYPE_SESSION, watcher_naam, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                               &Systeemvak::verschenen, &Systeemvak::verdwenen, this, nullptr);
+                               verschenen, verdwenen, this, nullptr);
 }
 
 Systeemvak::~Systeemvak() {
     if (kijker_) g_bus_unwatch_name(kijker_);
-}
-
-void Systeemvak::verschenen(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
-    static_cast<Systeemvak*>(data)->zet(true);
-}
-
-void Systeemvak::verdwenen(GDBusConnection*, const gchar*, gpointer data) {
-    static_cast<Systeemvak*>(data)->zet(false);
 }
 
 void Systeemvak::zet(bool watcher) {

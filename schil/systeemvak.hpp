@@ -5,8 +5,6 @@
 // user's only way back into the program.
 #pragma once
 
-#include <gio/gio.h>
-
 #include <functional>
 
 namespace zindra::schil {
@@ -21,14 +19,12 @@ public:
     Systeemvak& operator=(const Systeemvak&) = delete;
 
     bool aanwezig() const { return watcher_ || xembed_; }
-
-private:
-    static void verschenen(GDBusConnection*, const gchar*, const gchar*, gpointer data);
-    static void verdwenen(GDBusConnection*, const gchar*, gpointer data);
+    // The bus's answer: whether a host owns the watcher's name.
     void zet(bool watcher);
 
+private:
     std::function<void(bool)> bij_wijziging_;
-    guint kijker_ = 0;
+    unsigned kijker_ = 0;
     bool watcher_ = false;
     bool xembed_ = false;
     bool gemeld_ = false;

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "app/afgifte.hpp"
-#include "app/buitenwereld.hpp"
-#include "app/context.hpp"
-#include "app/gedeeld.hpp"
-#include "app/looptijd.hpp"
-#include "app/opdrachten.hpp"
-#include "app/opdrachtomgeving.hpp"
-#include "app/opslag.hpp"
-#include "app/toestand.hpp"
-#include "app/vastleggen.hpp"
+#include "app/basis/afgifte.hpp"
+#include "app/toestand/buitenwereld.hpp"
+#include "app/basis/context.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/opdrachten/opdrachten.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/opslag/opslag.hpp"
+#include "app/toestand/toestand.hpp"
+#include "app/toestand/vastleggen.hpp"
 #include "kern/json.hpp"
 #include "hulp/tijdelijk.hpp"
-#include "nep_tijd.hpp"
+#include "tests/app/nep_tijd.hpp"
 
 namespace zindra::app::test {
 

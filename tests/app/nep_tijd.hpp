@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/context.hpp"
+#include "app/basis/context.hpp"
 
 namespace zindra::app::test {
 

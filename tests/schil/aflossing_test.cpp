@@ -1,10 +1,10 @@
 // The handover end to end: the real program in its handover role, started
 // from a bundle in a temporary folder, sees the bundle replaced by an update
 // and, once the updating process lets go, starts the new version.
-#include "app/bijwerken.hpp"
-#include "app/beeld.hpp"
-#include "app/context.hpp"
-#include "app/vastleggen.hpp"
+#include "app/bijwerken/bijwerken.hpp"
+#include "app/toestand/beeld.hpp"
+#include "app/basis/context.hpp"
+#include "app/toestand/vastleggen.hpp"
 
 #include "tests/app/hulp/bijwerk_hulp.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"

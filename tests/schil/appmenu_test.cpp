@@ -1,5 +1,5 @@
 // The application menu as GTK holds it: titles, entries, actions and keys.
-#include "app/appmenu.hpp"
+#include "app/bureaublad/appmenu.hpp"
 #include "schil/gtkschil.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/vensters.hpp"
+#include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
 
 #include <gtest/gtest.h>

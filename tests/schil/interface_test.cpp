@@ -1,10 +1,10 @@
 // The real embedded interface in the real shell: every window loads it under
 // the program's policy, finds the bridge and talks to the dispatcher.
 #include "app/config/context.hpp"
-#include "app/looptijd.hpp"
-#include "app/opdrachtomgeving.hpp"
-#include "app/opstart.hpp"
-#include "app/vensters.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/opstart.hpp"
+#include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "tests/app/hulp/omgeving.hpp"
 

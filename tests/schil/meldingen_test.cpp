@@ -1,7 +1,7 @@
 // Notifications for real: libnotify over the test's private session bus, to a
 // fake daemon, and the failure when no daemon is there.
-#include "app/log.hpp"
-#include "app/melding.hpp"
+#include "app/basis/log.hpp"
+#include "app/toestand/melding.hpp"
 #include "schil/meldingen.hpp"
 #include "tests/schil/nep_meldingdienst.hpp"
 

@@ -1,7 +1,7 @@
 // The global shortcut for real: a key grab on the test's own X display, a
 // synthetic Control+Alt+F through XTest, and the main window toggling.
-#include "app/sneltoets.hpp"
-#include "app/vensters.hpp"
+#include "app/bureaublad/sneltoets.hpp"
+#include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/sneltoets.hpp"
 

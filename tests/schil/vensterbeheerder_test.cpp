@@ -1,7 +1,7 @@
 // The windows under a real window manager (openbox on the test's own display):
 // what the user sees of the global shortcut and of the floating flame.
-#include "app/sneltoets.hpp"
-#include "app/vensters.hpp"
+#include "app/bureaublad/sneltoets.hpp"
+#include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/sneltoets.hpp"
 

@@ -18,18 +18,18 @@
 #include <iostream>
 #include <string>
 
-#include "app/afgifte.hpp"
-#include "app/bronnen.hpp"
-#include "app/buitenwereld.hpp"
-#include "app/context.hpp"
-#include "app/gedeeld.hpp"
-#include "app/klok.hpp"
-#include "app/looptijd.hpp"
-#include "app/opdrachten.hpp"
-#include "app/opdrachtomgeving.hpp"
-#include "app/opslag.hpp"
-#include "app/toestand.hpp"
-#include "app/vastleggen.hpp"
+#include "app/basis/afgifte.hpp"
+#include "app/basis/bronnen.hpp"
+#include "app/toestand/buitenwereld.hpp"
+#include "app/basis/context.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/toestand/klok.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/opdrachten/opdrachten.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/opslag/opslag.hpp"
+#include "app/toestand/toestand.hpp"
+#include "app/toestand/vastleggen.hpp"
 #include "kern/json.hpp"
 
 using namespace zindra;

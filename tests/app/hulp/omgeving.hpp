@@ -2,11 +2,11 @@
 // need the dispatcher but not the state it changes.
 #pragma once
 
-#include "app/context.hpp"
-#include "app/gedeeld.hpp"
-#include "app/opdrachtomgeving.hpp"
-#include "app/toestand.hpp"
-#include "app/vastleggen.hpp"
+#include "app/basis/context.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/toestand/toestand.hpp"
+#include "app/toestand/vastleggen.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 namespace zindra::proef {

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/gedeeld.hpp"
-#include "app/slotserver.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/slot/slotserver.hpp"
 #include "kern/vlam.hpp"
 
 using namespace zindra;

@@ -1,0 +1,178 @@
+#include "app/basis/kindproces.hpp"
+
+#include "app/basis/schrijf.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace zindra::app {
+
+namespace {
+
+std::mutex pad_slot;
+std::optional<std::expected<std::filesystem::path, std::string>> eigen;
+
+std::string systeemfout(std::string_view wat, int fout) {
+    return std::string(wat) + ": " + std::strerror(fout);
+}
+
+std::expected<std::filesystem::path, std::string> lees_eigen_pad() {
+    std::error_code ec;
+    auto pad = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::unexpected("het programma zelf is onvindbaar: " + ec.message());
+    return pad;
+}
+
+// Spawn attributes shared by both kinds of child: a clean signal mask and
+// default dispositions, so an ignored SIGPIPE here does not leak into the child.
+struct Attributen {
+    posix_spawnattr_t a;
+    posix_spawn_file_actions_t f;
+    Attributen(bool eigen_sessie) {
+        posix_spawnattr_init(&a);
+        posix_spawn_file_actions_init(&f);
+        sigset_t leeg, standaard;
+        sigemptyset(&leeg);
+        sigemptyset(&standaard);
+        sigaddset(&standaard, SIGPIPE);
+        posix_spawnattr_setsigmask(&a, &leeg);
+        posix_spawnattr_setsigdefault(&a, &standaard);
+        short vlaggen = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (eigen_sessie) {
+            vlaggen |= POSIX_SPAWN_SETSID;
+        } else {
+            vlaggen |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&a, 0);
+        }
+        posix_spawnattr_setflags(&a, vlaggen);
+    }
+    ~Attributen() {
+        posix_spawn_file_actions_destroy(&f);
+        posix_spawnattr_destroy(&a);
+    }
+    Attributen(const Attributen&) = delete;
+    Attributen& operator=(const Attributen&) = delete;
+};
+
+std::expected<pid_t, std::string> spawn(const std::filesystem::path& exe, std::span<const std::string> args,
+                                        Attributen& at) {
+    // Whatever descriptor someone forgot to mark close-on-exec, the child gets none.
+    posix_spawn_file_actions_addclosefrom_np(&at.f, 3);
+    std::vector<std::string> houder;
+    houder.reserve(args.size() + 1);
+    houder.push_back(exe.string());
+    houder.insert(houder.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : houder) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int fout = posix_spawn(&pid, exe.c_str(), &at.f, &at.a, argv.data(), environ);
+    if (fout != 0) return std::unexpected(systeemfout("starten mislukt", fout));
+    return pid;
+}
+
+}  // namespace
+
+void onthoud_eigen_pad() {
+    std::lock_guard slot(pad_slot);
+    if (!eigen) eigen = lees_eigen_pad();
+}
+
+void onthoud_eigen_pad(std::filesystem::path pad) {
+    std::lock_guard slot(pad_slot);
+    if (!eigen) eigen = std::move(pad);
+}
+
+std::expected<std::filesystem::path, std::string> eigen_pad() {
+    std::lock_guard slot(pad_slot);
+    if (!eigen) eigen = lees_eigen_pad();
+    return *eigen;
+}
+
+Kind::Kind(Kind&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)), fd_(std::exchange(o.fd_, -1)), status_(std::exchange(o.status_, {})) {}
+
+Kind& Kind::operator=(Kind&& o) noexcept {
+    if (this != &o) {
+        sluit();
+        pid_ = std::exchange(o.pid_, -1);
+        fd_ = std::exchange(o.fd_, -1);
+        status_ = std::exchange(o.status_, {});
+    }
+    return *this;
+}
+
+Kind::~Kind() { sluit(); }
+
+void Kind::sluit() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool Kind::schrijf(std::string_view regel) {
+    return fd_ >= 0 && schrijf_alles(fd_, std::string(regel) + "\n");
+}
+
+void Kind::schrijf_en_sluit(std::string_view regel) {
+    if (fd_ >= 0) schrijf_alles(fd_, std::string(regel) + "\n");
+    sluit();
+}
+
+bool Kind::is_geeindigd() {
+    if (status_) return true;
+    if (pid_ <= 0) return true;
+    int s = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &s, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    status_ = r == pid_ ? s : -1;
+    return true;
+}
+
+std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn naar het kind", errno));
+    Attributen at(false);
+    posix_spawn_file_actions_adddup2(&at.f, p[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    auto pid = spawn(exe, args, at);
+    ::close(p[0]);
+    if (!pid) {
+        ::close(p[1]);
+        return std::unexpected(pid.error());
+    }
+    return Kind(*pid, p[1]);
+}
+
+std::expected<Kind, std::string> start_kind(std::span<const std::string> args) {
+    auto exe = eigen_pad();
+    if (!exe) return std::unexpected(exe.error());
+    return start_kind(*exe, args);
+}
+
+std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args) {
+    Attributen at(true);
+    posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    auto pid = spawn(exe, args, at);
+    if (!pid) return std::unexpected(pid.error());
+    return {};
+}
+
+void negeer_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace zindra::app

@@ -1,0 +1,146 @@
+#include "app/bijwerken/bijwerk_http.hpp"
+
+// GCC 12 misreads the coroutine frame's sized delete as a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <openssl/ssl.h>
+
+#include <array>
+#include <future>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include "app/sync/sync_http.hpp"
+
+namespace zindra::app {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+using Uit = std::expected<void, HaalFout>;
+using Klok = std::chrono::steady_clock;
+
+Uit mislukt(std::string_view waarom, const beast::error_code& ec) {
+    return std::unexpected(HaalFout{0, std::string(waarom) + ": " + ec.message()});
+}
+
+template <class Stroom>
+asio::awaitable<Uit> wissel(Stroom& s, http::request<http::empty_body>& vraag, const HaalInstellingen& inst,
+                            const Stukje& stuk) {
+    beast::error_code ec;
+    co_await http::async_write(s, vraag, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return mislukt("versturen", ec);
+    beast::flat_buffer buf;
+    http::response_parser<http::buffer_body> p;
+    p.body_limit(inst.maxLengte);
+    co_await http::async_read_header(s, buf, p, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return mislukt("antwoord", ec);
+    unsigned status = p.get().result_int();
+    if (status < 200 || status > 299) co_return std::unexpected(HaalFout{status, "status " + std::to_string(status)});
+    std::optional<std::uint64_t> totaal;
+    if (auto n = p.content_length()) totaal = *n;
+    std::array<char, 64 * 1024> blok;
+    while (!p.is_done()) {
+        p.get().body().data = blok.data();
+        p.get().body().size = blok.size();
+        co_await http::async_read(s, buf, p, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == http::error::need_buffer) ec = {};
+        if (ec) co_return mislukt("antwoord", ec);
+        std::size_t n = blok.size() - p.get().body().size;
+        if (n > 0) stuk(std::string_view(blok.data(), n), totaal);
+    }
+    co_return Uit{};
+}
+
+asio::awaitable<Uit> haal_co(DienstAdres adres, std::string doel, const HaalInstellingen& inst, const Stukje& stuk,
+                             std::shared_ptr<asio::ssl::context> tls) {
+    auto ex = co_await asio::this_coro::executor;
+    auto einde = Klok::now() + inst.limiet;
+    auto verbindEinde = std::min(einde, Klok::now() + inst.verbindLimiet);
+
+    http::request<http::empty_body> vraag{http::verb::get, doel, 11};
+    bool standaardpoort = adres.poort == (adres.tls ? "443" : "80");
+    std::string hostkop = adres.host.find(':') != std::string::npos ? "[" + adres.host + "]" : adres.host;
+    if (!standaardpoort) hostkop += ":" + adres.poort;
+    vraag.set(http::field::host, hostkop);
+    if (!inst.gebruikersagent.empty()) vraag.set(http::field::user_agent, inst.gebruikersagent);
+
+    beast::error_code ec;
+    tcp::resolver oplosser(ex);
+    asio::steady_timer wekker(ex, verbindEinde);
+    auto gevonden = co_await (oplosser.async_resolve(adres.host, adres.poort, asio::as_tuple(asio::use_awaitable)) ||
+                              wekker.async_wait(asio::as_tuple(asio::use_awaitable)));
+    if (gevonden.index() == 1) co_return std::unexpected(HaalFout{0, "adres opzoeken duurde te lang"});
+    auto [zoekfout, eindpunten] = std::get<0>(std::move(gevonden));
+    if (zoekfout) co_return mislukt("adres opzoeken", zoekfout);
+    beast::tcp_stream tcpstroom(ex);
+    tcpstroom.expires_at(verbindEinde);
+    co_await tcpstroom.async_connect(eindpunten, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return mislukt("verbinden", ec);
+
+    if (!adres.tls) {
+        tcpstroom.expires_at(einde);
+        Uit uit = co_await wissel(tcpstroom, vraag, inst, stuk);
+        tcpstroom.socket().shutdown(tcp::socket::shutdown_both, ec);
+        co_return uit;
+    }
+    if (!tls) co_return std::unexpected(HaalFout{0, "geen TLS"});
+    beast::ssl_stream<beast::tcp_stream> s(std::move(tcpstroom), *tls);
+    asio::ip::make_address(adres.host, ec);
+    bool is_ip = !ec;
+    if (!is_ip && !SSL_set_tlsext_host_name(s.native_handle(), adres.host.c_str()))
+        co_return std::unexpected(HaalFout{0, "SNI"});
+    s.set_verify_callback(asio::ssl::host_name_verification(adres.host));
+    co_await s.async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return mislukt("TLS", ec);
+    beast::get_lowest_layer(s).expires_at(einde);
+    co_return co_await wissel(s, vraag, inst, stuk);
+}
+
+}  // namespace
+
+Uit haal_op(std::string_view adres, const HaalInstellingen& inst, const Stukje& stuk) {
+    auto a = ontleed_adres(adres);
+    if (!a) return std::unexpected(HaalFout{0, "onbruikbaar adres"});
+    // The path as given after the host; ontleed_adres drops trailing "/".
+    std::string doel = a->pad.empty() ? "/" : a->pad;
+    std::shared_ptr<asio::ssl::context> tls;
+    if (a->tls) tls = maak_tls_context(inst.extraVertrouwd);
+    asio::io_context io;
+    auto f = asio::co_spawn(io, haal_co(*a, std::move(doel), inst, stuk, tls), asio::use_future);
+    io.run();
+    try {
+        return f.get();
+    } catch (const std::exception& e) {
+        return std::unexpected(HaalFout{0, e.what()});
+    }
+}
+
+std::expected<std::string, HaalFout> haal_tekst(std::string_view adres, const HaalInstellingen& inst) {
+    std::string lichaam;
+    auto r = haal_op(adres, inst, [&](std::string_view stuk, std::optional<std::uint64_t>) { lichaam.append(stuk); });
+    if (!r) return std::unexpected(r.error());
+    return lichaam;
+}
+
+}  // namespace zindra::app

@@ -1,0 +1,92 @@
+#include "app/bijwerken/bijwerker.hpp"
+
+#include "app/basis/log.hpp"
+#include "app/bijwerken/pakket.hpp"
+
+namespace zindra::app {
+
+namespace {
+
+class NetBijwerker final : public Bijwerker {
+public:
+    explicit NetBijwerker(NetBijwerkerOpties o) : o_(std::move(o)), sleutel_(lees_minisign_sleutel(o_.publiekeSleutel)) {}
+
+    std::expected<std::optional<Uitgave>, BijwerkFout> kijk(std::span<const std::string> lijsten,
+                                                            std::chrono::milliseconds limiet) override {
+        if (lijsten.empty()) return std::unexpected(BijwerkFout{BijwerkFoutSoort::overig, "geen versielijsten"});
+        auto einde = std::chrono::steady_clock::now() + limiet;
+        std::string laatste;
+        for (const auto& lijst : lijsten) {
+            auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(einde - std::chrono::steady_clock::now());
+            if (rest.count() <= 0) {
+                laatste = "de tijd is om";
+                break;
+            }
+            HaalInstellingen inst = o_.http;
+            inst.limiet = rest;
+            inst.maxLengte = 1u << 20;
+            auto tekst = haal_tekst(lijst, inst);
+            if (!tekst) {
+                laatste = lijst + ": " + tekst.error().oorzaak;
+                continue;
+            }
+            auto u = lees_uitgave(*tekst, o_.platform);
+            if (!u) {
+                laatste = lijst + ": " + u.error();
+                continue;
+            }
+            auto orde = vergelijk_versies(u->versie, o_.versie);
+            if (!orde) {
+                laatste = "de eigen versie " + o_.versie + " is onleesbaar";
+                break;
+            }
+            if (*orde != std::strong_ordering::greater) return std::optional<Uitgave>{};
+            return std::optional<Uitgave>(std::move(*u));
+        }
+        return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, laatste});
+    }
+
+    std::expected<std::string, BijwerkFout> haal(const Uitgave& u, const Ontvangen& ontvangen) override {
+        // The signature is read before anything is fetched: an unreadable one
+        // needs no download to be refused.
+        auto h = lees_minisign_handtekening(u.handtekening);
+        if (!h) return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar, h.error()});
+        if (!sleutel_) return std::unexpected(BijwerkFout{BijwerkFoutSoort::overig, sleutel_.error()});
+        HaalInstellingen inst = o_.http;
+        inst.limiet = o_.downloadLimiet;
+        inst.maxLengte = o_.maxPakket;
+        std::string pakket;
+        auto r = haal_op(u.adres, inst, [&](std::string_view stuk, std::optional<std::uint64_t> totaal) {
+            pakket.append(stuk);
+            ontvangen(stuk.size(), totaal);
+        });
+        if (!r) return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, r.error().oorzaak});
+        auto vertrouwd = verifieer_minisign(*sleutel_, *h, pakket);
+        if (!vertrouwd) return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar, vertrouwd.error()});
+        if (o_.versieInHandtekening) {
+            auto v = versie_uit_commentaar(*vertrouwd);
+            if (!v || v->empty())
+                return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar, "de handtekening noemt geen versie"});
+            if (*v != u.versie)
+                return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar,
+                                                   vul("de handtekening is voor versie {}, niet {}", *v, u.versie)});
+        }
+        return pakket;
+    }
+
+    std::expected<void, std::string> installeer(std::string_view pakket) override {
+        return installeer_bundel(pakket, o_.bundel, o_.exeNaam);
+    }
+
+private:
+    NetBijwerkerOpties o_;
+    std::expected<MinisignSleutel, std::string> sleutel_;
+};
+
+}  // namespace
+
+std::unique_ptr<Bijwerker> maak_net_bijwerker(NetBijwerkerOpties opties) {
+    return std::make_unique<NetBijwerker>(std::move(opties));
+}
+
+}  // namespace zindra::app

@@ -1,0 +1,47 @@
+#include "app/bureaublad/afsluiten.hpp"
+
+#include <string>
+#include <thread>
+
+#include "app/toestand/gedeeld.hpp"
+#include "app/basis/log.hpp"
+#include "app/bureaublad/vensters.hpp"
+
+namespace zindra::app {
+
+namespace {
+constexpr std::string_view doel_stoppen = "zindra_lib::stoppen";
+}
+
+std::optional<std::string_view> stop_weigering(const Gedeeld& g) {
+    std::uint8_t r = g.lees([&g](const Toestand& t) { return waarom_vast(t.werkstaat, klok_nu(g.context())); });
+    switch (r) {
+        case vast_ronde: return "Stoppen kan na je ronde";
+        case vast_kluis: return "Stoppen kan als de kluis open is";
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> stop_weigering(schil::Schil& s) {
+    auto g = s.beheerd().vind<Gedeeld>();
+    if (!g) return std::nullopt;
+    return stop_weigering(*g);
+}
+
+void meld_weigering(schil::Schil& s, std::string_view reden) {
+    log_info(doel_stoppen, "afsluiten geweigerd: {}", reden);
+    toon_hoofdvenster(s);
+    toon_bericht(s, std::string(reden) + ".", "waarschuwing");
+}
+
+bool bewaak_afsluiten(schil::Schil& s, bool met_reden) {
+    if (met_reden) return true;
+    if (!s.beheerd().vind<AppGreep>()) return true;
+    auto reden = stop_weigering(s);
+    if (!reden) return true;
+    // The window questions wait for the main thread, on which we are called.
+    std::thread([&s, r = std::string(*reden)] { meld_weigering(s, r); }).detach();
+    return false;
+}
+
+}  // namespace zindra::app

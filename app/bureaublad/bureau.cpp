@@ -1,0 +1,30 @@
+#include "app/bureaublad/bureau.hpp"
+
+#include "app/basis/log.hpp"
+#include "platform/apps.hpp"
+
+namespace zindra::app {
+
+void log_platform(platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
+    switch (n) {
+        case platform::LogNiveau::Waarschuwing: log(Niveau::waarschuwing, doel, tekst); break;
+        case platform::LogNiveau::Info: log(Niveau::info, doel, tekst); break;
+        case platform::LogNiveau::Debug: log(Niveau::debug, doel, tekst); break;
+    }
+}
+
+platform::Platform& systeem_bureau() { return platform::systeem_platform(log_platform); }
+
+AppTerughaler terughaler_van(platform::Platform& p) {
+    return [&p](const SchildDoel::App& a) -> std::expected<void, std::string> {
+        auto soort = a.soort <= 3 ? static_cast<platform::BrowserSoort>(a.soort) : platform::BrowserSoort::Geen;
+        platform::LopendeApp app{a.id, a.naam, a.pid, soort};
+        auto proces = platform::vind_lopende_app(p.werkruimte, app);
+        if (!proces) proces = platform::eerste_object(p.werkruimte.met_bundel_id(app.id));
+        if (!proces) return std::unexpected(std::string("de app draait niet meer"));
+        if (!p.werkruimte.haal_naar_voren(proces->pid)) return std::unexpected(std::string("de app kwam niet naar voren"));
+        return {};
+    };
+}
+
+}  // namespace zindra::app

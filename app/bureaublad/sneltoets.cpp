@@ -1,0 +1,26 @@
+#include "app/bureaublad/sneltoets.hpp"
+
+#include "app/basis/log.hpp"
+#include "app/bureaublad/vensters.hpp"
+
+namespace zindra::app {
+
+void zet_sneltoets(Sneltoetsfaciliteit* f, bool aan, bool proef) {
+    if (proef || !f) return;
+    if (f->geregistreerd() == aan) return;
+    auto r = aan ? f->registreer() : f->verwijder();
+    if (!r) log_waarschuwing("zindra_lib::opdrachten", "sneltoets instellen mislukt: {}", r.error());
+}
+
+void wissel_hoofdvenster(schil::Schil& s) {
+    if (!s.bestaat("hoofd") || !s.is_zichtbaar("hoofd")) {
+        toon_hoofdvenster(s);
+        return;
+    }
+    if (s.heeft_focus("hoofd").value_or(false))
+        verberg_hoofdvenster(s);
+    else
+        toon_hoofdvenster(s);
+}
+
+}  // namespace zindra::app

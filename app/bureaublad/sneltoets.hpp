@@ -1,0 +1,17 @@
+// The global shortcut that shows or hides the main window from anywhere.
+#pragma once
+
+#include "app/bureaublad/diensten.hpp"
+#include "app/bureaublad/schil.hpp"
+
+namespace zindra::app {
+
+// Makes the registration match `aan`; a test copy leaves it alone. A failure
+// costs a warning: the preference keeps the user's choice.
+void zet_sneltoets(Sneltoetsfaciliteit* f, bool aan, bool proef);
+
+// The shortcut's action: hide the main window when it is in front, else bring
+// it forward. Waits on the shell's answers: not for the main thread.
+void wissel_hoofdvenster(schil::Schil& s);
+
+}  // namespace zindra::app

@@ -1,0 +1,50 @@
+// The update commands: a check asked for by the user, and the update itself.
+// Both run on the blocking pool: they wait on the network, and the update on
+// the installation.
+#include "app/toestand/beeld.hpp"
+#include "app/bijwerken/bijwerken.hpp"
+#include "app/bureaublad/diensten.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/opdrachten/opdracht_lichamen.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/bureaublad/schil.hpp"
+
+namespace zindra::app::lichaam {
+
+namespace {
+
+std::shared_ptr<BijwerkApp> bijwerk_app(const Opdrachtomgeving& o) {
+    schil::Schil* s = o.diensten ? o.diensten->schil.load() : nullptr;
+    return s ? s->beheerd().vind<BijwerkApp>() : nullptr;
+}
+
+using Stap = std::expected<void, std::string> (*)(BijwerkApp&);
+
+void op_de_achtergrond(const Opdrachtomgeving& o, Antwoordgreep antwoord, Stap stap) {
+    auto app = bijwerk_app(o);
+    // A copy without the updater (no shell, the test host) cannot update at all.
+    if (!o.eigenschappen.kanBijwerken || !app) {
+        antwoord.geef(weiger("Bijwerken kan hier niet."));
+        return;
+    }
+    o.looptijd.start_blokkerend([app = std::move(app), antwoord = std::move(antwoord), stap] {
+        try {
+            auto r = stap(*app);
+            antwoord.geef(r ? niets() : Uitslag(std::unexpect, std::move(r.error())));
+        } catch (...) {
+            antwoord.geef(weiger(tekst_mislukt));
+        }
+    });
+}
+
+}  // namespace
+
+void zoek_bijwerking(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {
+    op_de_achtergrond(o, std::move(antwoord), [](BijwerkApp& app) { return kijk_bijwerking(app, true); });
+}
+
+void werk_bij(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {
+    op_de_achtergrond(o, std::move(antwoord), [](BijwerkApp& app) { return app::werk_bij(app); });
+}
+
+}  // namespace zindra::app::lichaam

@@ -1,0 +1,275 @@
+#include "app/opslag/opslag.hpp"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/basis/log.hpp"
+#include "kern/json.hpp"
+
+namespace zindra::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view doel = "zindra_lib::opslag";
+constexpr mode_t map_modus = 0700;
+constexpr mode_t bestand_modus = 0600;
+
+std::error_code fout_van(int e) { return {e, std::generic_category()}; }
+
+std::optional<fs::path> xdg_map(const char* variabele, const char* standaard, std::string_view id) {
+    // Relative values are invalid by the XDG rules and are ignored.
+    if (const char* x = std::getenv(variabele); x && *x == '/') return fs::path(x) / id;
+    const char* thuis = std::getenv("HOME");
+    if (!thuis || *thuis != '/') return std::nullopt;
+    return fs::path(thuis) / standaard / id;
+}
+
+// A profile name becomes part of a file name: keep it to one plain name.
+std::string veilige_profielnaam(std::string_view naam) {
+    std::string uit;
+    for (char c : naam) {
+        bool gewoon = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        uit += gewoon ? c : '_';
+    }
+    return uit;
+}
+
+// Creates every missing folder of the path, new ones 0700.
+int maak_mappen(const fs::path& map, Bestandsdiensten& d) {
+    fs::path deel;
+    for (const auto& stuk : map) {
+        deel /= stuk;
+        if (deel == deel.root_path()) continue;
+        if (d.maak_map(deel.c_str(), map_modus) != 0 && errno != EEXIST) return errno;
+    }
+    return 0;
+}
+
+// Renames an unreadable file to zindra.kapot-<seconds>.json beside it. An
+// earlier file set aside in the same second is never replaced: the name then
+// gets a counter (zindra.kapot-<seconds>-1.json).
+bool zet_opzij(const fs::path& pad, std::int64_t seconden, fs::path& opzij) {
+    for (int poging = 0; poging < 100; ++poging) {
+        std::string ext = "kapot-";
+        ext += std::to_string(seconden);
+        if (poging > 0) {
+            ext += '-';
+            ext += std::to_string(poging);
+        }
+        ext += ".json";
+        opzij = pad;
+        opzij.replace_extension(ext);
+        if (::renameat2(AT_FDCWD, pad.c_str(), AT_FDCWD, opzij.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EINVAL || errno == ENOSYS) return ::rename(pad.c_str(), opzij.c_str()) == 0;  // no such flag here
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool is_utf8(std::string_view s) { return kern::herstel_utf8(s) == s; }
+
+}  // namespace
+
+std::optional<fs::path> data_map(std::string_view id) { return xdg_map("XDG_DATA_HOME", ".local/share", id); }
+
+std::optional<fs::path> reserve_map(std::string_view id) { return xdg_map("XDG_STATE_HOME", ".local/state", id); }
+
+Paden maak_paden(const fs::path& datamap, const std::optional<fs::path>& reservemap,
+                 const std::optional<std::string>& profiel) {
+    Paden p;
+    if (profiel) {
+        p.hoofdpad = datamap / ("zindra-" + veilige_profielnaam(*profiel) + ".json");
+    } else {
+        p.hoofdpad = datamap / "zindra.json";
+        if (reservemap) p.reservepad = *reservemap / "zindra.reserve.json";
+    }
+    return p;
+}
+
+// ---- the real file operations ----
+
+int Bestandsdiensten::maak_map(const char* pad, mode_t modus) { return ::mkdir(pad, modus); }
+
+int Bestandsdiensten::open_schrijven(const char* pad) {
+    int fd = ::open(pad, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, bestand_modus);
+    // An existing file keeps its old bits on open: make it private every time.
+    if (fd >= 0 && ::fchmod(fd, bestand_modus) != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+ssize_t Bestandsdiensten::schrijf(int fd, const void* data, std::size_t lengte) { return ::write(fd, data, lengte); }
+
+int Bestandsdiensten::synchroniseer(int fd) { return ::fsync(fd); }
+
+int Bestandsdiensten::sluit(int fd) { return ::close(fd); }
+
+int Bestandsdiensten::hernoem(const char* van, const char* naar) { return ::rename(van, naar); }
+
+Bestandsdiensten& echte_bestandsdiensten() {
+    static Bestandsdiensten d;
+    return d;
+}
+
+// ---- writing ----
+
+std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::string_view bytes, Bestandsdiensten& d) {
+    if (pad.has_parent_path())
+        if (int e = maak_mappen(pad.parent_path(), d)) return std::unexpected(fout_van(e));
+
+    fs::path tijdelijk = pad;
+    tijdelijk.replace_extension("tmp");
+
+    int fd = d.open_schrijven(tijdelijk.c_str());
+    if (fd < 0) return std::unexpected(fout_van(errno));
+    auto mislukt = [&](int e) -> std::unexpected<std::error_code> {
+        d.sluit(fd);
+        return std::unexpected(fout_van(e));
+    };
+
+    std::size_t gedaan = 0;
+    while (gedaan < bytes.size()) {
+        ssize_t n = d.schrijf(fd, bytes.data() + gedaan, bytes.size() - gedaan);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return mislukt(errno);
+        }
+        if (n == 0) return mislukt(EIO);
+        gedaan += static_cast<std::size_t>(n);
+    }
+    while (d.synchroniseer(fd) != 0)
+        if (errno != EINTR) return mislukt(errno);
+    if (d.sluit(fd) != 0) return std::unexpected(fout_van(errno));
+    if (d.hernoem(tijdelijk.c_str(), pad.c_str()) != 0) return std::unexpected(fout_van(errno));
+    return {};
+}
+
+// ---- reading ----
+
+LeesUitslag lees_bestand(const fs::path& pad) {
+    int fd = ::open(pad.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return lees::Afwezig{};
+        return lees::Onleesbaar{fout_van(errno).message()};
+    }
+    std::string inhoud;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) inhoud.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return lees::Onleesbaar{fout_van(e).message()};
+        }
+        if (n == 0) break;
+        inhoud.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+
+    if (!is_utf8(inhoud)) return lees::Onleesbaar{"stream did not contain valid UTF-8"};
+    auto bestand = bestand_uit_tekst(inhoud);
+    if (!bestand) return lees::Onleesbaar{std::move(bestand.error())};
+    if (bestand->voorkeuren.slotToken.empty()) return lees::Onleesbaar{"er staat geen opslag van Zindra in"};
+    return lees::Gelezen{std::move(*bestand)};
+}
+
+Geladen laad_opslag(const fs::path& datamap, const std::optional<fs::path>& reservemap,
+                    const std::optional<std::string>& profiel, Tijdbron& tijd) {
+    Geladen g;
+    g.paden = maak_paden(datamap, reservemap, profiel);
+
+    auto hoofd = lees_bestand(g.paden.hoofdpad);
+    if (auto* gelezen = std::get_if<lees::Gelezen>(&hoofd)) {
+        g.bestand = std::move(gelezen->bestand);
+        return g;
+    }
+    if (auto* kapot = std::get_if<lees::Onleesbaar>(&hoofd)) {
+        log_fout(doel, "opslag onleesbaar: {}", kapot->reden);
+        std::int64_t ms = tijd.systeem_ms();
+        std::int64_t seconden = ms < 0 ? 0 : ms / 1000;
+        fs::path opzij;
+        if (zet_opzij(g.paden.hoofdpad, seconden, opzij))
+            log_fout(doel, "opzij gezet als {}", opzij);
+        else
+            log_fout(doel, "opzij zetten mislukt ({}); het bestand blijft staan tot er weer bewaard wordt",
+                     fout_van(errno).message());
+    }
+
+    if (g.paden.reservepad) {
+        auto reserve = lees_bestand(*g.paden.reservepad);
+        if (auto* gelezen = std::get_if<lees::Gelezen>(&reserve)) {
+            log_waarschuwing(doel, "de opslag is teruggezet uit de reservekopie");
+            g.bestand = std::move(gelezen->bestand);
+            g.hersteld = true;
+            return g;
+        }
+        if (auto* kapot = std::get_if<lees::Onleesbaar>(&reserve))
+            log_fout(doel, "ook de reservekopie is onleesbaar ({}); opnieuw begonnen", kapot->reden);
+    }
+
+    g.bestand = standaard_bestand();
+    g.vers = true;
+    return g;
+}
+
+// ---- completing ----
+
+bool slot_token_bruikbaar(std::string_view token) {
+    if (token.size() < 32) return false;
+    for (char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::string nieuw_slot_token() {
+    if (sodium_init() < 0) std::abort();  // no random source: nothing safe to do
+    unsigned char ruw[16];
+    randombytes_buf(ruw, sizeof ruw);
+    char hex[sizeof ruw * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, ruw, sizeof ruw);
+    return std::string(hex, sizeof ruw * 2);
+}
+
+std::string knip_computernaam(std::string_view naam) {
+    auto wit = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!naam.empty() && wit(naam.front())) naam.remove_prefix(1);
+    while (!naam.empty() && wit(naam.back())) naam.remove_suffix(1);
+    // A name from the OS may be cut mid-character: repair first, then count
+    // characters, not bytes.
+    std::string heel = kern::herstel_utf8(naam);
+    std::size_t tekens = 0, i = 0;
+    for (; i < heel.size(); ++i) {
+        if ((static_cast<unsigned char>(heel[i]) & 0xC0) == 0x80) continue;
+        if (tekens == 40) break;
+        ++tekens;
+    }
+    heel.resize(i);
+    return heel;
+}
+
+void vul_aan(Geladen& geladen, std::string_view computernaam) {
+    if (geladen.vers) {
+        std::string naam = knip_computernaam(computernaam);
+        if (!naam.empty()) geladen.bestand.voorkeuren.apparaatNaam = std::move(naam);
+    }
+    if (!slot_token_bruikbaar(geladen.bestand.voorkeuren.slotToken))
+        geladen.bestand.voorkeuren.slotToken = nieuw_slot_token();
+}
+
+}  // namespace zindra::app

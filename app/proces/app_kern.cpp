@@ -1,0 +1,59 @@
+#include "app/proces/app_kern.hpp"
+
+#include "app/bureaublad/bureau.hpp"
+
+#include <unistd.h>
+
+#include "app/basis/bronnen.hpp"
+#include "app/toestand/klok.hpp"
+#include "app/opslag/opslag.hpp"
+#include "app/bureaublad/schil.hpp"
+
+namespace zindra::app {
+
+namespace {
+
+Buitenwereld met_banen(Buitenwereld w, Afgifte& snel, Afgifte& traag, SyncCel& sync) {
+    if (!w.snel) w.snel = &snel;
+    if (!w.traag) w.traag = &traag;
+    if (!w.sync) w.sync = &sync;
+    return w;
+}
+
+}  // namespace
+
+void SchilVensters::zend(std::string_view naam, const std::string& payload) {
+    schil::Schil* s = schil_.load();
+    if (!s) return;
+    if (auto w = kern::json_lees(payload)) s->zend_alle(naam, *w);
+}
+
+AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand)
+    : vastlegger(ctx, met_banen(wereld, snel, traag, syncCel), std::move(eig)),
+      gedeeld(std::move(toestand), ctx, vastlegger),
+      omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten, &syncCel} {
+    diensten.terughaler = terughaler_van(systeem_bureau());
+}
+
+std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig,
+                                       std::string_view versie) {
+    if (versie.empty()) versie = standaard_versie;
+    auto datamap = data_map();
+    Geladen geladen = laad_opslag(datamap.value_or("."), reserve_map());
+    char naam[256] = {};
+    if (gethostname(naam, sizeof naam - 1) != 0) naam[0] = '\0';
+    vul_aan(geladen, naam);
+    Opstartnotities notities = boek_versie(geladen.bestand.voorkeuren, versie);
+    notities.hersteld = geladen.hersteld;
+    notities.download_adres = eig.pagina;
+    kern::Boek boek = geladen.bestand.boek;
+    Toestand t = toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
+    t.werkstaat.bron = maak_systeem_bron();
+    std::unique_ptr<AppKern> k(new AppKern(looptijd, wereld, std::move(eig), std::move(t)));
+    k->ctx.zet_versie(std::string(versie));
+    k->notities = std::move(notities);
+    herstel_klok(k->ctx, boek);
+    return k;
+}
+
+}  // namespace zindra::app

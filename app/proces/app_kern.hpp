@@ -1,0 +1,65 @@
+// The application's state, commit and command environment, built once at
+// start-up from the data file (or its backup, or a fresh document). What the
+// commit sends out is given by the caller; absent parts are left out.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "app/basis/afgifte.hpp"
+#include "app/toestand/beeld.hpp"
+#include "app/toestand/buitenwereld.hpp"
+#include "app/basis/context.hpp"
+#include "app/bureaublad/diensten.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/toestand/sync_cel.hpp"
+#include "app/toestand/vastleggen.hpp"
+#include "app/opslag/versieboek.hpp"
+
+namespace zindra::schil {
+class Schil;
+}
+
+namespace zindra::app {
+
+class Looptijd;
+
+// Events to every window of the shell, once the shell exists; before that (and
+// after it ends) they are dropped: a page asks for the view model when it opens.
+class SchilVensters final : public Vensters {
+public:
+    void koppel(schil::Schil* s) { schil_.store(s); }
+    void zend(std::string_view naam, const std::string& payload) override;
+
+private:
+    std::atomic<schil::Schil*> schil_{nullptr};
+};
+
+class AppKern {
+public:
+    // Loads the data file from the user's folders. Nothing is written yet: a
+    // second instance that only hands its arguments over must not write the
+    // file; start-up runs the first tick and commit once it knows it is the
+    // only instance. Never fails: an unreadable file falls back as storage
+    // decides.
+    // `versie` is the running version (empty: the default one).
+    static std::unique_ptr<AppKern> laad(Looptijd& looptijd, Buitenwereld wereld = {}, AppEigenschappen eig = {},
+                                         std::string_view versie = {});
+
+    AppContext ctx;
+    AfgifteDraad snel{"zindra-afgifte"};
+    AfgifteDraad traag{"zindra-melding"};
+    // The commit wakes the sync through it; start-up puts the client in.
+    SyncCel syncCel;
+    AppVastlegger vastlegger;
+    Gedeeld gedeeld;
+    AppDiensten diensten;  // filled in by the caller before the shell runs
+    Opdrachtomgeving omgeving;
+    Opstartnotities notities;  // for start-up's notices
+
+private:
+    AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand);
+};
+
+}  // namespace zindra::app

@@ -1,0 +1,66 @@
+#include "app/proces/klokdraad.hpp"
+
+#include "app/toestand/gedeeld.hpp"
+#include "app/basis/hartslag.hpp"
+#include "app/toestand/klok.hpp"
+#include "app/basis/log.hpp"
+#include "app/slot/schild.hpp"
+#include "app/bureaublad/vensters.hpp"
+#include "app/proces/waakhond.hpp"
+
+namespace zindra::app {
+
+std::chrono::milliseconds klok_wachttijd(std::int64_t klok_nu_ms) {
+    std::int64_t r = ((klok_nu_ms % 1000) + 1000) % 1000;
+    return std::chrono::milliseconds(1005 - r);
+}
+
+bool wachter_stil(std::int64_t hartslag_ms, std::int64_t nu_ms) {
+    if (hartslag_ms == 0) return false;
+    // Wide arithmetic: a damaged value must not wrap into a young age.
+    __int128 leeftijd = static_cast<__int128>(nu_ms) - hartslag_ms;
+    if (leeftijd < 0) leeftijd = 0;
+    return leeftijd >= 20001;
+}
+
+namespace {
+
+void deel_klok(KlokOmgeving& o) {
+    o.gedeeld.verander([](Toestand&, kern::Moment) {});  // the road runs the tick and the commit
+    if (o.gedeeld.context().klokVersprongen.exchange(false)) {
+        log_waarschuwing("zindra_lib", "de klok van de computer is versprongen; de dienst wordt gevraagd hoe laat het is");
+        if (o.wek_sync) o.wek_sync();
+    }
+    houd_mini_bij(o.schil, o.gedeeld);
+    auto p = o.gedeeld.lees([&o](const Toestand& t) {
+        return voortgang_procent(t.werkstaat.staat, klok_nu(o.gedeeld.context()));
+    });
+    if (o.voortgang.exchange(p) != p && o.schil.bestaat("hoofd"))
+        o.schil.zet_voortgang("hoofd", p >= 0 ? std::optional<int>(static_cast<int>(p)) : std::nullopt);
+}
+
+void deel_bewaking(KlokOmgeving& o) {
+    if (o.wachter_stil_nu && o.wachter_stil_nu()) {
+        log_fout("zindra_lib::wachter", "de wachter gaf geen teken van leven meer; er start een nieuwe");
+        if (o.start_wachter) o.start_wachter();
+    }
+    if (o.waakhond) o.waakhond->bewaak();
+}
+
+void deel(std::string_view naam, KlokOmgeving& o, void (*f)(KlokOmgeving&)) {
+    try {
+        f(o);
+    } catch (...) {
+        meld_paniek(std::current_exception());
+        log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", naam);
+    }
+}
+
+}  // namespace
+
+void klok_slag(KlokOmgeving& o) {
+    deel("klok", o, deel_klok);
+    deel("bewaking", o, deel_bewaking);
+}
+
+}  // namespace zindra::app

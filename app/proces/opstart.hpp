@@ -1,0 +1,39 @@
+// The application's start-up and its run events, as far as the shell, the log
+// and the watchdog go. Later steps (state, data file, servers, sync) hook in
+// between as they arrive.
+#pragma once
+#include "app/bureaublad/schil.hpp"
+#include "app/proces/startopties.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zindra::app {
+
+// Runs once on the main thread while the shell builds the application. The
+// options are consumed: their activation hold is released at the end, or when
+// they are dropped on a failure.
+std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties);
+
+// The shell's run events: the exit tells the watchdog to stay away; an exit
+// the shell asks for by itself is prevented; reopening shows the main window.
+void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g);
+
+// A second start of the program: the main window comes up unless it was a
+// hidden start (the watchdog, start at login).
+void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args);
+
+struct Opdrachtomgeving;
+
+// Hands the pages' commands to the dispatcher; `omgeving` outlives the shell.
+std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving);
+
+// The handlers above, wired for a shell; commands from the pages go to the
+// dispatcher with `omgeving`, which outlives the shell.
+schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& omgeving);
+
+}  // namespace zindra::app

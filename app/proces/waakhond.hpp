@@ -1,0 +1,79 @@
+// The watchdog and handover roles, the relaunch of the application, and the
+// application's record of its watchdog child.
+#pragma once
+#include "app/basis/kindproces.hpp"
+#include "app/proces/startopties.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zindra::app {
+
+// The wait before relaunch attempt n: 500 ms, 500 ms, 2 s, 5 s, 15 s, 30 s, then 60 s.
+std::chrono::milliseconds herstart_wachttijd(std::uint32_t poging);
+
+// The attempt number of the next relaunch: one more than the chain's count
+// (held at the top), or 1 after a quiet period of more than ten minutes.
+std::uint32_t volgende_poging(Herstart vorige, std::int64_t nu);
+
+// Reads the pipe until it closes and gives its last line, trimmed; "" when
+// there was none. A line that is not valid UTF-8 ends the reading.
+std::string lees_laatste_regel(int fd);
+
+// Appends "<time> INFO  <text>\n" to zindra.log in the folder; every failure is
+// passed over. Same shape as the application's own Info lines.
+void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst);
+
+// Starts the application anew from the recorded executable, detached.
+std::expected<void, std::string> herstart_app(std::span<const std::string> args, bool zichtbaar);
+
+// What the child roles need of the world; tests replace it.
+struct RolOmgeving {
+    std::function<std::int64_t()> nu;  // the system clock, ms since the Unix epoch
+    std::function<void(std::chrono::milliseconds)> slaap;
+    std::function<std::expected<void, std::string>(std::span<const std::string>, bool)> herstart;
+    static RolOmgeving echt();
+};
+
+// Both roles read their input first and end with exit status 0.
+int waakhond_rol(std::span<const std::string> args, int invoer, const RolOmgeving& omg);
+int aflossing_rol(std::span<const std::string> args, int invoer, const RolOmgeving& omg);
+
+// "--waakhond", "--herstart=teller:tijd", "--logboek=<map>".
+std::vector<std::string> waakhond_args(const std::filesystem::path& logmap, Herstart h);
+std::expected<Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h);
+
+// The application's record of its watchdog child, kept for the life of the process.
+class Waakhond {
+public:
+    using Starter = std::function<std::expected<Kind, std::string>(const std::filesystem::path&, Herstart)>;
+    Waakhond(std::filesystem::path logmap, Herstart herstart, std::optional<Kind> kind,
+             Starter starter = start_waakhond);
+
+    // The clock thread's check: a child that has gone is replaced, with the same
+    // restart values; after a failed start nothing is tried again.
+    void bewaak();
+    // The exit event: tells the child not to relaunch and lets it go.
+    void meld_stop();
+
+    std::optional<pid_t> kind_pid();
+    const std::filesystem::path& logmap() const { return logmap_; }
+    Herstart herstart() const { return herstart_; }
+
+private:
+    std::filesystem::path logmap_;
+    Herstart herstart_;
+    Starter starter_;
+    std::mutex slot_;
+    std::optional<Kind> kind_;
+};
+
+}  // namespace zindra::app

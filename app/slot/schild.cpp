@@ -1,0 +1,43 @@
+#include "app/slot/schild.hpp"
+
+#include "app/toestand/klok.hpp"
+#include "app/basis/log.hpp"
+#include "app/bureaublad/vensters.hpp"
+
+namespace zindra::app {
+
+namespace {
+constexpr std::string_view doel_log = "zindra_lib::vensters";
+}
+
+void toon_schild(schil::Schil& s, Gedeeld& g, SchildDoel doel) {
+    g.zonder_vastleggen([&](Toestand& t) { t.schild = std::move(doel); });
+    if (!s.bestaat("schild")) {
+        if (auto r = s.bouw_venster(schild_instellingen()); !r) {
+            log_fout(doel_log, "slot-venster maken mislukt: {}", r.error());
+            return;  // the target stays stored
+        }
+    }
+    meld_schild(s);
+    s.centreer("schild");
+    s.toon("schild");
+    s.focus("schild");
+    s.zet_vooraan("schild");
+}
+
+void haal_app_terug(schil::Schil& s, Gedeeld& g, bool terughalen, const AppTerughaler& terughaler) {
+    auto genomen = g.zonder_vastleggen([](Toestand& t) { return std::exchange(t.schild, std::nullopt); });
+    if (s.bestaat("schild")) s.verberg("schild");
+    if (!terughalen || !genomen || !genomen->app || !terughaler) return;
+    if (auto r = terughaler(*genomen->app); !r)
+        log_waarschuwing(doel_log, "{} terughalen mislukt: {}", genomen->app->naam, r.error());
+}
+
+void houd_mini_bij(schil::Schil& s, const Gedeeld& g) {
+    bool gewenst = g.lees([&g](const Toestand& t) {
+        return mini_gewenst(t.voorkeuren.zwevendeVlam, t.werkstaat.staat, [&g] { return klok_nu(g.context()); });
+    });
+    houd_mini_bij(s, gewenst);
+}
+
+}  // namespace zindra::app

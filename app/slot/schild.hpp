@@ -1,0 +1,26 @@
+// The lock window over a locked application or site, and the floating flame
+// following the state: the parts of the windows that read or keep state.
+#pragma once
+#include "app/toestand/gedeeld.hpp"
+#include "app/bureaublad/schil.hpp"
+#include "app/toestand/toestand.hpp"
+
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace zindra::app {
+
+// Stores the target and raises the lock window, made when needed; the window
+// fetches its new state on the event "schild".
+void toon_schild(schil::Schil& s, Gedeeld& g, SchildDoel doel);
+
+// Forgets the target and hides the lock window; with `terughalen`, brings the
+// covered application back to the front. A failure costs a warning only.
+void haal_app_terug(schil::Schil& s, Gedeeld& g, bool terughalen, const AppTerughaler& terughaler);
+
+// The floating flame after the preference and the round; the clock is read
+// only while the preference is on.
+void houd_mini_bij(schil::Schil& s, const Gedeeld& g);
+
+}  // namespace zindra::app

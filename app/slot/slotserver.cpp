@@ -1,0 +1,390 @@
+#include "app/slot/slotserver.hpp"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <expected>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/slot/actierij.hpp"
+#include "app/basis/draad.hpp"
+#include "app/basis/hartslag.hpp"
+#include "app/basis/log.hpp"
+#include "app/slot/slotpagina_bestanden.hpp"
+#include "app/slot/slotstaat.hpp"
+#include "app/slot/slotverzoek.hpp"
+
+namespace zindra::app {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view doel = "zindra_lib::slotserver";
+constexpr std::size_t max_ongelezen_lichaam = 1024;
+
+// One POST "/api/actie" on its way to a worker: the connection (taken out of
+// the acceptor's event loop), its head and the body bytes read with the head.
+struct ActieVerzoek {
+    int fd = -1;
+    Verzoekkop kop;
+    std::string gelezen;
+    std::uint64_t lengte = 0;
+
+    ActieVerzoek() = default;
+    ActieVerzoek(ActieVerzoek&& o) noexcept
+        : fd(std::exchange(o.fd, -1)), kop(std::move(o.kop)), gelezen(std::move(o.gelezen)), lengte(o.lengte) {}
+    ActieVerzoek& operator=(ActieVerzoek&&) = delete;
+    ~ActieVerzoek() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::expected<tcp::acceptor, std::string> luister(asio::io_context& io, asio::ip::address_v4 adres, std::uint16_t poort) {
+    tcp::acceptor a(io);
+    beast::error_code ec;
+    tcp::endpoint ep(adres, poort);
+    a.open(ep.protocol(), ec);
+    if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) a.bind(ep, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return std::unexpected(ec.message());
+    return a;
+}
+
+std::string met_token(std::string_view document, std::string_view token) {
+    constexpr std::string_view plek = "__GEHEIM__";
+    std::string uit;
+    uit.reserve(document.size() + token.size());
+    for (std::size_t i = 0;;) {
+        std::size_t j = document.find(plek, i);
+        uit.append(document.substr(i, j - i));
+        if (j == std::string_view::npos) break;
+        uit.append(token);
+        i = j + plek.size();
+    }
+    return uit;
+}
+
+}  // namespace
+
+struct Slotserver::Binnen {
+    Binnen(Gedeeld g, std::function<void()> o, SlotserverOpties op)
+        : gedeeld(std::move(g)), open_sleutel(std::move(o)), opties(op), rij(op.plaatsen), pauze(io) {}
+
+    // Declared before the event loop: the sessions it still holds when it is
+    // destroyed count themselves off.
+    std::size_t verbindingen = 0;  // only touched on the acceptor thread
+    Gedeeld gedeeld;
+    std::function<void()> open_sleutel;
+    SlotserverOpties opties;
+    asio::io_context io{1};
+    std::optional<tcp::acceptor> acceptor;
+    std::uint16_t poort = 0;
+    Actierij<ActieVerzoek> rij;
+    asio::steady_timer pauze;
+    std::vector<std::unique_ptr<asio::io_context>> werker_io;
+    std::vector<std::thread> werkers;
+    std::thread acceptor_draad;
+    std::atomic<bool> stoppen{false};
+    std::string laatsteAcceptFout;
+    std::chrono::steady_clock::time_point laatsteAcceptMoment{};
+
+    struct Uit {
+        std::string tekst;
+        bool sluiten = false;
+        bool overgedragen = false;
+    };
+    struct Sessie;
+
+    Uit behandel(const Verzoekkop& kop, std::string& gelezen, beast::tcp_stream& stream);
+    Uit actie_intake(const Verzoekkop& kop, std::string& gelezen, beast::tcp_stream& stream,
+                     const std::function<Uit(unsigned)>& status);
+    void accepteer();
+    void meld_acceptfout(const std::string& fout);
+    void werker(std::size_t k);
+    void handel_actie_af(ActieVerzoek& v, asio::io_context& wio);
+};
+
+// One connection on the acceptor thread: read a head (within the time limit),
+// answer, and read the next one while the connection may stay open.
+struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
+    Sessie(Binnen& b, tcp::socket s) : binnen(b), stream(std::move(s)) { ++binnen.verbindingen; }
+    ~Sessie() { --binnen.verbindingen; }
+
+    Binnen& binnen;
+    beast::tcp_stream stream;
+    std::string buffer;
+
+    void lees() {
+        stream.expires_after(binnen.opties.tijdslimiet);
+        asio::async_read_until(stream, asio::dynamic_buffer(buffer, max_kop_bytes), "\r\n\r\n",
+                               [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->kop_gelezen(ec, n); });
+    }
+
+    void kop_gelezen(beast::error_code ec, std::size_t n) {
+        if (ec) return sluit();  // gone, too slow, or a head beyond the limit
+        auto kop = lees_verzoekkop(std::string_view(buffer).substr(0, n));
+        buffer.erase(0, n);
+        if (!kop) return schrijf(maak_statusantwoord(400, true), true);
+        Uit uit;
+        if (!bewaak_slag("slotpagina", [&] { uit = binnen.behandel(*kop, buffer, stream); }))
+            return schrijf(maak_afgebroken(), true);
+        if (uit.overgedragen) return;
+        schrijf(std::move(uit.tekst), uit.sluiten);
+    }
+
+    void schrijf(std::string tekst, bool sluiten) {
+        auto t = std::make_shared<std::string>(std::move(tekst));
+        stream.expires_after(binnen.opties.tijdslimiet);
+        asio::async_write(stream, asio::buffer(*t), [self = shared_from_this(), t, sluiten](beast::error_code ec, std::size_t) {
+            // A browser that has gone is no news: nothing is logged.
+            if (ec || sluiten) return self->sluit();
+            self->lees();
+        });
+    }
+
+    void sluit() {
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream.close();
+    }
+};
+
+Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop, std::string& gelezen,
+                                                     beast::tcp_stream& stream) {
+    const std::string* cl = kop.veld("Content-Length");
+    std::optional<std::uint64_t> lengte = cl ? lees_lengte(*cl) : std::nullopt;
+    // A body we do not read leaves the connection unusable for a next request.
+    bool met_lichaam = (cl && lengte != std::uint64_t{0}) || kop.veld("Transfer-Encoding");
+    bool sluiten = !kop.houd_open() || met_lichaam;
+    auto status = [&](unsigned s) -> Uit {
+        bool ongelezen = lengte && (*lengte > max_ongelezen_lichaam || (*lengte >= 1 && wacht_op_doorgaan(kop)));
+        if (ongelezen) return {maak_overdracht(s), true};
+        return {maak_statusantwoord(s, sluiten), sluiten};
+    };
+    auto json = [&](const SlotAntwoord& a) -> Uit {
+        return {maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), false, sluiten),
+                sluiten};
+    };
+
+    if (!host_klopt(kop, poort)) return status(403);
+    std::string_view target = kop.doel;
+    std::size_t vraag = target.find('?');
+    std::string_view pad = target.substr(0, vraag);
+    std::string_view query = vraag == std::string_view::npos ? std::string_view() : target.substr(vraag + 1);
+
+    if (kop.methode == "GET") {
+        if (pad == "/slot" || pad == "/rust")
+            return {maak_antwoord(200, "text/html; charset=utf-8",
+                                  met_token(slotpagina_document(), gedeeld.context().slotTokenCel.lees()), false, sluiten),
+                    sluiten};
+        if (pad == "/api/slot") return json(beantwoord_staatvraag(gedeeld, lees_query(query)));
+        if (pad == "/nunito.woff2") return {maak_antwoord(200, "font/woff2", nunito_lettertype(), true, sluiten), sluiten};
+    } else if (kop.methode == "POST" && pad == "/api/actie") {
+        return actie_intake(kop, gelezen, stream, status);
+    }
+    return status(404);
+}
+
+Slotserver::Binnen::Uit Slotserver::Binnen::actie_intake(const Verzoekkop& kop, std::string& gelezen,
+                                                         beast::tcp_stream& stream,
+                                                         const std::function<Uit(unsigned)>& status) {
+    const std::string* cl = kop.veld("Content-Length");
+    std::optional<std::uint64_t> lengte = cl ? lees_lengte(*cl) : std::nullopt;
+    if (!lengte) return status(411);  // also a chunked body
+    if (*lengte > max_actie_bytes) return status(413);
+    ActieVerzoek v;
+    v.kop = kop;
+    v.gelezen = std::move(gelezen);
+    v.lengte = *lengte;
+    beast::error_code ec;
+    v.fd = stream.socket().release(ec);
+    if (ec) return {maak_afgebroken(), true};
+    auto terug = rij.bied_aan(std::move(v));
+    if (!terug) return {{}, true, true};
+    // Full, or no worker left: the connection comes back for the refusal.
+    stream.socket().assign(tcp::v4(), std::exchange(terug->fd, -1), ec);
+    if (ec) return {{}, true, true};
+    return status(503);
+}
+
+void Slotserver::Binnen::accepteer() {
+    acceptor->async_accept(io, [this](beast::error_code ec, tcp::socket s) {
+        if (stoppen.load()) return;
+        if (ec) {
+            meld_acceptfout(ec.message());
+            pauze.expires_after(std::chrono::milliseconds(250));
+            pauze.async_wait([this](beast::error_code) {
+                if (!stoppen.load()) accepteer();
+            });
+            return;
+        }
+        if (verbindingen < opties.max_verbindingen) {
+            std::make_shared<Sessie>(*this, std::move(s))->lees();
+        } else {
+            beast::error_code weg;
+            s.close(weg);  // more clients than a lock page ever needs
+        }
+        accepteer();
+    });
+}
+
+void Slotserver::Binnen::meld_acceptfout(const std::string& fout) {
+    std::string tekst = vul("de slotpagina kon een verbinding niet aannemen: {}", fout);
+    auto nu = std::chrono::steady_clock::now();
+    if (laatsteAcceptFout.empty() || laatsteAcceptFout != tekst ||
+        std::chrono::duration_cast<std::chrono::seconds>(nu - laatsteAcceptMoment).count() > 59) {
+        log_waarschuwing(doel, "{}", tekst);
+        laatsteAcceptFout = std::move(tekst);
+        laatsteAcceptMoment = nu;
+    }
+}
+
+namespace {
+
+// Runs one asynchronous step on a worker's own event loop until it completes;
+// the stream's time limit sees to it that it does.
+template <class Begin>
+beast::error_code doe(asio::io_context& wio, beast::tcp_stream& stream, std::chrono::milliseconds limiet, Begin begin) {
+    beast::error_code uit = asio::error::operation_aborted;
+    bool klaar = false;
+    stream.expires_after(limiet);
+    begin([&uit, &klaar](beast::error_code ec, std::size_t) {
+        uit = ec;
+        klaar = true;
+    });
+    wio.restart();
+    while (!klaar && wio.run_one() != 0) {
+    }
+    return uit;
+}
+
+}  // namespace
+
+void Slotserver::Binnen::handel_actie_af(ActieVerzoek& v, asio::io_context& wio) {
+    beast::tcp_stream stream(wio);
+    beast::error_code ec;
+    stream.socket().assign(tcp::v4(), std::exchange(v.fd, -1), ec);
+    if (ec) return;
+    auto schrijf = [&](const std::string& tekst) {
+        doe(wio, stream, opties.tijdslimiet, [&](auto klaar) { asio::async_write(stream, asio::buffer(tekst), klaar); });
+    };
+    std::size_t lengte = static_cast<std::size_t>(std::min<std::uint64_t>(v.lengte, max_actie_bytes));
+    bool gelukt = bewaak_slag("slotpagina-werker", [&] {
+        beast::error_code lees_fout;
+        if (v.gelezen.size() < lengte && wacht_op_doorgaan(v.kop)) {
+            const std::string doorgaan = "HTTP/1.1 100 Continue\r\n\r\n";
+            lees_fout = doe(wio, stream, opties.tijdslimiet,
+                            [&](auto klaar) { asio::async_write(stream, asio::buffer(doorgaan), klaar); });
+        }
+        if (!lees_fout && v.gelezen.size() < lengte) {
+            std::size_t nog = lengte - v.gelezen.size();
+            lees_fout = doe(wio, stream, opties.tijdslimiet, [&](auto klaar) {
+                asio::async_read(stream, asio::dynamic_buffer(v.gelezen), asio::transfer_exactly(nog), klaar);
+            });
+        }
+        SlotAntwoord a;
+        if (lees_fout) {
+            kern::Json f = kern::Json::object();
+            f.voeg_toe("fout", "lichaam");
+            a = {400, std::move(f)};
+        } else {
+            a = voer_actie_uit(gedeeld, std::string_view(v.gelezen).substr(0, lengte), open_sleutel);
+        }
+        schrijf(maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), false, true));
+    });
+    if (!gelukt) schrijf(maak_afgebroken());
+    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream.close();
+}
+
+void Slotserver::Binnen::werker(std::size_t k) {
+    zet_draadnaam(vul("zindra-slotpagina-werker-{}", k));
+    asio::io_context& wio = *werker_io[k];
+    while (auto v = rij.neem()) {
+        if (stoppen.load()) break;
+        bewaak_slag("slotpagina-werker", [&] { handel_actie_af(*v, wio); });
+    }
+    rij.meld_ontvanger_af();
+}
+
+Slotserver::Slotserver(std::unique_ptr<Binnen> b) : binnen_(std::move(b)) {}
+
+std::shared_ptr<Slotserver> Slotserver::start(Gedeeld gedeeld, std::function<void()> open_sleutel,
+                                              SlotserverOpties opties) {
+    auto b = std::make_unique<Binnen>(gedeeld, std::move(open_sleutel), opties);
+    std::string token = gedeeld.lees([](const Toestand& t) { return t.voorkeuren.slotToken; });
+    gedeeld.context().slotTokenCel.zet(std::move(token));
+
+    auto a = luister(b->io, opties.adres, opties.poort);
+    if (!a) a = luister(b->io, opties.adres, 0);  // the first failure is no news
+    if (!a) {
+        log_fout(doel, "de slotpagina kon niet starten: {}", a.error());
+    } else {
+        beast::error_code ec;
+        auto ep = a->local_endpoint(ec);
+        b->poort = ec ? 0 : ep.port();
+        b->acceptor.emplace(std::move(*a));
+        for (std::size_t k = 0; k < opties.werkers; ++k) {
+            b->werker_io.push_back(std::make_unique<asio::io_context>(1));
+            b->rij.meld_ontvanger();
+            try {
+                b->werkers.emplace_back([p = b.get(), k] { p->werker(k); });
+            } catch (const std::system_error& e) {
+                b->rij.meld_ontvanger_af();
+                log_fout(doel, "een werker van de slotpagina kon niet starten: {}", e.what());
+            }
+        }
+        try {
+            b->accepteer();
+            b->acceptor_draad = std::thread([p = b.get()] {
+                zet_draadnaam("zindra-slotpagina");
+                // Every handler guards its own request; this keeps the loop alive
+                // should anything else escape.
+                while (!p->stoppen.load()) {
+                    if (bewaak_slag("slotpagina", [p] { p->io.run(); })) break;
+                }
+            });
+        } catch (const std::system_error& e) {
+            log_fout(doel, "de slotpagina kon niet starten: {}", e.what());
+            b->poort = 0;
+            b->acceptor.reset();
+            b->rij.sluit();
+        }
+    }
+    std::uint16_t poort = b->poort;
+    log_info("zindra_lib", "slotpagina op poort {}", poort);
+    gedeeld.zonder_vastleggen([poort](Toestand& t) { t.slotPoort = poort; });
+    return std::shared_ptr<Slotserver>(new Slotserver(std::move(b)));
+}
+
+std::uint16_t Slotserver::poort() const { return binnen_->poort; }
+
+Slotserver::~Slotserver() {
+    Binnen& b = *binnen_;
+    b.stoppen.store(true);
+    b.io.stop();
+    if (b.acceptor_draad.joinable()) b.acceptor_draad.join();
+    // Queued actions are dropped; a worker busy with one finishes it (within
+    // the time limit) and then finds the queue closed.
+    b.rij.sluit();
+    for (auto& w : b.werkers)
+        if (w.joinable()) w.join();
+}
+
+}  // namespace zindra::app

@@ -1,0 +1,234 @@
+#include "app/slot/wachter.hpp"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include "app/bureaublad/bureau.hpp"
+#include "app/basis/draad.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/basis/hartslag.hpp"
+#include "app/toestand/klok.hpp"
+#include "app/basis/log.hpp"
+#include "app/slot/schild.hpp"
+#include "app/slot/slotadres.hpp"
+#include "app/basis/eigen_platform.hpp"
+#include "kern/kalender.hpp"
+#include "kern/site_oordeel.hpp"
+#include "platform/browser.hpp"
+#include "platform/tekst.hpp"
+
+namespace zindra::app {
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::AdresUitslag;
+using platform::LopendeApp;
+
+constexpr std::string_view doel = "zindra_lib::wachter";
+
+SchildDoel::App als_doel(const LopendeApp& a) { return {a.id, a.naam, a.pid, static_cast<std::uint8_t>(a.soort)}; }
+
+LopendeApp als_app(const SchildDoel::App& a) {
+    auto soort = a.soort <= 3 ? static_cast<platform::BrowserSoort>(a.soort) : platform::BrowserSoort::Geen;
+    return {a.id, a.naam, a.pid, soort};
+}
+
+SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, bool vangnet, std::uint8_t reden) {
+    return SchildDoel{std::move(doelwit), als_doel(app), nu, vangnet, false, reden};
+}
+
+void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
+    if (auto r = platform::verberg_app(w.bureau.werkruimte, app); !r)
+        meld_wachter(w, m, app.naam + " verbergen mislukt: " + r.error());
+}
+
+// Is the lock window's reason still there?
+bool schild_blijft(Wachter& w, const Slotbeeld& b, const SchildDoel& s) {
+    switch (s.reden) {
+        case 2: return b.dicht;
+        case 4: return s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty());
+        case 0:
+            if (!b.websites_bewaakt() || !s.app) return false;
+            return platform::lees_adres(w.bureau, als_app(*s.app)).soort == AdresUitslag::GeenToestemming;
+        default: return b.websites_bewaakt();
+    }
+}
+
+// The browsers whose tabs may not be read follow the last read; a commit
+// only when the map changes.
+void houd_toestemming_bij(Wachter& w, const LopendeApp& app, bool geen_toestemming) {
+    auto sleutel = platform::klein_unicode(app.id);
+    bool aanwezig = w.gedeeld.lees([&](const Toestand& t) { return t.toestemmingNodig.contains(sleutel); });
+    if (aanwezig == geen_toestemming) return;
+    w.gedeeld.verander([&](Toestand& t, kern::Moment) {
+        if (geen_toestemming)
+            t.toestemmingNodig[sleutel] = app.naam;
+        else
+            t.toestemmingNodig.erase(sleutel);
+    });
+}
+
+void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& browser,
+                           const Oordeel& oordeel, kern::Moment nu) {
+    auto lezing = w.bureau.tijd.monotoon();
+    auto& o = m.omleiding;
+    if (o && o->pid == browser.pid) {
+        if (lezing - o->tijd < 1500ms) return;
+        o->tijd = lezing;
+        if (o->aantal >= 3) {
+            o->aantal = 2;
+            meld_wachter(w, m, browser.naam + " laat " + oordeel.naam +
+                                   " staan terwijl die dicht hoort; de browser gaat van het scherm");
+            verberg(w, m, browser);
+            w.toon_schild(schild_voor(oordeel.naam, browser, nu, oordeel.vangnet, 4));
+            return;
+        }
+        ++o->aantal;
+    } else {
+        o = Omleiding{lezing, browser.pid, 1};
+    }
+    auto adres = w.slotpagina_adres ? w.slotpagina_adres(b, oordeel) : std::string();
+    auto r = platform::verleg_tabblad(w.bureau, browser, adres);
+    o->tijd = w.bureau.tijd.monotoon();  // a failed redirect counts as one too
+    if (!r) meld_wachter(w, m, browser.naam + " naar de slotpagina sturen mislukt: " + r.error());
+}
+
+}  // namespace
+
+std::int64_t systeemtijd_ms() {
+    auto lees = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    };
+    static const std::int64_t begin = lees();
+    return lees() - begin;
+}
+
+Slotbeeld neem_slotbeeld(const Toestand& t, kern::Moment nu) {
+    Slotbeeld b;
+    const auto& staat = t.werkstaat.staat;
+    b.dicht = !std::holds_alternative<kern::slotstand::Open>(
+        kern::slot_stand_hier(staat, t.voorkeuren.bereik, nu, t.werkstaat.tijdzone));
+    b.vangnet = staat.config.vangnet;
+    b.sites = t.bureaublad.sites;
+    for (const auto& a : eigen_apps(t.bureaublad)) b.appIds.push_back(a.id);
+    b.poort = t.slotPoort;
+    b.sleutel = t.voorkeuren.slotToken;
+    if (t.schild && !t.schild->voorbeeld) b.schild = t.schild;
+    return b;
+}
+
+void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst) {
+    auto nu = w.bureau.tijd.monotoon();
+    std::erase_if(m.gemeld, [&](const auto& e) { return nu - e.second >= 60s; });
+    if (m.gemeld.contains(tekst)) return;
+    log_waarschuwing(doel, "{}", tekst);
+    m.gemeld[tekst] = nu;
+}
+
+void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
+    auto nu = klok_nu(w.gedeeld.context());
+    auto b = w.gedeeld.lees([nu](const Toestand& t) { return neem_slotbeeld(t, nu); });
+
+    if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(true);
+    if (!b.websites_bewaakt() && !b.apps_bewaakt()) return;
+
+    auto proces = w.bureau.werkruimte.voorste();
+    auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
+    if (!voor || platform::gelijk_ascii(voor->id, "com.apple.loginwindow")) return;
+    if (voor->pid == m.eigen_pid) return;  // our own windows, the lock window among them
+
+    if (b.apps_bewaakt()) {
+        for (const auto& id : b.appIds) {
+            if (!platform::gelijk_ascii(id, voor->id)) continue;
+            verberg(w, m, *voor);
+            w.toon_schild(schild_voor(voor->naam, *voor, nu, false, 2));
+            return;
+        }
+    }
+    if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(false);
+    if (voor->soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return;
+
+    auto uitslag = platform::lees_adres(w.bureau, *voor);
+    houd_toestemming_bij(w, *voor, uitslag.soort == AdresUitslag::GeenToestemming);
+    switch (uitslag.soort) {
+        case AdresUitslag::Niets: return;
+        case AdresUitslag::GeenToestemming:
+        case AdresUitslag::Onleesbaar: {
+            std::uint8_t reden = uitslag.soort == AdresUitslag::GeenToestemming ? 0 : 1;
+            bool alleen_vangnet = !b.dicht || b.sites.empty();
+            verberg(w, m, *voor);
+            w.toon_schild(schild_voor(voor->naam, *voor, nu, alleen_vangnet, reden));
+            return;
+        }
+        case AdresUitslag::Adres: break;
+    }
+    Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
+    if (!oordeel.dicht) {
+        if (m.omleiding && m.omleiding->pid == voor->pid) m.omleiding.reset();
+        return;
+    }
+    stuur_naar_slotpagina(w, m, b, *voor, oordeel, nu);
+}
+
+void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie) {
+    Wachtergeheugen m;
+    m.eigen_pid = static_cast<std::int32_t>(::getpid());
+    for (;;) {
+        if (w->generatie.load() != generatie) {
+            log_info(doel, "een oudere wachter maakt plaats voor de nieuwe");
+            return;
+        }
+        w->gedeeld.context().hartslag.store(std::max<std::int64_t>(w->hartslag_klok(), 1));
+        try {
+            wachter_ronde(*w, m);
+        } catch (...) {
+            meld_paniek(std::current_exception());
+            log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", "wachter");
+        }
+        w->bureau.tijd.slaap(wachter_pauze);
+    }
+}
+
+void start_wachter(const std::shared_ptr<Wachter>& w) {
+    auto generatie = w->generatie.fetch_add(1) + 1;
+    w->gedeeld.context().hartslag.store(std::max<std::int64_t>(w->hartslag_klok(), 1));
+    try {
+        std::thread([w, generatie] {
+            zet_draadnaam("zindra-wachter");
+            wachter_lus(w, generatie);
+        }).detach();
+    } catch (const std::system_error& e) {
+        log_fout(doel, "de wachter kon niet starten: {}", e.what());
+    }
+}
+
+void koppel_slotpagina(Wachter& w) {
+    w.beoordeel = [](std::string_view adres, const Slotbeeld& b) {
+        auto o = kern::beoordeel_adres(adres, b.poort, b.vangnet, b.dicht, b.sites);
+        return Oordeel{o.dicht, o.soort == kern::BlokSoort::Vangnet, std::move(o.naam), std::move(o.terug)};
+    };
+    // The token comes from the context's cell, the one the server compares
+    // against, so a signed address is always one the running server accepts.
+    w.slotpagina_adres = [&ctx = w.gedeeld.context()](const Slotbeeld& b, const Oordeel& o) {
+        kern::SiteOordeel s{o.dicht, o.vangnet ? kern::BlokSoort::Vangnet : kern::BlokSoort::Slot, o.naam, o.terug};
+        return slotpagina_adres(ctx.slotTokenCel.lees(), b.poort, s);
+    };
+}
+
+std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau) {
+    auto w = std::make_shared<Wachter>(g, bureau);
+    w->toon_schild = [&s, &g](SchildDoel d) { toon_schild(s, g, std::move(d)); };
+    w->haal_app_terug = [&s, &g, terug = terughaler_van(bureau)](bool terughalen) {
+        haal_app_terug(s, g, terughalen, terug);
+    };
+    koppel_slotpagina(*w);
+    return w;
+}
+
+}  // namespace zindra::app

@@ -1,0 +1,102 @@
+// The guard: every 700 ms it looks at the frontmost application, hides a
+// locked one behind the lock window, reads the front tab of a browser and
+// sends a locked site to the lock page, and lowers a lock window whose reason
+// has gone. It reads the shared state once per round and changes only the
+// lock window's target and the browsers that lack permission.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/toestand/toestand.hpp"
+#include "platform/apps.hpp"
+#include "platform/platform.hpp"
+
+namespace zindra::schil {
+class Schil;
+}
+
+namespace zindra::app {
+
+class Gedeeld;
+
+// Milliseconds on the monotonic clock that stands still in sleep, since the
+// first reading in the process.
+std::int64_t systeemtijd_ms();
+
+// Whether a tab's address is locked, and on whose behalf.
+struct Oordeel {
+    bool dicht = false;
+    bool vangnet = false;  // on behalf of the safety net rather than the lock
+    std::string naam;
+    std::optional<std::string> terug;
+};
+
+// What one round of the guard reads from the shared state.
+struct Slotbeeld {
+    bool dicht = false;
+    bool vangnet = false;
+    std::vector<std::string> sites;
+    std::vector<std::string> appIds;
+    std::uint16_t poort = 0;
+    std::string sleutel;  // the lock page's token, to sign its address
+    std::optional<SchildDoel> schild;  // never a preview
+
+    bool websites_bewaakt() const { return vangnet || (dicht && !sites.empty()); }
+    bool apps_bewaakt() const { return dicht && !appIds.empty(); }
+};
+Slotbeeld neem_slotbeeld(const Toestand& t, kern::Moment nu);
+
+// Everything a guard reaches. The window operations and the site judgement
+// are functions so the guard can be run against a recording shell.
+struct Wachter {
+    Gedeeld& gedeeld;
+    platform::Platform& bureau;
+    std::function<void(SchildDoel)> toon_schild;
+    std::function<void(bool terughalen)> haal_app_terug;
+    std::function<Oordeel(std::string_view adres, const Slotbeeld&)> beoordeel;
+    std::function<std::string(const Slotbeeld&, const Oordeel&)> slotpagina_adres;
+    std::function<std::int64_t()> hartslag_klok = systeemtijd_ms;
+    std::atomic<std::uint64_t> generatie{0};
+};
+
+// A browser that is being sent to the lock page.
+struct Omleiding {
+    std::chrono::nanoseconds tijd{0};
+    std::int32_t pid = 0;
+    std::uint32_t aantal = 0;
+};
+
+// What one guard thread keeps between rounds.
+struct Wachtergeheugen {
+    std::int32_t eigen_pid = 0;
+    std::map<std::string, std::chrono::nanoseconds> gemeld;
+    std::optional<Omleiding> omleiding;
+};
+
+inline constexpr std::chrono::milliseconds wachter_pauze{700};
+
+// The site judgement and the signed lock-page address, from the lock's rules
+// in the round's snapshot and the token the lock-page server checks.
+void koppel_slotpagina(Wachter& w);
+
+// The guard wired to the shell, the shared state and this desktop.
+std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau);
+
+// Starts a new guard; an older one retires at its next round.
+void start_wachter(const std::shared_ptr<Wachter>& w);
+void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie);
+// One round, without the sleep.
+void wachter_ronde(Wachter& w, Wachtergeheugen& m);
+// The throttled warning: one text at most once in 60 seconds.
+void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst);
+
+}  // namespace zindra::app

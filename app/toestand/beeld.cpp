@@ -1,0 +1,264 @@
+#include "app/toestand/beeld.hpp"
+
+#include <algorithm>
+
+#include "app/basis/context.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/toestand/meestart_reden.hpp"
+#include "app/basis/eigen_platform.hpp"
+#include "kern/kalender.hpp"
+#include "kern/week.hpp"
+
+namespace zindra::app {
+
+using kern::Json;
+using kern::JsonObject;
+using kern::Moment;
+
+namespace {
+
+Json moment_of_null(const kern::OptMoment& m) { return m ? Json(*m) : Json(); }
+Json tekst_of_null(const std::optional<std::string>& t) { return t ? Json(*t) : Json(); }
+
+std::chrono::year_month_day als_ymd(const kern::Datum& d) {
+    return std::chrono::year_month_day{std::chrono::year{static_cast<int>(d.jaar)},
+                                       std::chrono::month{static_cast<unsigned>(d.maand)},
+                                       std::chrono::day{static_cast<unsigned>(d.dag)}};
+}
+
+kern::Bereik kern_bereik(Bereik b) { return b == Bereik::Ronde ? kern::Bereik::Ronde : kern::Bereik::Altijd; }
+
+const char* bijwerk_woord(BijwerkStand s) {
+    switch (s) {
+        case BijwerkStand::Onbekend: return "onbekend";
+        case BijwerkStand::Zoekt: return "zoekt";
+        case BijwerkStand::Bij: return "bij";
+        case BijwerkStand::Beschikbaar: return "beschikbaar";
+        case BijwerkStand::Ophalen: return "ophalen";
+        case BijwerkStand::Klaar: return "klaar";
+        case BijwerkStand::Installeren: return "installeren";
+    }
+    return "onbekend";
+}
+
+Json slot_stand_json(const kern::SlotStand& s) {
+    using namespace kern::slotstand;
+    if (std::holds_alternative<Open>(s)) return Json();
+    if (std::holds_alternative<Altijd>(s)) return Json(JsonObject{{"soort", "altijd"}});
+    if (auto* r = std::get_if<Ronde>(&s)) return Json(JsonObject{{"soort", "ronde"}, {"tot", r->tot}});
+    const auto& g = std::get<Gesloten>(s);
+    return Json(JsonObject{{"soort", "gesloten"}, {"open", moment_of_null(g.open)}});
+}
+
+Json blokkade_json(const kern::SleutelBlokkade& b) {
+    using namespace kern::blokkade;
+    if (std::holds_alternative<Geen>(b)) return Json();
+    if (std::holds_alternative<Kluis>(b)) return Json(JsonObject{{"soort", "kluis"}});
+    if (std::holds_alternative<VlamBrandt>(b)) return Json(JsonObject{{"soort", "vlamBrandt"}});
+    if (auto* w = std::get_if<Wachten>(&b)) return Json(JsonObject{{"soort", "wachten"}, {"tot", w->tot}});
+    return Json(JsonObject{{"soort", "nietNodig"}});
+}
+
+Json dagstats_json(const kern::DagStats& d) {
+    return Json(JsonObject{{"rounds", d.rounds},
+                           {"aborted", d.aborted},
+                           {"focusMinutes", d.focusMinutes},
+                           {"earnedMinutes", d.earnedMinutes},
+                           {"spentMinutes", d.spentMinutes},
+                           {"sleutels", d.sleutels}});
+}
+
+Json app_refs_json(const std::vector<kern::AppRef>& l) {
+    Json uit = Json::lijst();
+    for (const auto& a : l) uit.duw(Json(JsonObject{{"id", a.id}, {"naam", a.naam}}));
+    return uit;
+}
+
+}  // namespace
+
+std::string_view sync_status(const Toestand& t) {
+    if (!t.boek.koppeling) return "uit";
+    if (t.syncStand == sync_nog_niet) return "bezig";
+    if (t.syncStand == sync_mislukt) return "offline";
+    return t.liveVerbonden ? "live" : "bij";
+}
+
+Beeld maak_beeld(const Toestand& t, Moment nu, const AppContext& ctx, const AppEigenschappen& eig) {
+    const auto& ws = t.werkstaat;
+    const auto& s = ws.staat;
+    const auto& tz = ws.tijdzone;
+    Beeld b;
+    b.staat = staat_naar_json(s);
+    b.statusRegel = status_regel(s, nu);
+    b.vlamSchaal = vlam_schaal(s.streak);
+    b.vandaag = kern::dag_som_op(s.stats, nu, tz);
+    kern::Datum vandaag = kern::lokale_datum(tz, nu);
+    b.dagSleutel = kern::dag_sleutel(vandaag);
+    b.dagReeks = dag_reeks(s.stats, als_ymd(vandaag));
+    b.langsteDagReeks = langste_dag_reeks(s.stats);
+    b.besteDag = beste_dag(s.stats);
+    b.totaalFocusMinuten = totaal_focus_minuten(s.stats);
+    b.scrollActief = s.scrollEndsAt && *s.scrollEndsAt > nu;
+    b.pauzeActief = s.pauseEndsAt && *s.pauseEndsAt > nu;
+    b.tegoedMinuten = s.tegoedSeconds / 60;
+    b.verdientTegoed = s.config.slotModus == kern::slot_verdienen;
+    b.haardBekend = s.knownRoles.contains("haard");
+    b.chipsInGebruik = !s.knownRoles.empty();
+    b.handmatig = !s.config.strictChips || s.knownRoles.empty();
+
+    b.slot.reden = kern::slot_stand(s, nu, tz);
+    b.slot.hier = kern::slot_stand_hier(s, kern_bereik(t.voorkeuren.bereik), nu, tz);
+    b.slot.kluisDicht = kern::kluis_is_dicht(s, nu, tz);
+    b.slot.sleutelBlokkade = kern::sleutel_blokkade(s, nu, tz);
+    b.slot.sommenVoorSleutel = kern::sommen_voor_sleutel(b.vandaag.sleutels);
+    b.slot.lopendTijdvakEinde = kern::lopend_tijdvak_einde(s.config.tijdvakken, nu, tz);
+    b.slot.volgendTijdvakStart = kern::volgend_tijdvak_start(s.config.tijdvakken, nu, tz);
+    b.slot.vangnetActief = s.config.vangnet;
+
+    b.week = kern::maak_week(s, nu, tz);
+
+    b.bureaublad = t.bureaublad;
+    for (const auto& [id, naam] : t.toestemmingNodig) b.toestemmingNodig.push_back(naam);
+    b.voorkeuren = t.voorkeuren;
+    b.voorkeuren.slotToken.clear();
+
+    b.sync.gekoppeld = t.boek.koppeling.has_value();
+    b.sync.status = sync_status(t);
+    b.sync.apparaten = t.boek.apparaten;
+    b.sync.laatsteSync = t.boek.laatsteSync;
+    b.sync.wachtend = static_cast<std::int64_t>(t.boek.wachtrij.size());
+    if (t.verzoek) b.sync.verzoek = VerzoekBeeld{t.verzoek->code, t.verzoek->verloopt};
+
+    b.versie = std::string(ctx.app_versie());
+    b.vanSchijfkopie = eig.vanSchijfkopie;
+    b.klokVerschil = ctx.klokVerschil.load();
+    b.systeemvak = ctx.systeemvak.load();
+    if (auto r = meestart_reden(s, nu)) b.meestartenVast = std::string(*r);
+
+    b.bijwerken.kan = eig.kanBijwerken;
+    b.bijwerken.zelf = eig.bundelSchrijfbaar;
+    b.bijwerken.pagina = eig.pagina;
+    b.bijwerken.stand = t.bijwerken;
+    switch (waarom_vast(ws, nu)) {
+        case vast_ronde: b.bijwerken.vast = "Bijwerken kan na je ronde"; break;
+        case vast_kluis: b.bijwerken.vast = "Bijwerken kan als de kluis open is"; break;
+        default: break;
+    }
+    return b;
+}
+
+void sorteer_sleutels(Json& w) {
+    if (w.is_lijst()) {
+        for (auto& e : w.als_lijst()) sorteer_sleutels(e);
+    } else if (w.is_object()) {
+        auto& o = w.als_object();
+        for (auto& [k, v] : o) sorteer_sleutels(v);
+        std::stable_sort(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+}
+
+Json beeld_naar_json(const Beeld& b) {
+    Json slot(JsonObject{
+        {"reden", slot_stand_json(b.slot.reden)},
+        {"hier", slot_stand_json(b.slot.hier)},
+        {"kluisDicht", b.slot.kluisDicht},
+        {"sleutelBlokkade", blokkade_json(b.slot.sleutelBlokkade)},
+        {"sommenVoorSleutel", b.slot.sommenVoorSleutel},
+        {"lopendTijdvakEinde", moment_of_null(b.slot.lopendTijdvakEinde)},
+        {"volgendTijdvakStart", moment_of_null(b.slot.volgendTijdvakStart)},
+        {"vangnetActief", b.slot.vangnetActief},
+    });
+
+    Json sites = Json::lijst();
+    for (const auto& r : b.bureaublad.sites) sites.duw(Json(r));
+    Json bureaublad(JsonObject{{"sites", std::move(sites)},
+                               {"appsMacos", app_refs_json(b.bureaublad.macos)},
+                               {"appsWindows", app_refs_json(b.bureaublad.windows)},
+                               {"appsLinux", app_refs_json(b.bureaublad.linux)}});
+
+    Json toestemming = Json::lijst();
+    for (const auto& n : b.toestemmingNodig) toestemming.duw(Json(n));
+
+    const auto& v = b.voorkeuren;
+    Json voorkeuren(JsonObject{{"bereik", bereik_woord(v.bereik)},
+                               {"ingewerkt", v.ingewerkt},
+                               {"apparaatNaam", v.apparaatNaam},
+                               {"tijdInMenubalk", v.tijdInMenubalk},
+                               {"zwevendeVlam", v.zwevendeVlam},
+                               {"meldingen", v.meldingen},
+                               {"sneltoets", v.sneltoets}});
+
+    Json apparaten = Json::lijst();
+    for (const auto& a : b.sync.apparaten)
+        apparaten.duw(Json(JsonObject{{"id", a.id},
+                                      {"naam", a.naam},
+                                      {"platform", a.platform},
+                                      {"gezien", a.gezien},
+                                      {"live", a.live},
+                                      {"ik", a.ik}}));
+    Json verzoek;
+    if (b.sync.verzoek) verzoek = Json(JsonObject{{"code", b.sync.verzoek->code}, {"verloopt", b.sync.verzoek->verloopt}});
+    Json sync(JsonObject{{"gekoppeld", b.sync.gekoppeld},
+                         {"status", b.sync.status},
+                         {"apparaten", std::move(apparaten)},
+                         {"laatsteSync", moment_of_null(b.sync.laatsteSync)},
+                         {"wachtend", b.sync.wachtend},
+                         {"verzoek", std::move(verzoek)}});
+
+    Json app(JsonObject{{"versie", b.versie},
+                        {"platform", eigen_platform},
+                        {"systeemvak", b.systeemvak},
+                        {"proef", false},
+                        {"vanSchijfkopie", b.vanSchijfkopie},
+                        {"klokVerschil", b.klokVerschil}});
+
+    const auto& w = b.bijwerken;
+    Json bijwerken(JsonObject{{"kan", w.kan},
+                              {"zelf", w.zelf},
+                              {"pagina", w.pagina},
+                              {"stand", bijwerk_woord(w.stand.stand)},
+                              {"versie", tekst_of_null(w.stand.versie)},
+                              {"nieuw", tekst_of_null(w.stand.nieuw)},
+                              {"procent", w.stand.procent ? Json(*w.stand.procent) : Json()},
+                              {"fout", tekst_of_null(w.stand.fout)},
+                              {"gekeken", moment_of_null(w.stand.gekeken)},
+                              {"vast", tekst_of_null(w.vast)}});
+
+    Json beste;
+    if (b.besteDag)
+        beste = Json(JsonObject{
+            {"dag", b.besteDag->dag}, {"rondes", b.besteDag->rondes}, {"focusMinuten", b.besteDag->focusMinuten}});
+
+    Json uit(JsonObject{
+        {"staat", b.staat},
+        {"statusRegel", b.statusRegel},
+        {"vlamSchaal", b.vlamSchaal},
+        {"vandaag", dagstats_json(b.vandaag)},
+        {"dagSleutel", b.dagSleutel},
+        {"dagReeks", b.dagReeks},
+        {"langsteDagReeks", b.langsteDagReeks},
+        {"besteDag", std::move(beste)},
+        {"totaalFocusMinuten", b.totaalFocusMinuten},
+        {"scrollActief", b.scrollActief},
+        {"pauzeActief", b.pauzeActief},
+        {"tegoedMinuten", b.tegoedMinuten},
+        {"verdientTegoed", b.verdientTegoed},
+        {"haardBekend", b.haardBekend},
+        {"chipsInGebruik", b.chipsInGebruik},
+        {"handmatig", b.handmatig},
+        {"slot", std::move(slot)},
+        {"week", kern::week_json(b.week)},
+        {"bureaublad", std::move(bureaublad)},
+        {"apps", app_refs_json(eigen_apps(b.bureaublad))},
+        {"toestemmingNodig", std::move(toestemming)},
+        {"voorkeuren", std::move(voorkeuren)},
+        {"sync", std::move(sync)},
+        {"app", std::move(app)},
+        {"meestartenVast", tekst_of_null(b.meestartenVast)},
+        {"bijwerken", std::move(bijwerken)},
+    });
+    sorteer_sleutels(uit);
+    return uit;
+}
+
+}  // namespace zindra::app

@@ -1,0 +1,107 @@
+// The view model: everything the interface renders, built from the shared
+// state at a moment and sent whole as the event "beeld". Derived data only:
+// building it changes nothing. The lock-page token, the sync token and the
+// join secret never enter it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/toestand/beeld_cijfers.hpp"
+#include "app/toestand/toestand.hpp"
+#include "kern/boek.hpp"
+#include "kern/json.hpp"
+#include "kern/staat.hpp"
+#include "kern/week.hpp"
+
+namespace zindra::app {
+
+class AppContext;
+
+// What the process knows about itself for the view model, fixed at start-up.
+struct AppEigenschappen {
+    bool vanSchijfkopie = false;     // runs from a disk image or a translocated copy
+    bool kanBijwerken = false;       // an update source, its own bundle, not from a disk image
+    bool bundelSchrijfbaar = false;  // it can replace its own bundle
+    std::string pagina;              // the download address shown to the user
+};
+
+struct SlotBeeld {
+    kern::SlotStand reden;
+    kern::SlotStand hier;
+    bool kluisDicht = false;
+    kern::SleutelBlokkade sleutelBlokkade;
+    std::int64_t sommenVoorSleutel = 0;
+    kern::OptMoment lopendTijdvakEinde;
+    kern::OptMoment volgendTijdvakStart;
+    bool vangnetActief = false;
+};
+
+struct VerzoekBeeld {
+    std::string code;
+    kern::Moment verloopt = 0;
+};
+
+struct SyncBeeld {
+    bool gekoppeld = false;
+    std::string status;  // "uit", "bezig", "offline", "live", "bij"
+    std::vector<kern::Apparaat> apparaten;
+    kern::OptMoment laatsteSync;
+    std::int64_t wachtend = 0;
+    std::optional<VerzoekBeeld> verzoek;
+};
+
+struct BijwerkBeeld {
+    bool kan = false;
+    bool zelf = false;
+    std::string pagina;
+    Bijwerken stand;
+    std::optional<std::string> vast;
+};
+
+struct Beeld {
+    kern::Json staat;  // the state in its stored form
+    std::string statusRegel;
+    double vlamSchaal = 0.7;
+    kern::DagStats vandaag;
+    std::string dagSleutel;
+    std::int64_t dagReeks = 0;
+    std::int64_t langsteDagReeks = 0;
+    std::optional<BesteDag> besteDag;
+    std::int64_t totaalFocusMinuten = 0;
+    bool scrollActief = false;
+    bool pauzeActief = false;
+    std::int64_t tegoedMinuten = 0;
+    bool verdientTegoed = false;
+    bool haardBekend = false;
+    bool chipsInGebruik = false;
+    bool handmatig = true;
+    SlotBeeld slot;
+    std::vector<kern::WeekDag> week;
+    kern::Bureaublad bureaublad;
+    std::vector<std::string> toestemmingNodig;  // display names, in identifier order
+    Voorkeuren voorkeuren;                      // the token is left empty
+    SyncBeeld sync;
+    std::string versie;
+    bool vanSchijfkopie = false;
+    std::int64_t klokVerschil = 0;
+    bool systeemvak = true;  // the desktop shows tray items
+    std::optional<std::string> meestartenVast;
+    BijwerkBeeld bijwerken;
+};
+
+Beeld maak_beeld(const Toestand& t, kern::Moment nu, const AppContext& ctx, const AppEigenschappen& eig);
+
+// The JSON object, its members sorted by key at every level. Building the
+// value cannot fail; the text of it is what the commit compares.
+kern::Json beeld_naar_json(const Beeld& b);
+
+// Sorts the members of every object, at every level, by their key's bytes.
+void sorteer_sleutels(kern::Json& w);
+
+// The status word of the sync part.
+std::string_view sync_status(const Toestand& t);
+
+}  // namespace zindra::app

@@ -1,0 +1,70 @@
+// Everything the commit sends out of the process, behind narrow interfaces:
+// events to the windows, system notifications, the menu-bar item, start at
+// login and the sync's wake-up. The shell supplies the real ones; tests and
+// the test host supply recording ones.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/toestand/menubalk_stand.hpp"
+
+namespace zindra::app {
+
+class Afgifte;
+
+// Events to every window. `payload` is the JSON text.
+class Vensters {
+public:
+    virtual ~Vensters() = default;
+    virtual void zend(std::string_view naam, const std::string& payload) = 0;
+};
+
+// System notifications; showing one may wait on the notification daemon.
+class Meldingen {
+public:
+    virtual ~Meldingen() = default;
+    // False, with the cause, when it could not be shown.
+    virtual bool toon(const std::string& titel, const std::string& tekst, std::string& oorzaak) = 0;
+};
+
+// The menu-bar item: applies the differences between two states on the main
+// thread.
+class Menubalk {
+public:
+    virtual ~Menubalk() = default;
+    virtual void pas_toe(const MenubalkStand& nieuw, const std::optional<MenubalkStand>& oud) = 0;
+};
+
+// Start at login: turns it on when it is off (and the copy may start at login
+// at all). May wait on the system.
+class Meestarten {
+public:
+    virtual ~Meestarten() = default;
+    virtual void zet_aan() = 0;
+};
+
+// The sync task's wake-up signal; never blocks.
+class SyncWekker {
+public:
+    virtual ~SyncWekker() = default;
+    virtual void wek() = 0;
+};
+
+// What the commit reaches. Absent parts are skipped: before the shell has a
+// menu-bar item or the sync client exists, the commit simply leaves them out.
+// Work for windows and the menu bar goes through `snel`; notifications and
+// start at login, which may hang on a daemon, through `traag`, so a slow
+// notification never holds up the view model. Both may be the same.
+struct Buitenwereld {
+    Vensters* vensters = nullptr;
+    Meldingen* meldingen = nullptr;
+    Menubalk* menubalk = nullptr;
+    Meestarten* meestarten = nullptr;
+    SyncWekker* sync = nullptr;
+    Afgifte* snel = nullptr;
+    Afgifte* traag = nullptr;
+};
+
+}  // namespace zindra::app

@@ -1,0 +1,69 @@
+#include "app/toestand/gedeeld.hpp"
+
+#include <algorithm>
+
+#include "kern/kalender.hpp"
+#include "kern/vlam.hpp"
+
+namespace zindra::app {
+
+void Gedeeld::rond_af(kern::Moment nu) {
+    Toestand& t = kern_->toestand;
+    AppContext& ctx = kern_->ctx;
+    // After the operation, so a link or unlink made by it is seen by the tick
+    // and the commit of the same pass.
+    bool gekoppeld = t.boek.koppeling.has_value();
+    t.werkstaat.gekoppeld = gekoppeld;
+    ctx.gekoppeld.store(gekoppeld);
+    if (!gekoppeld) ctx.klokVerschil.store(0);
+    kern::tik(t.werkstaat, nu);
+    kern_->vastlegger.leg_vast(t, nu);
+}
+
+std::uint8_t waarom_vast(const kern::Werkstaat& ws, kern::Moment nu) {
+    const kern::Staat& s = ws.staat;
+    if (s.phase == kern::Fase::Burning && s.roundEndsAt && nu < *s.roundEndsAt) return vast_ronde;
+    if (kern::kluis_is_dicht(s, nu, ws.tijdzone)) return vast_kluis;
+    return vast_niets;
+}
+
+bool verzilver_plak_nu(Gedeeld& g) {
+    return g.verander([](Toestand& t, kern::Moment nu) {
+        auto uit = kern::verzilver_plak(t.werkstaat, nu);
+        return std::holds_alternative<kern::plak::Geopend>(uit) || std::holds_alternative<kern::plak::AlOpen>(uit);
+    });
+}
+
+bool ontsteek_nu(Gedeeld& g) {
+    return g.verander([](Toestand& t, kern::Moment nu) {
+        const kern::Staat& s = t.werkstaat.staat;
+        bool chips_beslissen = !s.knownRoles.empty() && s.config.strictChips;
+        return !chips_beslissen && t.bijwerken.stand != BijwerkStand::Installeren && kern::ontsteek(t.werkstaat, nu);
+    });
+}
+
+bool annuleer_verzoek_bij_kluis(Gedeeld& g) {
+    return g.verander([](Toestand& t, kern::Moment nu) {
+        bool dicht = kern::kluis_is_dicht(t.werkstaat.staat, nu, t.werkstaat.tijdzone);
+        if (dicht) t.verzoek.reset();
+        return dicht;
+    });
+}
+
+void zet_live_stand(Gedeeld& g, bool verbonden) {
+    g.verander([verbonden](Toestand& t, kern::Moment) { t.liveVerbonden = verbonden; });
+}
+
+void vergeet_browsers(Gedeeld& g, const std::vector<std::string>& namen) {
+    auto bekend = [&](const Toestand& t) {
+        return std::any_of(namen.begin(), namen.end(), [&](const std::string& n) { return t.toestemmingNodig.contains(n); });
+    };
+    // Look first, so a guard round that has nothing to forget commits nothing;
+    // the lock is not held between the look and the road.
+    if (!g.lees(bekend)) return;
+    g.verander([&](Toestand& t, kern::Moment) {
+        for (const auto& n : namen) t.toestemmingNodig.erase(n);
+    });
+}
+
+}  // namespace zindra::app

@@ -1,0 +1,103 @@
+// The one shared state of the running application and the road every change
+// takes: lock, read the clock once, run the operation, refresh the link flag,
+// tick, commit, unlock. Commands, the clock thread, the guard, the lock-page
+// workers and the sync tasks all change the state only through `verander`.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "app/basis/context.hpp"
+#include "app/toestand/klok.hpp"
+#include "app/toestand/toestand.hpp"
+
+namespace zindra::app {
+
+// The commit that ends every change, under the lock, with the change's moment.
+// It reports its own failures and never undoes the change.
+class Vastlegger {
+public:
+    virtual ~Vastlegger() = default;
+    virtual void leg_vast(Toestand& toestand, kern::Moment nu) = 0;
+};
+
+// A cloneable handle to one lock around one Toestand. An exception inside an
+// operation leaves through `verander` with the lock released (the state as the
+// operation left it, and usable); it is caught and logged at the top of the
+// thread or task that took the road.
+class Gedeeld {
+public:
+    Gedeeld(Toestand toestand, AppContext& ctx, Vastlegger& vastlegger)
+        : kern_(std::make_shared<Kern>(std::move(toestand), ctx, vastlegger)) {}
+
+    AppContext& context() const { return kern_->ctx; }
+
+    // The change road. `op(Toestand&, Moment nu)`; its result is handed back
+    // after the lock is released. A refusal is a result like any other: the
+    // tick and the commit still run.
+    template <class Op>
+    auto verander(Op&& op) -> std::invoke_result_t<Op&, Toestand&, kern::Moment> {
+        using R = std::invoke_result_t<Op&, Toestand&, kern::Moment>;
+        std::unique_lock slot(kern_->slot);
+        kern::Moment nu = klok_nu(kern_->ctx);
+        if constexpr (std::is_void_v<R>) {
+            op(kern_->toestand, nu);
+            rond_af(nu);
+        } else {
+            R uit = op(kern_->toestand, nu);
+            rond_af(nu);
+            slot.unlock();
+            return uit;
+        }
+    }
+
+    // Reading without changing: only the lock.
+    template <class F>
+    auto lees(F&& f) const -> std::invoke_result_t<F&, const Toestand&> {
+        std::lock_guard slot(kern_->slot);
+        return f(static_cast<const Toestand&>(kern_->toestand));
+    }
+
+    // A change that is not saved, shown or synced (the lock window's target):
+    // under the lock, without tick or commit.
+    template <class F>
+    auto zonder_vastleggen(F&& f) -> std::invoke_result_t<F&, Toestand&> {
+        std::lock_guard slot(kern_->slot);
+        return f(kern_->toestand);
+    }
+
+private:
+    struct Kern {
+        Kern(Toestand t, AppContext& c, Vastlegger& v) : toestand(std::move(t)), ctx(c), vastlegger(v) {}
+        mutable std::mutex slot;
+        Toestand toestand;
+        AppContext& ctx;
+        Vastlegger& vastlegger;
+    };
+
+    // Steps after the operation: link flag, tick, commit.
+    void rond_af(kern::Moment nu);
+
+    std::shared_ptr<Kern> kern_;
+};
+
+// Why a loosening step must wait: 0 a round burns, 1 the vault is closed,
+// 2 nothing. Callers word their own refusal.
+enum WaaromVast : std::uint8_t { vast_ronde = 0, vast_kluis = 1, vast_niets = 2 };
+std::uint8_t waarom_vast(const kern::Werkstaat& ws, kern::Moment nu);
+
+// Small operations that take the road on behalf of other threads.
+bool verzilver_plak_nu(Gedeeld& g);
+// True when it lit the flame.
+bool ontsteek_nu(Gedeeld& g);
+bool annuleer_verzoek_bij_kluis(Gedeeld& g);
+void zet_live_stand(Gedeeld& g, bool verbonden);
+// Forgets browsers that lacked permission; commits nothing when none of the
+// names is known.
+void vergeet_browsers(Gedeeld& g, const std::vector<std::string>& namen);
+
+}  // namespace zindra::app

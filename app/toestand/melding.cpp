@@ -1,0 +1,33 @@
+#include "app/toestand/melding.hpp"
+
+#include "app/toestand/gedeeld.hpp"
+#include "app/basis/log.hpp"
+
+namespace zindra::app {
+
+namespace {
+constexpr std::string_view doel_kern = "zindra_lib::kern";
+}
+
+void toon_melding(Meldingen* m, const std::string& titel, const std::string& tekst, bool proef) {
+    if (proef) {
+        log_info(doel_kern, "melding (niet getoond, proefexemplaar): {}: {}", titel, tekst);
+        return;
+    }
+    if (!m) return;
+    std::string oorzaak;
+    if (!m->toon(titel, tekst, oorzaak)) log_waarschuwing(doel_kern, "melding tonen mislukt: {}", oorzaak);
+}
+
+std::optional<std::string> terugkeer_melding(const Gedeeld& g) {
+    return g.lees([&g](const Toestand& t) -> std::optional<std::string> {
+        if (!t.voorkeuren.meldingen) return std::nullopt;
+        switch (waarom_vast(t.werkstaat, klok_nu(g.context()))) {
+            case vast_ronde: return "Stoppen kan na je ronde.";
+            case vast_kluis: return "Stoppen kan als de kluis open is.";
+            default: return std::nullopt;
+        }
+    });
+}
+
+}  // namespace zindra::app

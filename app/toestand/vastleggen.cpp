@@ -1,0 +1,166 @@
+#include "app/toestand/vastleggen.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "app/basis/afgifte.hpp"
+#include "app/basis/log.hpp"
+#include "app/toestand/melding.hpp"
+#include "kern/reken.hpp"
+#include "kern/secties.hpp"
+
+namespace zindra::app {
+
+using kern::Json;
+using kern::JsonObject;
+using kern::Moment;
+
+namespace {
+
+constexpr std::string_view doel_kern = "zindra_lib::kern";
+constexpr std::string_view doel_opslag = "zindra_lib::opslag";
+constexpr std::int64_t schrijf_log_afstand = 60'000;
+
+constexpr const char* wek_secties[] = {"sessie", "scroll", "config", "sleutel", "vangnet", "bureaublad"};
+
+template <class... F>
+struct Bezoeker : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+AppVastlegger::AppVastlegger(AppContext& ctx, Buitenwereld wereld, AppEigenschappen eigenschappen,
+                             Bestandsdiensten& diensten)
+    : ctx_(ctx), wereld_(wereld), eig_(std::move(eigenschappen)), diensten_(diensten) {}
+
+void AppVastlegger::zend(std::string_view naam, std::string payload) {
+    if (!wereld_.vensters || !wereld_.snel) return;
+    Vensters* v = wereld_.vensters;
+    wereld_.snel->geef_af([v, n = std::string(naam), p = std::move(payload)] { v->zend(n, p); });
+}
+
+void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
+    auto& ws = t.werkstaat;
+
+    // 1. Effects, in queue order.
+    bool schone_lei = false;
+    auto gevolgen = std::exchange(ws.gevolgen, {});
+    for (auto& g : gevolgen) {
+        std::visit(Bezoeker{
+                       [&](kern::Bericht& b) {
+                           zend("bericht", kern::json_schrijf(Json(JsonObject{
+                                               {"tekst", std::move(b.tekst)}, {"stijl", kern::stijl_woord(b.stijl)}})));
+                       },
+                       [&](kern::Feest& f) {
+                           zend("viering", kern::json_schrijf(Json(JsonObject{{"rondesVandaag", f.rondesVandaag},
+                                                                              {"doel", f.doel},
+                                                                              {"verdiendeMinuten", f.verdiendeMinuten},
+                                                                              {"doelGehaald", f.doelGehaald},
+                                                                              {"langePauze", f.langePauze}})));
+                       },
+                       [&](kern::Melding& m) {
+                           if (!t.voorkeuren.meldingen || !wereld_.meldingen || !wereld_.traag) return;
+                           Meldingen* md = wereld_.meldingen;
+                           wereld_.traag->geef_af([md, titel = std::move(m.titel), tekst = std::move(m.tekst)] {
+                               toon_melding(md, titel, tekst);
+                           });
+                       },
+                       [&](kern::SchoneLei&) { schone_lei = true; },
+                   },
+                   g);
+    }
+
+    // 2. A clean slate wipes the group's shared data at the next sync.
+    if (schone_lei && t.boek.koppeling) {
+        t.boek.wachtrij.clear();
+        t.boek.server = kern::ServerStand{};
+        t.boek.wisGepland = true;
+    }
+
+    // 3. Facts go to the sync queue while linked and are dropped otherwise.
+    auto feiten = std::exchange(ws.feiten, {});
+    if (t.boek.koppeling)
+        for (auto& f : feiten) t.boek.wachtrij.push_back(std::move(f));
+
+    // 4. The view model, only when its text changed.
+    std::string beeld = kern::json_schrijf(beeld_naar_json(maak_beeld(t, nu, ctx_, eig_)));
+    if (beeld != t.laatsteBeeld) {
+        t.laatsteBeeld = beeld;
+        zend("beeld", std::move(beeld));
+    }
+
+    // 5. The data file and its backup, only when their text changed.
+    schrijf_opslag(t, nu);
+
+    // 6. The menu bar, only when what it shows changed.
+    if (wereld_.menubalk && wereld_.snel) {
+        MenubalkStand nieuw = bereken_menubalk(t, nu, eig_);
+        if (auto oud = menubalk_.vervang(nieuw)) {
+            Menubalk* mb = wereld_.menubalk;
+            wereld_.snel->geef_af([mb, nieuw = std::move(nieuw), oud = std::move(*oud)] { mb->pas_toe(nieuw, oud); });
+        }
+    }
+
+    // 7. Start at login, once per start of a need.
+    const auto& c = ws.staat.config;
+    bool nodig = c.vangnet || (c.slotModus == kern::slot_schema && c.uitweg == kern::Uitweg::Kluis);
+    if (nodig && !t.meestartenGezet && wereld_.meestarten && wereld_.traag) {
+        Meestarten* ms = wereld_.meestarten;
+        wereld_.traag->geef_af([ms] { ms->zet_aan(); });
+    }
+    t.meestartenGezet = nodig;
+
+    // 8. Wake the sync when there is something to send.
+    wek_sync_als_nodig(t, nu);
+}
+
+void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
+    std::string tekst = opslag_tekst(t);
+    if (tekst == t.laatsteOpslag) return;
+
+    if (auto r = schrijf_veilig(t.paden.hoofdpad, tekst, diensten_); !r) {
+        std::string oorzaak = r.error().message();
+        if (oorzaak != laatsteSchrijfFout_ || kern::min_sat(nu, laatsteSchrijfLog_) >= schrijf_log_afstand) {
+            log_fout(doel_kern, "bewaren mislukt: {}", oorzaak);
+            laatsteSchrijfFout_ = std::move(oorzaak);
+            laatsteSchrijfLog_ = nu;
+        }
+        return;  // laatsteOpslag stays: the next commit tries again
+    }
+    laatsteSchrijfFout_.clear();
+
+    if (t.paden.reservepad) {
+        if (auto r = schrijf_veilig(*t.paden.reservepad, tekst, diensten_); r) {
+            ctx_.reserveWaarschuwing.store(false);
+        } else if (!ctx_.reserveWaarschuwing.exchange(true)) {
+            log_waarschuwing(doel_opslag, "de reservekopie bijwerken mislukt: {}", r.error().message());
+        }
+    }
+    t.laatsteOpslag = std::move(tekst);
+}
+
+void AppVastlegger::wek_sync_als_nodig(Toestand& t, Moment nu) {
+    if (!t.boek.koppeling) return;
+    auto wek = [&] {
+        if (wereld_.sync) wereld_.sync->wek();
+    };
+    const auto& s = t.werkstaat.staat;
+    if (s.config.vangnet && s.vangnetUitVanaf && *s.vangnetUitVanaf <= nu &&
+        kern::min_sat(nu, t.vangnetGewekt) >= vangnet_wek_afstand) {
+        t.vangnetGewekt = nu;
+        wek();
+        return;
+    }
+    if (t.boek.wisGepland || !t.boek.wachtrij.empty()) {
+        wek();
+        return;
+    }
+    for (const char* sectie : wek_secties)
+        if (kern::sectie_gewijzigd(t.boek.basis, sectie, s, t.bureaublad, nu)) {
+            wek();
+            return;
+        }
+}
+
+}  // namespace zindra::app

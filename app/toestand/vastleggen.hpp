@@ -1,0 +1,49 @@
+// The commit that ends every change on the road, under the state lock: the
+// core's effects become messages, celebrations and notifications, new facts
+// move into the sync queue, the view model goes out when its text changed,
+// the data file and its backup are written when their text changed, the menu
+// bar is brought up to date, start at login is turned on when a lock must
+// survive a restart, and the sync is woken when there is something to send.
+// Everything that may wait is handed off; only the file writes happen under
+// the lock.
+#pragma once
+
+#include <string>
+
+#include "app/toestand/beeld.hpp"
+#include "app/toestand/buitenwereld.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/toestand/menubalk_stand.hpp"
+#include "app/opslag/opslag.hpp"
+
+namespace zindra::app {
+
+class AppVastlegger final : public Vastlegger {
+public:
+    AppVastlegger(AppContext& ctx, Buitenwereld wereld, AppEigenschappen eigenschappen = {},
+                  Bestandsdiensten& diensten = echte_bestandsdiensten());
+
+    void leg_vast(Toestand& t, kern::Moment nu) override;
+
+    const AppEigenschappen& eigenschappen() const { return eig_; }
+    const MenubalkGeheugen& menubalk() const { return menubalk_; }
+
+private:
+    void zend(std::string_view naam, std::string payload);
+    void schrijf_opslag(Toestand& t, kern::Moment nu);
+    void wek_sync_als_nodig(Toestand& t, kern::Moment nu);
+
+    AppContext& ctx_;
+    Buitenwereld wereld_;
+    AppEigenschappen eig_;
+    Bestandsdiensten& diensten_;
+    MenubalkGeheugen menubalk_;
+    // A failing data-file write is retried by every commit but logged only
+    // when its cause changes or a minute has passed. Touched under the lock.
+    std::string laatsteSchrijfFout_;
+    kern::Moment laatsteSchrijfLog_ = 0;
+};
+
+inline constexpr std::int64_t vangnet_wek_afstand = 20'000;  // ms
+
+}  // namespace zindra::app

@@ -1,0 +1,167 @@
+#include "app/bureaublad/xdg_meestarten.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/app/hulp/tijdelijk.hpp"
+
+using namespace zindra::app;
+namespace fs = std::filesystem;
+using zindra::proef::TijdelijkeMap;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+struct Omgevingswaarde {
+    std::string naam;
+    std::optional<std::string> oud;
+    Omgevingswaarde(std::string n, const char* waarde) : naam(std::move(n)) {
+        if (const char* o = std::getenv(naam.c_str())) oud = o;
+        if (waarde)
+            ::setenv(naam.c_str(), waarde, 1);
+        else
+            ::unsetenv(naam.c_str());
+    }
+    ~Omgevingswaarde() {
+        if (oud)
+            ::setenv(naam.c_str(), oud->c_str(), 1);
+        else
+            ::unsetenv(naam.c_str());
+    }
+};
+
+}  // namespace
+
+TEST(ExecRegel, QuotesWhatTheLauncherWouldSplitAndReadsBackTheSameArguments) {
+    struct Geval {
+        std::string pad;
+        std::string regel;  // empty: only the round trip is checked
+    };
+    const Geval gevallen[] = {
+        {"/usr/bin/zindra", "/usr/bin/zindra --verborgen"},
+        {"/home/an/Mijn programma's/zindra", "\"/home/an/Mijn programma's/zindra\" --verborgen"},
+        // A backslash in a quoted argument takes four in the file; '%' is doubled.
+        {"/a b/$x\\y%", "\"/a b/\\\\$x\\\\\\\\y%%\" --verborgen"},
+        {"/opt/100%/zindra", "/opt/100%%/zindra --verborgen"},
+        {"/t/\"aan\"`tik`;&|<>~*?#()/z", ""},
+        {"/t/tab\there/z", ""},
+        {"/t/regel\nnieuw/z", ""},
+        {"/t/ü €/z", ""},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.pad);
+        auto regel = exec_regel({g.pad, "--verborgen"});
+        ASSERT_TRUE(regel) << regel.error();
+        if (!g.regel.empty()) {
+            EXPECT_EQ(*regel, g.regel);
+        }
+        EXPECT_EQ(regel->find('\n'), std::string::npos);
+        auto terug = lees_exec(*regel);
+        ASSERT_TRUE(terug);
+        EXPECT_EQ(*terug, (std::vector<std::string>{g.pad, "--verborgen"}));
+    }
+    EXPECT_FALSE(exec_regel({"/t/\xff/z"}));   // not UTF-8
+    EXPECT_FALSE(exec_regel({"/t/\x01/z"}));   // a control character
+    EXPECT_FALSE(lees_exec("\"/open/zonder/einde --verborgen"));
+}
+
+class XdgMeestartenTest : public testing::Test {
+protected:
+    TijdelijkeMap map;
+    Omgevingswaarde xdg{"XDG_CONFIG_HOME", map.pad.c_str()};
+    fs::path programma = map.pad / "Mijn Programma's" / "zindra";
+    fs::path ingang = map.pad / "autostart" / "nl.zindra.app.desktop";
+    XdgMeestarten f{programma};
+};
+
+TEST_F(XdgMeestartenTest, WritesAnEntryThatStartsThisProgramHiddenAndRemovesIt) {
+    EXPECT_EQ(f.is_aan(), false);
+    EXPECT_TRUE(f.zet_uit());  // nothing to remove
+
+    ASSERT_TRUE(f.zet_aan());
+    EXPECT_EQ(f.is_aan(), true);
+    std::string tekst = zindra::proef::lees_bestand(ingang);
+    EXPECT_NE(tekst.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
+    EXPECT_NE(tekst.find("\nExec=\"" + programma.string() + "\" --verborgen\n"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(ingang.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(ingang.parent_path()), fs::directory_iterator{}), 1);
+
+    // Another copy of the program does not count the entry as its own.
+    XdgMeestarten elders{fs::path("/opt/zindra/zindra")};
+    EXPECT_EQ(elders.is_aan(), false);
+    ASSERT_TRUE(elders.zet_aan());  // and takes it over
+    EXPECT_EQ(elders.is_aan(), true);
+    EXPECT_EQ(f.is_aan(), false);
+
+    ASSERT_TRUE(f.zet_uit());
+    EXPECT_FALSE(fs::exists(ingang));
+    EXPECT_EQ(f.is_aan(), false);
+}
+
+TEST_F(XdgMeestartenTest, AnEntrySwitchedOffByTheDesktopIsOffAndTurningOnRestoresIt) {
+    for (std::string uit : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
+        SCOPED_TRACE(uit);
+        ASSERT_TRUE(f.zet_aan());
+        std::string tekst = zindra::proef::lees_bestand(ingang);
+        if (uit.starts_with("X-GNOME")) {
+            tekst.replace(tekst.find("X-GNOME-Autostart-enabled=true"), 30, uit);
+        } else {
+            tekst += uit + "\n";
+        }
+        std::ofstream(ingang) << tekst;
+        EXPECT_EQ(f.is_aan(), false);
+        ASSERT_TRUE(f.zet_aan());
+        EXPECT_EQ(f.is_aan(), true);
+    }
+    // A key of another group does not count.
+    std::ofstream(ingang, std::ios::app) << "[Desktop Action x]\nHidden=true\n";
+    EXPECT_EQ(f.is_aan(), true);
+}
+
+TEST_F(XdgMeestartenTest, NeverFollowsASymbolicLink) {
+    fs::create_directories(ingang.parent_path());
+    fs::path doel = map.pad / "elders.desktop";
+    auto eigen = meestart_tekst(programma);
+    ASSERT_TRUE(eigen);
+    std::ofstream(doel) << *eigen;
+    fs::create_symlink(doel, ingang);
+
+    EXPECT_EQ(f.is_aan(), false);
+    auto aan = f.zet_aan();
+    ASSERT_FALSE(aan);
+    EXPECT_NE(aan.error().find("koppeling"), std::string::npos);
+    EXPECT_FALSE(f.zet_uit());
+    EXPECT_TRUE(fs::is_symlink(ingang));
+    EXPECT_EQ(zindra::proef::lees_bestand(doel), *eigen);
+}
+
+TEST(AutostartMap, FollowsXdgConfigHomeThenHome) {
+    Omgevingswaarde home{"HOME", "/home/an"};
+    {
+        Omgevingswaarde xdg{"XDG_CONFIG_HOME", "/cfg"};
+        EXPECT_EQ(autostart_map(), fs::path("/cfg/autostart"));
+    }
+    {
+        Omgevingswaarde xdg{"XDG_CONFIG_HOME", "relatief"};  // not absolute: ignored
+        EXPECT_EQ(autostart_map(), fs::path("/home/an/.config/autostart"));
+    }
+    Omgevingswaarde xdg{"XDG_CONFIG_HOME", nullptr};
+    Omgevingswaarde geen_home{"HOME", nullptr};
+    EXPECT_EQ(autostart_map(), std::nullopt);
+    XdgMeestarten f{fs::path("/usr/bin/zindra")};
+    EXPECT_FALSE(f.zet_aan());
+}
+
+TEST(XdgMeestarten, WithoutAKnownProgramPathNothingIsWritten) {
+    TijdelijkeMap map;
+    Omgevingswaarde xdg{"XDG_CONFIG_HOME", map.pad.c_str()};
+    XdgMeestarten f{std::unexpected(std::string("geen pad"))};
+    EXPECT_FALSE(f.is_aan());
+    EXPECT_FALSE(f.zet_aan());
+    EXPECT_FALSE(fs::exists(map.pad / "autostart"));
+}

@@ -1,0 +1,393 @@
+#include "app/opslag/opslag.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "app/toestand/klok.hpp"
+#include "app/basis/log.hpp"
+#include "app/toestand/toestand.hpp"
+#include "tests/app/nep_tijd.hpp"
+
+using namespace zindra::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lees_alles(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void schrijf_ruw(const fs::path& p, std::string_view inhoud) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << inhoud;
+}
+
+mode_t modus(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+// A temporary home folder with the data and state folders inside it.
+struct OpslagTest : testing::Test {
+    fs::path thuis;
+    fs::path datamap, reservemap;
+    OpslagTest() {
+        char sjabloon[] = "/tmp/zindra-opslag-XXXXXX";
+        thuis = ::mkdtemp(sjabloon);
+        datamap = thuis / ".local/share/nl.zindra.app";
+        reservemap = thuis / ".local/state/nl.zindra.app";
+    }
+    ~OpslagTest() override { fs::remove_all(thuis); }
+
+    fs::path hoofd() const { return datamap / "zindra.json"; }
+    fs::path reserve() const { return reservemap / "zindra.reserve.json"; }
+
+    static std::string goed_document(std::string naam) {
+        Bestand b = standaard_bestand();
+        b.voorkeuren.apparaatNaam = std::move(naam);
+        b.voorkeuren.slotToken = "00112233445566778899aabbccddeeff";
+        b.staat.streak = 7;
+        return bestand_naar_tekst(b);
+    }
+};
+
+TEST_F(OpslagTest, FoldersFollowTheXdgRules) {
+    const char* bewaar[] = {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
+    std::vector<std::optional<std::string>> oud;
+    for (const char* n : bewaar) oud.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
+
+    ::setenv("HOME", thuis.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("XDG_STATE_HOME", "relatief/pad", 1);  // not absolute: ignored
+    EXPECT_EQ(data_map(), datamap);
+    EXPECT_EQ(reserve_map(), reservemap);
+    ::setenv("XDG_DATA_HOME", "/elders/data", 1);
+    EXPECT_EQ(data_map(), fs::path("/elders/data/nl.zindra.app"));
+    ::unsetenv("HOME");
+    EXPECT_EQ(reserve_map(), std::nullopt);
+
+    for (std::size_t i = 0; i < 3; ++i)
+        oud[i] ? (void)::setenv(bewaar[i], oud[i]->c_str(), 1) : (void)::unsetenv(bewaar[i]);
+
+    Paden gewoon = maak_paden(datamap, reservemap, std::nullopt);
+    EXPECT_EQ(gewoon.hoofdpad, hoofd());
+    EXPECT_EQ(gewoon.reservepad, reserve());
+    EXPECT_EQ(maak_paden(datamap, std::nullopt, std::nullopt).reservepad, std::nullopt);
+    Paden werk = maak_paden(datamap, reservemap, "werk");
+    EXPECT_EQ(werk.hoofdpad, datamap / "zindra-werk.json");
+    EXPECT_EQ(werk.reservepad, std::nullopt);
+    // A profile name stays one plain file name inside the data folder.
+    EXPECT_EQ(maak_paden(datamap, reservemap, "../../x").hoofdpad, datamap / "zindra-______x.json");
+}
+
+TEST_F(OpslagTest, NothingOnDiskGivesAFreshCompletedDocument) {
+    test::NepTijd tijd;
+    Geladen g = laad_opslag(datamap, reservemap, std::nullopt, tijd);
+    EXPECT_TRUE(g.vers);
+    EXPECT_FALSE(g.hersteld);
+    EXPECT_EQ(g.bestand, standaard_bestand());
+    vul_aan(g, "  Werkplek van Anna \n");
+    EXPECT_EQ(g.bestand.voorkeuren.apparaatNaam, "Werkplek van Anna");
+    EXPECT_TRUE(slot_token_bruikbaar(g.bestand.voorkeuren.slotToken));
+    EXPECT_EQ(g.bestand.voorkeuren.slotToken.size(), 32u);
+
+    Geladen zonder_naam = laad_opslag(datamap, reservemap, std::nullopt, tijd);
+    vul_aan(zonder_naam, " ");
+    EXPECT_EQ(zonder_naam.bestand.voorkeuren.apparaatNaam, "Mac");
+    EXPECT_NE(zonder_naam.bestand.voorkeuren.slotToken, g.bestand.voorkeuren.slotToken);
+
+    // The first write creates the folders, private, and the file, private.
+    ASSERT_TRUE(schrijf_veilig(g.paden.hoofdpad, bestand_naar_tekst(g.bestand)).has_value());
+    ASSERT_TRUE(schrijf_veilig(*g.paden.reservepad, bestand_naar_tekst(g.bestand)).has_value());
+    EXPECT_EQ(modus(datamap), 0700u);
+    EXPECT_EQ(modus(reservemap), 0700u);
+    EXPECT_EQ(modus(hoofd()), 0600u);
+    auto terug = lees_bestand(hoofd());
+    ASSERT_TRUE(std::holds_alternative<lees::Gelezen>(terug));
+    EXPECT_EQ(std::get<lees::Gelezen>(terug).bestand, g.bestand);
+    EXPECT_FALSE(fs::exists(datamap / "zindra.tmp"));
+}
+
+TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
+    struct Geval {
+        const char* naam;
+        std::string inhoud;
+        std::string reden;  // as logged, empty when any reader text will do
+    };
+    const Geval kapot[] = {
+        {"empty file", "", ""},
+        {"empty object", "{}", "er staat geen opslag van Zindra in"},
+        {"not UTF-8", "{\"staat\":{\"x\":\"\xff\xfe\"}}", "stream did not contain valid UTF-8"},
+        {"refused by the reader", R"({"staat":{"streak":1,"streak":2}})", "duplicate field `streak`"},
+        {"another program's JSON", R"([1,2,3])", ""},
+    };
+    enum class Reserve { Geen, Goed, Kapot };
+    for (const auto& k : kapot) {
+        for (Reserve r : {Reserve::Geen, Reserve::Goed, Reserve::Kapot}) {
+            SCOPED_TRACE(testing::Message() << k.naam << ", backup " << static_cast<int>(r));
+            fs::remove_all(thuis / ".local");
+            schrijf_ruw(hoofd(), k.inhoud);
+            if (r == Reserve::Goed) schrijf_ruw(reserve(), goed_document("Reserve-Mac"));
+            if (r == Reserve::Kapot) schrijf_ruw(reserve(), "{\"kapot");
+
+            LogOpname log;
+            test::NepTijd tijd;
+            tijd.wand = 1'750'000'000'999;
+            Geladen g = laad_opslag(datamap, reservemap, std::nullopt, tijd);
+
+            fs::path opzij = datamap / "zindra.kapot-1750000000.json";
+            EXPECT_FALSE(fs::exists(hoofd()));
+            ASSERT_TRUE(fs::exists(opzij));
+            EXPECT_EQ(lees_alles(opzij), k.inhoud);
+            if (!k.reden.empty()) {
+                EXPECT_TRUE(log.bevat("opslag onleesbaar: " + k.reden));
+            }
+            EXPECT_TRUE(log.bevat("opzij gezet als " + opzij.string()));
+
+            if (r == Reserve::Goed) {
+                EXPECT_TRUE(g.hersteld);
+                EXPECT_FALSE(g.vers);
+                EXPECT_EQ(g.bestand.voorkeuren.apparaatNaam, "Reserve-Mac");
+                EXPECT_EQ(g.bestand.staat.streak, 7);
+                EXPECT_TRUE(log.bevat("de opslag is teruggezet uit de reservekopie"));
+            } else {
+                EXPECT_FALSE(g.hersteld);
+                EXPECT_TRUE(g.vers);
+                EXPECT_EQ(g.bestand, standaard_bestand());
+            }
+            if (r == Reserve::Kapot) {
+                bool gezien = false;
+                for (const auto& regel : log.regels())
+                    gezien |= regel.niveau == Niveau::fout && regel.bericht.starts_with("ook de reservekopie is onleesbaar (") &&
+                              regel.bericht.ends_with("); opnieuw begonnen");
+                EXPECT_TRUE(gezien);
+                EXPECT_TRUE(fs::exists(reserve()));  // left for the next write to replace
+            }
+            for (const auto& regel : log.regels()) EXPECT_EQ(regel.doel, "zindra_lib::opslag");
+        }
+    }
+}
+
+TEST_F(OpslagTest, AnEarlierSetAsideFileIsNeverReplaced) {
+    test::NepTijd tijd;
+    tijd.wand = 1'750'000'000'000;
+    for (const char* inhoud : {"eerste", "tweede", "derde"}) {
+        schrijf_ruw(hoofd(), inhoud);
+        LogOpname log;
+        laad_opslag(datamap, reservemap, std::nullopt, tijd);
+    }
+    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000.json"), "eerste");
+    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000-1.json"), "tweede");
+    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000-2.json"), "derde");
+}
+
+TEST_F(OpslagTest, MissingDataFileWithAGoodBackupIsRestored) {
+    schrijf_ruw(reserve(), goed_document("Reserve-Mac"));
+    LogOpname log;
+    Geladen g = laad_opslag(datamap, reservemap);
+    EXPECT_TRUE(g.hersteld);
+    EXPECT_EQ(g.bestand.voorkeuren.apparaatNaam, "Reserve-Mac");
+    EXPECT_FALSE(log.bevat("opslag onleesbaar: "));
+    vul_aan(g, "Andere naam");  // a restored document keeps its own name and token
+    EXPECT_EQ(g.bestand.voorkeuren.apparaatNaam, "Reserve-Mac");
+    EXPECT_EQ(g.bestand.voorkeuren.slotToken, "00112233445566778899aabbccddeeff");
+}
+
+TEST_F(OpslagTest, UnusableTokensAreMadeAnew) {
+    struct Geval {
+        std::string token;
+        bool blijft;
+    };
+    const Geval gevallen[] = {
+        {"0123456789abcdef0123", false},                      // 20 characters
+        {"0123456789abcdef0123456789abcdef01234567", true},  // 40 characters
+        {"0123456789ABCDEF0123456789ABCDEF", false},         // upper case
+        {"0123456789abcdef0123456789abcdeg", false},         // not hex
+        {"0123456789abcdef0123456789abcde\"", false},        // would break out of a script string
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.token);
+        Bestand b = standaard_bestand();
+        b.voorkeuren.slotToken = g.token;
+        b.staat.streak = 3;
+        schrijf_ruw(hoofd(), bestand_naar_tekst(b));
+        Geladen geladen = laad_opslag(datamap, reservemap);
+        ASSERT_FALSE(geladen.vers);
+        vul_aan(geladen, "x");
+        const std::string& nu = geladen.bestand.voorkeuren.slotToken;
+        if (g.blijft) {
+            EXPECT_EQ(nu, g.token);
+        } else {
+            EXPECT_EQ(nu.size(), 32u);
+            EXPECT_TRUE(slot_token_bruikbaar(nu));
+        }
+        EXPECT_EQ(geladen.bestand.staat.streak, 3);  // the rest of the data is kept
+        EXPECT_EQ(geladen.bestand.voorkeuren.apparaatNaam, "Mac");
+    }
+}
+
+TEST_F(OpslagTest, StartUpRestoresTheStoredOffsetAndLink) {
+    Bestand b = standaard_bestand();
+    b.voorkeuren.slotToken = "00112233445566778899aabbccddeeff";
+    b.boek.koppeling = zindra::kern::Koppeling{"v", "a", "t"};
+    b.boek.klok = -2500;
+    b.staat.streak = 4;
+    schrijf_ruw(hoofd(), bestand_naar_tekst(b));
+
+    test::NepTijd tijd;
+    AppContext ctx(tijd);
+    Geladen g = laad_opslag(datamap, reservemap);
+    vul_aan(g, "x");
+    Toestand t = start_toestand(std::move(g), ctx);
+    EXPECT_EQ(t.werkstaat.staat.streak, 4);
+    EXPECT_EQ(t.paden.hoofdpad, hoofd());
+    EXPECT_TRUE(ctx.gekoppeld.load());
+    EXPECT_EQ(klok_nu(ctx), tijd.wand - 2500);  // the first reading already carries the offset
+    EXPECT_EQ(opslag_tekst(t), bestand_naar_tekst(b));
+}
+
+TEST(Computernaam, TrimmedAndCutByCharacters) {
+    std::string lang;
+    for (int i = 0; i < 45; ++i) lang += "\xC3\xA9";  // é
+    EXPECT_EQ(knip_computernaam(lang), lang.substr(0, 80));
+    EXPECT_EQ(knip_computernaam("  Werkplek\t"), "Werkplek");
+    std::string afgekapt = "Mac van Jos\xC3";  // the OS cut it inside a character
+    EXPECT_EQ(knip_computernaam(afgekapt), "Mac van Jos\xEF\xBF\xBD");
+}
+
+// Fails one step of the safe write.
+struct FoutOp final : Bestandsdiensten {
+    enum Stap { MaakMap, Open, Schrijf, Sync, Sluit, Hernoem, Geen } stap = Geen;
+    int keer_eintr = 0;
+    int maak_map(const char* p, mode_t m) override { return stap == MaakMap ? (errno = EACCES, -1) : Bestandsdiensten::maak_map(p, m); }
+    int open_schrijven(const char* p) override { return stap == Open ? (errno = EACCES, -1) : Bestandsdiensten::open_schrijven(p); }
+    ssize_t schrijf(int fd, const void* d, std::size_t n) override {
+        if (stap == Schrijf) {
+            // Half of it lands, then the disk is full.
+            Bestandsdiensten::schrijf(fd, d, n / 2);
+            errno = ENOSPC;
+            return -1;
+        }
+        return Bestandsdiensten::schrijf(fd, d, n);
+    }
+    int synchroniseer(int fd) override {
+        if (keer_eintr > 0) {
+            --keer_eintr;
+            errno = EINTR;
+            return -1;
+        }
+        return stap == Sync ? (errno = EIO, -1) : Bestandsdiensten::synchroniseer(fd);
+    }
+    int sluit(int fd) override {
+        int r = Bestandsdiensten::sluit(fd);
+        return stap == Sluit ? (errno = EIO, -1) : r;
+    }
+    int hernoem(const char* v, const char* n) override { return stap == Hernoem ? (errno = EXDEV, -1) : Bestandsdiensten::hernoem(v, n); }
+};
+
+TEST_F(OpslagTest, AFailedWriteKeepsThePreviousFile) {
+    const std::string oud = goed_document("Oud");
+    const std::string nieuw = goed_document("Nieuw");
+    struct Geval {
+        FoutOp::Stap stap;
+        int fout;
+        bool tmp_blijft;
+    };
+    const Geval gevallen[] = {{FoutOp::MaakMap, EACCES, false}, {FoutOp::Open, EACCES, false},
+                              {FoutOp::Schrijf, ENOSPC, true},  {FoutOp::Sync, EIO, true},
+                              {FoutOp::Sluit, EIO, true},       {FoutOp::Hernoem, EXDEV, true}};
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(static_cast<int>(g.stap));
+        fs::remove_all(thuis / ".local");
+        if (g.stap != FoutOp::MaakMap) {
+            ASSERT_TRUE(schrijf_veilig(hoofd(), oud).has_value());
+        }
+        FoutOp op;
+        op.stap = g.stap;
+        auto r = schrijf_veilig(hoofd(), nieuw, op);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().value(), g.fout);
+        if (g.stap != FoutOp::MaakMap) {
+            EXPECT_EQ(lees_alles(hoofd()), oud);
+        }
+        EXPECT_EQ(fs::exists(datamap / "zindra.tmp"), g.tmp_blijft);
+    }
+    // The next write reuses the stray temporary file.
+    ASSERT_TRUE(schrijf_veilig(hoofd(), nieuw).has_value());
+    EXPECT_EQ(lees_alles(hoofd()), nieuw);
+    EXPECT_FALSE(fs::exists(datamap / "zindra.tmp"));
+
+    FoutOp onderbroken;
+    onderbroken.keer_eintr = 3;  // an interrupted flush is made again
+    ASSERT_TRUE(schrijf_veilig(hoofd(), oud, onderbroken).has_value());
+    EXPECT_EQ(lees_alles(hoofd()), oud);
+}
+
+TEST_F(OpslagTest, WritesArePrivateAndFollowNoLinks) {
+    schrijf_ruw(hoofd(), "oud");
+    ::chmod(hoofd().c_str(), 0644);
+    schrijf_ruw(datamap / "zindra.tmp", "stray");
+    ::chmod((datamap / "zindra.tmp").c_str(), 0666);
+    ASSERT_TRUE(schrijf_veilig(hoofd(), "nieuw").has_value());
+    EXPECT_EQ(modus(hoofd()), 0600u);
+
+    // A link planted where the temporary file goes is not followed.
+    fs::path doel = thuis / "elders.txt";
+    schrijf_ruw(doel, "onaangeroerd");
+    fs::create_symlink(doel, datamap / "zindra.tmp");
+    auto r = schrijf_veilig(hoofd(), "nog nieuwer");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().value(), ELOOP);
+    EXPECT_EQ(lees_alles(doel), "onaangeroerd");
+    EXPECT_EQ(lees_alles(hoofd()), "nieuw");
+}
+
+TEST_F(OpslagTest, DataFileSurvivesAWriterKilledMidStream) {
+    // Documents of clearly different sizes, so a torn write could not pass.
+    std::vector<std::string> teksten;
+    for (int i = 0; i < 4; ++i) {
+        Bestand b = standaard_bestand();
+        b.voorkeuren.slotToken = "00112233445566778899aabbccddeeff";
+        for (int d = 0; d < 200 * (i + 1); ++d) b.staat.stats["dag-" + std::to_string(d)] = {d, i, 0, 0, 0, 0};
+        teksten.push_back(bestand_naar_tekst(b));
+    }
+    ASSERT_TRUE(schrijf_veilig(hoofd(), teksten[0]).has_value());
+    std::mt19937 toeval(12345);
+    constexpr int rondes = 100;
+    for (int ronde = 0; ronde < rondes; ++ronde) {
+        pid_t kind = ::fork();
+        ASSERT_GE(kind, 0);
+        if (kind == 0) {
+            for (std::size_t i = 0;; ++i)
+                if (!schrijf_veilig(hoofd(), teksten[i % teksten.size()])) ::_exit(3);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100 + toeval() % 20000));
+        ::kill(kind, SIGKILL);
+        int status = 0;
+        ::waitpid(kind, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+
+        auto uit = lees_bestand(hoofd());
+        ASSERT_TRUE(std::holds_alternative<lees::Gelezen>(uit)) << "round " << ronde << ": "
+                                                              << std::get<lees::Onleesbaar>(uit).reden;
+        std::string inhoud = lees_alles(hoofd());
+        EXPECT_NE(std::find(teksten.begin(), teksten.end(), inhoud), teksten.end());
+    }
+}
+
+}  // namespace

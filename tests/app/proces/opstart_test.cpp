@@ -1,0 +1,95 @@
+#include "app/bureaublad/nepschil.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/opstart.hpp"
+#include "tests/app/hulp/omgeving.hpp"
+#include "app/proces/waakhond.hpp"
+#include "tests/app/hulp/tijdelijk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace zindra::app;
+using namespace std::chrono_literals;
+using zindra::schil::NepSchil;
+using zindra::schil::RunGebeurtenis;
+using zindra::schil::RunSoort;
+
+namespace {
+
+bool wacht_tot(const std::function<bool()>& f) {
+    for (int i = 0; i < 200; ++i) {
+        if (f()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(RunGebeurtenissen, OnlyAnExitWithACodeEndsTheProgramAndThenTheWatchdogHearsStop) {
+    zindra::proef::TijdelijkeMap map;
+    ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
+    Looptijd looptijd;
+    zindra::proef::ProefOmgeving proef(looptijd);
+    const Opdrachtomgeving& omgeving = proef.omgeving;
+    NepSchil schil;
+    schil.afhandelaars = app_afhandelaars(schil, omgeving);
+    auto kind = start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
+    ASSERT_TRUE(kind);
+    pid_t pid = kind->pid();
+    schil.beheerd().beheer(std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind)));
+
+    // The shell asking by itself (no window left) is kept from ending the program.
+    RunGebeurtenis zelf{RunSoort::stopverzoek, std::nullopt, false};
+    schil.afhandelaars.run(zelf);
+    EXPECT_TRUE(zelf.voorkomen);
+
+    schil.stop(0);  // "Stop Zindra"
+    EXPECT_EQ(schil.stops(), std::vector<int>{0});
+    auto verslag = map.pad / ("verslag." + std::to_string(pid));
+    ASSERT_TRUE(wacht_tot([&] { return std::filesystem::exists(verslag); }));
+    EXPECT_NE(zindra::proef::lees_bestand(verslag).find("invoer stop\n|"), std::string::npos);
+    EXPECT_FALSE(schil.beheerd().staat<Waakhond>()->kind_pid());
+    ::waitpid(pid, nullptr, 0);
+    looptijd.wacht();
+}
+
+TEST(TweedeStart, ShowsTheMainWindowUnlessHidden) {
+    Looptijd looptijd;
+    zindra::proef::ProefOmgeving proef(looptijd);
+    const Opdrachtomgeving& omgeving = proef.omgeving;
+    NepSchil schil;
+    schil.afhandelaars = app_afhandelaars(schil, omgeving);
+    schil.afhandelaars.tweede_start({"zindra", "--verborgen", "--herstart=1:5"}, "/");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(schil.bestaat("hoofd"));
+    schil.afhandelaars.tweede_start({"zindra"}, "/");
+    EXPECT_TRUE(wacht_tot([&] { return schil.is_zichtbaar("hoofd"); }));
+    RunGebeurtenis heropen{RunSoort::heropen, std::nullopt, false};
+    schil.verberg("hoofd");
+    schil.afhandelaars.run(heropen);
+    // Both showings ran to their end on their own threads.
+    EXPECT_TRUE(wacht_tot([&] {
+        auto h = schil.handelingen();
+        return std::count(h.begin(), h.end(), "vooraan hoofd") == 2;
+    }));
+    EXPECT_TRUE(schil.is_zichtbaar("hoofd"));
+    looptijd.wacht();
+}
+
+TEST(Opdrachten, APageCommandReachesTheDispatcherAndIsAnswered) {
+    Looptijd looptijd;
+    zindra::proef::ProefOmgeving proef(looptijd);
+    const Opdrachtomgeving& omgeving = proef.omgeving;
+    NepSchil schil;
+    schil.afhandelaars = app_afhandelaars(schil, omgeving);
+    schil.stuur_bericht("hoofd", R"({"soort":"opdracht","naam":"bestaat_niet","args":{}})");
+    ASSERT_TRUE(schil.wacht_op_antwoord(1));
+    EXPECT_EQ(schil.antwoorden()[0], R"({"fout":"Command bestaat_niet not found"})");
+    looptijd.wacht();
+}

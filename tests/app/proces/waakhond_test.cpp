@@ -1,0 +1,320 @@
+#include "app/basis/log.hpp"
+#include "app/proces/waakhond.hpp"
+
+#include "tests/app/hulp/tijdelijk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace zindra::app;
+using zindra::proef::lees_bestand;
+using zindra::proef::TijdelijkeMap;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+namespace {
+
+
+// A pipe that already holds the input and is closed for writing.
+int pijp_met(const std::string& invoer) {
+    int p[2];
+    EXPECT_EQ(::pipe(p), 0);
+    EXPECT_EQ(::write(p[1], invoer.data(), invoer.size()), static_cast<ssize_t>(invoer.size()));
+    ::close(p[1]);
+    return p[0];
+}
+
+struct NepWereld {
+    std::int64_t nu = 1'700'000'000'000;
+    std::vector<std::chrono::milliseconds> slapen;
+    std::vector<std::pair<Args, bool>> herstarts;
+    int mislukkingen = 0;  // the first this many relaunches fail
+    RolOmgeving omgeving() {
+        RolOmgeving o;
+        o.nu = [this] { return nu; };
+        o.slaap = [this](std::chrono::milliseconds d) { slapen.push_back(d); };
+        o.herstart = [this](std::span<const std::string> a, bool z) -> std::expected<void, std::string> {
+            herstarts.emplace_back(Args(a.begin(), a.end()), z);
+            if (mislukkingen > 0) {
+                --mislukkingen;
+                return std::unexpected("geen toegang");
+            }
+            return {};
+        };
+        return o;
+    }
+};
+
+// Polls for a report of the stand-in child; the child writes it atomically.
+std::string wacht_op_verslag(const fs::path& basis, pid_t pid) {
+    auto pad = basis.string() + "." + std::to_string(pid);
+    for (int i = 0; i < 500 && !fs::exists(pad); ++i) std::this_thread::sleep_for(10ms);
+    return lees_bestand(pad);
+}
+
+}  // namespace
+
+TEST(Herstart, WaitTableAndAttemptNumbers) {
+    std::pair<std::uint32_t, std::int64_t> wachten[] = {{0, 500},  {1, 500},   {2, 2000},  {3, 5000},
+                                                         {4, 15000}, {5, 30000}, {6, 60000}, {4294967295u, 60000}};
+    for (auto [n, ms] : wachten) EXPECT_EQ(herstart_wachttijd(n).count(), ms) << n;
+
+    const std::int64_t nu = 1'700'000'000'000;
+    struct Geval {
+        Herstart vorige;
+        std::uint32_t poging;
+    } gevallen[] = {
+        {{0, 0}, 1},
+        {{nu, 0}, 1},                          // teller 0: 1 whatever tijd says
+        {{nu - 600000, 5}, 6},                 // exactly ten minutes: still in a row
+        {{nu - 600001, 5}, 1},                 // a quiet period starts over
+        {{nu, 4294967295u}, 4294967295u},      // held at the top
+        {{nu + 5000, 2}, 3},                   // a clock that went back does not reset
+        {{INT64_MIN, 3}, 1},                   // no wrap on extreme values
+        {{INT64_MAX, 3}, 4},
+    };
+    for (const auto& g : gevallen) EXPECT_EQ(volgende_poging(g.vorige, nu), g.poging) << g.vorige.teller;
+}
+
+TEST(LeesLaatsteRegel, OnlyTheLastLineCountsTrimmed) {
+    struct Geval {
+        std::string invoer, regel;
+    } gevallen[] = {
+        {"stop\n", "stop"},
+        {"stop", "stop"},
+        {"  stop \r\n", "stop"},
+        {"ok\nstop\n", "stop"},
+        {"stop\nok\n", "ok"},
+        {"stop\n\n", ""},
+        {"", ""},
+        {"STOP\n", "STOP"},
+        {"ga\r\n", "ga"},
+        {"stop\n\xff\xfe\nga\n", "stop"},  // an invalid line ends the reading
+        {"\xff\n", ""},
+    };
+    for (const auto& g : gevallen) {
+        int fd = pijp_met(g.invoer);
+        EXPECT_EQ(lees_laatste_regel(fd), g.regel) << g.invoer;
+        ::close(fd);
+    }
+    EXPECT_EQ(lees_laatste_regel(-1), "");  // a closed descriptor is end of input
+}
+
+TEST(WaakhondRol, RelaunchesUnlessTheLastLineIsStop) {
+    struct Geval {
+        std::string invoer;
+        bool herstart;
+    } gevallen[] = {
+        {"stop\n", false}, {" stop ", false}, {"ok\nstop\n", false}, {"stop\nok\n", true}, {"", true}, {"STOP\n", true},
+    };
+    for (const auto& g : gevallen) {
+        TijdelijkeMap map;
+        NepWereld w;
+        int fd = pijp_met(g.invoer);
+        Args args{"zindra", "--waakhond", "--herstart=0:0", "--logboek=" + map.pad.string()};
+        EXPECT_EQ(waakhond_rol(args, fd, w.omgeving()), 0);
+        ::close(fd);
+        ASSERT_EQ(w.herstarts.size(), g.herstart ? 1u : 0u) << g.invoer;
+        auto log = lees_bestand(map.pad / "zindra.log");
+        if (!g.herstart) {
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_EQ(w.herstarts[0].first, (Args{"--verborgen", "--herstart=1:1700000000000"}));
+        EXPECT_FALSE(w.herstarts[0].second);
+        EXPECT_EQ(w.slapen, (std::vector<std::chrono::milliseconds>{500ms}));
+        EXPECT_TRUE(log.ends_with(" INFO  waakhond: Zindra verdween onverwacht en is teruggebracht (poging 1)\n"))
+            << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);  // one line, the logger's own shape
+        EXPECT_EQ(log.find(" INFO  waakhond:"), 19u);
+    }
+}
+
+TEST(WaakhondRol, RepeatedVanishingWaitsLongerAndSaysSo) {
+    for (std::uint32_t teller : {2u, 3u, 5u}) {
+        TijdelijkeMap map;
+        NepWereld w;
+        w.mislukkingen = teller == 5 ? 1 : 0;
+        int fd = pijp_met("");
+        Args args{"zindra", "--logboek=" + map.pad.string(), "--waakhond",
+                  herstart_optie({w.nu - 1000, teller})};
+        waakhond_rol(args, fd, w.omgeving());
+        ::close(fd);
+        std::uint32_t n = teller + 1;
+        ASSERT_EQ(w.slapen.size(), 1u);
+        EXPECT_EQ(w.slapen[0], herstart_wachttijd(n));
+        EXPECT_EQ(w.herstarts.at(0).first[1], "--herstart=" + std::to_string(n) + ":1700000000000");
+        auto log = lees_bestand(map.pad / "zindra.log");
+        bool waarschuwt = log.find("keer kort na elkaar; even wachten voor de volgende poging") != std::string::npos;
+        EXPECT_EQ(waarschuwt, n >= 4) << n;
+        if (teller == 5) {
+            EXPECT_NE(log.find("waakhond: Zindra verdween 6 keer kort na elkaar"), std::string::npos);
+            EXPECT_NE(log.find("waakhond: Zindra verdween onverwacht en kon niet terugkomen: geen toegang\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(WaakhondRol, WithoutLogFolderNothingIsWritten) {
+    NepWereld w;
+    int fd = pijp_met("");
+    EXPECT_EQ(waakhond_rol(Args{"zindra", "--waakhond"}, fd, w.omgeving()), 0);
+    ::close(fd);
+    EXPECT_EQ(w.herstarts.size(), 1u);
+}
+
+TEST(AflossingRol, StartsTheNewVersionOnlyAfterGaTryingFiveTimes) {
+    struct Geval {
+        std::string invoer;
+        bool zichtbaar;
+        int mislukkingen;
+        std::size_t herstarts;
+    } gevallen[] = {
+        {"ga\n", false, 0, 1}, {"ga\nstop\n", false, 0, 0}, {"", false, 0, 0},
+        {"ga", true, 2, 3},    {"ga\n", false, 9, 5},
+    };
+    for (const auto& g : gevallen) {
+        TijdelijkeMap map;
+        NepWereld w;
+        w.mislukkingen = g.mislukkingen;
+        int fd = pijp_met(g.invoer);
+        Args args{"zindra", "--aflossing", "--logboek=" + map.pad.string()};
+        if (g.zichtbaar) args.push_back("--zichtbaar");
+        EXPECT_EQ(aflossing_rol(args, fd, w.omgeving()), 0);
+        ::close(fd);
+        ASSERT_EQ(w.herstarts.size(), g.herstarts) << g.invoer;
+        auto log = lees_bestand(map.pad / "zindra.log");
+        if (g.herstarts == 0) {
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_EQ(w.herstarts[0].first, g.zichtbaar ? Args{} : Args{"--verborgen"});
+        EXPECT_EQ(w.herstarts[0].second, g.zichtbaar);
+        for (std::size_t k = 0; k < w.slapen.size(); ++k) EXPECT_EQ(w.slapen[k], herstart_wachttijd(static_cast<std::uint32_t>(k + 1)));
+        bool gelukt = g.mislukkingen < 5;
+        EXPECT_EQ(log.find("aflossing: Zindra is bijgewerkt en opnieuw gestart") != std::string::npos, gelukt);
+        for (int k = 1; k <= std::min(g.mislukkingen, 5); ++k)
+            EXPECT_NE(log.find(vul("de nieuwe versie wilde niet starten (poging {}): geen toegang", k)),
+                      std::string::npos);
+        EXPECT_EQ(log.find("(poging 6)"), std::string::npos);
+    }
+}
+
+TEST(StartKind, ChildGetsThePipeAndNothingElse) {
+    TijdelijkeMap map;
+    auto basis = map.pad / "verslag";
+    ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
+    // A descriptor that someone forgot to mark close-on-exec must still not reach the child.
+    int lek = ::open("/dev/null", O_RDONLY);
+    auto kind = start_kind(ZINDRA_PROEFKIND, waakhond_args("/log map", {42, 3}));
+    ASSERT_TRUE(kind) << kind.error();
+    kind->schrijf_en_sluit("stop");
+    auto verslag = wacht_op_verslag(basis, kind->pid());
+    ::close(lek);
+    EXPECT_NE(verslag.find("arg --waakhond\narg --herstart=3:42\narg --logboek=/log map\n"), std::string::npos)
+        << verslag;
+    EXPECT_NE(verslag.find("pgrp " + std::to_string(kind->pid()) + "\n"), std::string::npos) << verslag;
+    EXPECT_NE(verslag.find("fd 0\nfd 1\nfd 2\n"), std::string::npos) << verslag;
+    EXPECT_NE(verslag.find("invoer stop\n|"), std::string::npos) << verslag;
+    EXPECT_EQ(verslag.find("fd 3"), std::string::npos) << verslag;
+    for (int i = 0; i < 200 && !kind->is_geeindigd(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(kind->is_geeindigd());
+    EXPECT_EQ(kind->status(), 0);
+    EXPECT_FALSE(start_kind("/bestaat/niet", Args{}));
+}
+
+TEST(StartLos, RelaunchIsDetachedAndKeepsOurVariables) {
+    TijdelijkeMap map;
+    auto basis = map.pad / "verslag";
+    ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
+    ::setenv("ZINDRA_PROEF_X", "waarde met spatie", 1);
+    ASSERT_TRUE(start_los(ZINDRA_PROEFKIND, Args{"--verborgen", "--herstart=1:5"}));
+    std::string verslag;
+    for (int i = 0; i < 500 && verslag.empty(); ++i) {
+        for (const auto& e : fs::directory_iterator(map.pad))
+            if (!e.path().string().ends_with(".tmp")) verslag = lees_bestand(e.path());
+        if (verslag.empty()) std::this_thread::sleep_for(10ms);
+    }
+    ::unsetenv("ZINDRA_PROEF_X");
+    ASSERT_FALSE(verslag.empty());
+    auto pid = verslag.substr(4, verslag.find('\n') - 4);
+    EXPECT_NE(verslag.find("sid " + pid + "\n"), std::string::npos) << verslag;
+    EXPECT_NE(verslag.find("arg --verborgen\narg --herstart=1:5\n"), std::string::npos);
+    EXPECT_NE(verslag.find("ZINDRA_PROEF_X waarde met spatie\n"), std::string::npos);
+    EXPECT_NE(verslag.find("invoer |"), std::string::npos);
+    ::waitpid(std::stoi(pid), nullptr, 0);
+    auto fout = start_los("/bestaat/niet", Args{});
+    ASSERT_FALSE(fout);
+    EXPECT_TRUE(fout.error().starts_with("starten mislukt: ")) << fout.error();
+}
+
+TEST(Waakhond, AKilledChildIsReplacedWithTheSameRestartValues) {
+    TijdelijkeMap map;
+    auto basis = map.pad / "verslag";
+    ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
+    std::vector<Herstart> gestart;
+    int weigeren = 0;
+    auto starter = [&](const fs::path& logmap, Herstart h) -> std::expected<Kind, std::string> {
+        gestart.push_back(h);
+        if (weigeren > 0) {
+            --weigeren;
+            return std::unexpected("geen geheugen");
+        }
+        return start_kind(ZINDRA_PROEFKIND, waakhond_args(logmap, h));
+    };
+    auto eerste = starter(map.pad, {77, 2});
+    ASSERT_TRUE(eerste);
+    Waakhond hond(map.pad, {77, 2}, std::move(*eerste), starter);
+    hond.bewaak();
+    EXPECT_EQ(gestart.size(), 1u);  // still running: nothing happens
+
+    LogOpname opname;
+    pid_t oud = *hond.kind_pid();
+    ::kill(oud, SIGKILL);
+    for (int i = 0; i < 200 && gestart.size() == 1; ++i) {
+        hond.bewaak();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(gestart.size(), 2u);
+    EXPECT_EQ(gestart[1], (Herstart{77, 2}));
+    EXPECT_NE(*hond.kind_pid(), oud);
+    EXPECT_TRUE(opname.bevat("de waakhond was weg en is opnieuw gestart"));
+
+    // A failed restart is logged and never tried again.
+    weigeren = 1;
+    ::kill(*hond.kind_pid(), SIGKILL);
+    for (int i = 0; i < 200 && hond.kind_pid(); ++i) {
+        hond.bewaak();
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(hond.kind_pid());
+    EXPECT_TRUE(opname.bevat("de waakhond kon niet opnieuw starten: geen geheugen"));
+    hond.bewaak();
+    EXPECT_EQ(gestart.size(), 3u);
+}
+
+TEST(Waakhond, OrderlyExitTellsTheChildToStop) {
+    TijdelijkeMap map;
+    auto basis = map.pad / "verslag";
+    ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
+    auto kind = start_kind(ZINDRA_PROEFKIND, Args{});
+    ASSERT_TRUE(kind);
+    pid_t pid = kind->pid();
+    Waakhond hond(map.pad, {}, std::move(*kind));
+    hond.meld_stop();
+    EXPECT_FALSE(hond.kind_pid());
+    EXPECT_NE(wacht_op_verslag(basis, pid).find("invoer stop\n|"), std::string::npos);
+    ::waitpid(pid, nullptr, 0);
+    hond.meld_stop();  // a second exit event finds nothing to tell
+}

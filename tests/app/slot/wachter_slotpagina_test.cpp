@@ -1,0 +1,116 @@
+// The guard as the application wires it, end to end: a locked site in the
+// front tab of a simulated browser goes to a lock-page address that the real
+// lock-page server on the loopback interface accepts as signed.
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include "app/slot/slotserver.hpp"
+#include "app/slot/wachter.hpp"
+#include "tests/app/app_opstelling.hpp"
+#include "fakes/nep_bureaublad.hpp"
+#include "fakes/nep_gecko.hpp"
+#include "kern/json.hpp"
+
+namespace zindra::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace nep = platform::nep;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+struct Antwoord {
+    unsigned status = 0;
+    std::string lichaam;
+};
+
+Antwoord haal(std::uint16_t poort, const std::string& doel) {
+    asio::io_context io;
+    beast::tcp_stream s(io);
+    s.expires_after(5s);
+    s.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), poort));
+    http::request<http::empty_body> v{http::verb::get, doel, 11};
+    v.set(http::field::host, "127.0.0.1:" + std::to_string(poort));
+    http::write(s, v);
+    beast::flat_buffer buf;
+    http::response<http::string_body> r;
+    http::read(s, buf, r);
+    return {r.result_int(), r.body()};
+}
+
+// The guard over one simulated desktop, wired as the application wires it.
+struct Proef {
+    nep::NepPlatform& n;
+    std::shared_ptr<Wachter> w;
+    Wachtergeheugen m{4242, {}, {}};
+    Proef(AppOpstelling& app, nep::NepPlatform& platform) : n(platform), w(std::make_shared<Wachter>(app.gedeeld, n.platform)) {
+        w->toon_schild = [](SchildDoel) { FAIL() << "a tab that can be redirected needs no lock window"; };
+        w->haal_app_terug = [](bool) {};
+        koppel_slotpagina(*w);
+    }
+    void ronde() {
+        n.bureau.verstrijk(2s);
+        wachter_ronde(*w, m);
+    }
+};
+
+// The lock page at `adres` loads, and its state request with the address's
+// own query is trusted.
+void server_neemt_aan(AppOpstelling& app, std::uint16_t poort, const std::string& adres) {
+    std::string begin = "http://127.0.0.1:" + std::to_string(poort) + "/slot?";
+    ASSERT_TRUE(adres.starts_with(begin)) << adres;
+    EXPECT_NE(adres.find("terug=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3D1"), std::string::npos) << adres;
+    EXPECT_EQ(haal(poort, adres.substr(adres.find("/slot?"))).status, 200u);
+    auto staat = haal(poort, "/api/slot?t=" + std::string(app.ctx.slotTokenCel.lees()) + "&" + adres.substr(begin.size()));
+    ASSERT_EQ(staat.status, 200u);
+    auto json = kern::json_lees(staat.lichaam);
+    ASSERT_TRUE(json) << staat.lichaam;
+    EXPECT_EQ(*json->zoek("vertrouwd"), kern::Json(true)) << staat.lichaam;
+}
+
+struct WachterSlotpagina : ::testing::Test {
+    AppOpstelling app;
+    std::shared_ptr<Slotserver> server;
+    void SetUp() override {
+        app.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+        SlotserverOpties opties;
+        opties.poort = 0;  // tests run side by side: never the fixed port
+        server = Slotserver::start(app.gedeeld, {}, opties);
+        ASSERT_NE(server->poort(), 0);
+    }
+};
+
+TEST_F(WachterSlotpagina, ScriptbareBrowserGaatNaarEenSlotpaginaDieDeServerAanneemt) {
+    nep::NepPlatform n;
+    auto pad = nep::maak_bundel(app.map.pad, "Chrome.app",
+                                {{"CFBundleIdentifier", "com.google.Chrome"}, {"OSAScriptingDefinition", "c.sdef"}}, {},
+                                std::pair{"c.sdef", nep::sdef_met("active tab", "acTa", "URL ")});
+    n.bureau.start(5, "com.google.Chrome", "Chrome", pad);
+    n.bureau.browsers[5].adres = "https://www.youtube.com/watch?v=1";
+    n.bureau.voor = 5;
+    Proef proef(app, n);
+    proef.ronde();
+    server_neemt_aan(app, server->poort(), n.bureau.browsers[5].adres);
+
+    // A site that is not locked is left alone.
+    n.bureau.browsers[5].adres = "https://example.org/";
+    proef.ronde();
+    EXPECT_EQ(n.bureau.browsers[5].adres, "https://example.org/");
+}
+
+TEST_F(WachterSlotpagina, GeckoBrowserGaatDoorDeAdresbalkNaarDeSlotpagina) {
+    nep::GeckoOpstelling g("https://www.youtube.com/watch?v=1");
+    Proef proef(app, g.n);
+    proef.ronde();
+    server_neemt_aan(app, server->poort(), g.adres());
+}
+
+}  // namespace
+}  // namespace zindra::app::test

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/basis/log.hpp"
+#include "app/slot/wachter.hpp"
+#include "tests/app/app_opstelling.hpp"
+#include "fakes/nep_bureaublad.hpp"
+
+namespace zindra::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace nep = platform::nep;
+
+// A guard over a simulated desktop whose lock-window operations are recorded.
+struct WachterOpstelling : AppOpstelling {
+    nep::NepPlatform n;
+    nep::NepBureaublad& d = n.bureau;
+    std::shared_ptr<Wachter> w = std::make_shared<Wachter>(gedeeld, n.platform);
+    Wachtergeheugen m{4242, {}, {}};
+    std::vector<SchildDoel> getoond;
+    std::vector<bool> teruggehaald;
+    std::vector<std::string> verlegd_naar;
+
+    WachterOpstelling() {
+        w->toon_schild = [this](SchildDoel doel) {
+            getoond.push_back(doel);
+            gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = doel; });
+        };
+        w->haal_app_terug = [this](bool terug) {
+            teruggehaald.push_back(terug);
+            gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
+        };
+        w->beoordeel = [](std::string_view adres, const Slotbeeld& b) {
+            Oordeel o;
+            o.dicht = adres.find("youtube") != std::string_view::npos && b.dicht;
+            o.naam = "youtube.com";
+            return o;
+        };
+        w->slotpagina_adres = [](const Slotbeeld& b, const Oordeel& o) {
+            return "http://127.0.0.1:" + std::to_string(b.poort) + "/slot?naam=" + o.naam;
+        };
+        zet([](Toestand& t, kern::Moment) { t.slotPoort = 4100; });
+    }
+    std::size_t beelden() {
+        std::size_t aantal = 0;
+        for (auto& naam : vensters.namen()) aantal += naam == "beeld";
+        return aantal;
+    }
+    void open_slot() {
+        zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
+    }
+    void ronde() {
+        wachter_ronde(*w, m);
+        afgifte.voer_uit();
+    }
+    // Rounds 700 ms apart on both clocks, as the loop runs them.
+    void rondes(int aantal) {
+        for (int i = 0; i < aantal; ++i) {
+            tijd.loop(700);
+            d.verstrijk(700ms);
+            ronde();
+        }
+    }
+    void voor(std::int32_t pid, std::string id, std::string naam) {
+        d.start(pid, std::move(id), std::move(naam));
+        d.voor = pid;
+    }
+    void browser_voor(std::int32_t pid, std::string adres) {
+        auto pad = nep::maak_bundel(map.pad, "Chrome.app", {{"CFBundleIdentifier", "com.google.Chrome"}, {"OSAScriptingDefinition", "c"}},
+                                    {}, std::pair{"c.sdef", nep::sdef_met("active tab", "acTa", "URL ")});
+        d.start(pid, "com.google.Chrome", "Chrome", pad);
+        d.browsers[pid].adres = std::move(adres);
+        d.browsers[pid].negeert_verleggen = true;
+        d.voor = pid;
+    }
+};
+
+TEST(Wachter, OpenSlotZonderVangnetVraagtNiets) {
+    WachterOpstelling o;
+    o.open_slot();
+    o.voor(7, "com.hnc.Discord", "Discord");
+    o.ronde();
+    EXPECT_EQ(o.d.voorste_gevraagd, 0);
+}
+
+TEST(Wachter, VerbergtEenAppOpDeLijst) {
+    WachterOpstelling o;
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"COM.HNC.DISCORD", "Discord"}, {"com.example.\xC3\x89", "E"}}; });
+    o.voor(7, "com.hnc.discord", "Discord");
+    o.ronde();
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_EQ(o.getoond[0].reden, 2);
+    EXPECT_EQ(o.getoond[0].doelwit, "Discord");
+    EXPECT_EQ(o.getoond[0].app->pid, 7);
+    EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{7});
+
+    // Only ASCII letters fold; the login window and our own process are left alone.
+    for (auto [pid, id] : {std::pair{8, "com.example.\xC3\xA9"}, std::pair{9, "COM.APPLE.LOGINWINDOW"}}) {
+        o.voor(pid, id, "x");
+        o.ronde();
+    }
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux.push_back({"com.zelf", "Zelf"}); });
+    o.voor(4242, "com.zelf", "Zelf");
+    o.ronde();
+    EXPECT_EQ(o.d.verborgen.size(), 1u);
+
+    // The lock opens: the window goes and the application comes back.
+    o.open_slot();
+    o.ronde();
+    EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
+}
+
+TEST(Wachter, SchildGaatNaDrieSecondenAndereApp) {
+    WachterOpstelling o;
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
+    o.voor(7, "com.hnc.discord", "Discord");
+    o.ronde();
+    o.voor(8, "com.apple.TextEdit", "TextEdit");
+    o.tijd.loop(3000);
+    o.ronde();
+    EXPECT_TRUE(o.teruggehaald.empty());
+    o.tijd.loop(1);
+    o.ronde();
+    EXPECT_EQ(o.teruggehaald, std::vector<bool>{false});
+}
+
+TEST(Wachter, VoorbeeldEnVangnetSchildBlijven) {
+    WachterOpstelling o;
+    o.zet([](Toestand& t, kern::Moment nu) {
+        t.schild = SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, 2};
+        t.bureaublad.sites = {"youtube.com"};
+    });
+    o.open_slot();
+    o.voor(8, "com.apple.TextEdit", "TextEdit");
+    o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
+    o.tijd.loop(10'000);
+    o.ronde();
+    EXPECT_TRUE(o.teruggehaald.empty());
+
+    // A safety-net window stays while the net is on, the lock open or not.
+    o.zet([](Toestand& t, kern::Moment nu) {
+        t.schild = SchildDoel{"site", SchildDoel::App{"com.google.Chrome", "Chrome", 5, 0}, nu, true, false, 4};
+    });
+    o.d.voor = 8;
+    o.ronde();
+    EXPECT_TRUE(o.teruggehaald.empty());
+    o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = false; });
+    o.ronde();
+    EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
+}
+
+TEST(Wachter, BrowserDieBlijftWordtTweeKeerNogVerlegdEnDanVerborgen) {
+    WachterOpstelling o;
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    o.browser_voor(5, "https://www.youtube.com/watch");
+    o.ronde();  // 0 s
+    std::vector<int> verlegd_in_ronde{0};
+    for (int i = 1; i <= 9; ++i) {
+        int voor = o.d.browsers[5].verlegd;
+        o.rondes(1);
+        if (o.d.browsers[5].verlegd != voor) verlegd_in_ronde.push_back(i);
+        if (!o.getoond.empty()) {
+            EXPECT_EQ(i, 9);  // 6.3 s
+            break;
+        }
+    }
+    EXPECT_EQ(verlegd_in_ronde, (std::vector<int>{0, 3, 6}));
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_EQ(o.getoond[0].reden, 4);
+    EXPECT_EQ(o.getoond[0].doelwit, "youtube.com");
+    EXPECT_EQ(o.m.omleiding->aantal, 2u);
+    std::optional<std::string> laatst;
+    for (auto& [e, modus] : o.d.gestuurd)
+        if (e.id == platform::code("setd")) laatst = e.data;
+    EXPECT_EQ(laatst, std::optional<std::string>("http://127.0.0.1:4100/slot?naam=youtube.com"));
+
+    // A page that is not locked clears the record.
+    o.d.browsers[5].adres = "https://example.org/";
+    o.rondes(1);
+    EXPECT_FALSE(o.m.omleiding);
+}
+
+TEST(Wachter, ToestemmingNodigVolgtHetLezen) {
+    WachterOpstelling o;
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    o.browser_voor(5, "https://example.org/");
+    o.d.browsers[5].automatisering = -1743;
+    o.vergeet_uitvoer();
+    o.ronde();
+    EXPECT_EQ(o.toestand().toestemmingNodig, (std::map<std::string, std::string>{{"com.google.chrome", "Chrome"}}));
+    EXPECT_EQ(o.beelden(), 1u);
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_EQ(o.getoond[0].reden, 0);
+    EXPECT_FALSE(o.getoond[0].vangnet);
+
+    o.rondes(1);
+    EXPECT_EQ(o.beelden(), 1u);
+
+    // Granted: the window's reason has gone and the entry is removed with one commit.
+    o.d.browsers[5].automatisering = 0;
+    o.rondes(3);
+    EXPECT_TRUE(o.toestand().toestemmingNodig.empty());
+    EXPECT_EQ(o.beelden(), 2u);
+    EXPECT_EQ(o.teruggehaald.front(), true);
+}
+
+TEST(Wachter, OnleesbareBrowserOnderHetVangnet) {
+    WachterOpstelling o;
+    o.open_slot();
+    o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
+    auto kaal = nep::maak_bundel(o.map.pad, "Vivaldi.app", {{"CFBundleIdentifier", "com.vivaldi.Vivaldi"}});
+    o.d.start(6, "com.vivaldi.Vivaldi", "Vivaldi", kaal);
+    o.d.voor = 6;
+    o.ronde();
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_EQ(o.getoond[0].reden, 1);
+    EXPECT_TRUE(o.getoond[0].vangnet);
+}
+
+TEST(Wachter, MeldingenHooguitEensPerMinuut) {
+    WachterOpstelling o;
+    LogOpname opname;
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
+    o.voor(7, "com.hnc.discord", "Discord");
+    o.d.weigert_verbergen.insert(7);
+    o.ronde();
+    o.rondes(80);
+    auto tel = [&] {
+        int n = 0;
+        for (auto& r : opname.regels()) n += r.bericht == "Discord verbergen mislukt: Discord laat zich niet verbergen";
+        return n;
+    };
+    EXPECT_EQ(tel(), 1);
+    o.rondes(10);  // 63 s after the first
+    EXPECT_EQ(tel(), 2);
+}
+
+TEST(Wachter, LusOverleeftEenPaniekEnMaaktPlaatsVoorEenNieuwe) {
+    WachterOpstelling o;
+    LogOpname opname;
+    std::atomic<int> rondes{0};
+    o.w->toon_schild = [&](SchildDoel) {
+        ++rondes;
+        throw std::runtime_error("kapot");
+    };
+    o.w->hartslag_klok = [] { return std::int64_t{0}; };
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
+    o.voor(7, "com.hnc.discord", "Discord");
+
+    start_wachter(o.w);
+    EXPECT_EQ(o.ctx.hartslag.load(), 1);
+    while (rondes.load() < 3) std::this_thread::yield();
+    EXPECT_TRUE(opname.bevat("wachter: deze slag is afgebroken; de lus loopt door"));
+
+    start_wachter(o.w);
+    while (!opname.bevat("een oudere wachter maakt plaats voor de nieuwe")) std::this_thread::yield();
+    o.w->generatie.fetch_add(1);  // the newest retires as well
+    auto tel = [&] {
+        int n = 0;
+        for (auto& r : opname.regels()) n += r.bericht == "een oudere wachter maakt plaats voor de nieuwe";
+        return n;
+    };
+    while (tel() < 2) std::this_thread::yield();
+}
+
+}  // namespace
+}  // namespace zindra::app::test

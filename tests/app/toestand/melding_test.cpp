@@ -1,0 +1,73 @@
+#include "app/toestand/melding.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/basis/log.hpp"
+#include "app/basis/looptijd.hpp"
+#include "tests/app/hulp/omgeving.hpp"
+
+using namespace zindra::app;
+namespace kern = zindra::kern;
+
+namespace {
+
+struct WeigerendeMeldingen final : Meldingen {
+    int keer = 0;
+    bool toon(const std::string&, const std::string&, std::string& oorzaak) override {
+        ++keer;
+        oorzaak = "geen meldingendienst op de sessiebus";
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(ToonMelding, AFailureIsLoggedWithItsCauseAndATestCopyShowsNothing) {
+    WeigerendeMeldingen m;
+    LogOpname log;
+    toon_melding(&m, "Ronde klaar", "Haal je beloning op.");
+    toon_melding(&m, "Ronde klaar", "Haal je beloning op.", true);
+    toon_melding(nullptr, "Ronde klaar", "Haal je beloning op.");
+    EXPECT_EQ(m.keer, 1);
+    auto regels = log.regels();
+    ASSERT_EQ(regels.size(), 2u);
+    EXPECT_EQ(regels[0].niveau, Niveau::waarschuwing);
+    EXPECT_EQ(regels[0].doel, "zindra_lib::kern");
+    EXPECT_EQ(regels[0].bericht, "melding tonen mislukt: geen meldingendienst op de sessiebus");
+    EXPECT_EQ(regels[1].niveau, Niveau::info);
+    EXPECT_EQ(regels[1].bericht, "melding (niet getoond, proefexemplaar): Ronde klaar: Haal je beloning op.");
+}
+
+TEST(TerugkeerMelding, OnlyWhileARoundBurnsOrTheVaultIsClosedAndTheUserWantsNotifications) {
+    struct Geval {
+        const char* naam;
+        bool ronde, kluis, meldingen;
+        std::optional<std::string> tekst;
+    };
+    const Geval gevallen[] = {
+        {"niets", false, false, true, std::nullopt},
+        {"ronde", true, false, true, "Stoppen kan na je ronde."},
+        {"ronde zonder meldingen", true, false, false, std::nullopt},
+        {"kluis", false, true, true, "Stoppen kan als de kluis open is."},
+        {"ronde en kluis", true, true, true, "Stoppen kan na je ronde."},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.naam);
+        Looptijd looptijd;
+        zindra::proef::ProefOmgeving proef(looptijd);
+        proef.gedeeld.verander([&](Toestand& t, kern::Moment nu) {
+            t.voorkeuren.meldingen = g.meldingen;
+            if (g.ronde) {
+                t.werkstaat.staat.phase = kern::Fase::Burning;
+                t.werkstaat.staat.roundEndsAt = nu + 10 * 60'000;
+            }
+            if (g.kluis) {
+                t.werkstaat.staat.config.slotModus = kern::slot_schema;
+                t.werkstaat.staat.config.uitweg = kern::Uitweg::Kluis;
+                t.werkstaat.staat.config.tijdvakken.clear();
+            }
+        });
+        EXPECT_EQ(terugkeer_melding(proef.gedeeld), g.tekst);
+        looptijd.wacht();
+    }
+}

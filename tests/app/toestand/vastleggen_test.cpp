@@ -1,0 +1,227 @@
+#include "app/toestand/vastleggen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+
+#include "app/basis/log.hpp"
+#include "tests/app/app_opstelling.hpp"
+#include "kern/secties.hpp"
+
+using namespace zindra::app;
+using namespace zindra::app::test;
+using namespace zindra::kern;
+
+namespace {
+
+struct Commit : ::testing::Test, AppOpstelling {
+    void koppel() {
+        zet([](Toestand& t, Moment) { t.boek.koppeling = Koppeling{"vuur", "apparaat", "geheim-token"}; });
+    }
+    // Records every section as agreed, so only real changes wake the sync.
+    void alles_afgesproken() {
+        zet([](Toestand& t, Moment nu) {
+            for (const char* s : {"sessie", "scroll", "config", "sleutel", "vangnet", "bureaublad"})
+                if (auto w = sectie_json(s, t.werkstaat.staat, t.bureaublad, nu)) t.boek.basis[s] = Basis{1, *w};
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(Commit, NothingChangedNothingLeaves) {
+    tik();
+    EXPECT_EQ(vensters.namen(), std::vector<std::string>{"beeld"});
+    EXPECT_EQ(diensten.geschreven, 2);  // the data file and its backup
+    EXPECT_EQ(menubalk.toegepast.size(), 1u);
+
+    vergeet_uitvoer();
+    tik();
+    tijd.loop(1000);
+    tik();
+    EXPECT_TRUE(vensters.events.empty());
+    EXPECT_EQ(diensten.geschreven, 0);
+    EXPECT_TRUE(menubalk.toegepast.empty());
+    EXPECT_EQ(sync.keer, 0);
+    EXPECT_EQ(meestarten.keer, 0);
+}
+
+TEST_F(Commit, EffectsLeaveInQueueOrder) {
+    tik();
+    vergeet_uitvoer();
+    zet([](Toestand& t, Moment) {
+        auto& g = t.werkstaat.gevolgen;
+        g.push_back(Feest{1, 4, 10, false, false});
+        g.push_back(Melding{"Ronde klaar 🔥", "Haal je beloning op in Zindra.", "ronde"});
+        g.push_back(Feest{2, 4, 10, false, false});
+        g.push_back(Bericht{"Hallo", BerichtStijl::Waarschuwing});
+    });
+    ASSERT_EQ(vensters.events.size(), 3u);  // nothing in the view model changed
+    EXPECT_EQ(vensters.events[0].second,
+              R"({"rondesVandaag":1,"doel":4,"verdiendeMinuten":10,"doelGehaald":false,"langePauze":false})");
+    EXPECT_EQ(vensters.events[1].second,
+              R"({"rondesVandaag":2,"doel":4,"verdiendeMinuten":10,"doelGehaald":false,"langePauze":false})");
+    EXPECT_EQ(vensters.events[2], (std::pair<std::string, std::string>{"bericht", R"({"tekst":"Hallo","stijl":"waarschuwing"})"}));
+    EXPECT_EQ(meldingen.getoond.size(), 1u);
+
+    // With notifications off a notification is dropped without a trace.
+    zet([](Toestand& t, Moment) {
+        t.voorkeuren.meldingen = false;
+        t.werkstaat.gevolgen.push_back(Melding{"x", "y", "pauze"});
+    });
+    EXPECT_EQ(meldingen.getoond.size(), 1u);
+}
+
+TEST_F(Commit, FactsAreQueuedOnlyWhileLinked) {
+    Feit f{"r:1", "2026-12-14", {1, 0, 25, 10, 0, 0}, 600, 1};
+    zet([&](Toestand& t, Moment) { t.werkstaat.feiten.push_back(f); });
+    EXPECT_TRUE(toestand().boek.wachtrij.empty());
+    EXPECT_EQ(sync.keer, 0);
+
+    koppel();
+    alles_afgesproken();
+    sync.keer = 0;
+    zet([&](Toestand& t, Moment) { t.werkstaat.feiten.push_back(f); });
+    EXPECT_EQ(toestand().boek.wachtrij, std::vector<Feit>{f});
+    EXPECT_TRUE(toestand().werkstaat.feiten.empty());
+    EXPECT_EQ(sync.keer, 1);
+}
+
+TEST_F(Commit, ACleanSlateWipesTheGroupOnlyWhileLinked) {
+    zet([](Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(SchoneLei{}); });
+    EXPECT_FALSE(toestand().boek.wisGepland);
+
+    koppel();
+    alles_afgesproken();
+    zet([](Toestand& t, Moment) {
+        t.boek.wachtrij.push_back(Feit{"r:1", std::nullopt, {}, 0, 1});
+        t.boek.server.totalen = Totalen{600, 3};
+        t.boek.server.dagen["2026-12-13"] = DagStats{3};
+    });
+    sync.keer = 0;
+    zet([](Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(SchoneLei{}); });
+    Toestand t = toestand();
+    EXPECT_TRUE(t.boek.wisGepland);
+    EXPECT_TRUE(t.boek.wachtrij.empty());
+    EXPECT_EQ(t.boek.server, ServerStand{});
+    EXPECT_EQ(sync.keer, 1);
+}
+
+TEST_F(Commit, TheSyncIsWokenOnlyWhenSomethingWaits) {
+    koppel();
+    alles_afgesproken();
+    sync.keer = 0;
+    tik();
+    EXPECT_EQ(sync.keer, 0);
+    zet([](Toestand& t, Moment) { t.bureaublad.sites.push_back("youtube.com"); });
+    EXPECT_EQ(sync.keer, 1);
+
+    // A due switch-off of the safety net wakes it at most once per 20 seconds.
+    alles_afgesproken();
+    zet([](Toestand& t, Moment nu) {
+        t.werkstaat.staat.config.vangnet = true;
+        t.werkstaat.staat.vangnetUitVanaf = nu + 1000;
+    });
+    alles_afgesproken();
+    sync.keer = 0;
+    tijd.loop(1000);
+    tik();
+    EXPECT_EQ(sync.keer, 1);
+    tijd.loop(19'999);
+    tik();
+    EXPECT_EQ(sync.keer, 1);
+    tijd.loop(1);
+    tik();
+    EXPECT_EQ(sync.keer, 2);
+}
+
+TEST_F(Commit, StartAtLoginIsTurnedOnOncePerNeed) {
+    tik();
+    EXPECT_EQ(meestarten.keer, 0);
+    zet([](Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = true; });
+    tik();
+    EXPECT_EQ(meestarten.keer, 1);
+    zet([](Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = false; });
+    zet([](Toestand& t, Moment) {
+        t.werkstaat.staat.config.slotModus = slot_schema;
+        t.werkstaat.staat.config.uitweg = Uitweg::Kluis;
+    });
+    EXPECT_EQ(meestarten.keer, 2);
+}
+
+TEST_F(Commit, AFailingWriteIsRetriedAndLoggedOncePerCause) {
+    LogOpname log;
+    tik();
+    diensten.geschreven = 0;
+    diensten.faal_in_map = map.pad;
+    for (int i = 0; i < 3; ++i) {
+        tijd.loop(1000);
+        zet([](Toestand& t, Moment) { t.werkstaat.staat.streak += 1; });
+    }
+    EXPECT_EQ(diensten.geschreven, 0);
+    auto fouten = [&] {
+        int n = 0;
+        for (auto& r : log.regels()) n += r.bericht.starts_with("bewaren mislukt: ");
+        return n;
+    };
+    EXPECT_EQ(fouten(), 1);
+    tijd.loop(60'000);  // a minute later the same failure is logged again
+    tik();
+    EXPECT_EQ(fouten(), 2);
+
+    // The next good commit writes the newest text, backup included.
+    diensten.faal_in_map.clear();
+    tik();
+    EXPECT_EQ(diensten.geschreven, 2);
+    EXPECT_NE(zindra::proef::lees_bestand(map.pad / "zindra.json").find(R"("streak":3)"), std::string::npos);
+    EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "zindra.json"), zindra::proef::lees_bestand(map.pad / "reserve/zindra.reserve.json"));
+}
+
+TEST_F(Commit, AFailingBackupWarnsOncePerRunOfFailures) {
+    LogOpname log;
+    tik();
+    auto waarschuwingen = [&] {
+        int n = 0;
+        for (auto& r : log.regels()) n += r.bericht.starts_with("de reservekopie bijwerken mislukt: ");
+        return n;
+    };
+    auto verander = [&] { zet([](Toestand& t, Moment) { t.werkstaat.staat.streak += 1; }); };
+    diensten.faal_in_map = map.pad / "reserve";
+    verander();
+    verander();
+    verander();
+    EXPECT_EQ(waarschuwingen(), 1);
+    EXPECT_NE(zindra::proef::lees_bestand(map.pad / "zindra.json").find(R"("streak":3)"), std::string::npos);
+    diensten.faal_in_map.clear();
+    verander();
+    diensten.faal_in_map = map.pad / "reserve";
+    verander();
+    EXPECT_EQ(waarschuwingen(), 2);
+}
+
+TEST(CommitHandOff, NotificationsRunAfterTheLockIsReleased) {
+    // A notification daemon that hangs must not hold up the change road.
+    struct HangendeMeldingen final : Meldingen {
+        std::latch los{1};
+        std::atomic<int> getoond{0};
+        bool toon(const std::string&, const std::string&, std::string&) override {
+            los.wait();
+            ++getoond;
+            return true;
+        }
+    } meldingen;
+    NepTijd tijd;
+    AppContext ctx{tijd};
+    zindra::proef::TijdelijkeMap map;
+    {
+        AfgifteDraad snel("zindra-snel"), traag("zindra-traag");
+        AppVastlegger v(ctx, Buitenwereld{nullptr, &meldingen, nullptr, nullptr, nullptr, &snel, &traag});
+        Gedeeld g(verse_toestand(map.pad), ctx, v);
+        g.verander([](Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(Melding{"a", "b", "ronde"}); });
+        g.verander([](Toestand& t, Moment) { t.werkstaat.staat.streak = 1; });  // the lock is free again
+        EXPECT_EQ(meldingen.getoond.load(), 0);
+        meldingen.los.count_down();
+        traag.wacht_tot_leeg();
+        EXPECT_EQ(meldingen.getoond.load(), 1);
+    }
+}
