@@ -144,9 +144,14 @@ TEST_F(MetBeheerder, TheFloatingFlameHasItsSizeAndKeepsItsMarginFromTheCorner) {
             ASSERT_TRUE(wacht_tot([&] { return (plek = gs.plek("mini")).has_value(); }));
             auto m = gs.primaire_monitor();
             ASSERT_TRUE(m.has_value());
-            // Let the window manager place it before it is measured.
-            wacht_tot([&] { return gs.plek("mini").has_value() && gs.plek("mini")->breedte == 168; }, 2s);
-            plek = gs.plek("mini");
+            // The window manager places it after it is mapped: measure once it has settled.
+            auto op_zijn_plek = [&] {
+                plek = gs.plek("mini");
+                return plek && plek->breedte == 168 && plek->hoogte == 196 &&
+                       m->x + m->breedte - (plek->x + plek->breedte) == 20 &&
+                       m->y + m->hoogte - (plek->y + plek->hoogte) == 20;
+            };
+            wacht_tot(op_zijn_plek, 5s);
             ASSERT_TRUE(plek.has_value());
             EXPECT_EQ(plek->breedte, 168);
             EXPECT_EQ(plek->hoogte, 196);
