@@ -24,6 +24,8 @@
 #include "schil/gtkschil.hpp"
 #include "schil/meldingen.hpp"
 #include "schil/sneltoets.hpp"
+#include "schil/icoonthema.hpp"
+#include "schil/systeemvak.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     schil::SchilOpties so;
     so.app_id = std::string(context.identiteit.identificatie);
     so.csp = context.beleid;
+    so.versie = std::string(context.identiteit.versie);
     so.bestanden = [](std::string_view pad) -> std::optional<schil::UiBestand> {
         auto b = config::zoek_bestand(pad);
         if (!b) return std::nullopt;
@@ -156,7 +159,14 @@ int main(int argc, char** argv) {
     s.beheerd().beheer(std::move(bijwerken));
     vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
-    int code = s.draai(argc, argv, [&opties](schil::GtkSchil& gs) { return app::zet_app_op(gs, std::move(opties)); });
+    std::unique_ptr<schil::Systeemvak> systeemvak;
+    int code = s.draai(argc, argv, [&opties, &systeemvak](schil::GtkSchil& gs) {
+        // The tray is watched from the main loop: the answer may change while we run.
+        systeemvak = std::make_unique<schil::Systeemvak>([&gs](bool aanwezig) { app::zet_systeemvak(gs, aanwezig); });
+        schil::neem_icoonthema_over();
+        return app::zet_app_op(gs, std::move(opties));
+    });
+    systeemvak.reset();
     taken->stop();
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;

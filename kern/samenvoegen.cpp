@@ -71,6 +71,7 @@ private:
         lijsten_.sites = voeg_sites_samen(hun.sites, basis.sites, lijsten_.sites);
         lijsten_.macos = voeg_lijsten_samen(hun.macos, basis.macos, lijsten_.macos);
         lijsten_.windows = voeg_lijsten_samen(hun.windows, basis.windows, lijsten_.windows);
+        lijsten_.linux = voeg_lijsten_samen(hun.linux, basis.linux, lijsten_.linux);
     }
 
     void sleutel(const Sectie& sec) {
@@ -231,7 +232,7 @@ SamenvoegUitslag voeg_samen(Boek& boek, const Verzonden& verzonden, const SyncAn
         Staat hun = s;
         Bureaublad hun_lijsten = lijsten;
         pas_sectie_toe(naam, stand.w, hun, hun_lijsten);
-        Json hun_json = sectie_json(naam, hun, hun_lijsten, nu).value_or(Json());
+        Json hun_json = zoals_gedeeld(naam, sectie_json(naam, hun, hun_lijsten, nu).value_or(Json()), stand.w);
 
         Sectie sec{naam, basis, hun, hun_lijsten};
         SlotModus oude_modus = s.config.slotModus;

@@ -77,6 +77,7 @@ Json config_json(const Configuratie& c) {
 
 Json bureaublad_json(const Bureaublad& b) {
     auto apps = Json::object();
+    apps.voeg_toe("linux", apps_json(b.linux));
     apps.voeg_toe("macos", apps_json(b.macos));
     apps.voeg_toe("windows", apps_json(b.windows));
     auto sites = Json::lijst();
@@ -150,6 +151,7 @@ void pas_bureaublad_toe(const Json& w, Bureaublad& b) {
     if (const Json* sites = lid(w, "sites"); sites && sites->is_lijst()) b.sites = lees_teksten(sites->als_lijst());
     if (auto macos = lees_app_refs(w, "macos")) b.macos = std::move(*macos);
     if (auto windows = lees_app_refs(w, "windows")) b.windows = std::move(*windows);
+    if (auto linux = lees_app_refs(w, "linux")) b.linux = std::move(*linux);
 }
 
 }  // namespace
@@ -236,6 +238,15 @@ std::optional<std::vector<AppRef>> lees_app_refs(const Json& bureaublad, std::st
     auto gelezen = lees_lijst<AppRef>(*lijst, lees_app_ref);
     if (!gelezen) return std::nullopt;
     return std::move(*gelezen);
+}
+
+Json zoals_gedeeld(std::string_view naam, Json opgebouwd, const Json& ontvangen) {
+    if (naam != "bureaublad" || lees_app_refs(ontvangen, "linux")) return opgebouwd;
+    if (!opgebouwd.is_object()) return opgebouwd;
+    for (auto& [sleutel, apps] : opgebouwd.als_object())
+        if (sleutel == "apps" && apps.is_object())
+            std::erase_if(apps.als_object(), [](const auto& veld) { return veld.first == "linux"; });
+    return opgebouwd;
 }
 
 bool dag_som_leeg(const DagSom& d) { return d == DagSom{}; }

@@ -48,6 +48,11 @@ std::set<std::string> lees_rollen(const JsonLijst& elementen);
 // value lacks it or any element does not read.
 std::optional<std::vector<AppRef>> lees_app_refs(const Json& bureaublad, std::string_view platform);
 
+// The agreed value of a section as the service holds it. A "bureaublad"
+// written by a device that knows no Linux list carries none; the value built
+// from our own copy would claim one, and the list would never go out.
+Json zoals_gedeeld(std::string_view naam, Json opgebouwd, const Json& ontvangen);
+
 bool dag_som_leeg(const DagSom& d);
 bool heeft_haard(const Staat& s);
 

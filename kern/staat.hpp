@@ -165,6 +165,7 @@ struct Bureaublad {
     std::vector<std::string> sites;
     std::vector<AppRef> macos;
     std::vector<AppRef> windows;
+    std::vector<AppRef> linux;  // desktop-file ids
     bool operator==(const Bureaublad&) const = default;
 };
 

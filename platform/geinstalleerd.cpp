@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include "platform/bundel.hpp"
+#include "platform/linux/gio_apps.hpp"
 #include "platform/tekst.hpp"
 #include "platform/woordenboek.hpp"
 
@@ -89,6 +90,19 @@ std::optional<GeinstalleerdeBrowser> vind_app(Platform& p, std::vector<std::stri
     if (!pad) return std::nullopt;
     GeinstalleerdeBrowser g;
     g.soort = rij.soort;
+    if (pad->ends_with(".desktop")) {
+        // A desktop entry: its id and Name; the tabs are read through the
+        // desktop's accessibility, which serves both engine families.
+        auto app = gio::zoek_app(rij.id, gio::standaard_exportmappen());
+        g.id = app ? app->id : std::string(rij.id);
+        g.naam = app && !app->naam.empty() ? app->naam : std::string(rij.naam);
+        auto klein = klein_ascii(g.id);
+        if (std::ranges::find(gezien, klein) != gezien.end()) return std::nullopt;
+        gezien.push_back(std::move(klein));
+        g.ondersteund = rij.soort != BrowserSoort::Safari;
+        g.actief = !p.werkruimte.met_bundel_id(rij.id).empty();
+        return g;
+    }
     if (auto b = lees_bundel(*pad)) {
         g.id = b->id;
         g.naam = b->naam;

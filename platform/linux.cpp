@@ -1,7 +1,8 @@
 // This computer's desktop. The guard's services (front application, hiding,
 // reading and redirecting browsers, the accessibility switch) are the
-// session's own, chosen in platform/linux. Linux has no application bundles
-// and no events between applications: that service answers "not available"
+// session's own, chosen in platform/linux; installed applications, their icons
+// and opening addresses come from GIO. Linux has no application bundles and no
+// events between applications: that service answers "not available"
 // honestly, and every browser goes through the accessibility bus. What else
 // Linux has is used: processes from /proc, the signal-0 probe and the
 // monotonic clock (CLOCK_MONOTONIC stands still during suspend, like the
@@ -14,6 +15,9 @@
 #include <thread>
 
 #include "platform/linux/wachter_sessie.hpp"
+#include "platform/linux/gio_apps.hpp"
+#include "platform/linux/gio_iconen.hpp"
+#include "platform/linux/gio_openen.hpp"
 #include "platform/platform.hpp"
 
 namespace zindra::platform {
@@ -37,13 +41,18 @@ public:
     std::vector<Proces> met_bundel_id(std::string_view) override { return {}; }
     bool verberg(std::int32_t) override { return false; }
     bool haal_naar_voren(std::int32_t) override { return false; }
-    std::optional<std::string> app_pad(std::string_view) override { return std::nullopt; }
-    void open_url(std::string_view) override {}
+    // The desktop entry of an installed application, by desktop-file id.
+    std::optional<std::string> app_pad(std::string_view id) override {
+        auto app = gio::zoek_app(id, gio::standaard_exportmappen());
+        if (!app) return std::nullopt;
+        return app->pad;
+    }
+    void open_url(std::string_view adres) override { (void)gio::open_adres(adres); }
     ProcesPeiling peil(std::int32_t pid) override {
         if (::kill(pid, 0) == 0) return ProcesPeiling::Leeft;
         return errno == ESRCH ? ProcesPeiling::Weg : ProcesPeiling::Onzeker;
     }
-    std::optional<std::string> icoon_png(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> icoon_png(const std::string& pad) override { return gio::icoon_png(pad); }
 };
 
 class LinuxEvents final : public Eventdienst {

@@ -7,6 +7,8 @@
 #include "app/bureaublad/voorgrond.hpp"
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -63,6 +65,40 @@ bool gl_in_software() {
     for (const auto& d : std::filesystem::directory_iterator("/dev/dri", fout))
         if (d.path().filename().string().starts_with("renderD")) return false;
     return true;
+}
+
+// Whether the X input focus lies in this toplevel. GTK's own notion of an
+// active window follows focus moves that key grabs announce: while the global
+// shortcut's key is held the window counts as inactive, although the user
+// still has it in front. The input focus itself does not move with a grab.
+// None when the display is no X display or the focus is no window of ours to judge.
+std::optional<bool> heeft_x_focus(GtkWidget* venster) {
+    GdkWindow* g = gtk_widget_get_window(venster);
+    GdkDisplay* d = gtk_widget_get_display(venster);
+    if (!g || !GDK_IS_X11_DISPLAY(d) || !gtk_widget_get_visible(venster)) return std::nullopt;
+    if (gdk_window_get_state(g) & GDK_WINDOW_STATE_ICONIFIED) return false;
+    Display* x = GDK_DISPLAY_XDISPLAY(d);
+    ::Window focus = None;
+    int terugval = 0;
+    XGetInputFocus(x, &focus, &terugval);
+    if (focus == None || focus == PointerRoot) return std::nullopt;
+    ::Window eigen = GDK_WINDOW_XID(g);
+    gdk_x11_display_error_trap_push(d);
+    // The focus may lie on a child of the toplevel: walk up to the root.
+    for (int i = 0; i < 32 && focus != None; ++i) {
+        if (focus == eigen) {
+            gdk_x11_display_error_trap_pop_ignored(d);
+            return true;
+        }
+        ::Window wortel = None, ouder = None, *kinderen = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(x, focus, &wortel, &ouder, &kinderen, &n)) break;
+        if (kinderen) XFree(kinderen);
+        if (ouder == wortel) break;
+        focus = ouder;
+    }
+    gdk_x11_display_error_trap_pop_ignored(d);
+    return false;
 }
 
 }  // namespace
@@ -153,6 +189,12 @@ struct GtkSchil::Binnen {
             if (auto* v = zoek(l)) fn(*v);
         });
     }
+
+    // The application menu and its handler (main thread only).
+    GMenu* menubalk = nullptr;
+    std::function<void(std::string_view)> bij_menu;
+    void kies(std::string_view id);
+    GtkWindow* actief_venster();
 
     std::expected<void, std::string> bouw(const VensterInstellingen& inst);
     void zend_naar(Venster& v, const std::string& naam, const std::string& payload);
@@ -334,7 +376,12 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     g_signal_connect(v->view, "context-menu", G_CALLBACK(bij_contextmenu), v.get());
     g_signal_connect(v->view, "button-press-event", G_CALLBACK(bij_knop), v.get());
 
-    v->venster = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (inst.menubalk) {
+        v->venster = gtk_application_window_new(app);
+        gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(v->venster), TRUE);
+    } else {
+        v->venster = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    }
     GtkWindow* w = GTK_WINDOW(v->venster);
     gtk_window_set_title(w, inst.titel.c_str());
     gtk_window_set_default_size(w, inst.breedte, inst.hoogte);
@@ -347,6 +394,9 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     if (inst.gecentreerd) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
     gtk_window_set_decorated(w, inst.decoraties);
     gtk_window_set_resizable(w, inst.aanpasbaar);
+    // A window that cannot be resized takes its content's natural size and
+    // ignores the default size: the page gets the size asked for.
+    if (!inst.aanpasbaar) gtk_widget_set_size_request(GTK_WIDGET(v->view), inst.breedte, inst.hoogte);
     gtk_window_set_keep_above(w, inst.altijd_bovenop);
     gtk_window_set_accept_focus(w, inst.kan_focus);
     gtk_window_set_focus_on_map(w, inst.focus_bij_tonen);
@@ -409,6 +459,73 @@ void GtkSchil::Binnen::stop(int c) {
     if (app) g_application_quit(G_APPLICATION(app));
 }
 
+GtkWindow* GtkSchil::Binnen::actief_venster() {
+    for (auto& [label, v] : vensters)
+        if (gtk_window_is_active(GTK_WINDOW(v->venster))) return GTK_WINDOW(v->venster);
+    auto* h = zoek("hoofd");
+    return h ? GTK_WINDOW(h->venster) : nullptr;
+}
+
+namespace {
+
+WebKitWebView* view_van(GtkSchil::Binnen& b, GtkWindow* w) {
+    for (auto& [label, v] : b.vensters)
+        if (GTK_WINDOW(v->venster) == w) return v->view;
+    return nullptr;
+}
+
+// "CmdOrCtrl+1" as GTK writes an accelerator: "<Primary>1".
+std::string gtk_toets(std::string_view toets) {
+    std::string uit;
+    if (toets.starts_with("CmdOrCtrl+")) {
+        uit = "<Primary>";
+        toets.remove_prefix(10);
+    }
+    if (toets == ",") return uit + "comma";
+    return uit + std::string(toets);
+}
+
+}  // namespace
+
+void GtkSchil::Binnen::kies(std::string_view id) {
+    GtkWindow* w = actief_venster();
+    WebKitWebView* view = w ? view_van(*this, w) : nullptr;
+    auto bewerk = [view](const char* opdracht) {
+        if (view) webkit_web_view_execute_editing_command(view, opdracht);
+    };
+    if (id == "standaard:over") {
+        gtk_show_about_dialog(w, "program-name", "Zindra", "version", opties.versie.c_str(), "title", "Over Zindra",
+                              "comments", "De vlam, het slot en de sync", nullptr);
+    } else if (id == "standaard:stop") {
+        schil->vraag_stop();
+    } else if (id == "standaard:herstel") {
+        bewerk(WEBKIT_EDITING_COMMAND_UNDO);
+    } else if (id == "standaard:opnieuw") {
+        bewerk(WEBKIT_EDITING_COMMAND_REDO);
+    } else if (id == "standaard:knip") {
+        bewerk(WEBKIT_EDITING_COMMAND_CUT);
+    } else if (id == "standaard:kopieer") {
+        bewerk(WEBKIT_EDITING_COMMAND_COPY);
+    } else if (id == "standaard:plak") {
+        bewerk(WEBKIT_EDITING_COMMAND_PASTE);
+    } else if (id == "standaard:alles") {
+        bewerk(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+    } else if (id == "standaard:schermvullend") {
+        GdkWindow* g = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+        if (g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_FULLSCREEN)) gtk_window_unfullscreen(w);
+        else if (w) gtk_window_fullscreen(w);
+    } else if (id == "standaard:minimaliseer") {
+        if (w) gtk_window_iconify(w);
+    } else if (id == "standaard:vergroot") {
+        if (w && gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+        else if (w) gtk_window_maximize(w);
+    } else if (id == "standaard:sluit") {
+        if (w) gtk_window_close(w);
+    } else if (!id.starts_with("standaard:") && bij_menu) {
+        bij_menu(id);
+    }
+}
+
 GtkSchil::GtkSchil(SchilOpties opties, Afhandelaars afhandelaars) : b_(std::make_unique<Binnen>()) {
     b_->schil = this;
     b_->opties = std::move(opties);
@@ -417,6 +534,7 @@ GtkSchil::GtkSchil(SchilOpties opties, Afhandelaars afhandelaars) : b_(std::make
 
 GtkSchil::~GtkSchil() {
     b_->gestopt = true;
+    if (b_->menubalk) g_object_unref(b_->menubalk);
     // Windows go first: their handlers point into this shell.
     while (!b_->vensters.empty()) gtk_widget_destroy(b_->vensters.begin()->second->venster);
     if (b_->context) g_object_unref(b_->context);
@@ -630,6 +748,7 @@ std::optional<bool> GtkSchil::heeft_focus(std::string_view label) {
         [this, l = std::string(label)]() -> std::optional<bool> {
             auto* v = b_->zoek(l);
             if (!v) return std::nullopt;
+            if (auto x = heeft_x_focus(v->venster)) return *x;
             return gtk_window_is_active(GTK_WINDOW(v->venster)) != FALSE;
         },
         std::nullopt);
@@ -782,6 +901,113 @@ std::optional<std::string> GtkSchil::adres(std::string_view label) {
             if (!v) return std::nullopt;
             const char* uri = webkit_web_view_get_uri(v->view);
             return std::string(uri ? uri : "");
+        },
+        std::nullopt);
+}
+
+namespace {
+
+void bij_menukeuze(GSimpleAction*, GVariant* doel, gpointer data) {
+    static_cast<GtkSchil::Binnen*>(data)->kies(g_variant_get_string(doel, nullptr));
+}
+
+}  // namespace
+
+void GtkSchil::zet_appmenu(std::vector<MenuGroep> groepen, std::function<void(std::string_view)> bij_keuze) {
+    b_->op_hoofd([this, groepen = std::move(groepen), bij_keuze = std::move(bij_keuze)]() mutable {
+        if (!b_->app || b_->menubalk) return;
+        b_->bij_menu = std::move(bij_keuze);
+        GSimpleAction* kies = g_simple_action_new("kies", G_VARIANT_TYPE_STRING);
+        g_signal_connect(kies, "activate", G_CALLBACK(bij_menukeuze), b_.get());
+        g_action_map_add_action(G_ACTION_MAP(b_->app), G_ACTION(kies));
+        g_object_unref(kies);
+
+        b_->menubalk = g_menu_new();
+        for (const auto& groep : groepen) {
+            GMenu* menu = g_menu_new();
+            GMenu* deel = g_menu_new();
+            for (const auto& r : groep.regels) {
+                if (r.id.empty()) {  // a separator closes a section
+                    g_menu_append_section(menu, nullptr, G_MENU_MODEL(deel));
+                    g_object_unref(deel);
+                    deel = g_menu_new();
+                    continue;
+                }
+                // Quitting is the application's own quit action, which asks the quit guard.
+                bool stop = r.id == "standaard:stop";
+                gchar* actie = stop ? g_strdup("app.quit")
+                                    : g_action_print_detailed_name("app.kies", g_variant_new_string(r.id.c_str()));
+                GMenuItem* item = g_menu_item_new(r.tekst.c_str(), actie);
+                if (!r.toets.empty()) {
+                    std::string toets = gtk_toets(r.toets);
+                    const gchar* toetsen[] = {toets.c_str(), nullptr};
+                    gtk_application_set_accels_for_action(b_->app, actie, toetsen);
+                }
+                g_menu_append_item(deel, item);
+                g_object_unref(item);
+                g_free(actie);
+            }
+            g_menu_append_section(menu, nullptr, G_MENU_MODEL(deel));
+            g_object_unref(deel);
+            g_menu_append_submenu(b_->menubalk, groep.titel.c_str(), G_MENU_MODEL(menu));
+            g_object_unref(menu);
+        }
+        gtk_application_set_menubar(b_->app, G_MENU_MODEL(b_->menubalk));
+    });
+}
+
+std::vector<std::pair<std::string, std::vector<std::array<std::string, 3>>>> GtkSchil::appmenu() {
+    using Uit = std::vector<std::pair<std::string, std::vector<std::array<std::string, 3>>>>;
+    return b_->wacht<Uit>(
+        [this] {
+            Uit uit;
+            GMenuModel* balk = b_->app ? gtk_application_get_menubar(b_->app) : nullptr;
+            if (!balk) return uit;
+            auto tekst = [](GMenuModel* m, int i, const char* attr) {
+                gchar* t = nullptr;
+                if (!g_menu_model_get_item_attribute(m, i, attr, "s", &t)) return std::string();
+                std::string s = t;
+                g_free(t);
+                return s;
+            };
+            for (int i = 0; i < g_menu_model_get_n_items(balk); ++i) {
+                auto& [titel, regels] = uit.emplace_back(tekst(balk, i, G_MENU_ATTRIBUTE_LABEL), std::vector<std::array<std::string, 3>>{});
+                GMenuModel* menu = g_menu_model_get_item_link(balk, i, G_MENU_LINK_SUBMENU);
+                for (int d = 0; menu && d < g_menu_model_get_n_items(menu); ++d) {
+                    GMenuModel* deel = g_menu_model_get_item_link(menu, d, G_MENU_LINK_SECTION);
+                    if (d > 0) regels.push_back({"", "", ""});
+                    for (int j = 0; deel && j < g_menu_model_get_n_items(deel); ++j) {
+                        std::string actie = tekst(deel, j, G_MENU_ATTRIBUTE_ACTION);
+                        GVariant* doel = g_menu_model_get_item_attribute_value(deel, j, G_MENU_ATTRIBUTE_TARGET, nullptr);
+                        gchar* vol = g_action_print_detailed_name(actie.c_str(), doel);
+                        gchar** toetsen = gtk_application_get_accels_for_action(b_->app, vol);
+                        regels.push_back({tekst(deel, j, G_MENU_ATTRIBUTE_LABEL), vol, toetsen && toetsen[0] ? toetsen[0] : ""});
+                        g_strfreev(toetsen);
+                        g_free(vol);
+                        if (doel) g_variant_unref(doel);
+                    }
+                    if (deel) g_object_unref(deel);
+                }
+                if (menu) g_object_unref(menu);
+            }
+            return uit;
+        },
+        Uit{});
+}
+
+void GtkSchil::kies_menu(std::string_view id) {
+    b_->op_hoofd([this, i = std::string(id)] { b_->kies(i); });
+}
+
+std::optional<Monitor> GtkSchil::plek(std::string_view label) {
+    return b_->wacht<std::optional<Monitor>>(
+        [this, l = std::string(label)]() -> std::optional<Monitor> {
+            auto* v = b_->zoek(l);
+            GdkWindow* g = v ? gtk_widget_get_window(v->venster) : nullptr;
+            if (!g || !gtk_widget_get_visible(v->venster)) return std::nullopt;
+            int x = 0, y = 0;
+            gdk_window_get_origin(g, &x, &y);
+            return Monitor{x, y, gdk_window_get_width(g), gdk_window_get_height(g), 1.0};
         },
         std::nullopt);
 }

@@ -3,12 +3,15 @@
 #pragma once
 #include "app/bureaublad/schil.hpp"
 
+#include <array>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zindra::schil {
 
@@ -26,6 +29,7 @@ struct SchilOpties {
     UiBron bestanden;
     std::string csp;  // sent with every file of our scheme
     bool console_naar_stdout = false;  // the pages' console messages, for tests
+    std::string versie = "1.0.0";      // shown by the about entry
 };
 
 class GtkSchil : public Schil {
@@ -54,6 +58,12 @@ public:
     void herstel_maat(std::string_view label) override;
     std::optional<bool> is_gemaximaliseerd(std::string_view label) override;
     std::optional<bool> heeft_focus(std::string_view label) override;
+    void zet_appmenu(std::vector<MenuGroep> groepen, std::function<void(std::string_view id)> bij_keuze) override;
+    // The installed menu as GTK holds it: per menu its title and its entries
+    // as (text, action, accelerator) (tests).
+    std::vector<std::pair<std::string, std::vector<std::array<std::string, 3>>>> appmenu();
+    // Chooses a menu entry by its id, as a click would (tests).
+    void kies_menu(std::string_view id);
     void sluit(std::string_view label) override;
     void zet_vooraan(std::string_view label) override;
     void zet_positie(std::string_view label, std::int32_t x, std::int32_t y) override;
@@ -70,6 +80,8 @@ public:
     std::expected<std::string, std::string> voer_js_uit(std::string_view label, std::string_view script);
     std::expected<void, std::string> momentopname(std::string_view label, const std::string& png_pad);
     std::optional<std::string> adres(std::string_view label);
+    // Where a shown window lies on the screen, in logical pixels (tests).
+    std::optional<Monitor> plek(std::string_view label);
     void laad_adres(std::string_view label, std::string_view uri);
 
     struct Binnen;

@@ -51,6 +51,9 @@ public:
     TokenCel slotTokenCel;
     // A failed backup write has been reported and no successful one followed.
     std::atomic<bool> reserveWaarschuwing{false};
+    // The desktop shows tray items; without them the menu-bar item is nowhere
+    // and closing the main window minimises it instead of hiding it.
+    std::atomic<bool> systeemvak{true};
 
     // Set once at start-up; later calls are ignored. Readers get "1.0.0"
     // while it is unset.

@@ -14,6 +14,7 @@
 #include <sodium.h>
 
 #include "app/opslag/opslag.hpp"
+#include "platform/linux/gio_apps.hpp"
 #include "platform/tekst.hpp"
 
 namespace zindra::app {
@@ -31,6 +32,20 @@ constexpr std::array<std::string_view, 41> bekende_afleiders{
     "epicgameslauncher.exe", "battle.net.exe", "leagueclient.exe", "riotclientservices.exe",
     "minecraftlauncher.exe", "spotify.exe", "netflix.exe", "tiktok.exe", "instagram.exe", "twitch.exe",
     "roblox.exe", "robloxplayerbeta.exe"};
+
+// Their counterparts on Linux, by desktop-file id: the distribution's package,
+// the Flatpak and the Snap of each, where they exist.
+constexpr std::array<std::string_view, 22> bekende_afleiders_linux{
+    "discord", "com.discordapp.discord", "discord_discord", "steam", "com.valvesoftware.steam", "steam_steam",
+    "org.telegram.desktop", "telegramdesktop", "telegram-desktop_telegram-desktop", "spotify",
+    "com.spotify.client", "spotify_spotify", "slack", "com.slack.slack", "slack_slack", "minecraft-launcher",
+    "com.mojang.minecraft", "com.heroicgameslauncher.hgl", "net.lutris.lutris", "org.vinegarhq.sober",
+    "whatsapp-for-linux", "com.github.eneshecan.whatsappforlinux"};
+
+bool is_afleider(const std::string& klein) {
+    return std::ranges::find(bekende_afleiders, klein) != bekende_afleiders.end() ||
+           std::ranges::find(bekende_afleiders_linux, klein) != bekende_afleiders_linux.end();
+}
 
 std::optional<std::string> thuismap() {
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h);
@@ -63,7 +78,7 @@ std::optional<std::string> eigen_naam() {
 std::optional<AppRegel> maak_app_regel(const platform::AppBundel& bundel, const std::optional<std::string>& eigen) {
     auto klein = platform::klein_unicode(bundel.id);
     if (klein == platform::klein_unicode(app_id) || (eigen && klein == *eigen)) return std::nullopt;
-    bool voorgesteld = std::ranges::find(bekende_afleiders, klein) != bekende_afleiders.end();
+    bool voorgesteld = is_afleider(klein);
     return AppRegel{bundel.id, bundel.naam, bundel.pad, voorgesteld};
 }
 
@@ -72,7 +87,10 @@ std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optiona
     platform::doorzoek_map(mappen.hoofd, true, std::nullopt, bundels);
     if (mappen.thuis) platform::doorzoek_map(*mappen.thuis, true, std::nullopt, bundels);
     platform::doorzoek_map(mappen.systeem, false, platform::systeem_apps(), bundels);
+    return sorteer_regels(std::move(bundels), eigen);
+}
 
+std::vector<AppRegel> sorteer_regels(std::vector<platform::AppBundel> bundels, const std::optional<std::string>& eigen) {
     struct Rij {
         platform::AppBundel b;
         std::string naam_klein, id_klein;
@@ -93,6 +111,20 @@ std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optiona
     for (const auto& r : rijen)
         if (auto regel = maak_app_regel(r.b, eigen)) uit.push_back(std::move(*regel));
     return uit;
+}
+
+std::vector<AppRegel> maak_desktop_appslijst(std::span<const std::string> exportmappen,
+                                             const std::optional<std::string>& eigen) {
+    std::vector<platform::AppBundel> bundels;
+    for (auto& a : platform::gio::zichtbare_apps(exportmappen)) {
+        if (platform::gio::is_systeem_app(a)) continue;
+        // The program's own entry, under either of its identities or its file name.
+        if (platform::gio::zelfde_desktop_id(a.id, app_id) || platform::gio::zelfde_desktop_id(a.id, vorige_app_id) ||
+            (eigen && platform::gio::zelfde_desktop_id(platform::klein_unicode(a.id), *eigen)))
+            continue;
+        bundels.push_back({std::move(a.id), std::move(a.naam), std::move(a.pad)});
+    }
+    return sorteer_regels(std::move(bundels), eigen);
 }
 
 kern::Json appregels_json(const std::vector<AppRegel>& regels) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ std::optional<std::string> eigen_naam();
 
 std::optional<AppRegel> maak_app_regel(const platform::AppBundel& bundel, const std::optional<std::string>& eigen);
 std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optional<std::string>& eigen);
+// The installed applications of this Linux desktop, from its desktop entries
+// (ids are desktop-file ids, paths the entries' files), without the desktop's
+// own plumbing and the program itself, in the same order as above.
+std::vector<AppRegel> maak_desktop_appslijst(std::span<const std::string> exportmappen,
+                                             const std::optional<std::string>& eigen);
+// Drops the program's own and repeated identifiers, sorts by name, and marks
+// the known distractions.
+std::vector<AppRegel> sorteer_regels(std::vector<platform::AppBundel> bundels, const std::optional<std::string>& eigen);
 kern::Json appregels_json(const std::vector<AppRegel>& regels);
 
 // "data:image/png;base64,..." of a 64 by 64 icon, or none.

@@ -49,7 +49,24 @@ struct VensterInstellingen {
     bool eerste_klik = false;
     bool donker = false;
     std::optional<Kleur> achtergrond;
+    bool menubalk = false;  // shows the application menu
     bool operator==(const VensterInstellingen&) const = default;
+};
+
+// One entry of the application menu; an empty id is a separator. Ids that
+// begin with "standaard:" name the shell's ready-made entries (about, quit,
+// editing, full screen, window); the shell answers those itself. `toets` is
+// written as "CmdOrCtrl+1".
+struct MenuRegel {
+    std::string id;
+    std::string tekst;
+    std::string toets;
+    bool operator==(const MenuRegel&) const = default;
+};
+struct MenuGroep {
+    std::string titel;
+    std::vector<MenuRegel> regels;
+    bool operator==(const MenuGroep&) const = default;
 };
 
 // One command from a page. `antwoord` must be called exactly once, from any
@@ -121,6 +138,10 @@ public:
 
     // An orderly exit with this code; the run events follow.
     virtual void stop(int code) = 0;
+
+    // The application menu, installed once; `bij_keuze` gets the id of every
+    // chosen entry that is not the shell's own, on the main thread.
+    virtual void zet_appmenu(std::vector<MenuGroep>, std::function<void(std::string_view id)>) {}
 
     Register& beheerd() { return register_; }
 

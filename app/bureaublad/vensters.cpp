@@ -3,6 +3,7 @@
 #include "app/basis/log.hpp"
 #include "app/basis/taken.hpp"
 #include "app/bureaublad/voorgrond.hpp"
+#include "app/toestand/gedeeld.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,7 @@ VensterInstellingen hoofd_instellingen(Maat maat, bool zichtbaar) {
     v.titel_over_inhoud = true;
     v.donker = true;
     v.achtergrond = schil::Kleur{9, 7, 14, 255};  // the interface's base colour
+    v.menubalk = true;
     return v;
 }
 
@@ -136,9 +138,17 @@ void verberg_hoofdvenster(Schil& s) {
     zet_dockbeleid(s, false);
 }
 
+void zet_systeemvak(Schil& s, bool aanwezig) {
+    stand(s)->systeemvak = aanwezig;
+    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    if (!gedeeld || gedeeld->context().systeemvak.exchange(aanwezig) == aanwezig) return;
+    gedeeld->verander([](Toestand&, kern::Moment) {});
+}
+
 bool bij_sluitverzoek(Schil& s, std::string_view label) {
     if (label != "hoofd") return false;
-    verberg_hoofdvenster(s);
+    if (stand(s)->systeemvak) verberg_hoofdvenster(s);
+    else s.minimaliseer("hoofd");
     return true;
 }
 

@@ -35,6 +35,7 @@ schil::VensterInstellingen schild_instellingen();
 // Window state that lives as long as the shell (managed state).
 struct VensterStand {
     std::atomic<bool> mini_getoond{false};  // the floating flame's last applied visibility
+    std::atomic<bool> systeemvak{true};     // the desktop shows tray items
 };
 
 // Runs work that waits on the main thread (or on time) off it, as one of the
@@ -48,7 +49,13 @@ void toon_hoofdvenster_apart(schil::Schil& s);
 void verberg_hoofdvenster(schil::Schil& s);
 void zet_dockbeleid(schil::Schil& s, bool getoond);
 
-// A close request: the main window only hides; the others close. True when
+// Whether the desktop shows tray items, as the shell finds it: kept for the
+// close request and, when the shared state is registered, for the view model
+// (which then gets a commit).
+void zet_systeemvak(schil::Schil& s, bool aanwezig);
+
+// A close request: the main window only hides (on a desktop without a tray it
+// is minimised, so the user keeps a way back); the others close. True when
 // the close is prevented.
 bool bij_sluitverzoek(schil::Schil& s, std::string_view label);
 

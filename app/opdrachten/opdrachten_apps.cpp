@@ -12,6 +12,8 @@
 #include "platform/apps.hpp"
 #include "platform/geinstalleerd.hpp"
 #include "platform/tabdienst.hpp"
+#include "platform/linux/gio_apps.hpp"
+#include "platform/linux/gio_openen.hpp"
 #include "platform/tekst.hpp"
 
 namespace zindra::app {
@@ -64,8 +66,8 @@ Json browserregels_json(const std::vector<BrowserRegel>& regels) {
         o.voeg_toe("toestemming", platform::toestemming_woord(r.toestemming));
         Json plek(nullptr);
         if (r.ondersteund) {
-            const auto* rij = platform::zoek_browser(r.id);
-            plek = (rij && rij->soort == platform::BrowserSoort::Firefox) ? "toegankelijkheid" : "automatisering";
+            // On Linux every browser is read through the desktop's accessibility.
+            plek = "toegankelijkheid";
         }
         o.voeg_toe("plek", std::move(plek));
         lijst.duw(std::move(o));
@@ -82,7 +84,7 @@ void apps_lijst(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antw
     o.looptijd.start_blokkerend([antwoord] {
         std::vector<AppRegel> regels;
         try {
-            regels = maak_appslijst(standaard_appmappen(), eigen_naam());
+            regels = maak_desktop_appslijst(platform::gio::standaard_exportmappen(), eigen_naam());
         } catch (...) {
             regels.clear();
         }
@@ -163,10 +165,10 @@ void vraag_toestemming(const Opdrachtomgeving& o, const Argumenten& args, Antwoo
     });
 }
 
-Uitslag open_toestemmingen(const Opdrachtomgeving& o, const Argumenten& args) {
-    const auto* rij = platform::zoek_browser(*args.tekst("id"));
-    bool gecko = rij && rij->soort == platform::BrowserSoort::Firefox;
-    platform::open_url(bureau_van(o), gecko ? platform::adres_toegankelijkheid : platform::adres_automatisering);
+Uitslag open_toestemmingen(const Opdrachtomgeving&, const Argumenten&) {
+    // Linux has one switch for every browser, the desktop's accessibility:
+    // its settings page opens, or the user is told what to switch on.
+    if (auto r = platform::gio::open_toegankelijkheid(); !r) return weiger(r.error());
     return niets();
 }
 

@@ -6,6 +6,7 @@
 #include "app/toestand/gedeeld.hpp"
 #include "app/opdrachten/opdracht_lichamen.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/basis/eigen_platform.hpp"
 #include "kern/adres.hpp"
 #include "kern/catalogus.hpp"
 
@@ -31,7 +32,7 @@ Uitslag app_weg(const Opdrachtomgeving& o, const Argumenten& args) {
     if (!id) return std::unexpected(id.error());
     return o.gedeeld.verander([&](Toestand& t, Moment nu) -> Uitslag {
         if (auto tekst = vast_tekst(t.werkstaat, nu)) return weiger(*tekst);
-        std::erase_if(t.bureaublad.macos, [&](const kern::AppRef& a) { return zelfde_id(a.id, *id); });
+        std::erase_if(eigen_apps(t.bureaublad), [&](const kern::AppRef& a) { return zelfde_id(a.id, *id); });
         return niets();
     });
 }
@@ -42,7 +43,7 @@ Uitslag app_erbij(const Opdrachtomgeving& o, const Argumenten& args) {
     auto naam = args.tekst("naam");
     if (!naam) return std::unexpected(naam.error());
     return o.gedeeld.verander([&](Toestand& t, Moment) -> Uitslag {
-        auto& l = t.bureaublad.macos;
+        auto& l = eigen_apps(t.bureaublad);
         if (std::none_of(l.begin(), l.end(), [&](const kern::AppRef& a) { return zelfde_id(a.id, *id); })) {
             if (l.size() >= max_lijst_lengte) return weiger(tekst_lijst_vol);
             l.push_back(kern::AppRef{*id, *naam});

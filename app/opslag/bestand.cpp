@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 11> config_velden{
 constexpr std::array<std::string_view, 4> tijdvak_velden{"id", "dagen", "startMinuut", "eindMinuut"};
 constexpr std::array<std::string_view, 6> dagstats_velden{"rounds",        "aborted",      "focusMinutes",
                                                           "earnedMinutes", "spentMinutes", "sleutels"};
-constexpr std::array<std::string_view, 3> bureaublad_velden{"sites", "appsMacos", "appsWindows"};
+constexpr std::array<std::string_view, 4> bureaublad_velden{"sites", "appsMacos", "appsWindows", "appsLinux"};
 constexpr std::array<std::string_view, 2> app_ref_velden{"id", "naam"};
 constexpr std::array<std::string_view, 10> voorkeuren_velden{
     "bereik", "ingewerkt", "apparaatNaam", "tijdInMenubalk", "zwevendeVlam",
@@ -212,7 +212,8 @@ Lees<kern::Bureaublad> bureaublad_uit_json(const Json& w) {
         switch (i) {
             case 0: return zet_in(kern::lees_teksten(v), b.sites);
             case 1: return zet_in(app_refs_uit_json(v), b.macos);
-            default: return zet_in(app_refs_uit_json(v), b.windows);
+            case 2: return zet_in(app_refs_uit_json(v), b.windows);
+            default: return zet_in(app_refs_uit_json(v), b.linux);
         }
     });
     if (!gezien) return std::unexpected(std::move(gezien.error()));
@@ -391,10 +392,13 @@ Json bureaublad_naar_json(const kern::Bureaublad& b) {
     for (const auto& a : b.macos) mac.duw(app_ref_naar_json(a));
     Json win = Json::lijst();
     for (const auto& a : b.windows) win.duw(app_ref_naar_json(a));
+    Json lin = Json::lijst();
+    for (const auto& a : b.linux) lin.duw(app_ref_naar_json(a));
     Json o = Json::object();
     o.voeg_toe("sites", std::move(sites));
     o.voeg_toe("appsMacos", std::move(mac));
     o.voeg_toe("appsWindows", std::move(win));
+    o.voeg_toe("appsLinux", std::move(lin));
     return o;
 }
 

@@ -24,6 +24,7 @@
 #include "app/opslag/versieboek.hpp"
 #include "app/slot/wachter.hpp"
 #include "app/proces/waakhond.hpp"
+#include "app/bureaublad/appmenu.hpp"
 
 #include <pthread.h>
 
@@ -134,6 +135,7 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
 
     start_slotpagina(s);
     if (auto r = bouw_blad(s); !r) return std::unexpected(r.error());
+    bouw_menubalk(s);
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.beheerd().beheer(std::make_shared<AppGreep>());

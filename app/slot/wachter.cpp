@@ -14,6 +14,7 @@
 #include "app/basis/log.hpp"
 #include "app/slot/schild.hpp"
 #include "app/slot/slotadres.hpp"
+#include "app/basis/eigen_platform.hpp"
 #include "kern/kalender.hpp"
 #include "kern/site_oordeel.hpp"
 #include "platform/browser.hpp"
@@ -115,7 +116,7 @@ Slotbeeld neem_slotbeeld(const Toestand& t, kern::Moment nu) {
         kern::slot_stand_hier(staat, t.voorkeuren.bereik, nu, t.werkstaat.tijdzone));
     b.vangnet = staat.config.vangnet;
     b.sites = t.bureaublad.sites;
-    for (const auto& a : t.bureaublad.macos) b.appIds.push_back(a.id);
+    for (const auto& a : eigen_apps(t.bureaublad)) b.appIds.push_back(a.id);
     b.poort = t.slotPoort;
     b.sleutel = t.voorkeuren.slotToken;
     if (t.schild && !t.schild->voorbeeld) b.schild = t.schild;

@@ -18,13 +18,14 @@
 #include "app/toestand/gedeeld.hpp"
 #include "app/sync/sync_http.hpp"
 #include "app/sync/sync_signaal.hpp"
+#include "app/basis/eigen_platform.hpp"
 #include "kern/boek.hpp"
 #include "kern/json.hpp"
 
 namespace zindra::app {
 
 inline constexpr std::string_view sync_doel = "zindra_lib::syncnet";
-inline constexpr std::string_view sync_platform = "macos";
+inline constexpr std::string_view sync_platform = eigen_platform;
 // The service of the project; ZINDRA_SYNC_ADRES may replace it (tests).
 inline constexpr std::string_view ingebouwde_sync_basis = "https://sync.zindra.nl";
 

@@ -5,6 +5,7 @@
 #include "app/basis/context.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/toestand/meestart_reden.hpp"
+#include "app/basis/eigen_platform.hpp"
 #include "kern/kalender.hpp"
 #include "kern/week.hpp"
 
@@ -100,6 +101,7 @@ Json bureaublad_beeld_json(const kern::Bureaublad& b) {
     for (const auto& r : b.sites) sites.duw(Json(r));
     Json uit(JsonObject{{"sites", std::move(sites)},
                         {"appsMacos", app_refs_json(b.macos)},
+                        {"appsLinux", app_refs_json(b.linux)},
                         {"appsWindows", app_refs_json(b.windows)}});
     sorteer_sleutels(uit);
     return uit;
@@ -161,6 +163,7 @@ Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const AppContext& c
     b.vanSchijfkopie = eig.vanSchijfkopie;
     if (eig.beperking) b.beperking = eig.beperking();
     b.klokVerschil = ctx.klokVerschil.load();
+    b.systeemvak = ctx.systeemvak.load();
     if (auto r = meestart_reden(s, nu)) b.meestartenVast = std::string(*r);
 
     b.bijwerken.kan = eig.kanBijwerken;
@@ -229,7 +232,8 @@ Json beeld_naar_json(const Beeld& b) {
                          {"verzoek", std::move(verzoek)}});
 
     Json app(JsonObject{{"versie", b.versie},
-                        {"platform", "macos"},
+                        {"platform", eigen_platform},
+                        {"systeemvak", b.systeemvak},
                         {"proef", false},
                         {"vanSchijfkopie", b.vanSchijfkopie},
                         {"beperking", b.beperking ? Json(*b.beperking) : Json(nullptr)},
@@ -272,7 +276,7 @@ Json beeld_naar_json(const Beeld& b) {
         {"slot", std::move(slot)},
         {"week", kern::week_json(b.week)},
         {"bureaublad", std::move(bureaublad)},
-        {"apps", app_refs_json(b.bureaublad.macos)},
+        {"apps", app_refs_json(eigen_apps(b.bureaublad))},
         {"toestemmingNodig", std::move(toestemming)},
         {"voorkeuren", std::move(voorkeuren)},
         {"sync", std::move(sync)},
@@ -312,7 +316,7 @@ std::optional<std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const
         schrijf_met_inlassen(w, dagen, staat);
         bool lijsten_nieuw =
             bureaublad_.ververs(t.bureaublad, [](const auto& bl) { return kern::json_schrijf(bureaublad_beeld_json(bl)); });
-        lijsten_nieuw |= apps_.ververs(t.bureaublad.macos, [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
+        lijsten_nieuw |= apps_.ververs(eigen_apps(t.bureaublad), [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
         zwaar_veranderd = !wijziging_ || lijsten_nieuw || staat != staat_;
         staat_ = std::move(staat);
         if (dagen_nieuw) {

@@ -93,6 +93,7 @@ struct Beeld {
     bool vanSchijfkopie = false;
     std::optional<std::string> beperking;
     std::int64_t klokVerschil = 0;
+    bool systeemvak = true;  // the desktop shows tray items
     std::optional<std::string> meestartenVast;
     BijwerkBeeld bijwerken;
 };

@@ -170,7 +170,7 @@ TEST(Samenvoegen, AfgewezenEigenWaardeBlijft) {
 TEST(Samenvoegen, SitesVanBeideKantenBlijven) {
     Proef t("a");
     t.zet_basis("bureaublad", R"({"sites": ["a.nl", "b.nl"], "apps": {"macos": [{"id": "m1", "naam": "M1"}], "windows": []}})");
-    t.lijsten = {{"b.nl", "c.nl"}, {{"m1", "M1"}, {"m2", "M2"}}, {}};  // removed a.nl, added c.nl and m2
+    t.lijsten = {{"b.nl", "c.nl"}, {{"m1", "M1"}, {"m2", "M2"}}, {}, {}};  // removed a.nl, added c.nl and m2
     auto a = antwoord();
     meld(a, "bureaublad",
          R"({"sites": ["a.nl", "b.nl", "d.nl"], "apps": {"macos": [{"id": "m3", "naam": "M3"}], "windows": [["w", "W"]]}})",
@@ -181,6 +181,40 @@ TEST(Samenvoegen, SitesVanBeideKantenBlijven) {
     EXPECT_EQ(t.lijsten.windows, (std::vector<AppRef>{{"w", "W"}}));
     EXPECT_EQ(uit.gewijzigd, (std::vector<std::pair<std::string, std::string>>{{"bureaublad", "b"}}));
     EXPECT_TRUE(uit.meer);  // c.nl and m2 still have to go out
+}
+
+// A device of an older version knows no Linux list: what it writes carries
+// none, and the list here must neither be lost nor be taken as agreed.
+TEST(Samenvoegen, LinuxLijstBlijftTegenApparaatDatHemNietKent) {
+    const std::vector<AppRef> linux{{"discord", "Discord"}, {"steam", "Steam"}};
+    for (std::string_view hun : {R"({"sites": ["a.nl"], "apps": {"macos": [{"id": "m1", "naam": "M1"}], "windows": []}})",
+                                 R"({"sites": ["a.nl"]})"}) {
+        SCOPED_TRACE(hun);
+        Proef t("a");
+        t.zet_basis("bureaublad", R"({"sites": [], "apps": {"linux": [{"id": "discord", "naam": "Discord"}],)"
+                                  R"( "macos": [], "windows": []}})");
+        t.lijsten.linux = linux;
+        auto a = antwoord();
+        meld(a, "bureaublad", hun, "b");
+        auto uit = t.voeg_samen({}, a);
+        EXPECT_EQ(t.lijsten.sites, std::vector<std::string>{"a.nl"});
+        EXPECT_EQ(t.lijsten.linux, linux);
+        EXPECT_TRUE(uit.meer) << "the list goes out again";
+        EXPECT_TRUE(sectie_gewijzigd(t.boek.basis, "bureaublad", t.s(), t.lijsten, nu));
+        EXPECT_EQ(lees_app_refs(t.boek.basis.at("bureaublad").w, "linux"), std::nullopt);
+    }
+}
+
+TEST(Samenvoegen, LinuxLijstVoegtDrieWegSamen) {
+    Proef t("a");
+    t.zet_basis("bureaublad", R"({"sites": [], "apps": {"linux": [["a", "A"], ["b", "B"]]}})");
+    t.lijsten.linux = {{"b", "B"}, {"d", "D"}};  // removed a, added d
+    auto a = antwoord();
+    meld(a, "bureaublad", R"({"sites": [], "apps": {"linux": [["a", "A"], ["b", "B"], ["c", "C"]]}})",
+         "b");
+    t.voeg_samen({}, a);
+    EXPECT_EQ(t.lijsten.linux, (std::vector<AppRef>{{"b", "B"}, {"c", "C"}, {"d", "D"}}));
+    EXPECT_TRUE(lees_app_refs(t.boek.basis.at("bureaublad").w, "linux").has_value());
 }
 
 TEST(Samenvoegen, SleutelLaatsteMomentWint) {

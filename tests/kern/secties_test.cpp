@@ -43,7 +43,7 @@ Staat volle_staat() {
 
 TEST(Secties, JsonPerSectie) {
     Staat s = volle_staat();
-    Bureaublad b{{"reddit.com", "youtube.com/shorts"}, {{"com.x", "X"}}, {}};
+    Bureaublad b{{"reddit.com", "youtube.com/shorts"}, {{"com.x", "X"}}, {}, {{"discord", "Discord"}}};
     EXPECT_EQ(sectie("sessie", s),
               R"({"doelDag":"2026-12-13","fase":"burning","pauzeEinde":null,"reeks":3,"rondeEinde":1900,)"
               R"("rondeStart":900,"rondes":[100,200,900]})");
@@ -55,7 +55,8 @@ TEST(Secties, JsonPerSectie) {
     EXPECT_EQ(sectie("sleutel", s), R"({"vanaf":42})");
     EXPECT_EQ(sectie("vangnet", s), R"({"uitVanaf":null})");
     EXPECT_EQ(sectie("bureaublad", s, b),
-              R"({"apps":{"macos":[{"id":"com.x","naam":"X"}],"windows":[]},"sites":["reddit.com","youtube.com/shorts"]})");
+              R"({"apps":{"linux":[{"id":"discord","naam":"Discord"}],"macos":[{"id":"com.x","naam":"X"}],)"
+              R"("windows":[]},"sites":["reddit.com","youtube.com/shorts"]})");
     EXPECT_EQ(sectie("rollen", s), "geen");
     EXPECT_EQ(sectie("onbekend", s), "geen");
 
@@ -81,7 +82,7 @@ TEST(Secties, JsonPerSectie) {
 // What one device writes, another reads back to the same section.
 TEST(Secties, TerugGelezenGelijk) {
     Staat bron = volle_staat();
-    Bureaublad lijsten{{"a.nl"}, {{"com.a", "A"}}, {{"a.exe", "A"}}};
+    Bureaublad lijsten{{"a.nl"}, {{"com.a", "A"}}, {{"a.exe", "A"}}, {{"a", "A"}}};
     for (auto naam : sectie_namen) {
         Staat doel;
         Bureaublad doel_lijsten;
@@ -149,6 +150,8 @@ TEST(Secties, ToepassenPerGeval) {
              b.sites.clear();
              b.windows = {{"w.exe", ""}};
          }},
+        {"bureaublad", R"({"apps": {"linux": [{"id": "steam", "naam": "Steam"}]}})",
+         [](Staat&, Bureaublad& b) { b.linux = {{"steam", "Steam"}}; }},
         {"config", R"({"focusMinuten": 0, "dagdoel": 99, "kortePauze": 7.5, "strikt": "ja", "slotModus": "nee"})",
          [](Staat& s, Bureaublad&) {
              s.config.focusMinutes = 1;
@@ -171,7 +174,7 @@ TEST(Secties, ToepassenPerGeval) {
     };
     for (const auto& g : gevallen) {
         Staat s = volle_staat();
-        Bureaublad b{{"a.nl"}, {{"com.a", "A"}}, {{"a.exe", "A"}}};
+        Bureaublad b{{"a.nl"}, {{"com.a", "A"}}, {{"a.exe", "A"}}, {{"a", "A"}}};
         Staat verwacht = s;
         Bureaublad verwacht_b = b;
         g.verwacht(verwacht, verwacht_b);
@@ -282,7 +285,7 @@ TEST(Lijsten, DrieWegSamenvoegen) {
 
 TEST(Secties, OvernemenHoudtLaatsteDoelDag) {
     Staat doel, bron;
-    Bureaublad doel_b, bron_b{{"x.nl"}, {}, {}};
+    Bureaublad doel_b, bron_b{{"x.nl"}, {}, {}, {}};
     doel.lastGoalCelebrationDay = "2026-12-14";
     bron.lastGoalCelebrationDay = "2026-12-13";
     bron.streak = 9;

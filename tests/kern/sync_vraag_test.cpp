@@ -30,7 +30,7 @@ TEST(SyncVraag, AlleenGewijzigdeSectiesOverDeRuweKopie) {
     EXPECT_EQ(v.feiten.back(), "r:499");
     EXPECT_EQ(te_verzenden_feiten(t.boek).size(), 500u);
     EXPECT_EQ(json_schrijf(registers_json(v)),
-              R"({"bureaublad":{"w":{"apps":{"macos":[],"windows":[]},"sites":["x.nl"]},"b":3},)"
+              R"({"bureaublad":{"w":{"apps":{"linux":[],"macos":[],"windows":[]},"sites":["x.nl"]},"b":3},)"
               R"("sleutel":{"w":{"nieuwer":[1],"vanaf":99},"b":3}})");
 
     // Without any agreed value every section goes, from version 0.

@@ -1,1 +1,8 @@
 target_link_libraries(${doel} PRIVATE zindra_platform)
+# The desktop-entry tests run in a process of their own: GIO reads the XDG
+# folders once per process.
+pkg_check_modules(GDK_PIXBUF_PROEF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
+add_executable(gio_tests ${CMAKE_CURRENT_SOURCE_DIR}/platform/linux/gio_test.cpp)
+target_link_libraries(gio_tests PRIVATE zindra_platform_gio GTest::gtest_main PkgConfig::GDK_PIXBUF_PROEF)
+target_include_directories(gio_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+gtest_discover_tests(gio_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS platform)

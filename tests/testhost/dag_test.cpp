@@ -203,7 +203,7 @@ TEST(Testhost, ScriptedDay) {
               R"({"2026-12-14":{"rounds":4,"aborted":0,"focusMinutes":100,"earnedMinutes":40,"spentMinutes":12,"sleutels":2}})");
     EXPECT_EQ(json_schrijf(*staat->zoek("config")->zoek("uitweg")), R"("kluis")");
     EXPECT_EQ(json_schrijf(*doc->zoek("bureaublad")),
-              R"({"sites":["youtube.com/watch"],"appsMacos":[{"id":"com.example.Spel","naam":"Spel"}],"appsWindows":[]})");
+              R"({"sites":["youtube.com/watch"],"appsMacos":[],"appsWindows":[],"appsLinux":[{"id":"com.example.Spel","naam":"Spel"}]})");
     // 40 earned, 10 spent, 8 back.
     EXPECT_EQ(json_schrijf(*staat->zoek("tegoedSeconds")), "2280");
     // The backup follows the data file.
@@ -223,4 +223,43 @@ TEST(Testhost, TheViewModelNeverCarriesSecrets) {
     ASSERT_EQ(token.size(), 32u);
     for (const auto& r : u.regels) EXPECT_EQ(json_schrijf(r).find(token), std::string::npos);
     EXPECT_TRUE(ok(u.antwoord("beeld", 0)));
+}
+
+// The desktop's own services answer from outside: the host's home holds a
+// desktop entry with an icon and a hidden one, beside the machine's own.
+TEST(Testhost, InstalledApplicationsAndIconsComeFromTheDesktop) {
+    TijdelijkeMap map;
+    fs::path apps = map.pad / ".local/share/applications";
+    fs::create_directories(apps);
+    // A picture of one pixel.
+    const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                                 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                                 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                 0xDA, 0x63, 0x64, 0x60, 0xF8, 0x5F, 0x0F, 0x00, 0x02, 0x87, 0x01, 0x80, 0xEB, 0x47,
+                                 0xBA, 0x92, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(map.pad / "spel.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    std::ofstream(apps / "zindra-proefspel.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Proefspel\nExec=true\nIcon=" << (map.pad / "spel.png").string() << "\n";
+    std::ofstream(apps / "discord.desktop") << "[Desktop Entry]\nType=Application\nName=Discord\nExec=true\n";
+    std::ofstream(apps / "zindra-verstopt.desktop") << "[Desktop Entry]\nType=Application\nName=Verstopt\nExec=true\nNoDisplay=true\n";
+    std::string pad = (apps / "zindra-proefspel.desktop").string();
+
+    Script s;
+    s.opdracht("apps_lijst").opdracht("app_icoon", R"({"pad":")" + pad + R"("})").opdracht("browsers");
+    auto u = draai(map.pad, s.tekst());
+    std::string lijst = json_schrijf(*u.antwoord("apps_lijst", 0).zoek("ok"));
+    EXPECT_NE(lijst.find(R"({"id":"zindra-proefspel","naam":"Proefspel","pad":")" + pad + R"(","voorgesteld":false})"),
+              std::string::npos)
+        << lijst;
+    EXPECT_NE(lijst.find(R"("id":"discord","naam":"Discord")"), std::string::npos);
+    EXPECT_NE(lijst.find(R"("naam":"Discord","pad":")" + (apps / "discord.desktop").string() + R"(","voorgesteld":true)"),
+              std::string::npos)
+        << "a known distraction is suggested";
+    EXPECT_EQ(lijst.find("zindra-verstopt"), std::string::npos);
+
+    const Json* icoon = u.antwoord("app_icoon", 0).zoek("ok");
+    ASSERT_TRUE(icoon && icoon->is_tekst());
+    EXPECT_TRUE(icoon->als_tekst().starts_with("data:image/png;base64,iVBORw0KGgo")) << icoon->als_tekst();
+    const Json* browsers = u.antwoord("browsers", 0).zoek("ok");
+    ASSERT_TRUE(browsers && browsers->is_lijst());
 }

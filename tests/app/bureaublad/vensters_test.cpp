@@ -96,6 +96,22 @@ TEST(Vensters, ClosingTheMainWindowHidesItAndShowingBringsItBack) {
     EXPECT_FALSE(schil.bestaat("schild"));
 }
 
+TEST(Vensters, WithoutATrayClosingTheMainWindowMinimisesIt) {
+    NepSchil schil;
+    schil.afhandelaars.sluitverzoek = [&](std::string_view l) { return bij_sluitverzoek(schil, l); };
+    ASSERT_TRUE(bouw_hoofdvenster(schil, true));
+    zet_systeemvak(schil, false);
+    schil.wis_handelingen();
+    schil.sluit("hoofd");
+    EXPECT_EQ(schil.handelingen(), (Handelingen{"sluit hoofd", "minimaliseer hoofd"}));
+    EXPECT_TRUE(schil.is_zichtbaar("hoofd")) << "the taskbar still holds it";
+
+    zet_systeemvak(schil, true);
+    schil.wis_handelingen();
+    schil.sluit("hoofd");
+    EXPECT_EQ(schil.handelingen(), (Handelingen{"sluit hoofd", "verberg hoofd", "dock uit"}));
+}
+
 TEST(Vensters, ShowingMakesTheMainWindowWhenMissingAndLogsAFailure) {
     NepSchil schil;
     toon_hoofdvenster(schil);

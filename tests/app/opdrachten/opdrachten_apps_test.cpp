@@ -5,6 +5,7 @@
 #include "app/bureaublad/appslijst.hpp"
 #include "app/opdrachten/opdrachten_apps.hpp"
 #include "tests/app/app_opstelling.hpp"
+#include "platform/linux/gio_openen.hpp"
 #include "fakes/nep_bureaublad.hpp"
 #include "kern/json.hpp"
 
@@ -93,9 +94,9 @@ TEST(Browsers, LijstEnToestemmingNodig) {
     o.vergeet_uitvoer();
 
     EXPECT_EQ(tekst(o.roep("browsers")),
-              R"([{"id":"com.google.Chrome","naam":"com.google.Chrome","soort":"chromium","ondersteund":true,"actief":true,"toestemming":"gegeven","plek":"automatisering"},)"
+              R"([{"id":"com.google.Chrome","naam":"com.google.Chrome","soort":"chromium","ondersteund":true,"actief":true,"toestemming":"gegeven","plek":"toegankelijkheid"},)"
               R"({"id":"org.mozilla.firefox","naam":"Firefox","soort":"firefox","ondersteund":true,"actief":false,"toestemming":"nogNietGevraagd","plek":"toegankelijkheid"},)"
-              R"({"id":"com.brave.Browser","naam":"com.brave.Browser","soort":"chromium","ondersteund":true,"actief":false,"toestemming":"nietActief","plek":"automatisering"}])");
+              R"({"id":"com.brave.Browser","naam":"com.brave.Browser","soort":"chromium","ondersteund":true,"actief":false,"toestemming":"nietActief","plek":"toegankelijkheid"}])");
     EXPECT_TRUE(o.toestand().toestemmingNodig.empty());
     EXPECT_EQ(o.vensters.namen(), std::vector<std::string>{"beeld"});
 }
@@ -113,11 +114,11 @@ TEST(Browsers, ToestemmingVragenEnOpenen) {
     EXPECT_EQ(tekst(o.roep("vraag_toestemming", R"({"id":"COM.GOOGLE.CHROME"})")), R"("gegeven")");
     EXPECT_TRUE(o.toestand().toestemmingNodig.empty());
 
-    EXPECT_EQ(tekst(o.roep("open_toestemmingen", R"({"id":"ORG.MOZILLA.FIREFOX"})")), "null");
-    EXPECT_EQ(tekst(o.roep("open_toestemmingen", R"({"id":"com.example"})")), "null");
-    EXPECT_EQ(o.d.geopend, (std::vector<std::string>{
-                               "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
-                               "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation"}));
+    // A desktop without a known accessibility page: the user is told what to switch on.
+    ::setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
+    auto r = o.roep("open_toestemmingen", R"({"id":"ORG.MOZILLA.FIREFOX"})");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), platform::gio::toegankelijkheid_uitleg);
 }
 
 }  // namespace

@@ -349,21 +349,21 @@ TEST_F(Lichamen, WhereTheLockApplies) {
 
 // ---- the lock lists ----
 
-TEST_F(Lichamen, ApplicationsCompareAsciiCaseInsensitively) {
+TEST_F(Lichamen, ApplicationsGoOnThisComputersListAndCompareAsciiCaseInsensitively) {
     EXPECT_EQ(roep("app_erbij", R"({"id":"com.Example.Spel","naam":"Spel"})"), Uitslag(Json()));
     EXPECT_EQ(roep("app_erbij", R"({"id":"COM.EXAMPLE.SPEL","naam":"Ander"})"), Uitslag(Json()));
     EXPECT_EQ(roep("app_erbij", R"({"id":"com.example.É","naam":"É"})"), Uitslag(Json()));
     EXPECT_EQ(roep("app_erbij", R"({"id":"com.example.é","naam":"é"})"), Uitslag(Json()));
-    EXPECT_EQ(toestand().bureaublad.macos,
+    EXPECT_EQ(toestand().bureaublad.linux,
               (std::vector<AppRef>{{"com.Example.Spel", "Spel"}, {"com.example.É", "É"}, {"com.example.é", "é"}}));
-    zet([](Toestand& t, Moment) { t.bureaublad.macos.push_back({"com.example.SPEL", "Twee"}); });
+    zet([](Toestand& t, Moment) { t.bureaublad.linux.push_back({"com.example.SPEL", "Twee"}); });
 
     EXPECT_EQ(roep("start_ronde"), Uitslag(Json()));
     EXPECT_EQ(roep("app_weg", R"({"id":"com.example.spel"})"), weigering("Tijdens een ronde blijft je slot zoals het is."));
     EXPECT_EQ(roep("doof"), Uitslag(Json()));
     EXPECT_EQ(roep("app_weg", R"({"id":"com.example.spel"})"), Uitslag(Json()));
     EXPECT_EQ(roep("app_weg", R"({"id":"niet.op.de.lijst"})"), Uitslag(Json()));
-    EXPECT_EQ(toestand().bureaublad.macos, (std::vector<AppRef>{{"com.example.É", "É"}, {"com.example.é", "é"}}));
+    EXPECT_EQ(toestand().bureaublad.linux, (std::vector<AppRef>{{"com.example.É", "É"}, {"com.example.é", "é"}}));
 }
 
 TEST_F(Lichamen, SiteRules) {

@@ -18,7 +18,7 @@ const std::string standaard_tekst =
     R"("dailyGoal":4,"strictChips":false,"slotModus":"verdienen","tijdvakken":[],"uitweg":"sommen",)"
     R"("sleutelMinuten":5,"vangnet":false},"lastGoalCelebrationDay":null,"volgendeSleutelVanaf":null,)"
     R"("vangnetUitVanaf":null,"laatsteRondeStart":null,"rondesGezien":[],"sessiesGezien":[]},)"
-    R"("bureaublad":{"sites":[],"appsMacos":[],"appsWindows":[]},)"
+    R"("bureaublad":{"sites":[],"appsMacos":[],"appsWindows":[],"appsLinux":[]},)"
     R"("boek":{"koppeling":null,"versie":0,"tijdperk":0,"basis":{},"ruw":{},"wachtrij":[],)"
     R"("server":{"totalen":{"tegoed":0,"rondes":0},"dagen":{}},"inheems":true,"wisGepland":false,)"
     R"("eersteSyncGedaan":false,"apparaten":[],"laatsteSync":null,"klok":0},)"
@@ -33,6 +33,16 @@ TEST(Bestand, FreshDocumentHasItsExactText) {
     auto leeg = bestand_uit_tekst("{}");
     ASSERT_TRUE(leeg.has_value());
     EXPECT_EQ(*leeg, standaard_bestand());
+}
+
+TEST(Bestand, AFileOfAnEarlierVersionWithoutTheLinuxListLoads) {
+    auto oud = bestand_uit_tekst(R"({"bureaublad":{"sites":["x.nl"],"appsMacos":[{"id":"com.a","naam":"A"}],"appsWindows":[]}})");
+    ASSERT_TRUE(oud.has_value()) << oud.error();
+    EXPECT_EQ(oud->bureaublad.macos, (std::vector<AppRef>{{"com.a", "A"}}));
+    EXPECT_TRUE(oud->bureaublad.linux.empty());
+    auto nieuw = bestand_uit_tekst(R"({"bureaublad":{"appsLinux":[{"id":"discord","naam":"Discord"}]}})");
+    ASSERT_TRUE(nieuw.has_value()) << nieuw.error();
+    EXPECT_EQ(nieuw->bureaublad.linux, (std::vector<AppRef>{{"discord", "Discord"}}));
 }
 
 struct Geval {
@@ -211,6 +221,7 @@ Bestand vol_bestand() {
     b.bureaublad.sites = {"x.com", "quote\"and\\slash\n"};
     b.bureaublad.macos = {AppRef{"com.a", "A"}};
     b.bureaublad.windows = {AppRef{"b.exe", "B"}};
+    b.bureaublad.linux = {AppRef{"org.example.Spel", "Spel"}};
     b.boek.koppeling = Koppeling{"v", "a", "t"};
     b.boek.basis["sessie"] = Basis{4, *json_lees(R"({"z":1.5,"a":[null,18446744073709551615,-0.0]})")};
     b.boek.ruw["config"] = *json_lees(R"({"b":1,"a":{"b":2,"b":3}})");

@@ -87,7 +87,7 @@ TEST(Wachter, OpenSlotZonderVangnetVraagtNiets) {
 
 TEST(Wachter, VerbergtEenAppOpDeLijst) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"COM.HNC.DISCORD", "Discord"}, {"com.example.\xC3\x89", "E"}}; });
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"COM.HNC.DISCORD", "Discord"}, {"com.example.\xC3\x89", "E"}}; });
     o.voor(7, "com.hnc.discord", "Discord");
     o.ronde();
     ASSERT_EQ(o.getoond.size(), 1u);
@@ -101,7 +101,7 @@ TEST(Wachter, VerbergtEenAppOpDeLijst) {
         o.voor(pid, id, "x");
         o.ronde();
     }
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos.push_back({"com.zelf", "Zelf"}); });
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux.push_back({"com.zelf", "Zelf"}); });
     o.voor(4242, "com.zelf", "Zelf");
     o.ronde();
     EXPECT_EQ(o.d.verborgen.size(), 1u);
@@ -114,7 +114,7 @@ TEST(Wachter, VerbergtEenAppOpDeLijst) {
 
 TEST(Wachter, SchildGaatNaDrieSecondenAndereApp) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"com.hnc.discord", "Discord"}}; });
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
     o.voor(7, "com.hnc.discord", "Discord");
     o.ronde();
     o.voor(8, "com.apple.TextEdit", "TextEdit");
@@ -222,7 +222,7 @@ TEST(Wachter, OnleesbareBrowserOnderHetVangnet) {
 TEST(Wachter, MeldingenHooguitEensPerMinuut) {
     WachterOpstelling o;
     LogOpname opname;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"com.hnc.discord", "Discord"}}; });
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
     o.voor(7, "com.hnc.discord", "Discord");
     o.d.weigert_verbergen.insert(7);
     o.ronde();
@@ -246,7 +246,7 @@ TEST(Wachter, LusOverleeftEenPaniekEnMaaktPlaatsVoorEenNieuwe) {
         throw std::runtime_error("kapot");
     };
     o.w->hartslag_klok = [] { return std::int64_t{0}; };
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"com.hnc.discord", "Discord"}}; });
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
     o.voor(7, "com.hnc.discord", "Discord");
 
     start_wachter(o.w);

@@ -7,6 +7,8 @@
 #include "app/sync/sync_groep.hpp"
 #include "tests/app/sync/sync_opstelling.hpp"
 
+#include <boost/asio/ip/tcp.hpp>
+
 namespace zindra::app::test {
 namespace {
 
@@ -49,7 +51,7 @@ TEST_F(GroepTest, MaakVuurKoppeltEenKeer) {
     EXPECT_EQ(a->toestand().syncStand, sync_nog_niet);
     auto v = dienst.verzoeken_naar("/v1/vuur");
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(kern::json_schrijf(v[0].lichaam), R"({"naam":"Werkplek","platform":"macos","appVersie":"1.0.0"})");
+    EXPECT_EQ(kern::json_schrijf(v[0].lichaam), R"({"naam":"Werkplek","platform":"linux","appVersie":"1.0.0"})");
     EXPECT_FALSE(v[0].token);
     EXPECT_EQ(a->app.roep("maak_vuur"), Uitslag(Json()));
     EXPECT_EQ(aantal("/v1/vuur"), 1u);
@@ -125,7 +127,7 @@ TEST_F(GroepTest, AansluitenMetEenCode) {
     std::string getypt = verzoek->code.substr(0, 4) + " - " + verzoek->code.substr(4);
     for (auto& c : getypt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(a->app.roep("bekijk_code", R"({"code":")" + getypt + "\"}"),
-              Uitslag(*kern::json_lees(R"({"naam":"Laptop","platform":"macos"})")));
+              Uitslag(*kern::json_lees(R"({"naam":"Laptop","platform":"linux"})")));
     EXPECT_FALSE(dienst.verzoeken_naar("/v1/verzoek/bekijk")[0].token);
     EXPECT_EQ(a->app.roep("keur_code", R"({"code":")" + getypt + "\"}"), Uitslag(Json("Laptop")));
     ASSERT_TRUE(a->toestand().boek.koppeling);
@@ -180,6 +182,26 @@ TEST_F(GroepTest, EenVerlopenCodeEindigtMetEenBericht) {
     auto b = a->berichten();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0], R"({"tekst":"De code is verlopen. Vraag een nieuwe aan.","stijl":"info"})");
+}
+
+}  // namespace
+}  // namespace zindra::app::test
+
+namespace zindra::app::test {
+namespace {
+
+// Joining while the service cannot be reached answers with the failure text
+// the interface shows, through the same dispatcher the windows use, and keeps
+// no half-made request.
+TEST(SyncBereik, JoiningWithoutTheServiceAnswersTheFailure) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor plek(io, {asio::ip::make_address("127.0.0.1"), 0});
+    auto poort = plek.local_endpoint().port();
+    plek.close();  // nobody listens there any more
+    Toestel t("http://127.0.0.1:" + std::to_string(poort));
+    EXPECT_EQ(t.app.roep("vraag_code"), weigering("Geen verbinding. Probeer het zo nog eens."));
+    EXPECT_FALSE(t.toestand().verzoek.has_value());
+    EXPECT_EQ(t.app.roep("keur_code", R"({"code":"AB12CD34"})"), weigering("Geen verbinding. Probeer het zo nog eens."));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(RondeTest, EenRondeVanBeginTotEind) {
     ASSERT_EQ(vragen.size(), 1u);  // one "/" between the address and "v1"
     const auto& v = vragen[0];
     EXPECT_EQ(v.token, l.token);
-    EXPECT_EQ(v.agent, "Zindra/1.0.0 (macos)");
+    EXPECT_EQ(v.agent, "Zindra/1.0.0 (linux)");
     std::vector<std::string> sleutels;
     for (auto& [k, w] : v.lichaam.als_object()) sleutels.push_back(k);
     EXPECT_EQ(sleutels, (std::vector<std::string>{"versie", "tijdperk", "feiten", "registers", "wis", "appVersie"}));

@@ -39,10 +39,10 @@ struct BeeldTest : ::testing::Test {
 TEST_F(BeeldTest, AFreshState) {
     EXPECT_EQ(
         tekst(),
-        R"({"app":{"beperking":null,"klokVerschil":0,"platform":"macos","proef":false,"vanSchijfkopie":false,"versie":"1.0.0"},)"
+        R"({"app":{"beperking":null,"klokVerschil":0,"platform":"linux","proef":false,"systeemvak":true,"vanSchijfkopie":false,"versie":"1.0.0"},)"
         R"("apps":[],"besteDag":null,)"
         R"("bijwerken":{"fout":null,"gekeken":null,"kan":false,"nieuw":null,"pagina":"","procent":null,"stand":"onbekend","vast":null,"versie":null,"zelf":false},)"
-        R"("bureaublad":{"appsMacos":[],"appsWindows":[],"sites":[]},"chipsInGebruik":false,"dagReeks":0,"dagSleutel":"2026-12-14",)"
+        R"("bureaublad":{"appsLinux":[],"appsMacos":[],"appsWindows":[],"sites":[]},"chipsInGebruik":false,"dagReeks":0,"dagSleutel":"2026-12-14",)"
         R"("haardBekend":false,"handmatig":true,"langsteDagReeks":0,"meestartenVast":null,"pauzeActief":false,"scrollActief":false,)"
         R"("slot":{"hier":{"soort":"altijd"},"kluisDicht":false,"lopendTijdvakEinde":null,"reden":{"soort":"altijd"},)"
         R"("sleutelBlokkade":{"soort":"nietNodig"},"sommenVoorSleutel":3,"vangnetActief":false,"volgendTijdvakStart":null},)"
@@ -116,6 +116,16 @@ TEST_F(BeeldTest, SyncStatusWords) {
 TEST_F(BeeldTest, BrowsersWaitingForPermissionAreNamed) {
     t.toestemmingNodig = {{"org.mozilla.firefox", "Firefox"}, {"com.google.chrome", "Google Chrome"}};
     EXPECT_EQ(json_schrijf(veld("toestemmingNodig")), R"(["Google Chrome","Firefox"])");
+}
+
+TEST_F(BeeldTest, ThisComputersListIsTheLinuxListAndTheTrayIsReported) {
+    t.bureaublad.macos = {{"com.hnc.Discord", "Discord"}};
+    t.bureaublad.linux = {{"steam", "Steam"}};
+    EXPECT_EQ(json_schrijf(veld("apps")), R"([{"id":"steam","naam":"Steam"}])");
+    EXPECT_EQ(json_schrijf(veld("bureaublad.appsLinux")), R"([{"id":"steam","naam":"Steam"}])");
+    EXPECT_EQ(json_schrijf(veld("bureaublad.appsMacos")), R"([{"id":"com.hnc.Discord","naam":"Discord"}])");
+    ctx.systeemvak = false;
+    EXPECT_EQ(veld("app.systeemvak"), Json(false));
 }
 
 TEST_F(BeeldTest, NeverCarriesASecret) {

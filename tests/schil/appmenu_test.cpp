@@ -1,0 +1,51 @@
+// The application menu as GTK holds it: titles, entries, actions and keys.
+#include "app/bureaublad/appmenu.hpp"
+#include "schil/gtkschil.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace zindra;
+using namespace std::chrono_literals;
+
+TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
+    schil::SchilOpties opties;
+    opties.app_id = "nl.zindra.appmenu" + std::to_string(::getpid());
+    opties.enkel_exemplaar = false;
+    schil::GtkSchil s(opties, {});
+    std::thread bestuurder;
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
+        app::bouw_menubalk(gs);
+        bestuurder = std::thread([&] {
+            auto menu = gs.appmenu();
+            ASSERT_EQ(menu.size(), 4u);
+            EXPECT_EQ(menu[0].first, "Zindra");
+            EXPECT_EQ(menu[2].first, "Weergave");
+            using R = std::array<std::string, 3>;
+            EXPECT_EQ(menu[2].second[0], (R{"Vlam", "app.kies('scherm:vlam')", "<Primary>1"}));
+            EXPECT_EQ(menu[2].second[4], (R{"Instellingen", "app.kies('scherm:instellingen')", "<Primary>5"}));
+            const auto& zindra = menu[0].second;
+            std::string alles;
+            for (const auto& r : zindra) alles += r[0] + " | " + r[1] + " | " + r[2] + "\n";
+            EXPECT_NE(std::ranges::find(zindra, R{"Instellingen…", "app.kies::voorkeuren", "<Primary>comma"}), zindra.end())
+                << alles;
+            EXPECT_EQ(zindra.back(), (R{"Stop Zindra", "app.quit", "<Primary>q"})) << "quitting asks the quit guard";
+            EXPECT_EQ(menu[3].first, "Venster");
+
+            // Choosing a screen opens the main window.
+            gs.kies_menu("scherm:slot");
+            auto eind = std::chrono::steady_clock::now() + 10s;
+            while (!gs.is_zichtbaar("hoofd") && std::chrono::steady_clock::now() < eind) std::this_thread::sleep_for(20ms);
+            EXPECT_TRUE(gs.is_zichtbaar("hoofd"));
+            gs.stop(0);
+        });
+        return {};
+    });
+    if (bestuurder.joinable()) bestuurder.join();
+    EXPECT_EQ(code, 0);
+}

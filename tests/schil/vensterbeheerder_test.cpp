@@ -1,0 +1,166 @@
+// The windows under a real window manager (openbox on the test's own display):
+// what the user sees of the global shortcut and of the floating flame.
+#include "app/bureaublad/sneltoets.hpp"
+#include "app/bureaublad/vensters.hpp"
+#include "schil/gtkschil.hpp"
+#include "schil/sneltoets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+using namespace zindra;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class F>
+bool wacht_tot(F f, std::chrono::milliseconds max = 5s) {
+    auto eind = std::chrono::steady_clock::now() + max;
+    while (!f()) {
+        if (std::chrono::steady_clock::now() > eind) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// True once a window manager has announced itself on the root window.
+bool beheerder_actief() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Atom controle = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom soort;
+    int formaat;
+    unsigned long n = 0, rest = 0;
+    unsigned char* data = nullptr;
+    bool ja = XGetWindowProperty(d, DefaultRootWindow(d), controle, 0, 1, False, XA_WINDOW, &soort, &formaat, &n, &rest,
+                                 &data) == Success &&
+              n == 1;
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return ja;
+}
+
+// Openbox for one test, started and stopped by its pid.
+class MetBeheerder : public testing::Test {
+protected:
+    void SetUp() override {
+        posix_spawn_file_actions_t f;
+        posix_spawn_file_actions_init(&f);
+        posix_spawn_file_actions_addopen(&f, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&f, 2, "/dev/null", O_WRONLY, 0);
+        char naam[] = "openbox";
+        char* argv[] = {naam, nullptr};
+        ASSERT_EQ(posix_spawnp(&pid_, naam, &f, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&f);
+        ASSERT_TRUE(wacht_tot(beheerder_actief, 10s)) << "openbox beheert het scherm niet";
+    }
+    void TearDown() override {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        wacht_tot([] { return !beheerder_actief(); }, 5s);
+    }
+    pid_t pid_ = -1;
+};
+
+// Control+Alt+F held as a hand holds it, then let go.
+void druk_sneltoets() {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), alt = XKeysymToKeycode(d, XK_Alt_L), f = XKeysymToKeycode(d, XK_f);
+    for (KeyCode k : {ctrl, alt, f}) XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(120ms);
+    for (KeyCode k : {f, alt, ctrl}) XTestFakeKeyEvent(d, k, False, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+schil::SchilOpties opties(std::string naam) {
+    schil::SchilOpties o;
+    o.app_id = "nl.zindra." + naam + std::to_string(::getpid());
+    o.enkel_exemplaar = false;
+    return o;
+}
+
+}  // namespace
+
+TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
+    schil::GtkSchil s(opties("wissel"), {});
+    std::atomic<int> drukken{0};
+    schil::KeybinderSneltoets toets([&] {
+        ++drukken;
+        std::thread([&s] { app::wissel_hoofdvenster(s); }).detach();
+    });
+    std::thread bestuurder;
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
+        if (auto r = app::bouw_hoofdvenster(gs, true); !r) return r;
+        app::zet_sneltoets(&toets, true, false);
+        bestuurder = std::thread([&] {
+            ASSERT_TRUE(wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }));
+            for (int i = 1; i <= 9; ++i) {
+                SCOPED_TRACE(i);
+                druk_sneltoets();
+                EXPECT_TRUE(wacht_tot([&] { return drukken.load() == 2 * i - 1 && !gs.is_zichtbaar("hoofd"); }, 3s))
+                    << "in front, the shortcut hides it";
+                druk_sneltoets();
+                EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") && gs.heeft_focus("hoofd").value_or(false); }))
+                    << "hidden, the shortcut brings it to the front";
+            }
+            app::zet_sneltoets(&toets, false, false);
+            gs.stop(0);
+        });
+        return {};
+    });
+    if (bestuurder.joinable()) bestuurder.join();
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(MetBeheerder, TheFloatingFlameHasItsSizeAndKeepsItsMarginFromTheCorner) {
+    schil::GtkSchil s(opties("mini"), {});
+    std::thread bestuurder;
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
+        bestuurder = std::thread([&] {
+            app::houd_mini_bij(gs, true);
+            std::optional<schil::Monitor> plek;
+            ASSERT_TRUE(wacht_tot([&] { return (plek = gs.plek("mini")).has_value(); }));
+            auto m = gs.primaire_monitor();
+            ASSERT_TRUE(m.has_value());
+            // The window manager places it after it is mapped: measure once it has settled.
+            auto op_zijn_plek = [&] {
+                plek = gs.plek("mini");
+                return plek && plek->breedte == 168 && plek->hoogte == 196 &&
+                       m->x + m->breedte - (plek->x + plek->breedte) == 20 &&
+                       m->y + m->hoogte - (plek->y + plek->hoogte) == 20;
+            };
+            wacht_tot(op_zijn_plek, 5s);
+            ASSERT_TRUE(plek.has_value());
+            EXPECT_EQ(plek->breedte, 168);
+            EXPECT_EQ(plek->hoogte, 196);
+            EXPECT_EQ(m->x + m->breedte - (plek->x + plek->breedte), 20) << "right margin";
+            EXPECT_EQ(m->y + m->hoogte - (plek->y + plek->hoogte), 20) << "bottom margin";
+            gs.stop(0);
+        });
+        return {};
+    });
+    if (bestuurder.joinable()) bestuurder.join();
+    EXPECT_EQ(code, 0);
+}
