@@ -907,8 +907,8 @@ std::optional<std::string> GtkSchil::adres(std::string_view label) {
 
 namespace {
 
-void bij_menukeuze(GSimpleAction*, GVariant* doel, gpointer data) {
-    static_cast<GtkSchil::Binnen*>(data)->kies(g_variant_get_string(doel, nullptr));
+void bij_menukeuze(GSimpleAction*, GVariant* keuze, gpointer data) {
+    static_cast<GtkSchil::Binnen*>(data)->kies(g_variant_get_string(keuze, nullptr));
 }
 
 }  // namespace
@@ -978,13 +978,13 @@ std::vector<std::pair<std::string, std::vector<std::array<std::string, 3>>>> Gtk
                     if (d > 0) regels.push_back({"", "", ""});
                     for (int j = 0; deel && j < g_menu_model_get_n_items(deel); ++j) {
                         std::string actie = tekst(deel, j, G_MENU_ATTRIBUTE_ACTION);
-                        GVariant* doel = g_menu_model_get_item_attribute_value(deel, j, G_MENU_ATTRIBUTE_TARGET, nullptr);
-                        gchar* vol = g_action_print_detailed_name(actie.c_str(), doel);
+                        GVariant* keuze = g_menu_model_get_item_attribute_value(deel, j, G_MENU_ATTRIBUTE_TARGET, nullptr);
+                        gchar* vol = g_action_print_detailed_name(actie.c_str(), keuze);
                         gchar** toetsen = gtk_application_get_accels_for_action(b_->app, vol);
                         regels.push_back({tekst(deel, j, G_MENU_ATTRIBUTE_LABEL), vol, toetsen && toetsen[0] ? toetsen[0] : ""});
                         g_strfreev(toetsen);
                         g_free(vol);
-                        if (doel) g_variant_unref(doel);
+                        if (keuze) g_variant_unref(keuze);
                     }
                     if (deel) g_object_unref(deel);
                 }
