@@ -65,7 +65,7 @@ TEST(EchtBureaublad, GeslotenAppVerdwijntEnKomtTerugAlsHetSlotOpengaat) {
     // A browser serves as the locked application: it names its process on its windows.
     auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
     ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
-    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"chromium", "Chromium"}}; });
+    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
 
     o.ronde();
     EXPECT_TRUE(x->iconisch(venster.pid));
@@ -146,7 +146,7 @@ TEST(EchtBureaublad, ZonderVensterbeheerderFaaltVerbergenMaarKomtHetSlotschermTo
     auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
     ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
     EXPECT_FALSE(o.p->werkruimte.verberg(venster.pid));
-    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.macos = {{"chromium", "Chromium"}}; });
+    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
     o.ronde();
     ASSERT_EQ(o.schilden.size(), 1u);
     EXPECT_EQ(o.schilden[0].reden, 2);

@@ -391,7 +391,7 @@ TEST_F(Lichamen, SiteRules) {
     EXPECT_EQ(toestand().bureaublad.sites, (std::vector<std::string>{"reddit.com"}));
     zet([](Toestand& t, Moment) {
         t.bureaublad.sites.clear();
-        for (std::size_t i = 0; i < max_lijst_lengte; ++i) t.bureaublad.macos.push_back({"app." + std::to_string(i), "A"});
+        for (std::size_t i = 0; i < max_lijst_lengte; ++i) t.bureaublad.linux.push_back({"app." + std::to_string(i), "A"});
     });
     EXPECT_EQ(roep("app_erbij", R"({"id":"nog.een","naam":"B"})"), weigering(tekst_lijst_vol));
     EXPECT_EQ(roep("app_erbij", R"({"id":"APP.1","naam":"B"})"), Uitslag(Json()));  // already there: nothing grows
