@@ -15,13 +15,15 @@ using namespace zindra;
 
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
-    // What it brings back is the program that started it, not itself; the
-    // program beside it when that cannot be read.
+    // What it brings back is the program that started it, named as argv[0]
+    // (the program may be gone before this runs), not itself; else the
+    // program beside it.
     std::error_code fout;
-    auto ouder = std::filesystem::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", fout);
-    if (!fout) {
-        app::onthoud_eigen_pad(ouder);
-    } else if (auto zelf = std::filesystem::read_symlink("/proc/self/exe", fout); !fout) {
+    auto zelf = std::filesystem::read_symlink("/proc/self/exe", fout);
+    std::filesystem::path naam = argc > 0 && argv[0] ? argv[0] : "";
+    if (naam.is_absolute() && (fout || naam != zelf)) {
+        app::onthoud_eigen_pad(naam);
+    } else if (!fout) {
         app::onthoud_eigen_pad(zelf.parent_path() / app::programma_naam);
     }
     auto args = app::args_van(argc, argv);

@@ -65,12 +65,12 @@ struct Attributen {
 };
 
 std::expected<pid_t, std::string> spawn(const std::filesystem::path& exe, std::span<const std::string> args,
-                                        Attributen& at) {
+                                        Attributen& at, const std::filesystem::path* naam = nullptr) {
     // Whatever descriptor someone forgot to mark close-on-exec, the child gets none.
     posix_spawn_file_actions_addclosefrom_np(&at.f, 3);
     std::vector<std::string> houder;
     houder.reserve(args.size() + 1);
-    houder.push_back(exe.string());
+    houder.push_back(naam ? naam->string() : exe.string());
     houder.insert(houder.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : houder) argv.push_back(s.data());
@@ -141,14 +141,15 @@ bool Kind::is_geeindigd() {
     return true;
 }
 
-std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args) {
+std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args,
+                                            const std::filesystem::path* naam) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn naar het kind", errno));
     Attributen at(false);
     posix_spawn_file_actions_adddup2(&at.f, p[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    auto pid = spawn(exe, args, at);
+    auto pid = spawn(exe, args, at, naam);
     ::close(p[0]);
     if (!pid) {
         ::close(p[1]);

@@ -50,7 +50,9 @@ private:
 // Starts `exe` with the arguments (the program path is added in front): standard
 // input a new pipe, output and error the null device, leader of a process group
 // of its own.
-std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args);
+// `naam`, when given, is the child's argv[0] instead of `exe`.
+std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args,
+                                            const std::filesystem::path* naam = nullptr);
 std::expected<Kind, std::string> start_kind(std::span<const std::string> args);  // our own executable
 
 // Starts `exe` detached, all three standard descriptors on the null device, in a
