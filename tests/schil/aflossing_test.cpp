@@ -66,7 +66,14 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     app.aflossing.laat_gaan();  // what the end of this process does
     for (int i = 0; i < 500 && zindra::proef::lees_bestand(gestart).empty(); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(zindra::proef::lees_bestand(gestart), starter.string() + " --verborgen\n");
-    auto log = zindra::proef::lees_bestand(logmap / "zindra.log");
-    EXPECT_NE(log.find(" INFO  aflossing: Zindra is bijgewerkt en opnieuw gestart\n"), std::string::npos) << log;
+    // The handover logs once the new version is on its way: it may come just after.
+    const std::string regel = " INFO  aflossing: Zindra is bijgewerkt en opnieuw gestart\n";
+    std::string log;
+    for (int i = 0; i < 500; ++i) {
+        log = zindra::proef::lees_bestand(logmap / "zindra.log");
+        if (log.find(regel) != std::string::npos) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(log.find(regel), std::string::npos) << log;
     ::unsetenv("ZINDRA_PROEF_NIEUW");
 }
