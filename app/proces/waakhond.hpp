@@ -47,6 +47,13 @@ struct RolOmgeving {
 int waakhond_rol(std::span<const std::string> args, int invoer, const RolOmgeving& omg);
 int aflossing_rol(std::span<const std::string> args, int invoer, const RolOmgeving& omg);
 
+// The start of every program of ours: when the command line (argv[0] first)
+// asks for a child role, runs it on standard input and gives its exit status;
+// nothing for the application, whose own path is then recorded. A child
+// relaunches the program by the path its parent started it by: an update may
+// have moved the old files away, or the program may be gone, before it looks.
+std::optional<int> draai_kindrol(std::span<const std::string> args);
+
 // The program's executable and the watchdog's own small one beside it.
 inline constexpr std::string_view programma_naam = "zindra";
 inline constexpr std::string_view waakhond_naam = "zindra-waakhond";

@@ -7,6 +7,7 @@
 // another machine are refused while A runs on.
 #include "fakes/tls_dienst.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/app/hulp/wachten.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 using zindra::proef::lees_bestand;
 using zindra::proef::schrijf_bestand;
 using zindra::proef::TijdelijkeMap;
+using zindra::proef::wacht_op_einde;
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -97,16 +99,6 @@ struct Thuis {
         return {};
     }
 };
-
-bool wacht_op_einde(pid_t pid, std::chrono::milliseconds max) {
-    auto eind = std::chrono::steady_clock::now() + max;
-    while (std::chrono::steady_clock::now() < eind) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
-        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
 
 pid_t pid_uit(const std::string& startregel) {
     // "start <pid> <versie>"

@@ -4,6 +4,8 @@
 #include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/sneltoets.hpp"
+#include "tests/app/hulp/wachten.hpp"
+#include "tests/schil/toetsen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +19,8 @@
 
 using namespace zindra;
 using namespace std::chrono_literals;
-
-namespace {
-
-// Presses and releases Control+Alt+F as a keyboard would.
-void druk_sneltoets() {
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), alt = XKeysymToKeycode(d, XK_Alt_L), f = XKeysymToKeycode(d, XK_f);
-    for (KeyCode k : {ctrl, alt, f}) XTestFakeKeyEvent(d, k, True, CurrentTime);
-    for (KeyCode k : {f, alt, ctrl}) XTestFakeKeyEvent(d, k, False, CurrentTime);
-    XSync(d, False);
-    XCloseDisplay(d);
-}
-
-template <class F>
-bool wacht_tot(F f, std::chrono::milliseconds max = 5s) {
-    auto eind = std::chrono::steady_clock::now() + max;
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > eind) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-}  // namespace
+using proef::druk_sneltoets;
+using proef::wacht_tot;
 
 TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
     schil::SchilOpties opties;

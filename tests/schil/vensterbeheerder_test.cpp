@@ -4,6 +4,8 @@
 #include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/sneltoets.hpp"
+#include "tests/app/hulp/wachten.hpp"
+#include "tests/schil/toetsen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +26,9 @@ extern char** environ;
 
 using namespace zindra;
 using namespace std::chrono_literals;
+using proef::wacht_tot;
 
 namespace {
-
-template <class F>
-bool wacht_tot(F f, std::chrono::milliseconds max = 5s) {
-    auto eind = std::chrono::steady_clock::now() + max;
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > eind) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // True once a window manager has announced itself on the root window.
 bool beheerder_actief() {
@@ -77,19 +70,6 @@ protected:
     pid_t pid_ = -1;
 };
 
-// Control+Alt+F held as a hand holds it, then let go.
-void druk_sneltoets() {
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), alt = XKeysymToKeycode(d, XK_Alt_L), f = XKeysymToKeycode(d, XK_f);
-    for (KeyCode k : {ctrl, alt, f}) XTestFakeKeyEvent(d, k, True, CurrentTime);
-    XSync(d, False);
-    std::this_thread::sleep_for(120ms);
-    for (KeyCode k : {f, alt, ctrl}) XTestFakeKeyEvent(d, k, False, CurrentTime);
-    XSync(d, False);
-    XCloseDisplay(d);
-}
-
 schil::SchilOpties opties(std::string naam) {
     schil::SchilOpties o;
     o.app_id = "nl.zindra." + naam + std::to_string(::getpid());
@@ -116,10 +96,10 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
             ASSERT_TRUE(wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }));
             for (int i = 1; i <= 9; ++i) {
                 SCOPED_TRACE(i);
-                druk_sneltoets();
+                proef::druk_sneltoets(120ms);
                 EXPECT_TRUE(wacht_tot([&] { return drukken.load() == 2 * i - 1 && !gs.is_zichtbaar("hoofd"); }, 3s))
                     << "in front, the shortcut hides it";
-                druk_sneltoets();
+                proef::druk_sneltoets(120ms);
                 EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") && gs.heeft_focus("hoofd").value_or(false); }))
                     << "hidden, the shortcut brings it to the front";
             }

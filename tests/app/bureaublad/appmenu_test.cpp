@@ -1,6 +1,7 @@
 #include "app/bureaublad/appmenu.hpp"
 #include "app/bureaublad/nepschil.hpp"
 #include "app/bureaublad/vensters.hpp"
+#include "tests/app/hulp/wachten.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using schil::NepSchil;
 using G = NepSchil::Gebeurtenis;
-
-template <class F>
-bool wacht_tot(F f) {
-    auto eind = std::chrono::steady_clock::now() + 5s;
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > eind) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using proef::wacht_tot;
 
 TEST(Appmenu, TheScreensHaveTheirShortcutsAndTheSettingsCommaOne) {
     auto groepen = appmenu_groepen();

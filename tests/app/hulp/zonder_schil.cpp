@@ -26,10 +26,7 @@ using namespace zindra;
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
     auto args = app::args_van(argc, argv);
-    auto keuze = app::kies_rol(args);
-    app::onthoud_eigen_pad();
-    if (keuze.rol == app::Rol::aflossing) return app::aflossing_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
-    if (keuze.rol == app::Rol::waakhond) return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+    if (auto code = app::draai_kindrol(args)) return *code;
     const char* standbestand = std::getenv("ZINDRA_STAND");
     if (!standbestand) return 2;
 

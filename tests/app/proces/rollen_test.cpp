@@ -3,6 +3,7 @@
 // it stays away. The windows are left out (the zindra-zonder-schil build of
 // the program) so only the processes are under test.
 #include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/app/hulp/wachten.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using zindra::proef::lees_bestand;
 using zindra::proef::TijdelijkeMap;
+using zindra::proef::wacht_op_einde;
 
 extern char** environ;
 
@@ -46,18 +48,6 @@ std::vector<Stand> wacht_op_stand(const fs::path& p, std::size_t aantal, std::ch
         s = lees_stand(p);
     }
     return s;
-}
-
-// Waits for a process that is our child (directly, or as the reaper of
-// orphans) to end.
-bool wacht_op_einde(pid_t pid, std::chrono::milliseconds max) {
-    auto eind = std::chrono::steady_clock::now() + max;
-    while (std::chrono::steady_clock::now() < eind) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
-        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
 }
 
 bool wacht_op_log(const fs::path& log, std::string_view regel, std::chrono::milliseconds max) {

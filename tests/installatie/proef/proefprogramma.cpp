@@ -50,11 +50,7 @@ void meld(const std::string& regel) {
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
     auto args = app::args_van(argc, argv);
-    auto keuze = app::kies_rol(args);
-    if (keuze.rol == app::Rol::aflossing && argc > 0 && argv[0][0] == '/') app::onthoud_eigen_pad(argv[0]);
-    app::onthoud_eigen_pad();
-    if (keuze.rol == app::Rol::aflossing) return app::aflossing_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
-    if (keuze.rol == app::Rol::waakhond) return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+    if (auto code = app::draai_kindrol(args)) return *code;
 
     sigset_t signalen;
     sigemptyset(&signalen);
