@@ -34,7 +34,8 @@ std::string tekst(const char* s) { return s ? std::string(s) : std::string(); }
 DesktopApp als_app(GDesktopAppInfo* info, std::string_view id) {
     GAppInfo* a = G_APP_INFO(info);
     return DesktopApp{std::string(zonder_achtervoegsel(id)), tekst(g_app_info_get_name(a)), tekst(g_desktop_app_info_get_filename(info)),
-                      tekst(g_desktop_app_info_get_categories(info))};
+                      tekst(g_desktop_app_info_get_categories(info)),   tekst(g_app_info_get_executable(a)),
+                      tekst(g_desktop_app_info_get_startup_wm_class(info))};
 }
 
 bool wordt_getoond(GDesktopAppInfo* info) {
@@ -77,7 +78,12 @@ std::vector<std::string> standaard_exportmappen() {
     return mappen;
 }
 
-std::vector<DesktopApp> zichtbare_apps(std::span<const std::string> exportmappen) {
+namespace {
+
+std::vector<DesktopApp> apps_van_bureaublad(std::span<const std::string> exportmappen, bool alleen_getoond) {
+    auto telt = [alleen_getoond](GDesktopAppInfo* info) {
+        return alleen_getoond ? wordt_getoond(info) : !g_desktop_app_info_get_is_hidden(info);
+    };
     std::vector<DesktopApp> apps;
     std::set<std::string> gezien;
     GList* alle = g_app_info_get_all();
@@ -87,7 +93,7 @@ std::vector<DesktopApp> zichtbare_apps(std::span<const std::string> exportmappen
         const char* id = g_app_info_get_id(G_APP_INFO(info));
         if (!id) continue;
         gezien.insert(id);
-        if (wordt_getoond(info)) apps.push_back(als_app(info, id));
+        if (telt(info)) apps.push_back(als_app(info, id));
     }
     g_list_free_full(alle, g_object_unref);
 
@@ -99,10 +105,20 @@ std::vector<DesktopApp> zichtbare_apps(std::span<const std::string> exportmappen
             if (gezien.contains(id) || gio_kent(id)) continue;
             AppInfo info(g_desktop_app_info_new_from_filename(pad.c_str()));
             gezien.insert(id);
-            if (info && wordt_getoond(info.get())) apps.push_back(als_app(info.get(), id));
+            if (info && telt(info.get())) apps.push_back(als_app(info.get(), id));
         }
     }
     return apps;
+}
+
+}  // namespace
+
+std::vector<DesktopApp> zichtbare_apps(std::span<const std::string> exportmappen) {
+    return apps_van_bureaublad(exportmappen, true);
+}
+
+std::vector<DesktopApp> alle_apps(std::span<const std::string> exportmappen) {
+    return apps_van_bureaublad(exportmappen, false);
 }
 
 bool is_systeem_app(const DesktopApp& app) {

@@ -19,6 +19,8 @@ struct DesktopApp {
     std::string naam;  // the entry's Name, in the user's language
     std::string pad;   // the entry's file
     std::string categorieen;  // the entry's Categories, as written
+    std::string programma;     // Exec's program, as written
+    std::string vensterklasse;  // StartupWMClass
     bool operator==(const DesktopApp&) const = default;
 };
 
@@ -30,6 +32,9 @@ std::vector<std::string> standaard_exportmappen();
 // Every application this desktop shows its user, the export folders included
 // (an id GIO already knows wins), in no particular order.
 std::vector<DesktopApp> zichtbare_apps(std::span<const std::string> exportmappen);
+// The same with the entries the desktop keeps out of its menus (NoDisplay,
+// OnlyShowIn): a program that runs may still be one of those.
+std::vector<DesktopApp> alle_apps(std::span<const std::string> exportmappen);
 
 // Entries of the desktop's own plumbing that a user never locks: settings,
 // system tools, terminals, file and package managers (by their Categories).

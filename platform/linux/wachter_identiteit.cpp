@@ -1,5 +1,6 @@
 #include "platform/linux/wachter_identiteit.hpp"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace zindra::platform::linux_bureau {
@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto register_geldig = 30s;
-constexpr std::string_view achtervoegsel = ".desktop";
 
 std::string lees_bestand(const fs::path& pad, std::size_t max = 1 << 20) {
     std::ifstream in(pad, std::ios::binary);
@@ -30,26 +29,9 @@ std::string lees_bestand(const fs::path& pad, std::size_t max = 1 << 20) {
     return uit;
 }
 
-bool gelijk_klein(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto k = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return k(x) == k(y);
-           });
-}
-
 std::string_view basisnaam(std::string_view pad) {
     auto p = pad.rfind('/');
     return p == std::string_view::npos ? pad : pad.substr(p + 1);
-}
-
-// Exec's first word, without the quotes the desktop-entry rules allow.
-std::string programma_van(std::string_view exec) {
-    while (!exec.empty() && exec.front() == ' ') exec.remove_prefix(1);
-    if (exec.starts_with('"')) {
-        auto eind = exec.find('"', 1);
-        return std::string(exec.substr(1, eind == std::string_view::npos ? std::string_view::npos : eind - 1));
-    }
-    return std::string(exec.substr(0, exec.find(' ')));
 }
 
 std::string echt_pad(const std::string& pad) {
@@ -91,85 +73,16 @@ std::optional<std::string> flatpak_id(std::int32_t pid) {
 
 }  // namespace
 
-std::optional<Bureaubladitem> lees_bureaubladitem(std::string_view tekst, std::string id, std::string pad) {
-    Bureaubladitem item{std::move(id), {}, std::move(pad), {}, {}};
-    bool in_groep = false;
-    bool toepassing = false;
-    std::size_t begin = 0;
-    while (begin < tekst.size()) {
-        auto eind = tekst.find('\n', begin);
-        if (eind == std::string_view::npos) eind = tekst.size();
-        auto regel = tekst.substr(begin, eind - begin);
-        begin = eind + 1;
-        if (regel.ends_with('\r')) regel.remove_suffix(1);
-        if (regel.starts_with('[')) {
-            if (in_groep) break;  // only the first group counts
-            in_groep = regel == "[Desktop Entry]";
-            continue;
-        }
-        if (!in_groep) continue;
-        auto is = regel.find('=');
-        if (is == std::string_view::npos) continue;
-        auto sleutel = regel.substr(0, is);
-        while (sleutel.ends_with(' ')) sleutel.remove_suffix(1);
-        auto waarde = regel.substr(is + 1);
-        while (waarde.starts_with(' ')) waarde.remove_prefix(1);
-        if (sleutel == "Name") item.naam = waarde;
-        else if (sleutel == "Exec") item.programma = programma_van(waarde);
-        else if (sleutel == "StartupWMClass") item.vensterklasse = waarde;
-        else if (sleutel == "Type") toepassing = waarde == "Application";
-        else if (sleutel == "Hidden" && waarde == "true") return std::nullopt;
-    }
-    if (!toepassing || item.naam.empty()) return std::nullopt;
-    return item;
-}
+Bureaubladregister::Bureaubladregister(std::vector<std::string> exportmappen)
+    : exportmappen_(std::move(exportmappen)) {}
 
-Bureaubladregister::Bureaubladregister(std::vector<std::string> mappen) : mappen_(std::move(mappen)) {}
-
-std::vector<std::string> Bureaubladregister::standaard_mappen() {
-    std::vector<std::string> uit;
-    const char* thuis = std::getenv("HOME");
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    if (data_home && *data_home)
-        uit.push_back(std::string(data_home) + "/applications");
-    else if (thuis && *thuis)
-        uit.push_back(std::string(thuis) + "/.local/share/applications");
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string_view rest = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
-    while (!rest.empty()) {
-        auto dubbel = rest.find(':');
-        auto stuk = rest.substr(0, dubbel);
-        if (!stuk.empty()) uit.push_back(std::string(stuk) + "/applications");
-        if (dubbel == std::string_view::npos) break;
-        rest.remove_prefix(dubbel + 1);
-    }
-    return uit;
-}
-
-// The desktop-file ids: the path below "applications" with "/" as "-"; the
-// first folder that holds an id wins.
+// GIO keeps its own cache of the desktop's entries; asking it anew now and
+// then picks up what was installed since.
 void Bureaubladregister::ververs() {
     auto nu = std::chrono::steady_clock::now();
     if (gelezen_ && nu - *gelezen_ < register_geldig) return;
     gelezen_ = nu;
-    items_.clear();
-    std::set<std::string> gezien;
-    for (const auto& map : mappen_) {
-        std::error_code fout;
-        fs::recursive_directory_iterator it(map, fs::directory_options::skip_permission_denied, fout), eind;
-        for (; !fout && it != eind; it.increment(fout)) {
-            if (it.depth() > 3) it.disable_recursion_pending();
-            const auto& pad = it->path();
-            auto naam = pad.filename().string();
-            if (!naam.ends_with(achtervoegsel) || !it->is_regular_file(fout)) continue;
-            auto relatief = pad.lexically_relative(map).string();
-            std::replace(relatief.begin(), relatief.end(), '/', '-');
-            auto id = relatief.substr(0, relatief.size() - achtervoegsel.size());
-            if (!gezien.insert(id).second) continue;
-            if (auto item = lees_bureaubladitem(lees_bestand(pad, 256 * 1024), id, pad.string()))
-                items_.push_back(std::move(*item));
-        }
-    }
+    items_ = gio::alle_apps(exportmappen_);
 }
 
 std::optional<Bureaubladitem> Bureaubladregister::zoek(std::string_view id) {
@@ -197,13 +110,17 @@ std::optional<Bureaubladitem> Bureaubladregister::van_proces(std::int32_t pid,
     if (flatpak) {
         for (const auto& i : items_)
             if (i.id == *flatpak) return i;
-        return Bureaubladitem{*flatpak, *flatpak, {}, {}, {}};
+        Bureaubladitem sandbox;
+        sandbox.id = sandbox.naam = *flatpak;
+        return sandbox;
     }
     if (vensterklasse && !vensterklasse->empty()) {
         for (const auto& i : items_)
-            if (!i.vensterklasse.empty() && gelijk_klein(i.vensterklasse, *vensterklasse)) return i;
+            if (!i.vensterklasse.empty() && i.vensterklasse.size() == vensterklasse->size() &&
+                g_ascii_strncasecmp(i.vensterklasse.c_str(), vensterklasse->c_str(), i.vensterklasse.size()) == 0)
+                return i;
         for (const auto& i : items_)
-            if (gelijk_klein(i.id, *vensterklasse)) return i;
+            if (gio::zelfde_desktop_id(i.id, *vensterklasse)) return i;
     }
     if (uitvoerbaar) {
         auto naam = basisnaam(*uitvoerbaar);

@@ -14,25 +14,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/gio_apps.hpp"
+
 namespace zindra::platform::linux_bureau {
 
-struct Bureaubladitem {
-    std::string id;    // "firefox-esr", "org.mozilla.firefox"
-    std::string naam;  // Name
-    std::string pad;   // the .desktop file
-    std::string programma;  // Exec's program, as written
-    std::string vensterklasse;  // StartupWMClass
-};
-
-// One [Desktop Entry] group read from `tekst`; none for an entry that is
-// hidden or no application.
-std::optional<Bureaubladitem> lees_bureaubladitem(std::string_view tekst, std::string id, std::string pad);
+// An installed application as GIO reads its desktop entry.
+using Bureaubladitem = gio::DesktopApp;
 
 class Bureaubladregister {
 public:
-    // The folders searched, most important first ($XDG_DATA_HOME, then $XDG_DATA_DIRS, each + "/applications").
-    explicit Bureaubladregister(std::vector<std::string> mappen);
-    static std::vector<std::string> standaard_mappen();
+    // The desktop's entries, shown or not, and those in the Flatpak and Snap
+    // export folders (gio::standaard_exportmappen).
+    explicit Bureaubladregister(std::vector<std::string> exportmappen);
 
     std::optional<Bureaubladitem> zoek(std::string_view id);
     // The entry of a running process, given its executable and window class.
@@ -42,7 +35,7 @@ public:
 private:
     void ververs();
     std::mutex slot_;
-    std::vector<std::string> mappen_;
+    std::vector<std::string> exportmappen_;
     std::vector<Bureaubladitem> items_;
     std::optional<std::chrono::steady_clock::time_point> gelezen_;
 };

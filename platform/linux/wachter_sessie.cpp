@@ -51,7 +51,7 @@ std::optional<std::int32_t> ouder_van(std::int32_t pid) {
 class BureauWerkruimte final : public Werkruimte {
 public:
     BureauWerkruimte(Werkruimte& basis, std::unique_ptr<X11Scherm> x, Tabdienst* tabs)
-        : basis_(basis), x_(std::move(x)), tabs_(tabs), register_(Bureaubladregister::standaard_mappen()) {
+        : basis_(basis), x_(std::move(x)), tabs_(tabs), register_(gio::standaard_exportmappen()) {
         if (x_) beheerder_.store(x_->vensterbeheerder());
     }
 
