@@ -9,7 +9,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { api } from './brug/api';
 import { startBackend } from './brug/backend';
-import { Bron } from './brug/bron';
+import { Bron, probeer } from './brug/bron';
 import { inShell, vensterActie } from './brug/zindra';
 import { MiniVenster } from './vensters/MiniVenster';
 import { Schil } from './vensters/Schil';
@@ -48,7 +48,7 @@ async function start() {
       const doel = e.target as Element | null;
       if (e.button !== 0 || !doel?.closest?.('[data-sleep]')) return;
       if (doel.closest('button, a, input, textarea, select, [role="switch"]')) return;
-      void vensterActie('sleep').catch(() => {});
+      void probeer(vensterActie('sleep'));
     });
   }
 

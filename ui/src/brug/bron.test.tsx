@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { zetBackendVoorTest, type Backend } from './backend';
-import { BEELD_WACHTTIJDEN, Bron, foutTekst, useBeeld, useMelding, useProbeer } from './bron';
+import { BEELD_WACHTTIJDEN, Bron, foutTekst, probeer as probeerZonderBron, useBeeld, useMelding, useProbeer } from './bron';
 import { nu, zetKlokVerschil } from './klok';
 
 type Luisteraar = (p: unknown) => void;
@@ -147,6 +147,21 @@ describe('Bron', () => {
     expect(uitkomsten).toEqual([true, false, false]);
     act(() => meld('Hoi'));
     expect(document.querySelector('.toast')?.className).toBe('toast');
+  });
+
+  it('probeer outside a Bron, where no toast can show, writes the refusal to the log', async () => {
+    const regels: unknown[] = [];
+    zetBackendVoorTest(nepBackend(async (naam, args) => void (naam === 'log_regel' && regels.push(args?.regel))));
+    let probeer!: ReturnType<typeof useProbeer>;
+    function Knop() {
+      probeer = useProbeer();
+      return null;
+    }
+    render(<Knop />);
+    await expect(probeer(Promise.reject('Het slot is dicht.'))).resolves.toBe(false);
+    await expect(probeerZonderBron(Promise.reject(new Error('Geen venster.')))).resolves.toBe(false);
+    await expect(probeerZonderBron(Promise.resolve(null))).resolves.toBe(true);
+    expect(regels).toEqual(['hoofd: geweigerd: Het slot is dicht.', 'hoofd: geweigerd: Geen venster.']);
   });
 
   it('useBeeld outside a Bron throws', () => {

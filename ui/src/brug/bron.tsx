@@ -17,7 +17,9 @@ type Melder = (tekst: string, stijl?: Stijl) => void;
 
 const BeeldContext = createContext<Beeld | null>(null);
 const CatalogusContext = createContext<CatalogusItem[]>([]);
-const MeldingContext = createContext<Melder>(() => {});
+// Outside a <Bron> (the lock window, the page's own drag code) no toast can show.
+const MeldingContext = createContext<Melder | null>(null);
+const nietsTeMelden: Melder = () => {};
 
 /** The text of a failure as the user sees it. */
 export function foutTekst(fout: unknown): string {
@@ -33,22 +35,28 @@ export function useBeeld(): Beeld {
 }
 
 export const useCatalogus = () => useContext(CatalogusContext);
-export const useMelding = () => useContext(MeldingContext);
+export const useMelding = () => useContext(MeldingContext) ?? nietsTeMelden;
 
-/** The command guard: true when the command succeeded, else its refusal as a warning toast and false. */
-export function useProbeer(): (opdracht: Promise<unknown>) => Promise<boolean> {
-  const meld = useMelding();
-  return useCallback(
-    (opdracht) =>
-      opdracht.then(
-        () => true,
-        (fout) => {
-          meld(foutTekst(fout), 'waarschuwing');
-          return false;
-        },
-      ),
-    [meld],
+/**
+ * The command guard: true when the command succeeded, else false and its
+ * refusal shown as a warning toast, or written to the program's log where no
+ * toast can show, so that no refusal goes unseen.
+ */
+export function probeer(opdracht: Promise<unknown>, meld: Melder | null = null): Promise<boolean> {
+  return opdracht.then(
+    () => true,
+    (fout) => {
+      if (meld) meld(foutTekst(fout), 'waarschuwing');
+      else void api.log(`${api.venster}: geweigerd: ${foutTekst(fout)}`);
+      return false;
+    },
   );
+}
+
+/** The command guard of the window's <Bron>. */
+export function useProbeer(): (opdracht: Promise<unknown>) => Promise<boolean> {
+  const meld = useContext(MeldingContext);
+  return useCallback((opdracht) => probeer(opdracht, meld), [meld]);
 }
 
 const TOAST_VERVAAGT = 3200;

@@ -29,6 +29,7 @@ function useToneelSchaal(): number {
 }
 
 export function VlamScherm({ actie, klaar }: SchermProps) {
+  const probeer = useProbeer();
   const beeld = useBeeld();
   const [blad, zetBlad] = useState<VlamBlad | null>(null);
   const schaal = useToneelSchaal();
@@ -58,7 +59,7 @@ export function VlamScherm({ actie, klaar }: SchermProps) {
           uitleg="De ronde telt dan niet mee en je reeks begint opnieuw."
           doe="Doof de vlam"
           laat="Blijf branden"
-          op={() => void api.doof().catch(() => {})}
+          op={() => void probeer(api.doof())}
           sluit={sluit}
         />
       )}
@@ -121,6 +122,7 @@ function MiddenBlok({ beeld }: { beeld: Beeld }) {
 }
 
 function DuurKiezer({ beeld }: { beeld: Beeld }) {
+  const probeer = useProbeer();
   const config = beeld.staat.config;
   return (
     <div className="duur-kiezer kom-in">
@@ -130,7 +132,7 @@ function DuurKiezer({ beeld }: { beeld: Beeld }) {
         opties={duurOpties(config.focusMinutes)}
         waarde={config.focusMinutes}
         label={(m) => `${m}m`}
-        op={(m) => void api.wijzigConfig({ ...config, focusMinutes: m }).catch(() => {})}
+        op={(m) => void probeer(api.wijzigConfig({ ...config, focusMinutes: m }))}
       />
     </div>
   );
@@ -172,7 +174,7 @@ function Acties({ beeld, open }: { beeld: Beeld; open: (b: VlamBlad) => void }) 
     knop = <GroteKnop titel="Haal je beloning op" icoon={IconCircleCheck} focus op={() => void probeer(api.haalBinnen())} />;
   } else if (staat.phase === 'carried') {
     knop = <GroteKnop titel="Start de ronde" onder={focus} icoon={IconFlame} focus op={start} />;
-    tweede = <TekstKnop op={() => void api.legTerug().catch(() => {})}>Leg de vlam terug</TekstKnop>;
+    tweede = <TekstKnop op={() => void probeer(api.legTerug())}>Leg de vlam terug</TekstKnop>;
   } else if (beeld.pauzeActief) {
     knop = (
       <GroteKnop

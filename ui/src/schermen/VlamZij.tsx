@@ -4,7 +4,7 @@ import {
   IconDevices, IconFlame, IconHourglass, IconKey, IconLock, IconLockOpen, IconShieldExclamation,
 } from '@tabler/icons-react';
 import { api } from '../brug/api';
-import { useCatalogus } from '../brug/bron';
+import { useCatalogus, useProbeer } from '../brug/bron';
 import { nu as klokNu, useNu } from '../brug/klok';
 import { aftelTekst, duurTekst, minutenTekst } from '../formats';
 import { Beperking } from '../onderdelen/Beperking';
@@ -64,6 +64,7 @@ function KopRij({ beeld, open }: { beeld: Beeld; open: Open }) {
 }
 
 function SessieKaart({ beeld }: { beeld: Beeld }) {
+  const probeer = useProbeer();
   const nu = useNu(true);
   const verdienen = beeld.verdientTegoed;
   const einde = beeld.staat.scrollEndsAt;
@@ -80,7 +81,7 @@ function SessieKaart({ beeld }: { beeld: Beeld }) {
             ? 'Stoppen kan altijd; de resttijd gaat terug in je tegoed.'
             : 'Stoppen kan altijd; dan gaat alles meteen weer op slot.'}
         </span>
-        <KleineKnop kleur="goud" op={() => void api.stopScroll().catch(() => {})}>
+        <KleineKnop kleur="goud" op={() => void probeer(api.stopScroll())}>
           Stop nu
         </KleineKnop>
       </div>

@@ -1,6 +1,6 @@
 import { IconArrowsMaximize } from '@tabler/icons-react';
 import { api } from '../brug/api';
-import { useBeeld } from '../brug/bron';
+import { useBeeld, useProbeer } from '../brug/bron';
 import { useNu } from '../brug/klok';
 import { aftelTekst } from '../formats';
 import { Ringtekening } from '../tekening/Ringtekening';
@@ -8,6 +8,7 @@ import { Vlamtekening } from '../tekening/Vlamtekening';
 
 /** The floating flame: the round's progress and time, and a way back to the main window. */
 export function MiniVenster() {
+  const probeer = useProbeer();
   const beeld = useBeeld();
   const s = beeld.staat;
   const brandt = s.phase === 'burning';
@@ -26,7 +27,7 @@ export function MiniVenster() {
           </div>
         </div>
         <div className="tijd cijfers">{brandt && s.roundEndsAt !== null ? aftelTekst(s.roundEndsAt, nu) : 'Klaar'}</div>
-        <button type="button" className="open" aria-label="Open Zindra" title="Open Zindra" onClick={() => void api.venstertje('toon').catch(() => {})}>
+        <button type="button" className="open" aria-label="Open Zindra" title="Open Zindra" onClick={() => void probeer(api.venstertje('toon'))}>
           <IconArrowsMaximize size={14} stroke={2.2} aria-hidden="true" />
         </button>
       </div>

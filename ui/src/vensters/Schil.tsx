@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { IconArrowUp } from '@tabler/icons-react';
 import { api } from '../brug/api';
-import { useBeeld } from '../brug/bron';
+import { useBeeld, useProbeer } from '../brug/bron';
 import { nieuweVersie } from '../formats';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import type { Open, Viering } from '../typen';
@@ -23,6 +23,7 @@ function eersteScherm(): SchermId {
 
 /** The main window: rail, title bar and the five screens. */
 export function Schil() {
+  const probeer = useProbeer();
   const beeld = useBeeld();
   const [scherm, zetScherm] = useState<SchermId>(eersteScherm);
   const [actie, zetActie] = useState<string | null>(null);
@@ -72,7 +73,7 @@ export function Schil() {
   if (!beeld.voorkeuren.ingewerkt)
     return (
       <div className="schil welkom-schil" data-platform={platform}>
-        <Welkom klaar={() => void api.zetVoorkeur('ingewerkt', true).catch(() => {})} />
+        <Welkom klaar={() => void probeer(api.zetVoorkeur('ingewerkt', true))} />
         {windows && <Vensterknoppen />}
       </div>
     );

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { IconEye } from '@tabler/icons-react';
 import { api } from '../brug/api';
+import { probeer } from '../brug/bron';
 import { zetKlokVerschil } from '../brug/klok';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import { GroteKnop } from '../onderdelen/knoppen';
@@ -29,14 +30,11 @@ export function SchildVenster() {
       if (bezigRef.current) return;
       bezigRef.current = true;
       zetBezig(true);
-      api
-        .schildActie(actie)
-        .catch(() => {})
-        .finally(() => {
-          bezigRef.current = false;
-          zetBezig(false);
-          haal();
-        });
+      void probeer(api.schildActie(actie)).finally(() => {
+        bezigRef.current = false;
+        zetBezig(false);
+        haal();
+      });
     },
     [haal],
   );

@@ -1,7 +1,7 @@
 // The waiting view: this computer asked to join and shows its code until another device approves it.
 import { IconClockHour4 } from '@tabler/icons-react';
 import { api } from '../../brug/api';
-import { useBeeld } from '../../brug/bron';
+import { useBeeld, useProbeer } from '../../brug/bron';
 import { useNu } from '../../brug/klok';
 import { aftelTekst, codeTekst } from '../../formats';
 import { Kaart } from '../../onderdelen/kaarten';
@@ -13,6 +13,7 @@ import { koppelLink } from './code';
 export const BIJNA_VERLOPEN_MS = 60_000;
 
 export function Wachten() {
+  const probeer = useProbeer();
   const beeld = useBeeld();
   const verzoek = beeld.sync.verzoek!;
   const nuMs = useNu();
@@ -68,7 +69,7 @@ export function Wachten() {
       <div className="ap-voet">
         <span className="ap-adem" aria-hidden="true" />
         <span>Dit scherm gaat vanzelf verder zodra je bent toegelaten.</span>
-        <TekstKnop op={() => void api.annuleerCode().catch(() => {})}>Annuleer</TekstKnop>
+        <TekstKnop op={() => void probeer(api.annuleerCode())}>Annuleer</TekstKnop>
       </div>
     </div>
   );

@@ -10,9 +10,8 @@ import { KleineKnop } from '../../onderdelen/knoppen';
 import { isLinux, platformNaam } from '../../platform';
 import { notities, versieKaart, zoekRegel } from './bijwerken';
 
-const stil = (p: Promise<unknown>) => void p.catch(() => {});
-
 function VersieKaart({ versie }: { versie: string }) {
+  const probeer = useProbeer();
   const b = useBeeld().bijwerken;
   const k = versieKaart(b, versie);
   const regels = k.bezig ? [] : notities(b.nieuw);
@@ -27,7 +26,7 @@ function VersieKaart({ versie }: { versie: string }) {
           <div className="onder">{k.regel}</div>
         </div>
         {k.knop && (
-          <KleineKnop vol uit={k.uit} op={() => stil(api.werkBij())}>
+          <KleineKnop vol uit={k.uit} op={() => void probeer(api.werkBij())}>
             {k.knop}
           </KleineKnop>
         )}
@@ -57,13 +56,14 @@ function VersieKaart({ versie }: { versie: string }) {
 }
 
 function ZoekRij() {
+  const probeer = useProbeer();
   const b = useBeeld().bijwerken;
   const nuMs = useNu(b.gekeken != null, 30_000);
   const regel = zoekRegel(b, nuMs);
   const zoekt = b.stand === 'zoekt';
   return (
     <Instelling titel="Nieuwe versies" onder={regel.fout ? <span className="goud">{regel.tekst}</span> : regel.tekst}>
-      <KleineKnop stil uit={zoekt} op={() => stil(api.zoekBijwerking())}>
+      <KleineKnop stil uit={zoekt} op={() => void probeer(api.zoekBijwerking())}>
         {zoekt ? 'Bezig' : 'Zoek nu'}
       </KleineKnop>
     </Instelling>
