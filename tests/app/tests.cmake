@@ -30,3 +30,7 @@ endif()
 # Signatures made by Debian's minisign, the independent check of our verifier.
 find_program(MINISIGN minisign REQUIRED)
 target_compile_definitions(${doel} PRIVATE ZINDRA_MINISIGN="${MINISIGN}")
+
+# The interface's typed command table, compared with the program's.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/opdrachten/opdrachten_interface_test.cpp PROPERTIES
+                            COMPILE_DEFINITIONS ZINDRA_BRONMAP="${CMAKE_SOURCE_DIR}")

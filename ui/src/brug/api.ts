@@ -1,13 +1,18 @@
 // One method per program command; every screen goes through this table.
 import { backend } from './backend';
+import type { Opdrachten } from './opdrachten';
 import type {
   AppRegel, Beeld, BrowserRegel, CatalogusItem, Configuratie, SchildStand, ToestemmingStand,
 } from '../typen';
 
-const v = <T = null>(naam: string, args?: Record<string, unknown>) => backend().vraag(naam, args) as Promise<T>;
+/** The arguments of a command as the program's table names them: none, or the one object it reads. */
+export type OpdrachtArgs<N extends keyof Opdrachten> = keyof Opdrachten[N] extends never ? [] : [Opdrachten[N]];
+
+// The compiler holds every call to the program's table: its names, and the arguments each one reads.
+const v = <N extends keyof Opdrachten>(naam: N, ...args: OpdrachtArgs<N>): Promise<unknown> => backend().vraag(naam, args[0]);
 
 export const api = {
-  beeld: () => v<Beeld>('beeld'),
+  beeld: () => v('beeld') as Promise<Beeld>,
   startRonde: () => v('start_ronde'),
   doof: () => v('doof'),
   haalBinnen: () => v('haal_binnen'),
@@ -27,25 +32,25 @@ export const api = {
     staatAan: () => backend().autostart.staatAan(),
     zet: (aan: boolean) => backend().autostart.zet(aan),
   },
-  siteCatalogus: () => v<CatalogusItem[]>('site_catalogus'),
-  sitesErbij: (invoer: string[]) => v<string[]>('sites_erbij', { invoer }),
+  siteCatalogus: () => v('site_catalogus') as Promise<CatalogusItem[]>,
+  sitesErbij: (invoer: string[]) => v('sites_erbij', { invoer }) as Promise<string[]>,
   sitesWeg: (sites: string[]) => v('sites_weg', { sites }),
   appErbij: (id: string, naam: string) => v('app_erbij', { id, naam }),
   appWeg: (id: string) => v('app_weg', { id }),
-  appsLijst: () => v<AppRegel[]>('apps_lijst'),
-  appIcoon: (pad: string) => v<string | null>('app_icoon', { pad }),
-  browsers: () => v<BrowserRegel[]>('browsers'),
-  toestemming: (id: string) => v<ToestemmingStand>('toestemming', { id }),
-  vraagToestemming: (id: string) => v<ToestemmingStand>('vraag_toestemming', { id }),
+  appsLijst: () => v('apps_lijst') as Promise<AppRegel[]>,
+  appIcoon: (pad: string) => v('app_icoon', { pad }) as Promise<string | null>,
+  browsers: () => v('browsers') as Promise<BrowserRegel[]>,
+  toestemming: (id: string) => v('toestemming', { id }) as Promise<ToestemmingStand>,
+  vraagToestemming: (id: string) => v('vraag_toestemming', { id }) as Promise<ToestemmingStand>,
   openToestemmingen: (id: string) => v('open_toestemmingen', { id }),
-  schildStand: () => v<SchildStand | null>('schild_stand'),
+  schildStand: () => v('schild_stand') as Promise<SchildStand | null>,
   schildActie: (actie: string) => v('schild_actie', { actie }),
   toonSchildVoorbeeld: () => v('toon_schild_voorbeeld'),
   maakVuur: () => v('maak_vuur'),
   vraagCode: () => v('vraag_code'),
   annuleerCode: () => v('annuleer_code'),
-  bekijkCode: (code: string) => v<{ naam: string; platform: string }>('bekijk_code', { code }),
-  keurCode: (code: string) => v<string>('keur_code', { code }),
+  bekijkCode: (code: string) => v('bekijk_code', { code }) as Promise<{ naam: string; platform: string }>,
+  keurCode: (code: string) => v('keur_code', { code }) as Promise<string>,
   hernoemApparaat: (naam: string) => v('hernoem_apparaat', { naam }),
   verwijderApparaat: (apparaat: string) => v('verwijder_apparaat', { apparaat }),
   verlaatVuur: () => v('verlaat_vuur'),

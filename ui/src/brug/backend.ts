@@ -1,5 +1,7 @@
 // The one bridge object of the page: the program inside our shell, the mock
 // backend in an ordinary browser.
+import type { OpdrachtArgs } from './api';
+import type { Opdrachten } from './opdrachten';
 import { inShell, installeerOntvanger, luister, roepAan, vensterLabel } from './zindra';
 
 export interface Backend {
@@ -12,6 +14,8 @@ export interface Backend {
 let belofte: Promise<Backend> | null = null;
 let klaar: Backend | null = null;
 
+const opdracht = <N extends keyof Opdrachten>(naam: N, ...args: OpdrachtArgs<N>) => roepAan(naam, args[0]);
+
 function echteBrug(): Backend {
   installeerOntvanger();
   return {
@@ -19,8 +23,8 @@ function echteBrug(): Backend {
     luister,
     venster: vensterLabel(),
     autostart: {
-      staatAan: async () => (await roepAan('autostart_staat')) === true,
-      zet: (aan) => roepAan('zet_autostart', { aan }),
+      staatAan: async () => (await opdracht('autostart_staat')) === true,
+      zet: (aan) => opdracht('zet_autostart', { aan }),
     },
   };
 }
