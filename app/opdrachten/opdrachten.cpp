@@ -125,6 +125,10 @@ constexpr auto tabel = [] {
 }();
 
 constexpr std::size_t langste = 21;
+// What the lookup relies on: every name is found by its length, at most
+// `langste`, and no name is there twice.
+static_assert(std::ranges::all_of(tabel, [](const Opdracht& o) { return o.naam.size() <= langste; }));
+static_assert(std::ranges::adjacent_find(tabel, {}, &Opdracht::naam) == tabel.end());
 
 // begin[n] .. begin[n + 1]: the names of length n.
 constexpr auto begin_per_lengte = [] {
