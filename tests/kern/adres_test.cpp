@@ -8,7 +8,7 @@
 
 using namespace zindra::kern;
 
-TEST(Adres, Normaliseert) {
+TEST(Adres, AddressesAreNormalisedAndAnythingButWebAddressesRefused) {
     struct Geval {
         const char* invoer;
         const char* host;  // nullptr: refused
@@ -65,14 +65,14 @@ TEST(Adres, Normaliseert) {
     }
 }
 
-TEST(Adres, RegelUitInvoer) {
+TEST(Adres, ARuleFromInputDropsSchemeWwwAndTrailingSlashes) {
     EXPECT_EQ(site_uit_invoer("News.Example.COM/News/"), "news.example.com/News");
     EXPECT_EQ(site_uit_invoer("https://www.reddit.com///"), "reddit.com");
     EXPECT_EQ(site_uit_invoer("youtube.com/shorts//"), "youtube.com/shorts");
     EXPECT_EQ(site_uit_invoer("about:blank"), std::nullopt);
 }
 
-TEST(Adres, RegelPast) {
+TEST(Adres, ARuleMatchesItsDomainSubdomainsAndPathPrefix) {
     struct Geval {
         const char* regel;
         const char* host;
@@ -96,7 +96,7 @@ TEST(Adres, RegelPast) {
         EXPECT_EQ(regel_past(g.regel, Adres{g.host, g.pad}), g.past) << g.regel << " ~ " << g.host << g.pad;
 }
 
-TEST(Catalogus, VormEnNamen) {
+TEST(Catalogus, CatalogueHasItsGroupsAndOnlyUniqueNormalRules) {
     const auto& c = site_catalogus();
     ASSERT_EQ(c.size(), 46u);
     std::size_t per_groep[5]{};

@@ -60,7 +60,7 @@ Feit feit(std::string id, std::int64_t tg = 0, std::int64_t tt = 0) { return Fei
 
 }  // namespace
 
-TEST(Samenvoegen, GeplandeWisNogNietVerstuurdVeranderNiets) {
+TEST(Samenvoegen, APlannedWipeNotYetSentChangesNothing) {
     Proef t("a");
     t.boek.wisGepland = true;
     t.boek.wachtrij = {feit("r:1")};
@@ -76,7 +76,7 @@ TEST(Samenvoegen, GeplandeWisNogNietVerstuurdVeranderNiets) {
     EXPECT_EQ(t.s(), staat_voor);
 }
 
-TEST(Samenvoegen, WisBeantwoord) {
+TEST(Samenvoegen, AnsweredWipeDropsTheSentFactsAndKeepsTheRest) {
     Proef t("a");
     t.boek.wisGepland = true;
     t.boek.laatsteSync = nu - minuut;
@@ -90,7 +90,7 @@ TEST(Samenvoegen, WisBeantwoord) {
     EXPECT_EQ(t.boek.tijdperk, 3);
 }
 
-TEST(Samenvoegen, NieuwTijdperkNaEerdereRonde) {
+TEST(Samenvoegen, ANewEpochAfterAnEarlierRoundTakesTheGroupsState) {
     Proef t("a");
     t.boek.tijdperk = 1;
     t.boek.laatsteSync = nu - minuut;
@@ -127,7 +127,7 @@ TEST(Samenvoegen, NieuwTijdperkNaEerdereRonde) {
     EXPECT_EQ(eigen.s().volgendeSleutelVanaf, 77);
 }
 
-TEST(Samenvoegen, EersteSyncHoudtDeWachtrij) {
+TEST(Samenvoegen, TheFirstSyncKeepsTheQueue) {
     Proef t("a");
     t.boek.wachtrij = {feit("r:1", 600, 1)};
     auto a = antwoord(2);
@@ -155,7 +155,7 @@ TEST(Samenvoegen, AanvaardMaarSindsdienLokaalGewijzigd) {
     EXPECT_TRUE(uit.gewijzigd.empty());
 }
 
-TEST(Samenvoegen, AfgewezenEigenWaardeBlijft) {
+TEST(Samenvoegen, ARefusedOwnValueStays) {
     Proef t("a");
     t.zet_basis("config", json_schrijf(t.sectie("config")));
     t.s().config.dailyGoal = 6;
@@ -167,7 +167,7 @@ TEST(Samenvoegen, AfgewezenEigenWaardeBlijft) {
     EXPECT_TRUE(uit.meer);
 }
 
-TEST(Samenvoegen, SitesVanBeideKantenBlijven) {
+TEST(Samenvoegen, SitesFromBothSidesStay) {
     Proef t("a");
     t.zet_basis("bureaublad", R"({"sites": ["a.nl", "b.nl"], "apps": {"macos": [{"id": "m1", "naam": "M1"}], "windows": []}})");
     t.lijsten = {{"b.nl", "c.nl"}, {{"m1", "M1"}, {"m2", "M2"}}, {}, {}};  // removed a.nl, added c.nl and m2
@@ -185,7 +185,7 @@ TEST(Samenvoegen, SitesVanBeideKantenBlijven) {
 
 // A device of an older version knows no Linux list: what it writes carries
 // none, and the list here must neither be lost nor be taken as agreed.
-TEST(Samenvoegen, LinuxLijstBlijftTegenApparaatDatHemNietKent) {
+TEST(Samenvoegen, TheLinuxListStaysAgainstADeviceThatDoesNotKnowIt) {
     const std::vector<AppRef> linux{{"discord", "Discord"}, {"steam", "Steam"}};
     for (std::string_view hun : {R"({"sites": ["a.nl"], "apps": {"macos": [{"id": "m1", "naam": "M1"}], "windows": []}})",
                                  R"({"sites": ["a.nl"]})"}) {
@@ -205,7 +205,7 @@ TEST(Samenvoegen, LinuxLijstBlijftTegenApparaatDatHemNietKent) {
     }
 }
 
-TEST(Samenvoegen, LinuxLijstVoegtDrieWegSamen) {
+TEST(Samenvoegen, TheLinuxListMergesThreeWays) {
     Proef t("a");
     t.zet_basis("bureaublad", R"({"sites": [], "apps": {"linux": [["a", "A"], ["b", "B"]]}})");
     t.lijsten.linux = {{"b", "B"}, {"d", "D"}};  // removed a, added d
@@ -228,7 +228,7 @@ TEST(Samenvoegen, SleutelLaatsteMomentWint) {
     EXPECT_TRUE(json_gelijk(t.boek.basis.at("sleutel").w, js(R"({"vanaf": null})")));
 }
 
-TEST(Samenvoegen, OngewijzigdeSectieWordtOvergenomen) {
+TEST(Samenvoegen, AnUnchangedSectionIsTakenOver) {
     Proef t("a");
     t.zet_basis("sleutel", R"({"vanaf": null})");
     auto a = antwoord();
@@ -242,7 +242,7 @@ TEST(Samenvoegen, OngewijzigdeSectieWordtOvergenomen) {
     EXPECT_FALSE(uit.meer);
 }
 
-TEST(Samenvoegen, KlareRondeWordtGeteldVoorDeNieuweRonde) {
+TEST(Samenvoegen, AFinishedRoundIsCountedBeforeTheNewRound) {
     Proef t("a");
     Moment mijn_start = nu - 30 * minuut;
     t.s().phase = Fase::AwaitingHearth;
@@ -267,7 +267,7 @@ TEST(Samenvoegen, KlareRondeWordtGeteldVoorDeNieuweRonde) {
     EXPECT_TRUE(uit.meer);
 }
 
-TEST(Samenvoegen, OpenSessieWijktVoorDieVanEenAnder) {
+TEST(Samenvoegen, AnOpenSessionGivesWayToAnothersAndReturnsItsUnusedCredit) {
     Proef t("a");
     Moment start = nu - 209'500;
     t.s().scrollStartedAt = start;
@@ -286,7 +286,7 @@ TEST(Samenvoegen, OpenSessieWijktVoorDieVanEenAnder) {
     EXPECT_EQ(t.s().tegoedSeconds, 90);
 }
 
-TEST(Samenvoegen, DichteKluisHoudtLokaleOntsnappingTegen) {
+TEST(Samenvoegen, AClosedVaultHoldsOffALocalEscape) {
     Proef t("a");
     t.zet_basis("config", json_schrijf(t.sectie("config")));
     t.s().config.focusMinutes = 40;
@@ -319,7 +319,7 @@ TEST(Samenvoegen, DichteKluisHoudtLokaleOntsnappingTegen) {
     EXPECT_EQ(open.s().config.slotModus, slot_schema);
 }
 
-TEST(Samenvoegen, ModuswisselSluitOpenSessieOnderOudeModus) {
+TEST(Samenvoegen, AModeChangeClosesTheOpenSessionUnderTheOldMode) {
     Proef t("a");
     Moment start = nu - 180'000;
     t.s().scrollStartedAt = start;
@@ -359,7 +359,7 @@ TEST(Samenvoegen, LegeDagenVallenWeg) {
     EXPECT_EQ(t.s().tegoedSeconds, 0);  // never below zero
 }
 
-TEST(Samenvoegen, VerstuurdMaarNietBeantwoord) {
+TEST(Samenvoegen, SentButUnansweredSectionsKeepTheirBase) {
     Proef t("a");
     t.zet_basis("sleutel", R"({"vanaf": 1})", 3);
     Json vangnet = t.sectie("vangnet");
@@ -368,7 +368,7 @@ TEST(Samenvoegen, VerstuurdMaarNietBeantwoord) {
     EXPECT_EQ(t.boek.basis.at("vangnet").v, 0);
 }
 
-TEST(Samenvoegen, VangnetGaatUitOpHetAfgesprokenMoment) {
+TEST(Samenvoegen, TheSafetyNetGoesOffAtTheAgreedMoment) {
     Proef t("a");
     Moment uit_vanaf = nu - 1;
     t.s().config.vangnet = true;
@@ -387,7 +387,7 @@ TEST(Samenvoegen, VangnetGaatUitOpHetAfgesprokenMoment) {
     EXPECT_TRUE(later.s().config.vangnet);
 }
 
-TEST(Samenvoegen, LeegBoek) {
+TEST(Samenvoegen, EmptyingTheBookLeavesAFreshNonNativeBook) {
     Boek b;
     b.koppeling = Koppeling{"v", "a", "t"};
     b.wachtrij = {feit("r:1")};

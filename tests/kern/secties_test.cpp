@@ -41,7 +41,7 @@ Staat volle_staat() {
 
 }  // namespace
 
-TEST(Secties, JsonPerSectie) {
+TEST(Secties, EachSectionWritesItsOwnFieldsWithSortedKeys) {
     Staat s = volle_staat();
     Bureaublad b{{"reddit.com", "youtube.com/shorts"}, {{"com.x", "X"}}, {}, {{"discord", "Discord"}}};
     EXPECT_EQ(sectie("sessie", s),
@@ -80,7 +80,7 @@ TEST(Secties, JsonPerSectie) {
 }
 
 // What one device writes, another reads back to the same section.
-TEST(Secties, TerugGelezenGelijk) {
+TEST(Secties, EverySectionReadsBackEqual) {
     Staat bron = volle_staat();
     Bureaublad lijsten{{"a.nl"}, {{"com.a", "A"}}, {{"a.exe", "A"}}, {{"a", "A"}}};
     for (auto naam : sectie_namen) {
@@ -93,7 +93,7 @@ TEST(Secties, TerugGelezenGelijk) {
     }
 }
 
-TEST(Secties, ToepassenPerGeval) {
+TEST(Secties, ApplyingEachSectionValueGivesItsExpectedState) {
     struct Geval {
         const char* naam;
         const char* waarde;
@@ -184,7 +184,7 @@ TEST(Secties, ToepassenPerGeval) {
     }
 }
 
-TEST(Secties, ConfigBuitenBereikWordtBegrensd) {
+TEST(Secties, ConfigOutOfRangeIsClamped) {
     Staat s;
     Bureaublad b;
     s.config.focusMinutes = 1000;  // a stored value beyond the range is held to it by any config value
@@ -196,7 +196,7 @@ TEST(Secties, ConfigBuitenBereikWordtBegrensd) {
     EXPECT_EQ(s.config.sleutelMinuten, 1);
 }
 
-TEST(JsonGelijk, Tabel) {
+TEST(JsonGelijk, JsonEqualityIgnoresKeyOrderButNotTypes) {
     struct Geval {
         const char* a;
         const char* b;
@@ -232,7 +232,7 @@ TEST(JsonGelijk, Tabel) {
     }
 }
 
-TEST(Secties, Gewijzigd) {
+TEST(Secties, ASectionChangedOnlyWhenItsValueDiffersFromTheBase) {
     Staat s = volle_staat();
     Bureaublad b;
     std::map<std::string, Basis> basis;
@@ -249,7 +249,7 @@ TEST(Secties, Gewijzigd) {
     EXPECT_EQ(zoek_register(basis, "Sessie"), nullptr);
 }
 
-TEST(Stempels, LezenSorterenEnKennen) {
+TEST(Stempels, StampsAreReadSortedCappedAndKnown) {
     EXPECT_EQ(lees_stempels(js(R"({"r": [5, 3, 3, "x", 9.5]})"), "r", 1), (std::vector<Moment>{1, 3, 5, 10}));
     EXPECT_EQ(lees_stempels(js(R"({"r": 5})"), "r", 1), (std::vector<Moment>{1}));
     EXPECT_EQ(lees_stempels(js("[]"), "r", std::nullopt), (std::vector<Moment>{}));
@@ -274,7 +274,7 @@ TEST(Stempels, LezenSorterenEnKennen) {
     EXPECT_FALSE(stempel_bekend({10, 20}, 5));  // a list that is not full shows everything
 }
 
-TEST(Lijsten, DrieWegSamenvoegen) {
+TEST(Lijsten, ListsMergeThreeWaysWithRemoteNamesWinning) {
     AppRef a{"a", "A"}, b{"b", "B"}, c{"c", "C"}, d{"d", "D"};
     EXPECT_EQ(voeg_lijsten_samen({a, b, c}, {a, b}, {b, d}), (std::vector<AppRef>{b, c, d}));
     // Remote names win for kept entries; local additions keep their name; no doubles.
@@ -283,7 +283,7 @@ TEST(Lijsten, DrieWegSamenvoegen) {
     EXPECT_EQ(voeg_sites_samen({"x.nl", "y.nl"}, {"x.nl"}, {"z.nl"}), (std::vector<std::string>{"y.nl", "z.nl"}));
 }
 
-TEST(Secties, OvernemenHoudtLaatsteDoelDag) {
+TEST(Secties, TakingOverKeepsTheLatestGoalDay) {
     Staat doel, bron;
     Bureaublad doel_b, bron_b{{"x.nl"}, {}, {}, {}};
     doel.lastGoalCelebrationDay = "2026-12-14";

@@ -20,7 +20,7 @@ struct Geval {
 
 }  // namespace
 
-TEST(SiteOordeel, HerkentDeEigenSlotpagina) {
+TEST(SiteOordeel, RecognisesItsOwnLockPageWhichIsNeverLocked) {
     struct {
         const char* adres;
         bool slotpagina;
@@ -41,7 +41,7 @@ TEST(SiteOordeel, HerkentDeEigenSlotpagina) {
     EXPECT_FALSE(beoordeel_adres("http://localhost:47113/slot", 47113, true, true, {"localhost"}).dicht);
 }
 
-TEST(SiteOordeel, VangnetFilter) {
+TEST(SiteOordeel, SafetyNetCatchesWordsAndListedDomainsButNotLookalikes) {
     struct {
         const char* host;
         bool gevangen;
@@ -70,7 +70,7 @@ TEST(SiteOordeel, VangnetFilter) {
     for (const auto& g : gevallen) EXPECT_EQ(vangnet_vangt(g.host, "/"), g.gevangen) << g.host;
 }
 
-TEST(SiteOordeel, VangnetDomeinlijstHeeftDeAfgesprokenVorm) {
+TEST(SiteOordeel, SafetyNetDomainListHasTheAgreedForm) {
     auto d = vangnet_domeinen();
     ASSERT_EQ(d.size(), 94u);
     std::set<std::string_view> uniek(d.begin(), d.end());
@@ -87,7 +87,7 @@ TEST(SiteOordeel, VangnetDomeinlijstHeeftDeAfgesprokenVorm) {
     EXPECT_EQ(drie, 1);
 }
 
-TEST(SiteOordeel, VolgordeVanVangnetEnSiteregels) {
+TEST(SiteOordeel, SafetyNetComesBeforeSiteRules) {
     const std::vector<std::string> sites{"youtube.com", "reddit.com/r/pics", "pornhub.com"};
     Geval gevallen[] = {
         {"https://pornhub.com/x", false, true, true, BlokSoort::Slot},   // net off: only the rule
@@ -110,7 +110,7 @@ TEST(SiteOordeel, VolgordeVanVangnetEnSiteregels) {
     }
 }
 
-TEST(SiteOordeel, NaamEnTerugadres) {
+TEST(SiteOordeel, AVerdictNamesTheSiteAndKeepsTheReturnAddressOnlyForTheLock) {
     const std::vector<std::string> sites{"youtube.com"};
     auto met = beoordeel_adres("https://www.YouTube.com/watch?v=1", 47113, false, true, sites);
     EXPECT_EQ(met, (SiteOordeel{true, BlokSoort::Slot, "YouTube", "https://www.YouTube.com/watch?v=1"}));

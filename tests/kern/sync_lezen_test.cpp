@@ -9,14 +9,14 @@
 
 using namespace zindra::kern;
 
-TEST(SyncAntwoord, LeegObjectGeeftDeStandaarden) {
+TEST(SyncAntwoord, AnEmptyObjectGivesTheDefaults) {
     auto a = lees_sync_antwoord(js("{}"));
     ASSERT_TRUE(a) << a.error();
     EXPECT_EQ(*a, SyncAntwoord{});
     EXPECT_FALSE(antwoord_volledig(js("{}")));
 }
 
-TEST(SyncAntwoord, LeestAlleLeden) {
+TEST(SyncAntwoord, ReadsEveryMember) {
     auto a = lees_sync_antwoord(js(R"({
         "versie": 7, "tijdperk": 2, "volledig": true, "onbekend": [1.5, null],
         "registers": {"sessie": {"v": 3}, "config": ["x", 4, "dev-b"]},
@@ -42,7 +42,7 @@ TEST(SyncAntwoord, LeestAlleLeden) {
 }
 
 // Any malformed fragment fails the whole reply.
-TEST(SyncAntwoord, WeigertMisvormdeDelen) {
+TEST(SyncAntwoord, RefusesMalformedParts) {
     const char* gevallen[] = {
         R"({"dagen": {"d": {"r": 2.0}}})",
         R"({"dagen": {"d": {"r": 1e2}}})",
@@ -72,7 +72,7 @@ TEST(SyncAntwoord, WeigertMisvormdeDelen) {
     for (const char* g : gevallen) EXPECT_FALSE(lees_sync_antwoord(js(g))) << g;
 }
 
-TEST(SyncAntwoord, VolledigheidVoorHetLezen) {
+TEST(SyncAntwoord, CompletenessIsCheckedBeforeReading) {
     EXPECT_TRUE(antwoord_volledig(js(R"({"versie": 1, "tijdperk": 0, "nu": 5, "totalen": {}})")));
     EXPECT_FALSE(antwoord_volledig(js(R"({"versie": 1, "tijdperk": 0, "nu": 5.0, "totalen": {}})")));
     EXPECT_FALSE(antwoord_volledig(js(R"({"versie": 1, "tijdperk": 0, "nu": 5, "totalen": []})")));
@@ -80,7 +80,7 @@ TEST(SyncAntwoord, VolledigheidVoorHetLezen) {
     EXPECT_FALSE(antwoord_volledig(js(R"([])")));
 }
 
-TEST(AppRef, LeestEnSchrijft) {
+TEST(AppRef, ReadsBothFormsAndWritesTheObject) {
     EXPECT_EQ(lees_app_ref(js(R"({"naam": "Mail"})")), (AppRef{"", "Mail"}));
     EXPECT_EQ(lees_app_ref(js(R"(["com.x", "X"])")), (AppRef{"com.x", "X"}));
     EXPECT_FALSE(lees_app_ref(js(R"({"id": 4})")));
@@ -90,7 +90,7 @@ TEST(AppRef, LeestEnSchrijft) {
     EXPECT_EQ(json_schrijf(Json(l)), R"([{"id":"com.x","naam":"X"}])");
 }
 
-TEST(SectieLezen, GetalEnTeksten) {
+TEST(SectieLezen, NumbersRoundAndSaturateAndTextListsSkipOtherValues) {
     struct Geval {
         const char* json;
         std::optional<std::int64_t> getal;
@@ -116,7 +116,7 @@ TEST(SectieLezen, GetalEnTeksten) {
     EXPECT_EQ(lees_teksten(js(R"(["a", 1, null, "b", ["c"]])").als_lijst()), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(SectieLezen, Tijdvak) {
+TEST(SectieLezen, AWindowKeepsOnlyValidDaysAndNeedsEveryMember) {
     auto t = lees_tijdvak(js(R"({"id": "w", "dagen": [2, 2, 9, 1.5, 6, 0, -1, "3", null, 7.0], "start": 540.4, "einde": 600})"));
     ASSERT_TRUE(t);
     EXPECT_EQ(*t, (Tijdvak{"w", {2, 6}, 540, 600}));

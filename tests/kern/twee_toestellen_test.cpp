@@ -103,7 +103,7 @@ int sync_tot_rust(Dienst& dienst, Lid& a, Lid& b, Moment nu) {
 
 }  // namespace
 
-TEST(TweeToestellen, KomenSamenUit) {
+TEST(TweeToestellen, TwoDevicesConvergeOnOneState) {
     Dienst dienst;
     Lid a("a"), b("b");
     Moment nu = begin;

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // within two guard rounds plus the redirect; an open site is left alone.
 class EchteBrowser : public ::testing::TestWithParam<Browsersoort> {};
 
-TEST_P(EchteBrowser, SlotsiteLandtOpDeSlotpaginaEnEenOpenSiteBlijft) {
+TEST_P(EchteBrowser, ALockedSiteLandsOnTheLockPageAndAnOpenSiteStays) {
     Opstelling o;
     auto open = o.site_adres("rustig.test", "/open");
     auto browser = o.bureaublad.start_browser(GetParam(), open);
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Linux, EchteBrowser, ::testing::Values(Browsersoort::Fi
 
 // A locked application is hidden within one round, and brought back by the
 // lock window's way out when the lock opens.
-TEST(EchtBureaublad, GeslotenAppVerdwijntEnKomtTerugAlsHetSlotOpengaat) {
+TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
     Opstelling o;
     auto x = lb::X11Scherm::verbind();
     // A browser serves as the locked application: it names its process on its windows.
@@ -81,7 +81,7 @@ TEST(EchtBureaublad, GeslotenAppVerdwijntEnKomtTerugAlsHetSlotOpengaat) {
 // A stopped browser in front: every round stays within its budget (the
 // heartbeat is written at the start of each), the browser is left alone for
 // a few rounds, and once it runs again the locked site still goes.
-TEST(EchtBureaublad, StilstaandeBrowserHoudtDeRondesKort) {
+TEST(EchtBureaublad, AStoppedBrowserKeepsTheGuardRoundsShort) {
     Opstelling o;
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=2");
     o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });  // lock open: only read
@@ -114,7 +114,7 @@ namespace {
 // the lock window; asking switches it on, and Firefox is read without a
 // restart: the lock window goes, the browser comes back and its locked site
 // goes to the lock page.
-TEST(EchtBureaublad, ToegankelijkheidUitVraagtToestemmingEnFirefoxLeestDaarnaMeteen) {
+TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndFirefoxReadsRightAfter) {
     Opstelling o(true, false);
     EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_toegankelijkheid_uit));
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=3");
@@ -140,7 +140,7 @@ TEST(EchtBureaublad, ToegankelijkheidUitVraagtToestemmingEnFirefoxLeestDaarnaMet
 
 // Without a window manager nothing can be hidden: hiding answers false, the
 // failure is logged, and the lock window is still raised.
-TEST(EchtBureaublad, ZonderVensterbeheerderFaaltVerbergenMaarKomtHetSlotschermToch) {
+TEST(EchtBureaublad, WithoutAWindowManagerHidingFailsButTheShieldStillShows) {
     Opstelling o(false);
     EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_geen_beheerder));
     auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
@@ -156,7 +156,7 @@ TEST(EchtBureaublad, ZonderVensterbeheerderFaaltVerbergenMaarKomtHetSlotschermTo
 // Wayland (Weston nested in the display, the browser a native client): no
 // keys can be typed, so the lock page opens in the running browser and the
 // locked tab is closed through its close button.
-TEST(EchtBureaublad, WaylandVervangtHetTabbladZonderToetsen) {
+TEST(EchtBureaublad, UnderWaylandTheTabIsReplacedWithoutKeys) {
     Opstelling o(true, true, true);
     ASSERT_FALSE(o.wayland.empty()) << "weston kwam niet op";
     EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_wayland));

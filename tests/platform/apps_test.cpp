@@ -6,7 +6,7 @@
 namespace zindra::platform {
 namespace {
 
-TEST(BrowserTabel, ZoektOpIdentifierZonderAsciiHoofdletters) {
+TEST(BrowserTabel, LooksUpIdentifiersIgnoringAsciiCaseButNotSpaces) {
     ASSERT_EQ(bekende_browsers().size(), 54u);
     struct Geval {
         std::string_view id;
@@ -37,7 +37,7 @@ TEST(BrowserTabel, ZoektOpIdentifierZonderAsciiHoofdletters) {
     }
 }
 
-TEST(LopendeApp, IdentiteitUitBundelOfUitvoerbaar) {
+TEST(LopendeApp, IdentityComesFromTheBundleOrElseTheExecutableAndNeedsAPositivePid) {
     EXPECT_FALSE(lopende_app(Proces{0, "a.b", {}, "A", {}}));
     EXPECT_FALSE(lopende_app(Proces{-3, "a.b", {}, "A", {}}));
 

@@ -8,7 +8,7 @@ namespace {
 
 using test::BrowserOpstelling;
 
-TEST(SchoonAdres, InterneVormenWordenGewoneAdressen) {
+TEST(SchoonAdres, InternalFormsBecomePlainWebAddresses) {
     struct Geval {
         std::string_view in;
         std::optional<std::string_view> uit;
@@ -30,14 +30,14 @@ TEST(SchoonAdres, InterneVormenWordenGewoneAdressen) {
     }
 }
 
-TEST(SchoonAdres, ZelfdeAdres) {
+TEST(SchoonAdres, AddressesAreTheSameUpToAFragmentAndOneTrailingSlash) {
     EXPECT_TRUE(zelfde_adres("https://a.nl/x#y", "https://a.nl/x/"));
     EXPECT_TRUE(zelfde_adres("https://a.nl/", "https://a.nl"));
     EXPECT_FALSE(zelfde_adres("https://a.nl/x", "https://a.nl/y"));
     EXPECT_FALSE(zelfde_adres("https://a.nl//", "https://a.nl"));
 }
 
-TEST(LeesAdres, PerSoort) {
+TEST(LeesAdres, EachBrowserKindIsReadItsOwnWayAndANonBrowserIsUnreadable) {
     BrowserOpstelling o;
     auto chrome = o.start_browser("com.google.Chrome", 10, BrowserSoort::Chromium, "https://nu.nl/");
     auto safari = o.start_browser("com.apple.Safari", 11, BrowserSoort::Safari, "https://nos.nl/");
@@ -57,7 +57,7 @@ TEST(LeesAdres, PerSoort) {
     EXPECT_EQ(lees_adres(o.p, firefox).soort, AdresUitslag::Niets);
 }
 
-TEST(Verleggen, AdresControles) {
+TEST(Verleggen, OnlyHttpAndHttpsWithoutControlCharactersAreSent) {
     BrowserOpstelling o;
     auto chrome = o.start_browser("com.google.Chrome", 10);
     struct Geval {
@@ -81,7 +81,7 @@ TEST(Verleggen, AdresControles) {
               "dit is geen browser");
 }
 
-TEST(Verleggen, PerEvent) {
+TEST(Verleggen, RedirectingByEventSetsTheAddressAndNamesEachFailure) {
     BrowserOpstelling o;
     auto chrome = o.start_browser("com.google.Chrome", 10);
     ASSERT_TRUE(verleg_tabblad(o.p, chrome, "http://127.0.0.1:4000/slot?x=1"));
@@ -117,7 +117,7 @@ TEST(Verleggen, PerEvent) {
     EXPECT_EQ(verleg_tabblad(o.p, onbekend, "https://a.nl").error(), "Zindra kan deze browser niet aansturen");
 }
 
-TEST(Verleggen, GeckoZonderToegang) {
+TEST(Verleggen, GeckoWithoutAccessibilityIsRefusedAndAGoneOneIsNotRunning) {
     BrowserOpstelling o;
     o.d.start(13, "org.mozilla.firefox", "Firefox");
     auto firefox = *lopende_app(*o.d.met_pid(13));

@@ -9,7 +9,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::BrowserOpstelling;
 
-TEST(Webadres, AlleenHttpEnHttpsMetInhoud) {
+TEST(Webadres, OnlyHttpAndHttpsWithAHost) {
     EXPECT_TRUE(is_webadres("HTTPS://a"));
     EXPECT_TRUE(is_webadres("http://x.nl/pad"));
     EXPECT_FALSE(is_webadres("http://"));
@@ -17,7 +17,7 @@ TEST(Webadres, AlleenHttpEnHttpsMetInhoud) {
     EXPECT_FALSE(is_webadres("httpx://x.nl"));
 }
 
-TEST(Events, HetEventNoemtHetAdresVanHetVoorsteTabblad) {
+TEST(Events, EventAsksForTheUrlOfTheFrontWindowsActiveTab) {
     auto e = maak_event(77, code("getd"), {code("cwin"), code("acTa"), code("URL ")});
     ASSERT_TRUE(e);
     EXPECT_EQ(e->klasse, code("core"));
@@ -33,7 +33,7 @@ TEST(Events, HetEventNoemtHetAdresVanHetVoorsteTabblad) {
     EXPECT_TRUE(venster.from.empty());
 }
 
-TEST(Events, AntwoordTeksten) {
+TEST(Events, TextRepliesAreTakenAsIsBlankOrNonTextIsNoAddressAndErrorsAreKept) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 10);
     auto lees = [&] { return stuur_leesvraag(o.p, 10, {code("cwin"), code("acTa"), code("URL ")}, false); };
@@ -57,7 +57,7 @@ TEST(Events, AntwoordTeksten) {
     (void)app;
 }
 
-TEST(Events, EenWeigeringWordtTweeSecondenOnthouden) {
+TEST(Events, ARefusalIsRememberedForTwoSeconds) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 10);
     o.browser(10).automatisering = -1743;
@@ -75,7 +75,7 @@ TEST(Events, EenWeigeringWordtTweeSecondenOnthouden) {
     EXPECT_FALSE(o.laatste_mocht_vragen());
 }
 
-TEST(Events, NaEenAntwoordMagDeToestemmingsvraagDertigSeconden) {
+TEST(Events, AfterAnAnswerThePermissionPromptIsAllowedForThirtySeconds) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 10);
     EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::Adres);
@@ -93,7 +93,7 @@ TEST(Events, NaEenAntwoordMagDeToestemmingsvraagDertigSeconden) {
     EXPECT_EQ(o.p.geheugen.antwoorden.at(10).sinds, o.d.klok);
 }
 
-TEST(Events, GeheugenPerProcesEnIdentiteit) {
+TEST(Events, MemoryIsPerPidAndIdentityAndAPrivacyChangeEmptiesIt) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 812);
     o.browser(812).automatisering = -1744;
@@ -116,7 +116,7 @@ TEST(Events, GeheugenPerProcesEnIdentiteit) {
     EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::Adres);
 }
 
-TEST(Events, UitkomstenVanHetLezen) {
+TEST(Events, EachReadFailureEitherKeepsOrForgetsTheRememberedAnswer) {
     struct Geval {
         const char* naam;
         std::int32_t status;
@@ -141,7 +141,7 @@ TEST(Events, UitkomstenVanHetLezen) {
     }
 }
 
-TEST(Events, WoordenboekBeslistVoorHetEvent) {
+TEST(Events, TheScriptingDictionaryDecidesBeforeAnyEventIsSent) {
     BrowserOpstelling o;
     auto kaal = nep::maak_bundel(o.map.pad, "Kaal.app", {{"CFBundleIdentifier", "com.vivaldi.Vivaldi"}});
     o.d.start(20, "com.vivaldi.Vivaldi", "Vivaldi", kaal);

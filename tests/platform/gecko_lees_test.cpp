@@ -23,7 +23,7 @@ GeckoStaat kijk(GeckoOpstelling& o) {
     return kopie;
 }
 
-TEST(GeckoLezen, AdresEnDeGoedkopeVolgendeRonde) {
+TEST(GeckoLezen, AReadAfterAllProbePointsAreKnownCostsThreeRequests) {
     GeckoOpstelling o;
     EXPECT_EQ(lees_adres(o.p, o.app), AdresUitslag::met("https://www.youtube.com/watch"));
     EXPECT_EQ(o.d.wachttijden, std::vector<float>{1.0f});
@@ -42,7 +42,7 @@ TEST(GeckoLezen, AdresEnDeGoedkopeVolgendeRonde) {
     EXPECT_EQ(lees_adres(o.p, o.app).soort, AdresUitslag::Niets);
 }
 
-TEST(GeckoLezen, ZonderVertrouwenEnFouten) {
+TEST(GeckoLezen, WithoutTrustThereIsNoPermissionAndAFailedReadIsNothing) {
     GeckoOpstelling o;
     o.d.vertrouwd_ = false;
     EXPECT_EQ(lees_adres(o.p, o.app).soort, AdresUitslag::GeenToestemming);
@@ -57,7 +57,7 @@ TEST(GeckoLezen, ZonderVertrouwenEnFouten) {
     EXPECT_EQ(o.p.gecko.aantal(), 1u);  // put back on the error path too
 }
 
-TEST(GeckoLezen, OmwegLangsDeTabbladen) {
+TEST(GeckoLezen, WhenNoProbeHitsAPageTheDetourThroughTheTabsFindsTheOnlyOne) {
     GeckoOpstelling o;
     // Nothing under the probe points and no focused element: the detour finds the page.
     for (auto id : {o.vlak, o.tab, o.pagina, o.inhoud}) o.d.element(id).attr.erase("AXSize");
@@ -77,7 +77,7 @@ TEST(GeckoLezen, OmwegLangsDeTabbladen) {
     EXPECT_FALSE(kijk(o).laatste_pagina);  // cleared at the start of the read
 }
 
-TEST(GeckoLezen, BlindeBrowser) {
+TEST(GeckoLezen, AStandardWindowWithoutDomIdsIsUnreadableOnlyWhenReadOftenEnough) {
     struct Geval {
         const char* wat;
         const char* subrol;
@@ -123,7 +123,7 @@ TEST(GeckoLezen, BlindeBrowser) {
     }
 }
 
-TEST(GeckoVerleggen, DoorDeAdresbalk) {
+TEST(GeckoVerleggen, RedirectingPressesTheSuggestionRowOrReturnAndFailsWithoutEither) {
     struct Geval {
         const char* wat;
         bool rij_past;
@@ -154,7 +154,7 @@ TEST(GeckoVerleggen, DoorDeAdresbalk) {
     }
 }
 
-TEST(GeckoVerleggen, BijzondereGevallen) {
+TEST(GeckoVerleggen, RedirectingSkipsTheSameAddressAndRetriesAChangedField) {
     {
         // Already there, up to a fragment and a trailing "/": the field is not touched.
         GeckoOpstelling o("https://example.org/a/#boven");
@@ -227,7 +227,7 @@ TEST(GeckoVerleggen, BijzondereGevallen) {
     }
 }
 
-TEST(GeckoVerleggen, DuurTekst) {
+TEST(GeckoVerleggen, DurationsAreWrittenInTheirLargestWholeUnit) {
     EXPECT_EQ(duur_tekst(0ns), "0ns");
     EXPECT_EQ(duur_tekst(15ms), "15ms");
     EXPECT_EQ(duur_tekst(1500ms), "1.5s");

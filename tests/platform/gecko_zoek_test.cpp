@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(GeckoGeheugen, PidEnBundelIdEnDeAchtPlaatsen) {
+TEST(GeckoGeheugen, StateIsTakenOnceByPidAndFoldedIdAndHoldsAtMostEight) {
     GeckoGeheugen g;
     LopendeApp a{"org.mozilla.firefox", "Firefox", 20, BrowserSoort::Firefox};
     GeckoStaat s;
@@ -53,7 +53,7 @@ struct Boom {
     }
 };
 
-TEST(GeckoZoek, GrenzenVanDeWandelingen) {
+TEST(GeckoZoek, WalksStopAtTheirDepthAndElementLimits) {
     struct Geval {
         const char* wat;
         bool keten;
@@ -104,7 +104,7 @@ TEST(GeckoZoek, GrenzenVanDeWandelingen) {
     EXPECT_EQ(zoek_webpagina(b.o.d, Element{b.wortel}).error().soort, ToegangFout::Stil);
 }
 
-TEST(GeckoZoek, VensterKeuze) {
+TEST(GeckoZoek, FocusedUnminimisedWindowIsChosenAndKeptWithoutFurtherRequests) {
     GeckoOpstelling o;
     Element app{o.app_el};
     GeckoStaat staat;
@@ -129,7 +129,7 @@ TEST(GeckoZoek, VensterKeuze) {
     EXPECT_FALSE(staat.venster);
 }
 
-TEST(GeckoZoek, VenstersZonderPaneelWordenTienSecondenOvergeslagen) {
+TEST(GeckoZoek, WindowsWithoutAPagePaneAreSkippedForTenSeconds) {
     GeckoOpstelling o;
     Element app{o.app_el};
     o.d.element(o.venster).attr["AXMinimized"] = Waarde{true};
@@ -166,7 +166,7 @@ TEST(GeckoZoek, VenstersZonderPaneelWordenTienSecondenOvergeslagen) {
     EXPECT_EQ(staat.overgeslagen[1].venster, Element{lege[0]});
 }
 
-TEST(GeckoZoek, PeilpuntenEnHunGeheugen) {
+TEST(GeckoZoek, ProbePointsAreTriedInTurnAndAHitIsRememberedPerPoint) {
     GeckoOpstelling o;
     Element app{o.app_el};
     GeckoStaat staat;

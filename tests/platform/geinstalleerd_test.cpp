@@ -8,14 +8,14 @@ namespace {
 
 using test::BrowserOpstelling;
 
-TEST(SchoneNaam, OnzichtbareTekensWeg) {
+TEST(SchoneNaam, InvisibleCharactersAreRemovedAndANameOfOnlyThoseIsNone) {
     EXPECT_EQ(schone_naam("\xEF\xBB\xBF  Notes\xE2\x80\x8B "), "Notes");
     EXPECT_EQ(schone_naam("A\x01" "B\xC2\xAD" "C"), "ABC");
     EXPECT_EQ(schone_naam("\xEF\xBB\xBF \xE2\x80\x83 "), std::nullopt);
     EXPECT_EQ(schone_naam("Caf\xC3\xA9"), "Caf\xC3\xA9");
 }
 
-TEST(LeesBundel, NaamKandidatenEnAchtergrond) {
+TEST(LeesBundel, NameFallsThroughItsCandidatesAndBackgroundOnlyBundlesAreMarked) {
     proef::TijdelijkeMap map;
     auto gewoon = nep::maak_bundel(map.pad, "Notes.app", {{"CFBundleIdentifier", "com.apple.Notes"}, {"CFBundleName", "X"}});
     EXPECT_EQ(lees_bundel(gewoon)->naam, "Notes");
@@ -49,7 +49,7 @@ TEST(LeesBundel, NaamKandidatenEnAchtergrond) {
     }
 }
 
-TEST(DoorzoekMap, EenNiveauDieperEnToegestaan) {
+TEST(DoorzoekMap, SearchGoesOneFolderDeepSortsByNameAndSkipsHiddenBackgroundAndNestedBundles) {
     proef::TijdelijkeMap map;
     auto apps = map.pad / "Applications";
     nep::maak_bundel(apps, "Zeta.app", {{"CFBundleIdentifier", "com.z"}});
@@ -85,7 +85,7 @@ TEST(DoorzoekMap, EenNiveauDieperEnToegestaan) {
     EXPECT_TRUE(uit.empty());
 }
 
-TEST(VindApp, GeinstalleerdeBrowsers) {
+TEST(VindApp, InstalledBrowsersAreListedOnceWithTheirSupportAndRunningState) {
     BrowserOpstelling o;
     o.start_browser("com.google.Chrome", 10);
     std::vector<std::string> gezien;

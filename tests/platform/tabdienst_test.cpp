@@ -69,7 +69,7 @@ struct TabdienstOpstelling {
     std::expected<void, std::string> verleg() { return verleg_tabblad(n.platform, firefox, slotpagina); }
 };
 
-TEST(Tabdienst, LeestMetDeAntwoordenVanDeGeckoLezing) {
+TEST(Tabdienst, ReadsMapTheTabReadingToAddressNothingOrNoPermission) {
     struct Geval {
         bool vertrouwd;
         bool draait;
@@ -98,7 +98,7 @@ TEST(Tabdienst, LeestMetDeAntwoordenVanDeGeckoLezing) {
               AdresUitslag::Onleesbaar);
 }
 
-TEST(Tabdienst, VerlegtDoorTeTypenEnWachtOpAankomst) {
+TEST(Tabdienst, RedirectsByTypingAndWaitsForArrivalButTypesNothingWhenAlreadyThere) {
     TabdienstOpstelling o;
     ASSERT_TRUE(o.verleg());
     EXPECT_EQ(o.tabs.adres, slotpagina);
@@ -110,7 +110,7 @@ TEST(Tabdienst, VerlegtDoorTeTypenEnWachtOpAankomst) {
     EXPECT_TRUE(o.tabs.stappen.empty());
 }
 
-TEST(Tabdienst, VerleggenFaaltMetEenTekst) {
+TEST(Tabdienst, EachRedirectFailureHasItsText) {
     struct Geval {
         const char* wat;
         std::function<void(TabdienstOpstelling&)> zet;
@@ -147,7 +147,7 @@ TEST(Tabdienst, VerleggenFaaltMetEenTekst) {
 
 // Where keys cannot be typed (Wayland), or typing fails: the address opens in
 // the running browser, and once it is the selected tab the old one is closed.
-TEST(Tabdienst, ZonderToetsenOpentHetAdresEnSluitHetOudeTabblad) {
+TEST(Tabdienst, WithoutKeysTheAddressOpensInANewTabAndTheOldOneCloses) {
     for (auto typen : {Typuitslag::GeenToetsen, Typuitslag::Mislukt}) {
         TabdienstOpstelling o;
         o.tabs.typen = typen;
@@ -157,7 +157,7 @@ TEST(Tabdienst, ZonderToetsenOpentHetAdresEnSluitHetOudeTabblad) {
     }
 }
 
-TEST(Tabdienst, ToestemmingIsDeSchakelaarEnChromiumMoetSomsOpnieuwStarten) {
+TEST(Tabdienst, PermissionIsTheAccessibilitySwitchAndAChromiumWithoutATreeMustRestart) {
     TabdienstOpstelling o;
     o.n.bureau.start(50, "chromium", "Chromium");
     o.n.bureau.vertrouwd_ = false;

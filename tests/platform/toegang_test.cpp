@@ -29,7 +29,7 @@ struct ToegangOpstelling {
     }
 };
 
-TEST(Toegang, WaardenEnWatGeenWaardeIs) {
+TEST(Toegang, OnlyTextsAndUrlsAreTextValues) {
     ToegangOpstelling o;
     auto& t = static_cast<Toegang&>(o.d);
     Element veld{o.veld};
@@ -64,7 +64,7 @@ TEST(Toegang, WaardenEnWatGeenWaardeIs) {
     EXPECT_EQ(waarde_als_tekst(*waarde_op(**drie, 2)), "  met wit\t");
 }
 
-TEST(Toegang, FoutenDieDeWandelingenKennen) {
+TEST(Toegang, EachAccessFailureHasItsKind) {
     ToegangOpstelling o;
     auto& t = static_cast<Toegang&>(o.d);
     Element veld{o.veld};
@@ -88,7 +88,7 @@ TEST(Toegang, FoutenDieDeWandelingenKennen) {
     EXPECT_TRUE(zet_waarde(t, Element{o.venster}, "x"));
 }
 
-TEST(Toegang, ElementenUitEenLijst) {
+TEST(Toegang, ElementsAreTakenFromAMixedListByIndex) {
     Waarde gemengd{Waardelijst{Waarde{Element{3}}, tekst("x"), Waarde{true}, Waarde{Element{1}}, Waarde{Element{3}}}};
     EXPECT_EQ(elementen_van(gemengd), (std::vector<Element>{{3}, {1}, {3}}));
     EXPECT_EQ(element_op(gemengd, 1), std::nullopt);

@@ -9,7 +9,7 @@ namespace {
 using test::BrowserOpstelling;
 using S = ToestemmingStand;
 
-TEST(Toestemming, BuitenDeTabelEnGecko) {
+TEST(Toestemming, UnknownProgramsNeedNoPermissionAndGeckoNeedsAccessibility) {
     BrowserOpstelling o;
     EXPECT_EQ(lees_toestemming(o.p, "com.example.editor"), S::NietNodig);
     EXPECT_EQ(peil_toestemming(o.p, "com.example.editor", true), S::NietNodig);
@@ -22,7 +22,7 @@ TEST(Toestemming, BuitenDeTabelEnGecko) {
     EXPECT_EQ(lees_toestemming(o.p, "org.mozilla.firefox"), S::Gegeven);
 }
 
-TEST(Toestemming, ChromiumDieNietDraaitOfGeenTermenHeeft) {
+TEST(Toestemming, ABrowserThatIsNotRunningIsInactiveAndOneWithoutTermsNeedsNothing) {
     BrowserOpstelling o;
     o.start_browser("com.google.Chrome", 10);
     o.d.stop(10);
@@ -35,7 +35,7 @@ TEST(Toestemming, ChromiumDieNietDraaitOfGeenTermenHeeft) {
     EXPECT_EQ(lees_toestemming(o.p, "com.vivaldi.Vivaldi"), S::NietNodig);
 }
 
-TEST(Toestemming, VragenToontDeDialoogEnVergeetHetGeheugen) {
+TEST(Toestemming, AskingShowsThePromptAndForgetsTheRememberedAnswer) {
     BrowserOpstelling o;
     o.start_browser("com.google.Chrome", 10);
     o.browser(10).automatisering = -1744;
@@ -49,7 +49,7 @@ TEST(Toestemming, VragenToontDeDialoogEnVergeetHetGeheugen) {
     EXPECT_FALSE(o.p.geheugen.antwoorden.contains(10));
 }
 
-TEST(Toestemming, UitkomstenVanDeProef) {
+TEST(Toestemming, EachProbeOutcomeMapsToAPermissionState) {
     struct Geval {
         std::int32_t automatisering, na_vraag, status;
         std::optional<std::int32_t> errn;
@@ -77,7 +77,7 @@ TEST(Toestemming, UitkomstenVanDeProef) {
     }
 }
 
-TEST(Toestemming, OnbekendAntwoordWordtGemeld) {
+TEST(Toestemming, AnUnknownAnswerToThePromptIsLoggedAndCountsAsRefused) {
     BrowserOpstelling o;
     o.start_browser("com.google.Chrome", 10);
     o.browser(10).automatisering = -1744;

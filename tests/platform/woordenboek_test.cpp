@@ -13,7 +13,7 @@ std::optional<TabTermen> termen_uit(std::string_view sdef, BrowserSoort soort = 
     return beslis_termen(s);
 }
 
-TEST(Woordenboek, LeestVensterTabbladEnAdres) {
+TEST(Woordenboek, ReadsTheWindowTabAndAddressCodesForTheBrowserKind) {
     auto sdef = nep::sdef_met("active tab", "acTa", "URL ");
     EXPECT_EQ(termen_uit(sdef), (TabTermen{code("cwin"), code("acTa"), code("URL ")}));
     // Safari's kind looks for "current tab", which this dictionary lacks.
@@ -22,7 +22,7 @@ TEST(Woordenboek, LeestVensterTabbladEnAdres) {
               (TabTermen{code("cwin"), code("cTab"), code("pURL")}));
 }
 
-TEST(Woordenboek, ScannerRegels) {
+TEST(Woordenboek, ScannerSkipsCommentsCdataAndQuotedBracketsAndMatchesTagsExactly) {
     struct Geval {
         const char* naam;
         std::string sdef;
@@ -77,7 +77,7 @@ TEST(Woordenboek, ScannerRegels) {
     for (const auto& g : gevallen) EXPECT_EQ(termen_uit(g.sdef), g.verwacht) << g.naam;
 }
 
-TEST(Woordenboek, Codes) {
+TEST(Woordenboek, FourCharacterCodesAndAttributesAreReadStrictly) {
     EXPECT_EQ(ontcijfer_entiteit("0x0000002A"), 0x2Au);
     EXPECT_EQ(ontcijfer_entiteit("0x+000002A"), 0x2Au);
     EXPECT_FALSE(ontcijfer_entiteit("0x000002A"));
@@ -103,7 +103,7 @@ struct WoordenboekBundels : ::testing::Test {
     }
 };
 
-TEST_F(WoordenboekBundels, BestandsnaamEnStandaarden) {
+TEST_F(WoordenboekBundels, DictionaryNameGetsItsExtensionAndAMissingOrEscapingFileGivesTheDefaults) {
     auto pad = bundel("Hoofd.app", "com.google.Chrome", "Chrome.SDEF",
                       std::pair{"Chrome.SDEF", nep::sdef_met("active tab", "acTb", "URL ")});
     auto r = lees_woordenboek(p, "com.google.Chrome", BrowserSoort::Chromium, pad);
@@ -125,7 +125,7 @@ TEST_F(WoordenboekBundels, BestandsnaamEnStandaarden) {
     EXPECT_TRUE(n.log.empty());
 }
 
-TEST_F(WoordenboekBundels, TeGrootBestandGeeftStandaarden) {
+TEST_F(WoordenboekBundels, AnOversizedDictionaryGivesTheDefaults) {
     std::string groot(5 * 1024 * 1024, ' ');
     groot += nep::sdef_met("active tab", "xxxx", "yyyy");
     auto pad = bundel("Groot.app", "com.operasoftware.Opera", "o.sdef", std::pair{"o.sdef", groot});
@@ -133,7 +133,7 @@ TEST_F(WoordenboekBundels, TeGrootBestandGeeftStandaarden) {
     EXPECT_EQ(r, (WoordenboekUitslag{WoordenboekUitslag::Termen, standaard_termen(BrowserSoort::Chromium)}));
 }
 
-TEST_F(WoordenboekBundels, GeenTermenWordtOnthoudenEnEenmaalGemeld) {
+TEST_F(WoordenboekBundels, MissingTermsAreRememberedAndLoggedOnceButAMissingBundleIsNot) {
     auto pad = bundel("Kaal.app", "com.Example.Kaal", std::nullopt);
     const std::string melding =
         "com.Example.Kaal kent de termen voor tabbladen niet; websites zijn daar niet op slot te zetten";
@@ -151,7 +151,7 @@ TEST_F(WoordenboekBundels, GeenTermenWordtOnthoudenEnEenmaalGemeld) {
               WoordenboekUitslag::Termen);
 }
 
-TEST_F(WoordenboekBundels, ZoekCodesViaLopendeKopieOfInstallatie) {
+TEST_F(WoordenboekBundels, CodesComeFromTheRunningCopyOrElseTheInstallation) {
     EXPECT_EQ(zoek_codes(p, "org.mozilla.firefox", BrowserSoort::Firefox, true, 5).soort, WoordenboekUitslag::GeenTermen);
     EXPECT_EQ(zoek_codes(p, "com.google.Chrome", BrowserSoort::Chromium, true, 5).soort, WoordenboekUitslag::GeenBundel);
 

@@ -33,7 +33,7 @@ struct AppsOpstelling : AppOpstelling {
     }
 };
 
-TEST(AppsLijst, VolgordeDubbelenEnEigenBundel) {
+TEST(AppsLijst, ListIsSortedByNameWithoutDuplicatesOrTheProgramItself) {
     proef::TijdelijkeMap map;
     AppMappen m{(map.pad / "Applications").native(), (map.pad / "thuis").native(), (map.pad / "System").native()};
     nep::maak_bundel(m.hoofd, "gamma.app", {{"CFBundleIdentifier", "com.g"}});
@@ -81,7 +81,7 @@ TEST(AppIcoon, EenmaalGetekendPerSpelling) {
     EXPECT_FALSE(o.roep("app_icoon", "{}"));
 }
 
-TEST(Browsers, LijstEnToestemmingNodig) {
+TEST(Browsers, ListingBrowsersClearsThePermissionNeededAndTellsTheWindows) {
     AppsOpstelling o;
     o.vergeet_uitvoer();
     EXPECT_EQ(tekst(o.roep("browsers")), "[]");
@@ -101,7 +101,7 @@ TEST(Browsers, LijstEnToestemmingNodig) {
     EXPECT_EQ(o.vensters.namen(), std::vector<std::string>{"beeld"});
 }
 
-TEST(Browsers, ToestemmingVragenEnOpenen) {
+TEST(Browsers, AskingGrantsAndClearsTheNeedAndAnUnknownDesktopGetsInstructions) {
     AppsOpstelling o;
     o.installeer_browser("com.google.Chrome", 10);
     o.d.browsers[10].automatisering = -1744;

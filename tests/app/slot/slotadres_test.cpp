@@ -40,14 +40,14 @@ std::string parameter(const std::string& adres, const std::string& sleutelnaam) 
 
 }  // namespace
 
-TEST(Slotadres, CodeerUrl) {
+TEST(Slotadres, AllButUnreservedCharactersArePercentEncoded) {
     EXPECT_EQ(codeer_url(""), "");
     EXPECT_EQ(codeer_url("AZaz09-._~"), "AZaz09-._~");
     EXPECT_EQ(codeer_url(" /:?&%\xC3\xBC+="), "%20%2F%3A%3F%26%25%C3%BC%2B%3D");
     EXPECT_EQ(codeer_url(std::string("\0\xFF", 2)), "%00%FF");
 }
 
-TEST(Slotadres, HandtekeningIsHmacSha256OverDeDrieVelden) {
+TEST(Slotadres, SignatureIsHmacSha256OverTheThreeFields) {
     const std::string lang(100, 'k');  // longer than a block: hashed first
     for (std::string_view key : {std::string_view(sleutel), std::string_view(lang), std::string_view("kort")}) {
         auto h = onderteken(key, "slot", "YouTube", "https://youtube.com/");
@@ -64,7 +64,7 @@ TEST(Slotadres, HandtekeningIsHmacSha256OverDeDrieVelden) {
     EXPECT_NE(basis, onderteken(sleutel + "x", "slot", "ab", "c"));
 }
 
-TEST(Slotadres, HandtekeningControle) {
+TEST(Slotadres, OnlyTheExactSignatureUnderTheSameKeyIsAccepted) {
     auto h = onderteken(sleutel, "slot", "YouTube", "");
     struct {
         std::string h;
@@ -91,7 +91,7 @@ TEST(Slotadres, HandtekeningControle) {
     EXPECT_FALSE(handtekening_klopt(sleutel, "slot\0"sv, "", "", onderteken(sleutel, "slot\0"sv, "", "")));
 }
 
-TEST(Slotadres, AdresVanDeSlotpagina) {
+TEST(Slotadres, LockPageAddressCarriesTheSignedQuery) {
     SiteOordeel o{true, BlokSoort::Slot, "You Tube", "https://youtube.com/watch?v=1&t=2"};
     auto a = slotpagina_adres(sleutel, 47113, o);
     EXPECT_EQ(a, "http://127.0.0.1:47113/slot?soort=slot&naam=You%20Tube&terug=https%3A%2F%2Fyoutube.com%2Fwatch%3Fv%3D1%26t%3D2&h=" +
@@ -102,7 +102,7 @@ TEST(Slotadres, AdresVanDeSlotpagina) {
     EXPECT_EQ(n, "http://127.0.0.1:0/slot?soort=vangnet&naam=pornhub.com&h=" + verwacht(sleutel, "vangnet", "pornhub.com", ""));
 }
 
-TEST(Slotadres, NaamEnTerugWordenBegrensd) {
+TEST(Slotadres, NameAndReturnAddressAreCutBeforeSigning) {
     struct {
         std::string naam;
         std::string verzonden;  // the name as sent and signed

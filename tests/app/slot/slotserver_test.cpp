@@ -154,7 +154,7 @@ struct SlotserverTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(SlotserverTest, PaginaLettertypeEnVasteKoppen) {
+TEST_F(SlotserverTest, OnlyThePageAndFontAreServedWithFixedHeaders) {
     start();
     struct {
         const char* methode;
@@ -195,7 +195,7 @@ TEST_F(SlotserverTest, PaginaLettertypeEnVasteKoppen) {
     EXPECT_EQ(vraag("GET", "/nunito.woff2").lichaam.substr(0, 4), "wOF2");
 }
 
-TEST_F(SlotserverTest, HostMoetDeLoopbackMetOnzePoortNoemen) {
+TEST_F(SlotserverTest, HostMustNameTheLoopbackWithOurPort) {
     start();
     std::string p = std::to_string(poort);
     struct {
@@ -217,7 +217,7 @@ TEST_F(SlotserverTest, HostMoetDeLoopbackMetOnzePoortNoemen) {
     }
 }
 
-TEST_F(SlotserverTest, StaatvraagMetEnZonderHandtekening) {
+TEST_F(SlotserverTest, StateNeedsTheTokenAndTrustsOnlyASignedQuery) {
     app.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.streak = 12; });
     start();
     for (std::string q : std::vector<std::string>{"t=fout&soort=slot&naam=YouTube", "t=&soort=slot", "soort=slot", "t=" + token + "x"}) {
@@ -251,7 +251,7 @@ TEST_F(SlotserverTest, StaatvraagMetEnZonderHandtekening) {
     EXPECT_EQ(*staat("t=" + token + "&soort=slot&naam=YouTube&terug=x&h=" + h).json().zoek("vertrouwd"), kern::Json(false));
 }
 
-TEST_F(SlotserverTest, VlamschaalEnLopendeRonde) {
+TEST_F(SlotserverTest, FlameScaleFollowsTheStreak) {
     start();
     struct {
         std::int64_t streak;
@@ -273,7 +273,7 @@ TEST_F(SlotserverTest, VlamschaalEnLopendeRonde) {
     EXPECT_EQ(*r.zoek("rondeEinde"), kern::Json(test::middag));
 }
 
-TEST_F(SlotserverTest, LegeTokencelWeigertAlles) {
+TEST_F(SlotserverTest, AnEmptyTokenRefusesEverything) {
     app.gedeeld.zonder_vastleggen([](Toestand& t) { t.voorkeuren.slotToken.clear(); });
     start();
     EXPECT_EQ(staat("t=").status, 403);
@@ -281,7 +281,7 @@ TEST_F(SlotserverTest, LegeTokencelWeigertAlles) {
     EXPECT_EQ(actie(R"({"t":"","actie":"ontsteek"})").status, 403);
 }
 
-TEST_F(SlotserverTest, VerbindingBlijftOpenEnOngelezenLichaamSluitHaar) {
+TEST_F(SlotserverTest, ConnectionsStayOpenButAnUnreadBodyClosesThem) {
     start();
     Client c(poort);
     c.stuur("GET /rust HTTP/1.1\r\nHost: " + host() + "\r\n\r\nGET /nunito.woff2 HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
@@ -302,7 +302,7 @@ TEST_F(SlotserverTest, VerbindingBlijftOpenEnOngelezenLichaamSluitHaar) {
     EXPECT_EQ(kapot.lees().status, 400);
 }
 
-TEST_F(SlotserverTest, TrageClientHoudtNiemandOp) {
+TEST_F(SlotserverTest, ASlowClientHoldsNobodyUpAndIsDropped) {
     start();
     Client traag(poort);
     traag.stuur("GET /slot HTTP/1.1\r\nHo");
@@ -314,7 +314,7 @@ TEST_F(SlotserverTest, TrageClientHoudtNiemandOp) {
     EXPECT_TRUE(traag.dicht(5s));
 }
 
-TEST_F(SlotserverTest, BezettePoortGeeftEenAndere) {
+TEST_F(SlotserverTest, ATakenPortGivesAnother) {
     asio::io_context io;
     tcp::acceptor bezet(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     std::uint16_t genomen = bezet.local_endpoint().port();
@@ -328,7 +328,7 @@ TEST_F(SlotserverTest, BezettePoortGeeftEenAndere) {
     EXPECT_TRUE(log.bevat("slotpagina op poort " + std::to_string(s->poort())));
 }
 
-TEST_F(SlotserverTest, GeenEnkelePoortGeeftPoortNul) {
+TEST_F(SlotserverTest, NoPortAtAllGivesPortZeroAndLogsTheFailure) {
     LogOpname log;
     SlotserverOpties o;
     o.adres = asio::ip::make_address_v4("192.0.2.1");  // no address of this machine
@@ -342,7 +342,7 @@ TEST_F(SlotserverTest, GeenEnkelePoortGeeftPoortNul) {
     EXPECT_TRUE(fout);
 }
 
-TEST_F(SlotserverTest, ActieLengteRegels) {
+TEST_F(SlotserverTest, ActionsNeedAValidContentLength) {
     start();
     struct {
         std::string lengte;  // empty: no Content-Length
@@ -377,7 +377,7 @@ TEST_F(SlotserverTest, ActieLengteRegels) {
     EXPECT_EQ(k.lees().status, 411);
 }
 
-TEST_F(SlotserverTest, Acties) {
+TEST_F(SlotserverTest, ActionsSpendAtMostFiveMinutesOfCreditAndNeverWhileTheRoundBurns) {
     app.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.tegoedSeconds = 600; });
     start();
     EXPECT_EQ(actie(actie_lichaam("vangnet", "ontgrendel")).lichaam, R"({"ok":false,"open":false})");
@@ -408,7 +408,7 @@ TEST_F(SlotserverTest, Acties) {
     }
 }
 
-TEST_F(SlotserverTest, StrikteChipsLatenDeVlamNietAansteken) {
+TEST_F(SlotserverTest, StrictChipsKeepThePageFromLightingTheFlame) {
     app.zet([](Toestand& t, kern::Moment) {
         t.werkstaat.staat.config.strictChips = true;
         t.werkstaat.staat.knownRoles = {"haard"};
@@ -418,7 +418,7 @@ TEST_F(SlotserverTest, StrikteChipsLatenDeVlamNietAansteken) {
     EXPECT_NE(app.staat().phase, kern::Fase::Burning);
 }
 
-TEST_F(SlotserverTest, LichaamDatNietAankomtEnDoorgaan) {
+TEST_F(SlotserverTest, AMissingBodyIsRefusedAndExpectContinueIsHonoured) {
     start();
     // The client announces 50 bytes, sends 10 and stops sending.
     Client c(poort);
@@ -438,7 +438,7 @@ TEST_F(SlotserverTest, LichaamDatNietAankomtEnDoorgaan) {
     EXPECT_EQ(d.lees().lichaam, R"({"ok":true,"open":false})");
 }
 
-TEST_F(SlotserverTest, VolleRijWeigertMet503) {
+TEST_F(SlotserverTest, AFullQueueRefusesWith503) {
     std::atomic<int> binnen{0};
     std::atomic<bool> los{false};
     bij_sleutel = [&] {
@@ -473,7 +473,7 @@ TEST_F(SlotserverTest, VolleRijWeigertMet503) {
     for (auto& c : wachtend) EXPECT_EQ(c->lees().status, 200);
 }
 
-TEST_F(SlotserverTest, StilgevallenLichamenHoudenGeenWerkerBezet) {
+TEST_F(SlotserverTest, StalledBodiesKeepNoWorkerBusy) {
     start();
     // More stalled bodies than workers and places: each read within the head's limit, by no worker.
     std::vector<std::unique_ptr<Client>> traag;
@@ -488,7 +488,7 @@ TEST_F(SlotserverTest, StilgevallenLichamenHoudenGeenWerkerBezet) {
     EXPECT_TRUE(traag.front()->dicht(5s));
 }
 
-TEST_F(SlotserverTest, HalveVerzoekenDrukkenDeGebruikerNietWeg) {
+TEST_F(SlotserverTest, HalfRequestsMakeWayForTheUser) {
     SlotserverOpties o;
     o.max_verbindingen = 8;
     start(o);
@@ -507,7 +507,7 @@ TEST_F(SlotserverTest, HalveVerzoekenDrukkenDeGebruikerNietWeg) {
     EXPECT_TRUE(half.front()->dicht(1s));
 }
 
-TEST_F(SlotserverTest, DubbelzinnigeLengteGeeft400) {
+TEST_F(SlotserverTest, AnAmbiguousLengthGives400AndCloses) {
     start();
     const char* koppen[] = {
         "Content-Length: 5\r\nContent-Length: 6\r\n",
@@ -533,7 +533,7 @@ TEST_F(SlotserverTest, DubbelzinnigeLengteGeeft400) {
     EXPECT_EQ(c.lees().status, 200);
 }
 
-TEST_F(SlotserverTest, GeenSocketGaatMeeNaarEenKindproces) {
+TEST_F(SlotserverTest, NoSocketIsInheritedByAChildProcess) {
     start();
     Client c(poort);
     c.stuur("GET /rust HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
@@ -551,7 +551,7 @@ TEST_F(SlotserverTest, GeenSocketGaatMeeNaarEenKindproces) {
     EXPECT_EQ(gezien, 2);  // the listening socket and the accepted connection
 }
 
-TEST_F(SlotserverTest, PaniekInEenWerkerLaatDeLusDoorgaan) {
+TEST_F(SlotserverTest, APanicInAWorkerGives500AndTheLoopGoesOn) {
     start();
     LogOpname log;
     bij_sleutel = [] { throw std::runtime_error("kapot"); };

@@ -87,7 +87,7 @@ struct WachterSlotpagina : ::testing::Test {
     }
 };
 
-TEST_F(WachterSlotpagina, ScriptbareBrowserGaatNaarEenSlotpaginaDieDeServerAanneemt) {
+TEST_F(WachterSlotpagina, AScriptableBrowserGoesToALockPageTheServerAccepts) {
     nep::NepPlatform n;
     auto pad = nep::maak_bundel(app.map.pad, "Chrome.app",
                                 {{"CFBundleIdentifier", "com.google.Chrome"}, {"OSAScriptingDefinition", "c.sdef"}}, {},
@@ -105,7 +105,7 @@ TEST_F(WachterSlotpagina, ScriptbareBrowserGaatNaarEenSlotpaginaDieDeServerAanne
     EXPECT_EQ(n.bureau.browsers[5].adres, "https://example.org/");
 }
 
-TEST_F(WachterSlotpagina, GeckoBrowserGaatDoorDeAdresbalkNaarDeSlotpagina) {
+TEST_F(WachterSlotpagina, AGeckoBrowserGoesToTheLockPageThroughTheAddressBar) {
     nep::GeckoOpstelling g("https://www.youtube.com/watch?v=1");
     Proef proef(app, g.n);
     proef.ronde();

@@ -77,7 +77,7 @@ struct WachterOpstelling : AppOpstelling {
     }
 };
 
-TEST(Wachter, OpenSlotZonderVangnetVraagtNiets) {
+TEST(Wachter, AnOpenLockWithoutSafetyNetAsksTheDesktopNothing) {
     WachterOpstelling o;
     o.open_slot();
     o.voor(7, "com.hnc.Discord", "Discord");
@@ -85,7 +85,7 @@ TEST(Wachter, OpenSlotZonderVangnetVraagtNiets) {
     EXPECT_EQ(o.d.voorste_gevraagd, 0);
 }
 
-TEST(Wachter, VerbergtEenAppOpDeLijst) {
+TEST(Wachter, HidesAListedAppButNeverTheLoginWindowOrItself) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"COM.HNC.DISCORD", "Discord"}, {"com.example.\xC3\x89", "E"}}; });
     o.voor(7, "com.hnc.discord", "Discord");
@@ -112,7 +112,7 @@ TEST(Wachter, VerbergtEenAppOpDeLijst) {
     EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
 }
 
-TEST(Wachter, SchildGaatNaDrieSecondenAndereApp) {
+TEST(Wachter, TheShieldGoesAfterThreeSecondsOfAnotherApp) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
     o.voor(7, "com.hnc.discord", "Discord");
@@ -126,7 +126,7 @@ TEST(Wachter, SchildGaatNaDrieSecondenAndereApp) {
     EXPECT_EQ(o.teruggehaald, std::vector<bool>{false});
 }
 
-TEST(Wachter, VoorbeeldEnVangnetSchildBlijven) {
+TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment nu) {
         t.schild = SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, 2};
@@ -151,7 +151,7 @@ TEST(Wachter, VoorbeeldEnVangnetSchildBlijven) {
     EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
 }
 
-TEST(Wachter, BrowserDieBlijftWordtTweeKeerNogVerlegdEnDanVerborgen) {
+TEST(Wachter, ABrowserThatStaysIsRedirectedTwiceMoreThenHidden) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     o.browser_voor(5, "https://www.youtube.com/watch");
@@ -182,7 +182,7 @@ TEST(Wachter, BrowserDieBlijftWordtTweeKeerNogVerlegdEnDanVerborgen) {
     EXPECT_FALSE(o.m.omleiding);
 }
 
-TEST(Wachter, ToestemmingNodigVolgtHetLezen) {
+TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     o.browser_voor(5, "https://example.org/");
@@ -206,7 +206,7 @@ TEST(Wachter, ToestemmingNodigVolgtHetLezen) {
     EXPECT_EQ(o.teruggehaald.front(), true);
 }
 
-TEST(Wachter, OnleesbareBrowserOnderHetVangnet) {
+TEST(Wachter, AnUnreadableBrowserIsShieldedUnderTheSafetyNet) {
     WachterOpstelling o;
     o.open_slot();
     o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
@@ -237,7 +237,7 @@ TEST(Wachter, MeldingenHooguitEensPerMinuut) {
     EXPECT_EQ(tel(), 2);
 }
 
-TEST(Wachter, LusOverleeftEenPaniekEnMaaktPlaatsVoorEenNieuwe) {
+TEST(Wachter, TheLoopSurvivesAPanicAndMakesWayForANewerOne) {
     WachterOpstelling o;
     LogOpname opname;
     std::atomic<int> rondes{0};

@@ -19,7 +19,7 @@ struct BewaakTest : ::testing::Test {
     }
 };
 
-TEST_F(BewaakTest, HerstartEenGevallenTaakElkeTienSeconden) {
+TEST_F(BewaakTest, AFallenTaskIsRestartedEveryTenSeconds) {
     LogOpname log;
     auto keer = std::make_shared<std::atomic<int>>(0);
     SyncTaak taak = [keer](std::shared_ptr<Net>) -> asio::awaitable<void> {
@@ -41,7 +41,7 @@ TEST_F(BewaakTest, HerstartEenGevallenTaakElkeTienSeconden) {
     EXPECT_EQ(fouten, 3);
 }
 
-TEST_F(BewaakTest, EenTaakDieGewoonEindigtBlijftRusten) {
+TEST_F(BewaakTest, ATaskThatEndsNormallyIsNotRestarted) {
     LogOpname log;
     auto keer = std::make_shared<std::atomic<int>>(0);
     SyncTaak taak = [keer](std::shared_ptr<Net>) -> asio::awaitable<void> {

@@ -14,7 +14,7 @@ namespace {
 
 using kern::Json;
 
-TEST(SyncTekst, CodeEnNaamWordenSchoongemaakt) {
+TEST(SyncTekst, CodesAndNamesAreCleanedAndNamesCutAtFortyCharacters) {
     EXPECT_EQ(normaliseer_code("ab12-cd34"), "AB12CD34");
     EXPECT_EQ(normaliseer_code("a b 1 2"), "AB12");
     EXPECT_EQ(normaliseer_code("é1"), "1");
@@ -45,7 +45,7 @@ struct GroepTest : ::testing::Test {
     std::string token(Toestel& t) { return t.toestand().boek.koppeling->token; }
 };
 
-TEST_F(GroepTest, MaakVuurKoppeltEenKeer) {
+TEST_F(GroepTest, MakingAGroupLinksOnce) {
     EXPECT_EQ(a->app.roep("maak_vuur"), Uitslag(Json()));
     ASSERT_TRUE(a->toestand().boek.koppeling);
     EXPECT_EQ(a->toestand().syncStand, sync_nog_niet);
@@ -62,7 +62,7 @@ TEST_F(GroepTest, MaakVuurKoppeltEenKeer) {
     EXPECT_FALSE(b->toestand().boek.koppeling);
 }
 
-TEST_F(GroepTest, WissenEnVerlaten) {
+TEST_F(GroepTest, DeletingNeedsTheServiceButLeavingDoesNot) {
     ASSERT_EQ(a->app.roep("maak_vuur"), Uitslag(Json()));
     dienst.weiger("/v1/vuur/wis", 401);
     EXPECT_EQ(a->app.roep("wis_vuur"), weigering("Dit apparaat hoort niet meer bij het vuur."));
@@ -93,7 +93,7 @@ TEST_F(GroepTest, WissenEnVerlaten) {
     EXPECT_EQ(aantal("/v1/apparaat/weg"), 1u);
 }
 
-TEST_F(GroepTest, HernoemenBewaartLokaalEnBijDeDienst) {
+TEST_F(GroepTest, RenamingKeepsTheNameHereAndAtTheService) {
     EXPECT_EQ(a->app.roep("hernoem_apparaat", R"({"naam":"  "})"), weigering("Geef je computer een naam."));
     EXPECT_EQ(a->app.roep("hernoem_apparaat", R"({"naam":" Zolder "})"), Uitslag(Json()));
     EXPECT_EQ(a->toestand().voorkeuren.apparaatNaam, "Zolder");
@@ -114,7 +114,7 @@ TEST_F(GroepTest, HernoemenBewaartLokaalEnBijDeDienst) {
     EXPECT_EQ(a->toestand().voorkeuren.apparaatNaam, "Kelder");  // kept here anyway
 }
 
-TEST_F(GroepTest, AansluitenMetEenCode) {
+TEST_F(GroepTest, JoiningWithACodeLinksBothDevicesToOneGroup) {
     auto b = maak("Laptop");
     EXPECT_EQ(b->app.roep("vraag_code"), Uitslag(Json()));
     auto verzoek = b->toestand().verzoek;
@@ -146,7 +146,7 @@ TEST_F(GroepTest, AansluitenMetEenCode) {
     EXPECT_EQ(a->app.roep("bekijk_code", R"({"code":"--"})"), weigering("Die code klopt niet of is verlopen."));
 }
 
-TEST_F(GroepTest, AnnulerenEnVervangenStoppenDePoll) {
+TEST_F(GroepTest, CancellingOrReplacingACodeStopsItsPoll) {
     ASSERT_EQ(a->app.roep("vraag_code"), Uitslag(Json()));
     auto eerste = *a->toestand().verzoek;
     ASSERT_EQ(a->app.roep("vraag_code"), Uitslag(Json()));
@@ -170,7 +170,7 @@ TEST_F(GroepTest, AnnulerenEnVervangenStoppenDePoll) {
     EXPECT_TRUE(a->berichten().empty());
 }
 
-TEST_F(GroepTest, EenVerlopenCodeEindigtMetEenBericht) {
+TEST_F(GroepTest, AnExpiredCodeEndsWithANotice) {
     dienst.codeDuur = 0;  // expired at once by the service's clock
     a->app.tijd.wand = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())

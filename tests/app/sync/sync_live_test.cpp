@@ -10,13 +10,13 @@
 namespace zindra::app::test {
 namespace {
 
-TEST(LiveAdres, EersteHttpWordtWs) {
+TEST(LiveAdres, TheLeadingHttpBecomesWs) {
     EXPECT_EQ(live_adres("https://sync.zindra.nl"), "wss://sync.zindra.nl/v1/live");
     EXPECT_EQ(live_adres("http://127.0.0.1:8080"), "ws://127.0.0.1:8080/v1/live");
     EXPECT_EQ(live_adres("https://http.voorbeeld.nl/http"), "wss://http.voorbeeld.nl/http/v1/live");
 }
 
-TEST(LiveBericht, AlleenEenNieuwereVersieWektDeSync) {
+TEST(LiveBericht, OnlyANewerVersionWakesTheSync) {
     struct Geval {
         const char* tekst;
         std::int64_t versie;
@@ -66,7 +66,7 @@ struct LiveTest : ::testing::Test {
     }
 };
 
-TEST_F(LiveTest, VerbindtMetDeTokenEnWektDeSyncBijEenNieuwereVersie) {
+TEST_F(LiveTest, ConnectsWithTheTokenAndWakesTheSyncForANewerVersion) {
     ASSERT_TRUE(wacht_tot([&] { return live() && dienst.live_sessies() == 1; }));
     auto v = dienst.verzoeken_naar("/v1/live");
     ASSERT_EQ(v.size(), 1u);
@@ -80,7 +80,7 @@ TEST_F(LiveTest, VerbindtMetDeTokenEnWektDeSyncBijEenNieuwereVersie) {
     EXPECT_TRUE(gewekt());
 }
 
-TEST_F(LiveTest, UitHetVuurGehaaldOfGewistVerbreektDeKoppeling) {
+TEST_F(LiveTest, RemovedFromOrDeletedGroupUnlinks) {
     ASSERT_TRUE(wacht_tot([&] { return dienst.live_sessies() == 1; }));
     dienst.sluit_live(link.token, 4001);
     ASSERT_TRUE(wacht_tot([&] { return !t->toestand().boek.koppeling; }));
@@ -92,7 +92,7 @@ TEST_F(LiveTest, UitHetVuurGehaaldOfGewistVerbreektDeKoppeling) {
     EXPECT_EQ(pogingen(), 1u);  // unlinked: it rests
 }
 
-TEST_F(LiveTest, SluitingMetEenAndereTokenLaatDeNieuweKoppelingStaan) {
+TEST_F(LiveTest, ACloseUnderAnOlderTokenLeavesTheNewLink) {
     ASSERT_TRUE(wacht_tot([&] { return dienst.live_sessies() == 1; }));
     auto tweede = dienst.maak_vuur("Elders");
     // Linked anew while the old session still runs, then the old one is closed.
@@ -103,7 +103,7 @@ TEST_F(LiveTest, SluitingMetEenAndereTokenLaatDeNieuweKoppelingStaan) {
     EXPECT_TRUE(t->berichten().empty());
 }
 
-TEST_F(LiveTest, VerbindtOpnieuwNaEenVerlorenVerbinding) {
+TEST_F(LiveTest, ReconnectsAfterALostConnection) {
     ASSERT_TRUE(wacht_tot([&] { return dienst.live_sessies() == 1; }));
     dienst.sluit_live(link.token, 1000);
     ASSERT_TRUE(wacht_tot([&] { return pogingen() == 2 && dienst.live_sessies() == 1 && live(); }));
@@ -113,7 +113,7 @@ TEST_F(LiveTest, VerbindtOpnieuwNaEenVerlorenVerbinding) {
     EXPECT_TRUE(geslapen.back() >= Duur(1500) && geslapen.back() <= Duur(2500));
 }
 
-TEST_F(LiveTest, OntkoppelenBeeindigtDeSessie) {
+TEST_F(LiveTest, UnlinkingEndsTheSession) {
     ASSERT_TRUE(wacht_tot([&] { return live(); }));
     t->app.zet([](Toestand& s, kern::Moment) { maak_ontkoppeld(s); });
     deel_token(*t->net);
@@ -122,7 +122,7 @@ TEST_F(LiveTest, OntkoppelenBeeindigtDeSessie) {
     EXPECT_EQ(pogingen(), 1u);
 }
 
-TEST_F(LiveTest, ZonderPongGaatDeSessieVerloren) {
+TEST_F(LiveTest, WithoutAPongTheSessionIsLost) {
     t.reset();
     // A link of its own: the device of SetUp may have connected before it went.
     link = dienst.maak_vuur("Snel");

@@ -8,7 +8,7 @@
 namespace zindra::app::test {
 namespace {
 
-TEST(SyncTls, EigenCertificaatAlleenAlsHetVertrouwdIs) {
+TEST(SyncTls, ASelfSignedCertificateCountsOnlyWhenTrusted) {
     proef::TlsDienst tls;
     std::string adres = "https://127.0.0.1:" + std::to_string(tls.poort());
     auto leeg = *kern::json_lees("{}");
@@ -26,7 +26,7 @@ TEST(SyncTls, EigenCertificaatAlleenAlsHetVertrouwdIs) {
     }
 }
 
-TEST(SyncTls, VertrouwdCertificaatVoorEenAndereNaamTeltNiet) {
+TEST(SyncTls, ATrustedCertificateForAnotherNameDoesNotCount) {
     proef::TlsDienst tls("DNS:ergens.anders.nl");
     NetOpties o;
     o.extraVertrouwd = tls.certificaat();
@@ -34,7 +34,7 @@ TEST(SyncTls, VertrouwdCertificaatVoorEenAndereNaamTeltNiet) {
     EXPECT_EQ(t.voer(sync_verzoek(*t.net, "/v1/verzoek", *kern::json_lees("{}"))).error(), SyncFout::verbinding());
 }
 
-TEST(SyncLus, WordtGewektEnWerktEenLangeRijInVervolgrondesAf) {
+TEST(SyncLus, IsWokenAndWorksOffALongQueueInFollowUpRounds) {
     proef::NepDienst dienst;
     NepSlaap slaap;
     NetOpties o;
@@ -66,7 +66,7 @@ TEST(SyncLus, WordtGewektEnWerktEenLangeRijInVervolgrondesAf) {
     EXPECT_EQ(t.toestand().werkstaat.staat.totalRounds, 700);
 }
 
-TEST(SyncLus, NaMislukkenVolgtDeBackoff) {
+TEST(SyncLus, AfterFailuresTheBackoffFollows) {
     proef::NepDienst dienst;
     NepSlaap slaap;
     NetOpties o;

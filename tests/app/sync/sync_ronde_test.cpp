@@ -37,7 +37,7 @@ struct RondeTest : ::testing::Test {
     RondeUitkomst ronde(Toestel& t) { return t.voer(sync_ronde(*t.net)); }
 };
 
-TEST_F(RondeTest, EenRondeVanBeginTotEind) {
+TEST_F(RondeTest, ARoundFromStartToEnd) {
     auto l = link_met_geschiedenis(*a, "Werkplek");
     EXPECT_EQ(ronde(*a), RondeUitkomst::Bij);
 
@@ -71,13 +71,13 @@ TEST_F(RondeTest, EenRondeVanBeginTotEind) {
     EXPECT_EQ(a->toestand().werkstaat.staat.totalRounds, 2);
 }
 
-TEST_F(RondeTest, NietGekoppeldStuurtNiets) {
+TEST_F(RondeTest, UnlinkedSendsNothing) {
     EXPECT_EQ(ronde(*a), RondeUitkomst::NietGekoppeld);
     EXPECT_TRUE(dienst.verzoeken().empty());
     EXPECT_EQ(a->toestand().syncStand, sync_nog_niet);
 }
 
-TEST_F(RondeTest, UitHetVuurGezetVerbreektDeKoppeling) {
+TEST_F(RondeTest, RemovedFromTheGroupUnlinks) {
     auto l = link_met_geschiedenis(*a, "Werkplek");
     dienst.weiger("/v1/sync", 410);
     EXPECT_EQ(ronde(*a), RondeUitkomst::Verbroken);
@@ -89,7 +89,7 @@ TEST_F(RondeTest, UitHetVuurGezetVerbreektDeKoppeling) {
     EXPECT_NE(b[0].find("Dit apparaat hoort niet meer bij je vuur. Je voortgang hier blijft staan."), std::string::npos);
 }
 
-TEST_F(RondeTest, WeigeringenTonenElkeNieuweStatusEenKeer) {
+TEST_F(RondeTest, RefusalsShowEachNewStatusOnce) {
     link_met_geschiedenis(*a, "Werkplek");
     auto wachtrij = a->toestand().boek.wachtrij;
     LogOpname log;
@@ -116,7 +116,7 @@ TEST_F(RondeTest, WeigeringenTonenElkeNieuweStatusEenKeer) {
     EXPECT_EQ(a->berichten().size(), 3u);
 }
 
-TEST_F(RondeTest, VijandigAntwoordWordtGeweigerdEnVerliestNiets) {
+TEST_F(RondeTest, AHostileReplyIsRefusedAndLosesNothing) {
     link_met_geschiedenis(*a, "Werkplek");
     auto voor = a->toestand();
     std::string diep(200, '[');
@@ -139,7 +139,7 @@ TEST_F(RondeTest, VijandigAntwoordWordtGeweigerdEnVerliestNiets) {
     EXPECT_EQ(dienst.vuur_van(a->toestand().boek.koppeling->token)->rondes, 2);
 }
 
-TEST_F(RondeTest, KlokVerschilVolgtDeRegel) {
+TEST_F(RondeTest, ClockOffsetCountsBeyondTwoSecondsAndMovesOnlyByMoreThanOne) {
     link_met_geschiedenis(*a, "Werkplek");
     std::int64_t wand = a->app.tijd.wand;
     struct Stap {
@@ -156,7 +156,7 @@ TEST_F(RondeTest, KlokVerschilVolgtDeRegel) {
     }
 }
 
-TEST_F(RondeTest, TweeApparatenKomenInDePas) {
+TEST_F(RondeTest, TwoDevicesShareTheFlameAndOnlyTheOtherIsTold) {
     auto l = link_met_geschiedenis(*a, "Werkplek");
     ASSERT_EQ(ronde(*a), RondeUitkomst::Bij);
     auto b = maak();
@@ -196,7 +196,7 @@ TEST_F(RondeTest, TweeApparatenKomenInDePas) {
     EXPECT_TRUE(a->berichten().empty());
 }
 
-TEST(MergeBericht, VolgtDeFaseOvergang) {
+TEST(MergeBericht, TheNoticeFollowsThePhaseChangeAndNamesTheDevice) {
     kern::Boek boek;
     boek.koppeling = kern::Koppeling{"v", "ik", "t"};
     boek.apparaten.push_back(kern::Apparaat{"hij", "Laptop", "macos", 0, false, false});

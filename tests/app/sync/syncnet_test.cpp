@@ -10,7 +10,7 @@ namespace {
 
 using kern::Json;
 
-TEST(SyncAdres, BasisIsSchoonEnAlleenVeiligeInstellingenTellen) {
+TEST(SyncAdres, BaseIsCleanedAndOnlyHttpsOrLoopbackHttpCounts) {
     EXPECT_EQ(schoon_basis(" https://sync.zindra.nl//\n"), "https://sync.zindra.nl");
     EXPECT_EQ(schoon_basis("https://sync.zindra.nl/"), "https://sync.zindra.nl");
 
@@ -32,7 +32,7 @@ TEST(SyncAdres, BasisIsSchoonEnAlleenVeiligeInstellingenTellen) {
     EXPECT_EQ(ontleed_adres("http://127.0.0.1")->poort, "80");
 }
 
-TEST(SyncAntwoord, WordtIngedeeldZoalsElkVerzoek) {
+TEST(SyncAntwoord, RepliesAreSortedAsEveryRequestAndEachFailureHasItsText) {
     using A = std::expected<HttpAntwoord, HttpMislukt>;
     auto v = SyncFout::verbinding();
     EXPECT_EQ(deel_in(A(std::unexpected(HttpMislukt{"weg"}))).error(), v);
@@ -53,7 +53,7 @@ TEST(SyncAntwoord, WordtIngedeeldZoalsElkVerzoek) {
     EXPECT_EQ(fout_debug(v), "Verbinding");
 }
 
-TEST(SyncWachttijd, GroeitTotEenMinuutMetSpreiding) {
+TEST(SyncWachttijd, BackoffGrowsToAMinuteWithSpread) {
     using namespace std::chrono_literals;
     struct Geval {
         std::uint32_t n;
@@ -69,7 +69,7 @@ TEST(SyncWachttijd, GroeitTotEenMinuutMetSpreiding) {
     }
 }
 
-TEST(NieuweKoppeling, ObjectOfLijstEnStreng) {
+TEST(NieuweKoppeling, ANewLinkIsReadFromAnObjectOrAListAndStrictly) {
     auto lees = [](const char* t) { return lees_nieuwe_koppeling(*kern::json_lees(t)); };
     auto k = lees(R"({"vuur":"v","apparaat":"a","token":"t","door":"Mac","x":1})");
     ASSERT_TRUE(k);
@@ -95,7 +95,7 @@ struct KoppelTest : ::testing::Test {
     }
 };
 
-TEST_F(KoppelTest, GemaaktVuurKrijgtDeGeschiedenisAlsFeiten) {
+TEST_F(KoppelTest, AMadeGroupGetsTheHistoryAsFacts) {
     geef_geschiedenis();
     bewaar_koppeling(*t.net, {"v1", "a1", "geheim", "X"}, koppel_gemaakt);
     auto s = t.toestand();
@@ -114,7 +114,7 @@ TEST_F(KoppelTest, GemaaktVuurKrijgtDeGeschiedenisAlsFeiten) {
     EXPECT_EQ(t.net->tokenKanaal.waarde(), "geheim");
 }
 
-TEST_F(KoppelTest, ZonderGeschiedenisOfNaEerdereKoppelingGeenFeiten) {
+TEST_F(KoppelTest, NoFactsWithoutHistoryOrAfterAnEarlierLink) {
     bewaar_koppeling(*t.net, {"v1", "a1", "t1", ""}, koppel_gemaakt);
     EXPECT_TRUE(t.toestand().boek.wachtrij.empty());
     EXPECT_TRUE(t.toestand().boek.eersteSyncGedaan);
@@ -128,7 +128,7 @@ TEST_F(KoppelTest, ZonderGeschiedenisOfNaEerdereKoppelingGeenFeiten) {
     EXPECT_FALSE(s.boek.eersteSyncGedaan);
 }
 
-TEST_F(KoppelTest, VerbrekenAlleenMetDezelfdeToken) {
+TEST_F(KoppelTest, UnlinkingNeedsTheSameToken) {
     bewaar_koppeling(*t.net, {"v1", "a1", "nieuw", ""}, koppel_gemaakt);
     t.app.ctx.klokVerschil = 5000;
     verbreek_koppeling(*t.net, "oud", "weg");
@@ -147,7 +147,7 @@ TEST_F(KoppelTest, VerbrekenAlleenMetDezelfdeToken) {
     EXPECT_EQ(b[0], R"({"tekst":"Je bent eruit.","stijl":"waarschuwing"})");
 }
 
-TEST_F(KoppelTest, DeelTokenWektOntvangersAlleenBijEenNieuweWaarde) {
+TEST_F(KoppelTest, SharingTheTokenWakesReceiversOnlyForANewValue) {
     auto ontvanger = t.net->tokenKanaal.abonneer();
     EXPECT_EQ(ontvanger.lees(), std::nullopt);
     auto versie = t.net->tokenKanaal.versie();
@@ -168,7 +168,7 @@ TEST_F(KoppelTest, DeelTokenWektOntvangersAlleenBijEenNieuweWaarde) {
     EXPECT_EQ(ontvanger.lees(), "t");
 }
 
-TEST(SyncGeheim, VergelijktOpInhoud) {
+TEST(SyncGeheim, SecretsCompareByContent) {
     EXPECT_TRUE(zelfde_geheim("abc", "abc"));
     EXPECT_FALSE(zelfde_geheim("abc", "abd"));
     EXPECT_FALSE(zelfde_geheim("abc", "abcd"));
