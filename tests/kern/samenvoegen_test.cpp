@@ -141,7 +141,7 @@ TEST(Samenvoegen, TheFirstSyncKeepsTheQueue) {
     EXPECT_EQ(t.boek.laatsteSync, nu);
 }
 
-TEST(Samenvoegen, AanvaardMaarSindsdienLokaalGewijzigd) {
+TEST(Samenvoegen, AcceptedButChangedHereSinceKeepsTheLocalValue) {
     Proef t("a");
     Json gestuurd = t.sectie("config");
     t.s().config.focusMinutes = 30;  // after the request was built
@@ -217,7 +217,7 @@ TEST(Samenvoegen, TheLinuxListMergesThreeWays) {
     EXPECT_TRUE(lees_app_refs(t.boek.basis.at("bureaublad").w, "linux").has_value());
 }
 
-TEST(Samenvoegen, SleutelLaatsteMomentWint) {
+TEST(Samenvoegen, TheKeysLatestMomentWins) {
     Proef t("a");
     t.zet_basis("sleutel", R"({"vanaf": 50})");
     t.s().volgendeSleutelVanaf = 500;
@@ -342,7 +342,7 @@ TEST(Samenvoegen, AModeChangeClosesTheOpenSessionUnderTheOldMode) {
     EXPECT_EQ(std::get<Bericht>(t.ws.gevolgen[0]).tekst, "Gestopt: 2 min terug in je tegoed. Het slot is weer dicht.");
 }
 
-TEST(Samenvoegen, LegeDagenVallenWeg) {
+TEST(Samenvoegen, EmptyDaysAreDropped) {
     Proef t("a");
     auto a = antwoord();
     a.volledig = true;

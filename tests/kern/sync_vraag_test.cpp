@@ -9,7 +9,7 @@
 
 using namespace zindra::kern;
 
-TEST(SyncVraag, AlleenGewijzigdeSectiesOverDeRuweKopie) {
+TEST(SyncVraag, OnlyChangedSectionsAreSentOverTheRawCopy) {
     Toestel t("a");
     constexpr Moment nu = 1000;
     for (auto naam : sectie_namen)

@@ -56,7 +56,7 @@ TEST(LopendeApp, IdentityComesFromTheBundleOrElseTheExecutableAndNeedsAPositiveP
     EXPECT_EQ(safari->soort, BrowserSoort::Safari);
 }
 
-TEST(LopendeApp, VerbergenVraagtDezelfdeApp) {
+TEST(LopendeApp, HidingNeedsTheSameAppUnderItsPid) {
     nep::NepBureaublad d;
     d.start(50, "com.tinyspeck.slackmacgap", "Slack");
     auto app = *lopende_app(*d.met_pid(50));

@@ -61,7 +61,7 @@ TEST(AppsLijst, ListIsSortedByNameWithoutDuplicatesOrTheProgramItself) {
     EXPECT_EQ(regels[0].naam, "Beta");
 }
 
-TEST(AppIcoon, EenmaalGetekendPerSpelling) {
+TEST(AppIcoon, AnIconIsDrawnOncePerSpellingOfItsPath) {
     AppsOpstelling o;
     auto pad = nep::maak_bundel(o.map.pad, "Icoon.app", {{"CFBundleIdentifier", "com.i"}});
     o.d.iconen[std::filesystem::canonical(pad).native()] = std::string("\x89PNG\r\n", 6);

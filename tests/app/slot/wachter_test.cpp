@@ -219,7 +219,7 @@ TEST(Wachter, AnUnreadableBrowserIsShieldedUnderTheSafetyNet) {
     EXPECT_TRUE(o.getoond[0].vangnet);
 }
 
-TEST(Wachter, MeldingenHooguitEensPerMinuut) {
+TEST(Wachter, AFailureIsLoggedAtMostOnceAMinute) {
     WachterOpstelling o;
     LogOpname opname;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
