@@ -72,7 +72,7 @@ void BM_LeesAntwoord(benchmark::State& state) {
     Opzet o = zwaar(200, 0);
     auto j = Json::object();
     auto dagen = Json::object();
-    for (const auto& [d, som] : o.antwoord.dagen) dagen.voeg_toe(d, Json(JsonLijst{som.r, som.a, som.f, som.e, som.s, som.sl}));
+    for (const auto& [d, som] : o.antwoord.dagen) dagen.voeg_toe(d, Json(JsonLijst{som.rounds, som.aborted, som.focusMinutes, som.earnedMinutes, som.spentMinutes, som.sleutels}));
     auto registers = Json::object();
     for (const auto& [naam, stand] : o.antwoord.registers) {
         auto r = Json::object();

@@ -17,7 +17,7 @@ constexpr Moment maandag_ochtend = 1'797'238'800'000;  // Monday 14 December 202
 
 Staat schema_staat(int vensters) {
     Staat s;
-    s.config.slotModus = slot_schema;
+    s.config.slotModus = SlotModus::Schema;
     for (int i = 0; i < vensters; ++i)
         s.config.tijdvakken.push_back({std::to_string(i), {static_cast<std::uint8_t>(1 + i % 7)}, 1200, 1260});
     return s;

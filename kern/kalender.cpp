@@ -188,7 +188,7 @@ bool ronde_brandt(const Staat& s, Moment nu) {
 
 SlotStand slot_stand(const Staat& s, Moment nu, const Tijdzone& tz) {
     if (sessie_open(s, nu)) return slotstand::Open{};
-    if (s.config.slotModus == slot_verdienen) return slotstand::Altijd{};
+    if (s.config.slotModus == SlotModus::Verdienen) return slotstand::Altijd{};
     if (ronde_brandt(s, nu)) return slotstand::Ronde{*s.roundEndsAt};
     if (lopend_tijdvak_einde(s.config.tijdvakken, nu, tz)) return slotstand::Open{};
     return slotstand::Gesloten{volgend_tijdvak_start(s.config.tijdvakken, nu, tz)};
@@ -201,12 +201,12 @@ SlotStand slot_stand_hier(const Staat& s, Bereik bereik, Moment nu, const Tijdzo
 }
 
 bool kluis_is_dicht(const Staat& s, Moment nu, const Tijdzone& tz) {
-    return s.config.slotModus == slot_schema && s.config.uitweg == Uitweg::Kluis &&
+    return s.config.slotModus == SlotModus::Schema && s.config.uitweg == Uitweg::Kluis &&
            !std::holds_alternative<slotstand::Open>(slot_stand(s, nu, tz));
 }
 
 SleutelBlokkade sleutel_blokkade(const Staat& s, Moment nu, const Tijdzone& tz) {
-    if (s.config.slotModus == slot_verdienen) return blokkade::NietNodig{};
+    if (s.config.slotModus == SlotModus::Verdienen) return blokkade::NietNodig{};
     SlotStand stand = slot_stand(s, nu, tz);
     if (std::holds_alternative<slotstand::Open>(stand)) return blokkade::NietNodig{};
     if (std::holds_alternative<slotstand::Ronde>(stand)) return blokkade::VlamBrandt{};

@@ -1,5 +1,6 @@
 #include "kern/lijsten.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -41,6 +42,35 @@ std::vector<AppRef> voeg_lijsten_samen(const std::vector<AppRef>& remote, const 
 std::vector<std::string> voeg_sites_samen(const std::vector<std::string>& remote, const std::vector<std::string>& basis,
                                           const std::vector<std::string>& lokaal) {
     return drieweg(remote, basis, lokaal, [](const std::string& s) -> const std::string& { return s; });
+}
+
+bool zelfde_app_id(std::string_view a, std::string_view b) {
+    auto klein = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return klein(x) == klein(y); });
+}
+
+void haal_app_weg(std::vector<AppRef>& lijst, std::string_view id) {
+    std::erase_if(lijst, [&](const AppRef& a) { return zelfde_app_id(a.id, id); });
+}
+
+bool voeg_app_toe(std::vector<AppRef>& lijst, AppRef app) {
+    if (std::ranges::any_of(lijst, [&](const AppRef& a) { return zelfde_app_id(a.id, app.id); })) return true;
+    if (lijst.size() >= max_lijst_lengte) return false;
+    lijst.push_back(std::move(app));
+    return true;
+}
+
+void haal_sites_weg(std::vector<std::string>& lijst, const std::vector<std::string>& weg) {
+    std::erase_if(lijst, [&](const std::string& r) { return std::ranges::find(weg, r) != weg.end(); });
+}
+
+bool voeg_sites_toe(std::vector<std::string>& lijst, const std::vector<std::string>& regels) {
+    std::size_t nieuw = 0;
+    for (const auto& r : regels) nieuw += std::ranges::find(lijst, r) == lijst.end();
+    if (lijst.size() + nieuw > max_lijst_lengte) return false;
+    for (const auto& r : regels)
+        if (std::ranges::find(lijst, r) == lijst.end()) lijst.push_back(r);
+    return true;
 }
 
 }  // namespace zindra::kern

@@ -214,7 +214,7 @@ SamenvoegUitslag voeg_samen(Boek& boek, const Verzonden& verzonden, const SyncAn
     // The group's figures.
     boek.server.totalen = antwoord.totalen;
     if (antwoord.volledig) boek.server.dagen.clear();
-    for (const auto& [dag, som] : antwoord.dagen) boek.server.dagen.insert_or_assign(dag, als_dagstats(som));
+    for (const auto& [dag, som] : antwoord.dagen) boek.server.dagen.insert_or_assign(dag, som);
 
     // Sections, in name order (the map's order).
     for (const auto& [naam, stand] : antwoord.registers) {
@@ -298,7 +298,7 @@ SamenvoegUitslag voeg_samen(Boek& boek, const Verzonden& verzonden, const SyncAn
         }
         s.tegoedSeconds = std::max<std::int64_t>(0, plus_sat(tegoed, boek.server.totalen.tegoed));
         s.totalRounds = plus_sat(rondes, boek.server.totalen.rondes);
-        std::erase_if(stats, [](const auto& dag) { return dag_som_leeg(als_dagsom(dag.second)); });
+        std::erase_if(stats, [](const auto& dag) { return dag_som_leeg(dag.second); });
         s.stats = std::move(stats);
     }
 

@@ -119,7 +119,7 @@ SlotWeergave slot_tekst(const Staat& s, std::string_view naam, bool vangnetBlok,
 
     std::string titel = vul("{} staat op slot", wie);
 
-    if (s.config.slotModus == slot_schema) {
+    if (s.config.slotModus == SlotModus::Schema) {
         const auto* gesloten = std::get_if<slotstand::Gesloten>(&stand);
         std::string eerst = gesloten && gesloten->open ? vul("Open om {}.", moment_tekst(*gesloten->open, nu, tz))
                                                        : std::string("Geen openingstijd ingesteld.");

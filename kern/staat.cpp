@@ -25,7 +25,7 @@ const char* uitweg_woord(Uitweg u) {
     return "sommen";
 }
 
-const char* slotmodus_woord(SlotModus m) { return m ? "schema" : "verdienen"; }
+const char* slotmodus_woord(SlotModus m) { return m == SlotModus::Schema ? "schema" : "verdienen"; }
 
 const char* stijl_woord(BerichtStijl s) {
     switch (s) {
@@ -49,8 +49,8 @@ std::optional<Uitweg> uitweg_uit_woord(std::string_view w) {
 }
 
 std::optional<SlotModus> slotmodus_uit_woord(std::string_view w) {
-    if (w == "verdienen") return slot_verdienen;
-    if (w == "schema") return slot_schema;
+    for (auto m : {SlotModus::Verdienen, SlotModus::Schema})
+        if (w == slotmodus_woord(m)) return m;
     return std::nullopt;
 }
 
@@ -78,11 +78,5 @@ void voeg_stempel_toe(std::vector<Moment>& lijst, Moment x) {
 void voeg_feit_toe(std::vector<Feit>& lijst, std::optional<Feit> feit) {
     if (feit) lijst.push_back(std::move(*feit));
 }
-
-DagSom als_dagsom(const DagStats& d) {
-    return {d.rounds, d.aborted, d.focusMinutes, d.earnedMinutes, d.spentMinutes, d.sleutels};
-}
-
-DagStats als_dagstats(const DagSom& d) { return {d.r, d.a, d.f, d.e, d.s, d.sl}; }
 
 }  // namespace zindra::kern

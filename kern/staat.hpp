@@ -20,10 +20,9 @@ using OptMoment = std::optional<Moment>;
 
 enum class Fase : std::uint8_t { AtHearth = 0, Carried = 1, Burning = 2, AwaitingHearth = 3 };
 
-// false = "verdienen", true = "schema"
-using SlotModus = bool;
-inline constexpr SlotModus slot_verdienen = false;
-inline constexpr SlotModus slot_schema = true;
+// Earn mode: counted rounds earn credit that opens the lock. Schedule mode:
+// the lock follows weekly opening windows and a key is the way out.
+enum class SlotModus : std::uint8_t { Verdienen = 0, Schema = 1 };
 
 enum class Uitweg : std::uint8_t { Sommen = 0, Streng = 1, Kluis = 2 };
 
@@ -42,7 +41,7 @@ struct Configuratie {
     std::int64_t earnMinutes = 10;
     std::int64_t dailyGoal = 4;
     bool strictChips = false;
-    SlotModus slotModus = slot_verdienen;
+    SlotModus slotModus = SlotModus::Verdienen;
     std::vector<Tijdvak> tijdvakken;
     Uitweg uitweg = Uitweg::Sommen;
     std::int64_t sleutelMinuten = 5;
@@ -60,16 +59,10 @@ struct DagStats {
     bool operator==(const DagStats&) const = default;
 };
 
-// The same six counters under their short wire names.
-struct DagSom {
-    std::int64_t r = 0;
-    std::int64_t a = 0;
-    std::int64_t f = 0;
-    std::int64_t e = 0;
-    std::int64_t s = 0;
-    std::int64_t sl = 0;
-    bool operator==(const DagSom&) const = default;
-};
+// The same six counters as the change one fact makes to a day, and as the
+// sync service's day sums (whose short wire keys r, a, f, e, s, sl stay in
+// the readers and writers).
+using DagSom = DagStats;
 
 struct Staat {
     Fase phase = Fase::AtHearth;
@@ -96,7 +89,7 @@ struct Staat {
 struct Feit {
     std::string id;
     std::optional<std::string> dag;
-    DagSom som;  // r, a, f, e, s, sl
+    DagSom som;
     std::int64_t tg = 0;
     std::int64_t tt = 0;
     bool operator==(const Feit&) const = default;
@@ -247,8 +240,5 @@ std::optional<std::int64_t> tijdvak_lengte(const Tijdvak& t);
 // Adds a moment to a sorted list of at most 8, keeping the largest.
 void voeg_stempel_toe(std::vector<Moment>& lijst, Moment x);
 void voeg_feit_toe(std::vector<Feit>& lijst, std::optional<Feit> feit);
-
-DagSom als_dagsom(const DagStats& d);
-DagStats als_dagstats(const DagSom& d);
 
 }  // namespace zindra::kern

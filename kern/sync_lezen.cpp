@@ -50,7 +50,7 @@ Lees<RegisterStand> lees_register(const Json& w) {
 
 Lees<DagSom> lees_dag_som(const Json& w) {
     DagSom d;
-    std::int64_t* velden[] = {&d.r, &d.a, &d.f, &d.e, &d.s, &d.sl};
+    std::int64_t* velden[] = {&d.rounds, &d.aborted, &d.focusMinutes, &d.earnedMinutes, &d.spentMinutes, &d.sleutels};
     auto g = lees_record(w, "DagSom", dag_som_velden,
                          [&](std::size_t i, const Json& v) -> Lees<void> { return zet_in(lees_int(v), *velden[i]); });
     return uitkomst(std::move(g), d);

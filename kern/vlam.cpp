@@ -34,6 +34,15 @@ std::int64_t begrensde_rest(const Staat& s, std::uint64_t rest) {
     return std::min(als_i64(rest), geplande_seconden(s));
 }
 
+// Seconds left of a session, truncated toward zero and at least 0.
+std::uint64_t rest_seconden(Moment eind, Moment nu) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, min_sat(eind, nu) / seconde_ms));
+}
+
+// Minutes added after a key's own end before the next key, by the keys
+// already taken today (at most the last row).
+constexpr std::int64_t sleutel_wachttijd[] = {15, 30, 60, 120};
+
 }  // namespace
 
 std::uint64_t toeval(const Werkstaat& ws, Moment nu) {
@@ -54,8 +63,12 @@ void stuur_melding(Werkstaat& ws, Moment due, Moment nu, const char* soort, std:
 }
 
 DagStats plus_som(const DagStats& d, const DagSom& s) {
-    return {plus_sat(d.rounds, s.r),        plus_sat(d.aborted, s.a),       plus_sat(d.focusMinutes, s.f),
-            plus_sat(d.earnedMinutes, s.e), plus_sat(d.spentMinutes, s.s), plus_sat(d.sleutels, s.sl)};
+    return {plus_sat(d.rounds, s.rounds),
+            plus_sat(d.aborted, s.aborted),
+            plus_sat(d.focusMinutes, s.focusMinutes),
+            plus_sat(d.earnedMinutes, s.earnedMinutes),
+            plus_sat(d.spentMinutes, s.spentMinutes),
+            plus_sat(d.sleutels, s.sleutels)};
 }
 
 void zet_dag(Werkstaat& ws, Moment nu, const DagStats& dag) {
@@ -81,15 +94,19 @@ bool ontsteek(Werkstaat& ws, Moment nu) {
     return true;
 }
 
+std::string feit_id(const Werkstaat& ws, std::string_view voorvoegsel, OptMoment start, Moment nu) {
+    return start ? vul("{}:{}", voorvoegsel, *start) : vul("x:{}:{}", nu, hex(toeval(ws, nu)));
+}
+
 Feit feit_ronde(const Werkstaat& ws, const Tijdzone& tz, OptMoment start, Moment nu) {
     const Configuratie& c = ws.staat.config;
     Feit f;
-    f.id = start ? vul("r:{}", *start) : vul("x:{}:{}", nu, hex(toeval(ws, nu)));
+    f.id = feit_id(ws, "r", start, nu);
     f.dag = dag_sleutel(nu, tz);
-    f.som.r = 1;
-    f.som.f = c.focusMinutes;
-    f.som.e = c.slotModus == slot_verdienen ? c.earnMinutes : 0;
-    f.tg = maal_sat(f.som.e, 60);
+    f.som.rounds = 1;
+    f.som.focusMinutes = c.focusMinutes;
+    f.som.earnedMinutes = c.slotModus == SlotModus::Verdienen ? c.earnMinutes : 0;
+    f.tg = maal_sat(f.som.earnedMinutes, 60);
     f.tt = 1;
     return f;
 }
@@ -103,7 +120,7 @@ void tel_ronde(Werkstaat& ws, Moment nu) {
     s.streak = plus_sat(s.streak, 1);
     s.totalRounds = plus_sat(s.totalRounds, feit.tt);
     s.tegoedSeconds = plus_sat(s.tegoedSeconds, feit.tg);
-    std::int64_t verdiend = feit.som.e;
+    std::int64_t verdiend = feit.som.earnedMinutes;
     ws.feiten.push_back(std::move(feit));
 
     std::int64_t r = dag_som_op(s.stats, nu, ws.tijdzone).rounds;
@@ -121,6 +138,35 @@ void tel_ronde(Werkstaat& ws, Moment nu) {
     ws.gevolgen.emplace_back(Feest{r, s.config.dailyGoal, verdiend, doel_gehaald, lang});
     meld_succes(ws, lang ? vul("Vier rondes! Lange pauze: {}.", minuten_tekst(s.config.longBreakMinutes))
                          : vul("Ronde geteld. Pauze: {}.", minuten_tekst(s.config.shortBreakMinutes)));
+}
+
+bool doof(Werkstaat& ws, Moment nu) {
+    Staat& s = ws.staat;
+    if (!ronde_brandt(s, nu)) return false;
+    Feit f;
+    f.id = feit_id(ws, "d", s.roundStartedAt, nu);
+    f.dag = dag_sleutel(nu, ws.tijdzone);
+    f.som.aborted = 1;
+    tel_bij_dag(ws, nu, f.som);
+    ws.feiten.push_back(std::move(f));
+    s.streak = 0;
+    s.phase = Fase::AtHearth;
+    s.roundStartedAt.reset();
+    s.roundEndsAt.reset();
+    s.laatsteRondeStart.reset();
+    meld_bericht(ws, "Ronde afgebroken. De vlam is gedoofd; de volgende brandt weer.", BerichtStijl::Waarschuwing);
+    return true;
+}
+
+bool leg_terug(Werkstaat& ws) {
+    if (ws.staat.phase != Fase::Carried) return false;
+    ws.staat.phase = Fase::AtHearth;
+    meld_bericht(ws, "Vlam teruggelegd bij de haard.", BerichtStijl::Info);
+    return true;
+}
+
+void sla_pauze_over(Staat& s, Moment nu) {
+    if (s.pauseEndsAt && *s.pauseEndsAt > nu) s.pauseEndsAt.reset();
 }
 
 void open_sessie(Werkstaat& ws, Moment nu, std::uint64_t n) {
@@ -143,11 +189,10 @@ std::optional<Feit> feit_sessie(const Werkstaat& ws, const Tijdzone& tz, Moment 
     std::int64_t ongebruikt = begrensde_rest(s, rest);
     std::int64_t gebruikt = std::max<std::int64_t>(0, geplanned - ongebruikt);
     Feit f;
-    f.id = s.scrollStartedAt ? vul("f:{}", *s.scrollStartedAt)
-                             : vul("x:{}:{}", nu, hex(toeval(ws, nu)));
+    f.id = feit_id(ws, "f", s.scrollStartedAt, nu);
     f.dag = dag_sleutel(nu, tz);
-    f.som.s = deel_afgerond(gebruikt, 60);
-    f.tg = s.config.slotModus == slot_verdienen ? ongebruikt : 0;
+    f.som.spentMinutes = deel_afgerond(gebruikt, 60);
+    f.tg = s.config.slotModus == SlotModus::Verdienen ? ongebruikt : 0;
     return f;
 }
 
@@ -162,7 +207,7 @@ void sluit_sessie(Werkstaat& ws, Moment nu, std::uint64_t rest) {
     s.scrollStartedAt.reset();
     s.scrollEndsAt.reset();
 
-    bool schema = s.config.slotModus == slot_schema;
+    bool schema = s.config.slotModus == SlotModus::Schema;
     if (ongebruikt < 60)
         meld_bericht(ws, schema ? "Sleutel verlopen. Het slot is weer dicht." : "Scroll-tijd voorbij. Het slot is weer dicht.",
                      BerichtStijl::Info);
@@ -172,20 +217,59 @@ void sluit_sessie(Werkstaat& ws, Moment nu, std::uint64_t rest) {
         meld_succes(ws, vul("Gestopt: {} min terug in je tegoed. Het slot is weer dicht.", ongebruikt / 60));
 }
 
+void stop_scroll(Werkstaat& ws, Moment nu) {
+    if (ws.staat.scrollEndsAt) sluit_sessie(ws, nu, rest_seconden(*ws.staat.scrollEndsAt, nu));
+}
+
 void sluit_sessie_onder_modus(Werkstaat& ws, SlotModus oude_modus, Moment nu) {
     Staat& s = ws.staat;
     if (!s.scrollEndsAt) return;
-    std::int64_t rest = std::max<std::int64_t>(0, min_sat(*s.scrollEndsAt, nu) / seconde_ms);
     SlotModus huidige = std::exchange(s.config.slotModus, oude_modus);
-    sluit_sessie(ws, nu, static_cast<std::uint64_t>(rest));
+    stop_scroll(ws, nu);
     s.config.slotModus = huidige;
+}
+
+ScrollUitslag start_scroll(Werkstaat& ws, Moment nu, std::int64_t minuten) {
+    const Staat& s = ws.staat;
+    if (ronde_brandt(s, nu)) return ScrollUitslag::VlamBrandt;
+    if (sessie_open(s, nu) || s.config.slotModus == SlotModus::Schema) return ScrollUitslag::GeenTegoed;
+    // An absurd number of minutes saturates; the credit bounds the session anyway.
+    std::int64_t n = std::min(s.tegoedSeconds, maal_sat(std::max<std::int64_t>(minuten, 1), 60));
+    if (n < kleinste_plak) return ScrollUitslag::GeenTegoed;
+    open_sessie(ws, nu, static_cast<std::uint64_t>(n));
+    meld_succes(ws, vul("Het slot is {} open. Geniet ervan.", minuten_tekst(n / 60)));
+    return ScrollUitslag::Geopend;
+}
+
+bool neem_sleutel(Werkstaat& ws, Moment nu) {
+    Staat& s = ws.staat;
+    if (!std::holds_alternative<blokkade::Geen>(sleutel_blokkade(s, nu, ws.tijdzone)) || sessie_open(s, nu))
+        return false;
+    std::int64_t genomen = dag_som_op(s.stats, nu, ws.tijdzone).sleutels;
+    Feit f;
+    f.id = vul("k:{}", nu);
+    f.dag = dag_sleutel(nu, ws.tijdzone);
+    f.som.sleutels = 1;
+    tel_bij_dag(ws, nu, f.som);
+
+    std::int64_t h = std::max<std::int64_t>(s.config.sleutelMinuten, 1);
+    s.scrollStartedAt = nu;
+    s.scrollEndsAt = plus_sat(nu, maal_sat(h, minuut_ms));
+    voeg_stempel_toe(s.sessiesGezien, nu);
+    if (s.config.uitweg == Uitweg::Streng) {
+        std::int64_t wacht = sleutel_wachttijd[std::clamp<std::int64_t>(genomen, 0, 3)];
+        s.volgendeSleutelVanaf = plus_sat(*s.scrollEndsAt, wacht * minuut_ms);
+    }
+    ws.feiten.push_back(std::move(f));
+    meld_succes(ws, vul("Sleutel: {} open.", minuten_tekst(h)));
+    return true;
 }
 
 PlakUitslag verzilver_plak(Werkstaat& ws, Moment nu) {
     Staat& s = ws.staat;
     if (sessie_open(s, nu)) return plak::AlOpen{*s.scrollEndsAt};
     if (ronde_brandt(s, nu)) return plak::VlamBrandt{};
-    if (s.config.slotModus == slot_schema) return plak::Niets{};
+    if (s.config.slotModus == SlotModus::Schema) return plak::Niets{};
     if (s.scrollEndsAt) sluit_sessie(ws, nu, 0);
     if (s.tegoedSeconds < kleinste_plak) return plak::Niets{};
     std::int64_t n = std::min(s.tegoedSeconds, grootste_plak);
@@ -212,7 +296,7 @@ bool tik(Werkstaat& ws, Moment nu) {
     if (s.scrollEndsAt && *s.scrollEndsAt <= nu) {
         veranderd = true;
         Moment einde = *s.scrollEndsAt;
-        bool schema = s.config.slotModus == slot_schema;
+        bool schema = s.config.slotModus == SlotModus::Schema;
         sluit_sessie(ws, nu, 0);
         if (schema)
             stuur_melding(ws, einde, nu, "scroll", "Sleutel verlopen", "Het slot is weer dicht.");

@@ -1,12 +1,14 @@
-// The flame cycle: lighting a round, counting it at the hearth, the pause
-// after it, spending credit in slices that open the lock, closing a session,
-// and the tick that brings the state up to a moment. No operation fails: one
-// that does not apply changes nothing or says so in its result.
+// The flame cycle: lighting a round, counting it at the hearth, aborting it,
+// the pause after it, spending credit in slices that open the lock, taking a
+// key, closing a session, and the tick that brings the state up to a moment.
+// No operation fails: one that does not apply changes nothing or says so in
+// its result.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kern/kalender.hpp"
 #include "kern/staat.hpp"
@@ -21,6 +23,25 @@ inline constexpr std::int64_t melding_max_leeftijd = 120'000;  // ms
 bool ontsteek(Werkstaat& ws, Moment nu);
 // Counts the round that waits at the hearth; nothing in any other phase.
 void tel_ronde(Werkstaat& ws, Moment nu);
+// Aborts the burning round: the streak breaks and the day counts an aborted
+// round. False (and no change) when no round burns at `nu`; a round whose end
+// has passed is the tick's to end.
+bool doof(Werkstaat& ws, Moment nu);
+// Puts a carried flame back at the hearth; false in any other phase.
+bool leg_terug(Werkstaat& ws);
+// Ends a pause that is still running; nothing otherwise.
+void sla_pauze_over(Staat& s, Moment nu);
+
+enum class ScrollUitslag : std::uint8_t { Geopend, VlamBrandt, GeenTegoed };
+// Opens a session of `minuten` (at least 1) paid from the credit, at most the
+// credit; earn mode only, never during a round or an open session.
+ScrollUitslag start_scroll(Werkstaat& ws, Moment nu, std::int64_t minuten);
+// Closes the open session now, the seconds left returning as its mode allows.
+void stop_scroll(Werkstaat& ws, Moment nu);
+// Takes a key: a session of the key length, counted on the day; under the
+// strict way out the next key waits longer for each key taken today. False
+// (and no change) while a key is blocked or a session is open.
+bool neem_sleutel(Werkstaat& ws, Moment nu);
 // Opens a session of n seconds paid from the credit (callers choose n).
 void open_sessie(Werkstaat& ws, Moment nu, std::uint64_t n);
 // Closes the session with `rest` seconds unused; nothing without a session.
@@ -38,6 +59,9 @@ PlakUitslag verzilver_plak(Werkstaat& ws, Moment nu);
 // changed; false when the tick left everything as it was.
 bool tik(Werkstaat& ws, Moment nu);
 
+// A fact's name: the prefix and the moment its round or session started, or,
+// when that is unknown, "x:" with `nu` and a fresh random number.
+std::string feit_id(const Werkstaat& ws, std::string_view voorvoegsel, OptMoment start, Moment nu);
 Feit feit_ronde(const Werkstaat& ws, const Tijdzone& tz, OptMoment start, Moment nu);
 std::optional<Feit> feit_sessie(const Werkstaat& ws, const Tijdzone& tz, Moment nu, std::uint64_t rest);
 

@@ -42,7 +42,7 @@ std::optional<std::string> geknipt(std::string_view t) {
     return std::string(t);
 }
 
-std::optional<std::string_view> reden(std::uint8_t vast) {
+std::optional<std::string_view> reden(WaaromVast vast) {
     if (vast == vast_ronde) return reden_ronde;
     if (vast == vast_kluis) return reden_kluis;
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/opdrachten/opdrachten.hpp"
+#include "kern/lijsten.hpp"
 #include "kern/staat.hpp"
 
 namespace zindra::app::lichaam {
@@ -76,9 +77,7 @@ namespace zindra::app {
 inline constexpr std::string_view tekst_vast_ronde = "Tijdens een ronde blijft je slot zoals het is.";
 inline constexpr std::string_view tekst_vast_kluis = "De kluis is dicht. Aanpassen kan tijdens een openingstijd.";
 inline constexpr std::string_view tekst_geen_website = "Dat is geen website. Probeer iets als youtube.com.";
-// A lock list holds at most this many entries: far beyond real use, and small
-// enough that the data file stays quick to write on every change.
-inline constexpr std::size_t max_lijst_lengte = 2000;
+using kern::max_lijst_lengte;
 inline constexpr std::string_view tekst_lijst_vol = "De lijst is vol. Haal eerst iets weg.";
 
 inline Uitslag niets() { return Uitslag(std::in_place); }

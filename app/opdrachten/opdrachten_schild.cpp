@@ -32,7 +32,7 @@ SlotWeergave browser_tekst(const SchildDoel& d) {
     w.titel = met_naam("{} staat op slot", Naam);
     w.primair = "Oké";
     w.open = false;
-    if (d.reden == 0) {
+    if (d.reden == SchildReden::GeenToestemming) {
         w.ondertitel = d.vangnet
                            ? met_naam("Zindra mag nog niet meekijken in {} en kan je vangnet er dus niet bewaken. "
                                       "Daarom is nu de hele browser dicht. Geef toestemming, dan gaan alleen 18+ "
@@ -57,12 +57,12 @@ SlotWeergave browser_tekst(const SchildDoel& d) {
 SlotWeergave schild_tekst(const Toestand& t, const SchildDoel& d, Moment nu) {
     const kern::Werkstaat& ws = t.werkstaat;
     SlotWeergave w;
-    if (d.reden == 0 || d.reden == 1) {
+    if (d.reden == SchildReden::GeenToestemming || d.reden == SchildReden::Onleesbaar) {
         w = browser_tekst(d);
     } else {
         w = kern::slot_tekst(ws.staat, d.doelwit, d.vangnet, t.voorkeuren.bereik, kern::mag_ontsteken(ws.staat), nu,
                              ws.tijdzone);
-        if (d.reden == 4 && !w.open) {
+        if (d.reden == SchildReden::PaginaBleef && !w.open) {
             std::string_view browser = d.app ? kern::knip_witruimte(d.app->naam) : std::string_view();
             if (browser.empty()) browser = "Je browser";
             w.ondertitel = vul("{} {} liet de slotpagina niet zien en is daarom van het scherm.", w.ondertitel, browser);
@@ -148,7 +148,7 @@ Uitslag toon_schild_voorbeeld(const Opdrachtomgeving& o, const Argumenten&) {
     d.doelwit = std::string(voorbeeld_doelwit);
     d.sinds = klok_nu(o.gedeeld.context());
     d.voorbeeld = true;
-    d.reden = 2;
+    d.reden = SchildReden::AppOpSlot;
     toon_schild(*s, o.gedeeld, std::move(d));
     return niets();
 }

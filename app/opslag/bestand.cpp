@@ -95,7 +95,9 @@ Bestand standaard_bestand() {
 
 kern::Fase fase_uit_json(const Json& w) { return static_cast<kern::Fase>(kern::lees_mild_woord(w, fase_woorden)); }
 
-kern::SlotModus slotmodus_uit_json(const Json& w) { return kern::lees_mild_woord(w, slotmodus_woorden) == 1; }
+kern::SlotModus slotmodus_uit_json(const Json& w) {
+    return static_cast<kern::SlotModus>(kern::lees_mild_woord(w, slotmodus_woorden));
+}
 
 kern::Uitweg uitweg_uit_json(const Json& w) { return static_cast<kern::Uitweg>(kern::lees_mild_woord(w, uitweg_woorden)); }
 

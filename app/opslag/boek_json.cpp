@@ -62,7 +62,8 @@ Lees<std::map<std::string, Json>> ruw_uit_json(const Json& w) {
 
 Lees<kern::Feit> feit_uit_json(const Json& w) {
     kern::Feit f;
-    std::int64_t* getallen[] = {&f.som.r, &f.som.a, &f.som.f, &f.som.e, &f.som.s, &f.som.sl, &f.tg, &f.tt};
+    std::int64_t* getallen[] = {&f.som.rounds,   &f.som.aborted,  &f.som.focusMinutes, &f.som.earnedMinutes,
+                                &f.som.spentMinutes, &f.som.sleutels, &f.tg, &f.tt};
     auto gezien = lees_record(w, "Feit", feit_velden, [&](std::size_t i, const Json& v) -> Lees<void> {
         if (i == 0) return zet_in(lees_tekst(v), f.id);
         if (i == 1) return zet_in(kern::lees_opt_tekst(v), f.dag);
@@ -122,12 +123,12 @@ Json feit_naar_json(const kern::Feit& f) {
     Json o = Json::object();
     o.voeg_toe("k", f.id);
     o.voeg_toe("dag", f.dag ? Json(*f.dag) : Json());
-    o.voeg_toe("r", f.som.r);
-    o.voeg_toe("a", f.som.a);
-    o.voeg_toe("f", f.som.f);
-    o.voeg_toe("e", f.som.e);
-    o.voeg_toe("s", f.som.s);
-    o.voeg_toe("sl", f.som.sl);
+    o.voeg_toe("r", f.som.rounds);
+    o.voeg_toe("a", f.som.aborted);
+    o.voeg_toe("f", f.som.focusMinutes);
+    o.voeg_toe("e", f.som.earnedMinutes);
+    o.voeg_toe("s", f.som.spentMinutes);
+    o.voeg_toe("sl", f.som.sleutels);
     o.voeg_toe("tg", f.tg);
     o.voeg_toe("tt", f.tt);
     return o;

@@ -37,7 +37,7 @@ LopendeApp als_app(const SchildDoel::App& a) {
     return {a.id, a.naam, a.pid, soort};
 }
 
-SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, bool vangnet, std::uint8_t reden) {
+SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, bool vangnet, SchildReden reden) {
     return SchildDoel{std::move(doelwit), als_doel(app), nu, vangnet, false, reden};
 }
 
@@ -49,13 +49,14 @@ void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
 // Is the lock window's reason still there?
 bool schild_blijft(Wachter& w, const Slotbeeld& b, const SchildDoel& s) {
     switch (s.reden) {
-        case 2: return b.dicht;
-        case 4: return s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty());
-        case 0:
+        case SchildReden::AppOpSlot: return b.dicht;
+        case SchildReden::PaginaBleef: return s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty());
+        case SchildReden::GeenToestemming:
             if (!b.websites_bewaakt() || !s.app) return false;
             return platform::lees_adres(w.bureau, als_app(*s.app)).soort == AdresUitslag::GeenToestemming;
-        default: return b.websites_bewaakt();
+        case SchildReden::Onleesbaar: break;
     }
+    return b.websites_bewaakt();
 }
 
 // The browsers whose tabs may not be read follow the last read; a commit
@@ -84,7 +85,7 @@ void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, c
             meld_wachter(w, m, browser.naam + " laat " + oordeel.naam +
                                    " staan terwijl die dicht hoort; de browser gaat van het scherm");
             verberg(w, m, browser);
-            w.toon_schild(schild_voor(oordeel.naam, browser, nu, oordeel.vangnet, 4));
+            w.toon_schild(schild_voor(oordeel.naam, browser, nu, oordeel.vangnet, SchildReden::PaginaBleef));
             return;
         }
         ++o->aantal;
@@ -147,7 +148,7 @@ void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
         for (const auto& id : b.appIds) {
             if (!platform::gelijk_ascii(id, voor->id)) continue;
             verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, false, 2));
+            w.toon_schild(schild_voor(voor->naam, *voor, nu, false, SchildReden::AppOpSlot));
             return;
         }
     }
@@ -160,7 +161,8 @@ void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
         case AdresUitslag::Niets: return;
         case AdresUitslag::GeenToestemming:
         case AdresUitslag::Onleesbaar: {
-            std::uint8_t reden = uitslag.soort == AdresUitslag::GeenToestemming ? 0 : 1;
+            SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? SchildReden::GeenToestemming
+                                                                                : SchildReden::Onleesbaar;
             bool alleen_vangnet = !b.dicht || b.sites.empty();
             verberg(w, m, *voor);
             w.toon_schild(schild_voor(voor->naam, *voor, nu, alleen_vangnet, reden));

@@ -60,9 +60,9 @@ Json sync_vraag_json(const kern::Boek& boek, const kern::Verzonden& v, std::stri
     return lichaam;
 }
 
-std::optional<kern::Bericht> merge_bericht(const std::vector<std::pair<std::string, std::string>>& gewijzigd,
-                                           const kern::Boek& boek, const kern::Staat& oud, const kern::Staat& nieuw,
-                                           const kern::Tijdzone& tz, kern::Moment nu) {
+std::optional<MergeBericht> merge_bericht(const std::vector<std::pair<std::string, std::string>>& gewijzigd,
+                                          const kern::Boek& boek, const kern::Staat& oud, const kern::Staat& nieuw,
+                                          const kern::Tijdzone& tz, kern::Moment nu) {
     std::string eigen = boek.koppeling ? boek.koppeling->apparaat : std::string();
     const std::string* door = nullptr;
     for (const auto& [sectie, schrijver] : gewijzigd)
@@ -73,13 +73,16 @@ std::optional<kern::Bericht> merge_bericht(const std::vector<std::pair<std::stri
     if (!door) return std::nullopt;
     std::string naam = apparaat_naam(boek, *door);
     using kern::Fase;
+    using Soort = MergeBericht::Soort;
     if (oud.phase != Fase::Burning && nieuw.phase == Fase::Burning)
-        return kern::Bericht{vul("De vlam brandt. Ontstoken op {}.", naam), kern::BerichtStijl::Succes};
+        return MergeBericht{Soort::Ontstoken, {vul("De vlam brandt. Ontstoken op {}.", naam), kern::BerichtStijl::Succes}};
     if (nieuw.phase != Fase::AtHearth || (oud.phase != Fase::Burning && oud.phase != Fase::AwaitingHearth))
         return std::nullopt;
     bool gegroeid = kern::dag_som_op(nieuw.stats, nu, tz).rounds > kern::dag_som_op(oud.stats, nu, tz).rounds;
-    if (gegroeid) return kern::Bericht{vul("Ronde binnengehaald op {}.", naam), kern::BerichtStijl::Succes};
-    if (oud.phase == Fase::Burning) return kern::Bericht{vul("De vlam is gedoofd op {}.", naam), kern::BerichtStijl::Info};
+    if (gegroeid)
+        return MergeBericht{Soort::Binnengehaald, {vul("Ronde binnengehaald op {}.", naam), kern::BerichtStijl::Succes}};
+    if (oud.phase == Fase::Burning)
+        return MergeBericht{Soort::Gedoofd, {vul("De vlam is gedoofd op {}.", naam), kern::BerichtStijl::Info}};
     return std::nullopt;
 }
 
@@ -140,11 +143,11 @@ asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
         if (bericht) {
             // The commit shows both once the lock is let go; the notification
             // only when the user wants notifications.
-            t.werkstaat.gevolgen.emplace_back(*bericht);
-            if (bericht->tekst.starts_with("De vlam brandt."))
+            t.werkstaat.gevolgen.emplace_back(bericht->bericht);
+            if (bericht->soort == MergeBericht::Soort::Ontstoken)
                 t.werkstaat.gevolgen.emplace_back(kern::Melding{
-                    "De vlam brandt 🔥", vul("{} Je afleiding staat op slot tot de ronde klaar is.", bericht->tekst),
-                    "ronde"});
+                    "De vlam brandt 🔥",
+                    vul("{} Je afleiding staat op slot tot de ronde klaar is.", bericht->bericht.tekst), "ronde"});
         }
         return samen.meer ? RondeUitkomst::Meer : RondeUitkomst::Bij;
     });

@@ -27,11 +27,18 @@ enum class RondeUitkomst : std::uint8_t {
 // The body of POST "/v1/sync" for what `v` records.
 kern::Json sync_vraag_json(const kern::Boek& boek, const kern::Verzonden& v, std::string_view versie);
 
+// What another device did to the flame, as a merge saw it.
+struct MergeBericht {
+    enum class Soort : std::uint8_t { Ontstoken, Binnengehaald, Gedoofd };
+    Soort soort;
+    kern::Bericht bericht;
+};
+
 // What a merge tells the user: the first "sessie" another device wrote,
 // compared before and after. None when there is nothing to tell.
-std::optional<kern::Bericht> merge_bericht(const std::vector<std::pair<std::string, std::string>>& gewijzigd,
-                                           const kern::Boek& boek, const kern::Staat& oud, const kern::Staat& nieuw,
-                                           const kern::Tijdzone& tz, kern::Moment nu);
+std::optional<MergeBericht> merge_bericht(const std::vector<std::pair<std::string, std::string>>& gewijzigd,
+                                          const kern::Boek& boek, const kern::Staat& oud, const kern::Staat& nieuw,
+                                          const kern::Tijdzone& tz, kern::Moment nu);
 
 // One round.
 boost::asio::awaitable<RondeUitkomst> sync_ronde(Net& net);

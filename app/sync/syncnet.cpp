@@ -130,7 +130,7 @@ std::string lees_apparaatnaam(Net& net) {
     return net.gedeeld.lees([](const Toestand& t) { return t.voorkeuren.apparaatNaam; });
 }
 
-void neem_koppeling_over(Toestand& t, NieuweKoppeling k, std::uint8_t modus) {
+void neem_koppeling_over(Toestand& t, NieuweKoppeling k, KoppelModus modus) {
     kern::Boek nieuw;
     nieuw.inheems = t.boek.inheems;
     if (modus == koppel_gemaakt || (modus == koppel_aangesloten && nieuw.inheems)) {
@@ -144,12 +144,11 @@ void neem_koppeling_over(Toestand& t, NieuweKoppeling k, std::uint8_t modus) {
             nieuw.wachtrij.push_back(std::move(f));
         }
         for (const auto& [dag, st] : s.stats) {
-            kern::DagSom som{st.rounds, st.aborted, st.focusMinutes, st.earnedMinutes, st.spentMinutes, st.sleutels};
-            if (kern::dag_som_leeg(som)) continue;
+            if (kern::dag_som_leeg(st)) continue;
             kern::Feit f;
             f.id = "b:" + k.apparaat + ":" + dag;
             f.dag = dag;
-            f.som = som;
+            f.som = st;
             nieuw.wachtrij.push_back(std::move(f));
         }
         nieuw.eersteSyncGedaan = true;
@@ -167,7 +166,7 @@ void maak_ontkoppeld(Toestand& t) {
     t.syncStand = sync_nog_niet;
 }
 
-void bewaar_koppeling(Net& net, NieuweKoppeling k, std::uint8_t modus) {
+void bewaar_koppeling(Net& net, NieuweKoppeling k, KoppelModus modus) {
     net.gedeeld.verander([&](Toestand& t, kern::Moment) { neem_koppeling_over(t, std::move(k), modus); });
     deel_token(net);
 }

@@ -122,14 +122,14 @@ std::optional<kern::Koppeling> lees_koppeling(Net& net);
 std::string lees_apparaatnaam(Net& net);
 
 enum KoppelModus : std::uint8_t { koppel_gemaakt = 1, koppel_aangesloten = 2 };
-void bewaar_koppeling(Net& net, NieuweKoppeling k, std::uint8_t modus);
+void bewaar_koppeling(Net& net, NieuweKoppeling k, KoppelModus modus);
 // Drops the link only while its token is still `token`; then shows the text.
 void verbreek_koppeling(Net& net, const std::string& token, const std::string& tekst);
 void deel_token(Net& net);
 void wek_sync(Net& net);
 
 // The ledger around a new link (the change itself, for the road).
-void neem_koppeling_over(Toestand& t, NieuweKoppeling k, std::uint8_t modus);
+void neem_koppeling_over(Toestand& t, NieuweKoppeling k, KoppelModus modus);
 // Unlinked after a wipe or a leave: empty ledger, live off, no round yet.
 void maak_ontkoppeld(Toestand& t);
 

@@ -132,7 +132,7 @@ Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const AppContext& c
     b.scrollActief = s.scrollEndsAt && *s.scrollEndsAt > nu;
     b.pauzeActief = s.pauseEndsAt && *s.pauseEndsAt > nu;
     b.tegoedMinuten = s.tegoedSeconds / 60;
-    b.verdientTegoed = s.config.slotModus == kern::slot_verdienen;
+    b.verdientTegoed = s.config.slotModus == kern::SlotModus::Verdienen;
     b.haardBekend = s.knownRoles.contains("haard");
     b.chipsInGebruik = !s.knownRoles.empty();
     b.handmatig = !s.config.strictChips || s.knownRoles.empty();

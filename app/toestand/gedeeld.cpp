@@ -25,7 +25,7 @@ void Gedeeld::tik() {
     rond_af(klok_nu(kern_->ctx));
 }
 
-std::uint8_t waarom_vast(const kern::Werkstaat& ws, kern::Moment nu) {
+WaaromVast waarom_vast(const kern::Werkstaat& ws, kern::Moment nu) {
     const kern::Staat& s = ws.staat;
     if (s.phase == kern::Fase::Burning && s.roundEndsAt && nu < *s.roundEndsAt) return vast_ronde;
     if (kern::kluis_is_dicht(s, nu, ws.tijdzone)) return vast_kluis;

@@ -91,10 +91,9 @@ private:
     std::shared_ptr<Kern> kern_;
 };
 
-// Why a loosening step must wait: 0 a round burns, 1 the vault is closed,
-// 2 nothing. Callers word their own refusal.
+// Why a loosening step must wait. Callers word their own refusal.
 enum WaaromVast : std::uint8_t { vast_ronde = 0, vast_kluis = 1, vast_niets = 2 };
-std::uint8_t waarom_vast(const kern::Werkstaat& ws, kern::Moment nu);
+WaaromVast waarom_vast(const kern::Werkstaat& ws, kern::Moment nu);
 
 // Small operations that take the road on behalf of other threads.
 bool verzilver_plak_nu(Gedeeld& g);

@@ -38,7 +38,7 @@ MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEige
         m.status = vul("Pauze tot {}", kern::moment_tekst(*s.pauseEndsAt, nu, tz));
     } else if (s.scrollEndsAt && nu < *s.scrollEndsAt) {
         m.status = vul("Het slot is open tot {}", kern::moment_tekst(*s.scrollEndsAt, nu, tz));
-    } else if (s.config.slotModus == kern::slot_schema || s.tegoedSeconds <= 59) {
+    } else if (s.config.slotModus == kern::SlotModus::Schema || s.tegoedSeconds <= 59) {
         m.status = "De vlam wacht op jou";
     } else {
         m.status = vul("De vlam wacht · {} tegoed", kern::duur_tekst(s.tegoedSeconds, false));

@@ -48,6 +48,15 @@ struct Antwoord {
     bool operator==(const Antwoord&) const = default;
 };
 
+// Why the lock window is up. The numbers are the guard's own codes; 3 is
+// never raised.
+enum class SchildReden : std::uint8_t {
+    GeenToestemming = 0,  // the program may not read the browser
+    Onleesbaar = 1,       // the browser cannot be read
+    AppOpSlot = 2,        // a locked application (also the preview)
+    PaginaBleef = 4,      // a browser kept showing a locked page
+};
+
 // What the lock window covers while it is up.
 struct SchildDoel {
     struct App {
@@ -62,7 +71,7 @@ struct SchildDoel {
     kern::Moment sinds = 0;
     bool vangnet = false;    // the block concerns the safety net
     bool voorbeeld = false;  // a preview, left alone by the guard
-    std::uint8_t reden = 0;  // 0 may not read, 1 cannot read, 2 locked app, 4 keeps showing a locked page
+    SchildReden reden = SchildReden::GeenToestemming;
     bool operator==(const SchildDoel&) const = default;
 };
 

@@ -103,7 +103,7 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
 
     // 7. Start at login, once per start of a need.
     const auto& c = ws.staat.config;
-    bool nodig = c.vangnet || (c.slotModus == kern::slot_schema && c.uitweg == kern::Uitweg::Kluis);
+    bool nodig = c.vangnet || (c.slotModus == kern::SlotModus::Schema && c.uitweg == kern::Uitweg::Kluis);
     if (nodig && !t.meestartenGezet && wereld_.meestarten && wereld_.traag) {
         Meestarten* ms = wereld_.meestarten;
         wereld_.traag->geef_af([ms] { ms->zet_aan(); });

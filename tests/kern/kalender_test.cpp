@@ -145,9 +145,9 @@ TEST_F(Vensters, LockStateAndKeyBlockade) {
     Tijdvak later{"l", {2}, 720, 780};
     Tijdvak ongeldig{"x", {2}, 480, 485};
 
-    auto staat = [](bool schema, Uitweg u, std::vector<Tijdvak> vakken) {
+    auto staat = [](SlotModus modus, Uitweg u, std::vector<Tijdvak> vakken) {
         Staat s;
-        s.config.slotModus = schema;
+        s.config.slotModus = modus;
         s.config.uitweg = u;
         s.config.tijdvakken = std::move(vakken);
         return s;
@@ -160,29 +160,29 @@ TEST_F(Vensters, LockStateAndKeyBlockade) {
         bool kluis;
     };
     std::vector<Geval> gevallen;
-    gevallen.push_back({"earn", staat(false, Uitweg::Kluis, {}), slotstand::Altijd{}, blokkade::NietNodig{}, false});
+    gevallen.push_back({"earn", staat(SlotModus::Verdienen, Uitweg::Kluis, {}), slotstand::Altijd{}, blokkade::NietNodig{}, false});
     {
-        Staat s = staat(false, Uitweg::Sommen, {});
+        Staat s = staat(SlotModus::Verdienen, Uitweg::Sommen, {});
         s.scrollEndsAt = nu + 1;
         gevallen.push_back({"earn, session", s, slotstand::Open{}, blokkade::NietNodig{}, false});
     }
-    gevallen.push_back({"window", staat(true, Uitweg::Kluis, {open_nu}), slotstand::Open{}, blokkade::NietNodig{}, false});
+    gevallen.push_back({"window", staat(SlotModus::Schema, Uitweg::Kluis, {open_nu}), slotstand::Open{}, blokkade::NietNodig{}, false});
     {
-        Staat s = staat(true, Uitweg::Sommen, {open_nu});
+        Staat s = staat(SlotModus::Schema, Uitweg::Sommen, {open_nu});
         s.phase = Fase::Burning;
         s.roundEndsAt = nu + 60'000;
         gevallen.push_back({"round inside window", s, slotstand::Ronde{nu + 60'000}, blokkade::VlamBrandt{}, false});
         s.roundEndsAt = nu;  // due but not yet ticked: no longer a round
         gevallen.push_back({"round due", s, slotstand::Open{}, blokkade::NietNodig{}, false});
     }
-    gevallen.push_back({"closed, sums", staat(true, Uitweg::Sommen, {later}), slotstand::Gesloten{lokaal(14, 12)},
+    gevallen.push_back({"closed, sums", staat(SlotModus::Schema, Uitweg::Sommen, {later}), slotstand::Gesloten{lokaal(14, 12)},
                         blokkade::Geen{}, false});
-    gevallen.push_back({"closed, vault", staat(true, Uitweg::Kluis, {later, ongeldig}),
+    gevallen.push_back({"closed, vault", staat(SlotModus::Schema, Uitweg::Kluis, {later, ongeldig}),
                         slotstand::Gesloten{lokaal(14, 12)}, blokkade::Kluis{}, true});
-    gevallen.push_back({"only invalid windows", staat(true, Uitweg::Kluis, {ongeldig}), slotstand::Gesloten{},
+    gevallen.push_back({"only invalid windows", staat(SlotModus::Schema, Uitweg::Kluis, {ongeldig}), slotstand::Gesloten{},
                         blokkade::Kluis{}, true});
     {
-        Staat s = staat(true, Uitweg::Streng, {});
+        Staat s = staat(SlotModus::Schema, Uitweg::Streng, {});
         s.volgendeSleutelVanaf = nu + 1;
         gevallen.push_back({"strict, waiting", s, slotstand::Gesloten{}, blokkade::Wachten{nu + 1}, false});
         s.volgendeSleutelVanaf = nu;  // the wait ends at that very millisecond
@@ -202,14 +202,14 @@ TEST_F(Vensters, LockStateAndKeyBlockade) {
 TEST_F(Vensters, LockLimitedToRoundsOnThisComputer) {
     const Moment nu = lokaal(14, 9);
     Staat s;
-    s.config.slotModus = slot_schema;
+    s.config.slotModus = SlotModus::Schema;
     s.config.uitweg = Uitweg::Kluis;
     EXPECT_EQ(slot_stand_hier(s, Bereik::Altijd, nu, lok), SlotStand{slotstand::Gesloten{}});
     EXPECT_EQ(slot_stand_hier(s, Bereik::Ronde, nu, lok), SlotStand{slotstand::Open{}});
     s.phase = Fase::Burning;
     s.roundEndsAt = nu + 5;
     EXPECT_EQ(slot_stand_hier(s, Bereik::Ronde, nu, lok), SlotStand{slotstand::Ronde{nu + 5}});
-    s.config.slotModus = slot_verdienen;
+    s.config.slotModus = SlotModus::Verdienen;
     EXPECT_EQ(slot_stand_hier(s, Bereik::Ronde, nu, lok), SlotStand{slotstand::Ronde{nu + 5}});
 
     EXPECT_EQ(bereik_uit_woord("ronde"), Bereik::Ronde);

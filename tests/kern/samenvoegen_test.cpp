@@ -281,7 +281,7 @@ TEST(Samenvoegen, AnOpenSessionGivesWayToAnothersAndReturnsItsUnusedCredit) {
     const Feit& f = t.boek.wachtrij[0];
     EXPECT_EQ(f.id, "f:" + std::to_string(start));
     EXPECT_EQ(f.tg, 90);     // unused seconds back to the credit (earn mode)
-    EXPECT_EQ(f.som.s, 4);   // 300 planned - 90 unused = 210 s = 3.5 min
+    EXPECT_EQ(f.som.spentMinutes, 4);   // 300 planned - 90 unused = 210 s = 3.5 min
     EXPECT_EQ(t.s().scrollStartedAt, nu - 10'000);
     EXPECT_EQ(t.s().tegoedSeconds, 90);
 }
@@ -305,7 +305,7 @@ TEST(Samenvoegen, AClosedVaultHoldsOffALocalEscape) {
     t.voeg_samen({}, a);
     EXPECT_EQ(t.s().config.focusMinutes, 40);
     EXPECT_EQ(t.s().config.uitweg, Uitweg::Kluis);
-    EXPECT_EQ(t.s().config.slotModus, slot_schema);
+    EXPECT_EQ(t.s().config.slotModus, SlotModus::Schema);
 
     // Without the vault the local change of the way out is kept.
     Proef open("a");
@@ -316,7 +316,7 @@ TEST(Samenvoegen, AClosedVaultHoldsOffALocalEscape) {
     a.registers["config"] = {hun, 5, "b"};
     open.voeg_samen({}, a);
     EXPECT_EQ(open.s().config.uitweg, Uitweg::Streng);
-    EXPECT_EQ(open.s().config.slotModus, slot_schema);
+    EXPECT_EQ(open.s().config.slotModus, SlotModus::Schema);
 }
 
 TEST(Samenvoegen, AModeChangeClosesTheOpenSessionUnderTheOldMode) {
@@ -331,7 +331,7 @@ TEST(Samenvoegen, AModeChangeClosesTheOpenSessionUnderTheOldMode) {
     auto a = antwoord();
     a.registers["config"] = {hun, 5, "b"};
     t.voeg_samen({}, a);
-    EXPECT_EQ(t.s().config.slotModus, slot_schema);
+    EXPECT_EQ(t.s().config.slotModus, SlotModus::Schema);
     EXPECT_FALSE(t.s().scrollEndsAt);
     ASSERT_EQ(t.boek.wachtrij.size(), 1u);
     EXPECT_EQ(t.boek.wachtrij[0].id, "f:" + std::to_string(start));

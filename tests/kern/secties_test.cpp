@@ -34,7 +34,7 @@ Staat volle_staat() {
     s.sessiesGezien = {300};
     s.volgendeSleutelVanaf = 42;
     s.config.tijdvakken = {{"w1", {2, 6}, 540, 600}};
-    s.config.slotModus = slot_schema;
+    s.config.slotModus = SlotModus::Schema;
     s.config.uitweg = Uitweg::Streng;
     return s;
 }
@@ -166,7 +166,7 @@ TEST(Secties, ApplyingEachSectionValueGivesItsExpectedState) {
         {"config", R"({"uitweg": "kluis", "slotModus": "verdienen", "vangnet": true, "tijdvakken": 3})",
          [](Staat& s, Bureaublad&) {
              s.config.uitweg = Uitweg::Kluis;
-             s.config.slotModus = slot_verdienen;
+             s.config.slotModus = SlotModus::Verdienen;
              s.config.vangnet = true;
          }},
         {"config", "[1, 2]", [](Staat&, Bureaublad&) {}},

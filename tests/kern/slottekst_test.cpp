@@ -71,7 +71,7 @@ TEST(SlotTekst, DecisionMatrix) {
     };
     auto schema = [](Uitweg u) {
         return [u](Staat& s) {
-            s.config.slotModus = slot_schema;
+            s.config.slotModus = SlotModus::Schema;
             s.config.uitweg = u;
         };
     };

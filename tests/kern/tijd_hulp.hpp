@@ -60,7 +60,7 @@ inline void PrintTo(const Feest& f, std::ostream* os) {
         << f.langePauze << "}";
 }
 inline void PrintTo(const Feit& f, std::ostream* os) {
-    *os << "Feit{" << f.id << ", " << f.dag.value_or("-") << ", r" << f.som.r << " a" << f.som.a << " f" << f.som.f
-        << " e" << f.som.e << " s" << f.som.s << " sl" << f.som.sl << ", tg" << f.tg << ", tt" << f.tt << "}";
+    *os << "Feit{" << f.id << ", " << f.dag.value_or("-") << ", r" << f.som.rounds << " a" << f.som.aborted << " f" << f.som.focusMinutes
+        << " e" << f.som.earnedMinutes << " s" << f.som.spentMinutes << " sl" << f.som.sleutels << ", tg" << f.tg << ", tt" << f.tt << "}";
 }
 }  // namespace zindra::kern

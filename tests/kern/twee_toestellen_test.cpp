@@ -44,8 +44,7 @@ struct Dienst {
             totalen.tegoed += f.tg;
             totalen.rondes += f.tt;
             if (f.dag) {
-                DagSom& d = dagen[*f.dag];
-                d = {d.r + f.som.r, d.a + f.som.a, d.f + f.som.f, d.e + f.som.e, d.s + f.som.s, d.sl + f.som.sl};
+                dagen[*f.dag] = plus_som(dagen[*f.dag], f.som);
             }
         }
         a.versie = versie;

@@ -109,7 +109,7 @@ TEST_F(Vlam, HearthRoleChangesTheRoundEndTexts) {
 
 TEST_F(Vlam, LongPauseEveryFourthRoundAndGoalOncePerDay) {
     s.config.dailyGoal = 3;
-    s.config.slotModus = slot_schema;
+    s.config.slotModus = SlotModus::Schema;
     Moment nu = t0;
     for (int ronde = 1; ronde <= 8; ++ronde) {
         Feest f = volle_ronde(nu);
@@ -155,7 +155,7 @@ TEST_F(Vlam, ShortestRoundAndRoundWithUnknownStart) {
     tel_ronde(ws, t0 + 60'000);
     ASSERT_EQ(ws.feiten.size(), 1u);
     EXPECT_EQ(ws.feiten[0].id, "x:" + std::to_string(t0 + 60'000) + ":f00");
-    EXPECT_EQ(ws.feiten[0].som.f, 0);  // the stored length, not the minute it lasted
+    EXPECT_EQ(ws.feiten[0].som.focusMinutes, 0);  // the stored length, not the minute it lasted
 }
 
 TEST_F(Vlam, StoredExtremesSaturate) {
@@ -217,7 +217,7 @@ TEST_F(Vlam, SpendingSlices) {
     EXPECT_EQ(verzilver_plak(ws, later), (PlakUitslag{plak::Geopend{later + 300'000, 300}}));
     ASSERT_EQ(ws.feiten.size(), 2u);
     EXPECT_EQ(ws.feiten[0].id, "f:" + std::to_string(t0));
-    EXPECT_EQ(ws.feiten[0].som.s, 5);
+    EXPECT_EQ(ws.feiten[0].som.spentMinutes, 5);
     EXPECT_EQ(s.tegoedSeconds, 400);
 
     Werkstaat brandt;
@@ -226,7 +226,7 @@ TEST_F(Vlam, SpendingSlices) {
     EXPECT_EQ(verzilver_plak(brandt, t0 + 1), PlakUitslag{plak::VlamBrandt{}});
     Werkstaat schema;
     schema.staat.tegoedSeconds = 1000;
-    schema.staat.config.slotModus = slot_schema;
+    schema.staat.config.slotModus = SlotModus::Schema;
     EXPECT_EQ(verzilver_plak(schema, t0), PlakUitslag{plak::Niets{}});
 }
 
@@ -238,15 +238,15 @@ TEST_F(Vlam, ClosingASessionEarly) {
         std::int64_t s_minuten, terug;
         Gevolg bericht;
     } gevallen[] = {
-        {"earn, 200 s left", slot_verdienen, 200, 2, 200,
+        {"earn, 200 s left", SlotModus::Verdienen, 200, 2, 200,
          bericht("Gestopt: 3 min terug in je tegoed. Het slot is weer dicht.", BerichtStijl::Succes)},
-        {"earn, 59 s left", slot_verdienen, 59, 4, 59,
+        {"earn, 59 s left", SlotModus::Verdienen, 59, 4, 59,
          bericht("Scroll-tijd voorbij. Het slot is weer dicht.", BerichtStijl::Info)},
         // More than was planned never comes back.
-        {"earn, rest beyond plan", slot_verdienen, UINT64_MAX, 0, 300,
+        {"earn, rest beyond plan", SlotModus::Verdienen, UINT64_MAX, 0, 300,
          bericht("Gestopt: 5 min terug in je tegoed. Het slot is weer dicht.", BerichtStijl::Succes)},
-        {"schema, 200 s left", slot_schema, 200, 2, 0, bericht("Gestopt. Het slot is weer dicht.", BerichtStijl::Info)},
-        {"schema, ran out", slot_schema, 0, 5, 0,
+        {"schema, 200 s left", SlotModus::Schema, 200, 2, 0, bericht("Gestopt. Het slot is weer dicht.", BerichtStijl::Info)},
+        {"schema, ran out", SlotModus::Schema, 0, 5, 0,
          bericht("Sleutel verlopen. Het slot is weer dicht.", BerichtStijl::Info)},
     };
     for (const auto& g : gevallen) {
@@ -270,7 +270,7 @@ TEST_F(Vlam, ClosingASessionEarly) {
 }
 
 TEST_F(Vlam, SessionEndsOnTheTick) {
-    for (SlotModus modus : {slot_verdienen, slot_schema}) {
+    for (SlotModus modus : {SlotModus::Verdienen, SlotModus::Schema}) {
         Werkstaat w;
         w.tijdzone = ws.tijdzone;
         w.staat.config.slotModus = modus;
@@ -284,7 +284,7 @@ TEST_F(Vlam, SessionEndsOnTheTick) {
         EXPECT_EQ(w.staat.tegoedSeconds, 380);
         EXPECT_EQ(w.staat.stats["2026-12-14"].spentMinutes, 2);
         std::vector<Gevolg> verwacht =
-            modus == slot_schema
+            modus == SlotModus::Schema
                 ? std::vector<Gevolg>{bericht("Sleutel verlopen. Het slot is weer dicht.", BerichtStijl::Info),
                                       melding("Sleutel verlopen", "Het slot is weer dicht.", "scroll")}
                 : std::vector<Gevolg>{bericht("Scroll-tijd voorbij. Het slot is weer dicht.", BerichtStijl::Info),
@@ -302,28 +302,28 @@ TEST_F(Vlam, ModeChangeClosesTheSessionAsItWasOpened) {
         w.tijdzone = ws.tijdzone;
         w.staat.tegoedSeconds = 300;
         open_sessie(w, t0, 300);
-        if (al_gewisseld) w.staat.config.slotModus = slot_schema;
-        sluit_sessie_onder_modus(w, slot_verdienen, t0 + 120'000);
+        if (al_gewisseld) w.staat.config.slotModus = SlotModus::Schema;
+        sluit_sessie_onder_modus(w, SlotModus::Verdienen, t0 + 120'000);
         EXPECT_EQ(w.staat.tegoedSeconds, 180);
         EXPECT_EQ(w.staat.scrollEndsAt, std::nullopt);
-        EXPECT_EQ(w.staat.config.slotModus, al_gewisseld ? slot_schema : slot_verdienen);
+        EXPECT_EQ(w.staat.config.slotModus, al_gewisseld ? SlotModus::Schema : SlotModus::Verdienen);
         EXPECT_EQ(w.gevolgen.back(),
                   bericht("Gestopt: 3 min terug in je tegoed. Het slot is weer dicht.", BerichtStijl::Succes));
     }
     // A free key when schema mode becomes earn mode never turns into credit.
-    s.config.slotModus = slot_verdienen;
+    s.config.slotModus = SlotModus::Verdienen;
     s.scrollStartedAt = t0;
     s.scrollEndsAt = t0 + 300'000;
-    sluit_sessie_onder_modus(ws, slot_schema, t0 + 60'000);
+    sluit_sessie_onder_modus(ws, SlotModus::Schema, t0 + 60'000);
     EXPECT_EQ(s.tegoedSeconds, 0);
     EXPECT_EQ(ws.feiten.at(0).tg, 0);
-    EXPECT_EQ(ws.feiten.at(0).som.s, 1);
+    EXPECT_EQ(ws.feiten.at(0).som.spentMinutes, 1);
     EXPECT_EQ(ws.gevolgen.back(), bericht("Gestopt. Het slot is weer dicht.", BerichtStijl::Info));
-    EXPECT_EQ(s.config.slotModus, slot_verdienen);
+    EXPECT_EQ(s.config.slotModus, SlotModus::Verdienen);
 
     // Without a session there is nothing to close.
     Werkstaat leeg;
-    sluit_sessie_onder_modus(leeg, slot_verdienen, t0);
+    sluit_sessie_onder_modus(leeg, SlotModus::Verdienen, t0);
     EXPECT_TRUE(leeg.feiten.empty() && leeg.gevolgen.empty());
 }
 
@@ -340,6 +340,152 @@ TEST_F(Vlam, SafetyNetSwitchesOffOnlyWhileUnlinked) {
     EXPECT_FALSE(s.config.vangnet);
     EXPECT_EQ(s.vangnetUitVanaf, std::nullopt);
     EXPECT_TRUE(ws.gevolgen.empty());
+}
+
+TEST_F(Vlam, AfbrekenKanAlleenTerwijlDeRondeBrandt) {
+    struct Geval {
+        const char* naam;
+        Fase fase;
+        OptMoment start, eind;
+        Moment nu;
+        bool gedoofd;
+        const char* feit_id;  // none when nothing aborts
+    } gevallen[] = {
+        {"brandt", Fase::Burning, t0, t0 + 1'500'000, t0 + 60'000, true, "d:1797242400000"},
+        // A start lost to an old data file gets a random name.
+        {"brandt, start onbekend", Fase::Burning, std::nullopt, t0 + 1'500'000, t0 + 60'000, true, "x:1797242460000:abc"},
+        {"einde bereikt: aan de tik", Fase::Burning, t0, t0 + 1'500'000, t0 + 1'500'000, false, nullptr},
+        {"wacht bij de haard", Fase::AwaitingHearth, std::nullopt, std::nullopt, t0, false, nullptr},
+        {"gedragen", Fase::Carried, std::nullopt, std::nullopt, t0, false, nullptr},
+    };
+    for (const auto& g : gevallen) {
+        Werkstaat w;
+        w.tijdzone = ws.tijdzone;
+        w.bron = std::make_shared<VasteBron>();
+        w.staat.phase = g.fase;
+        w.staat.roundStartedAt = g.start;
+        w.staat.laatsteRondeStart = g.start;
+        w.staat.roundEndsAt = g.eind;
+        w.staat.streak = 4;
+        w.staat.stats["2026-12-14"].aborted = 1;
+        Staat voor = w.staat;
+        EXPECT_EQ(doof(w, g.nu), g.gedoofd) << g.naam;
+        if (!g.gedoofd) {
+            EXPECT_EQ(w.staat, voor) << g.naam;
+            EXPECT_TRUE(w.feiten.empty() && w.gevolgen.empty()) << g.naam;
+            continue;
+        }
+        EXPECT_EQ(w.staat.phase, Fase::AtHearth) << g.naam;
+        EXPECT_EQ(w.staat.streak, 0) << g.naam;
+        EXPECT_FALSE(w.staat.roundStartedAt || w.staat.roundEndsAt || w.staat.laatsteRondeStart) << g.naam;
+        EXPECT_EQ(w.staat.stats["2026-12-14"], (DagStats{0, 2, 0, 0, 0, 0})) << g.naam;
+        EXPECT_EQ(w.feiten, (std::vector<Feit>{{g.feit_id, "2026-12-14", {0, 1, 0, 0, 0, 0}, 0, 0}})) << g.naam;
+        EXPECT_EQ(w.gevolgen, std::vector<Gevolg>{bericht("Ronde afgebroken. De vlam is gedoofd; de volgende brandt weer.",
+                                                          BerichtStijl::Waarschuwing)})
+            << g.naam;
+    }
+}
+
+TEST_F(Vlam, TerugleggenEnPauzeOverslaan) {
+    for (Fase f : {Fase::AtHearth, Fase::Burning, Fase::AwaitingHearth}) {
+        s.phase = f;
+        EXPECT_FALSE(leg_terug(ws));
+        EXPECT_EQ(s.phase, f);
+    }
+    s.phase = Fase::Carried;
+    EXPECT_TRUE(leg_terug(ws));
+    EXPECT_EQ(s.phase, Fase::AtHearth);
+    EXPECT_EQ(neem_gevolgen(), std::vector<Gevolg>{bericht("Vlam teruggelegd bij de haard.", BerichtStijl::Info)});
+
+    s.pauseEndsAt = t0;
+    sla_pauze_over(s, t0);  // due: the tick ends it, with its notification
+    EXPECT_EQ(s.pauseEndsAt, t0);
+    sla_pauze_over(s, t0 - 1);
+    EXPECT_EQ(s.pauseEndsAt, std::nullopt);
+}
+
+TEST_F(Vlam, ScrollStartenBetaaltUitHetTegoed) {
+    struct Geval {
+        const char* naam;
+        std::int64_t minuten, tegoed;
+        SlotModus modus;
+        bool brandt, sessie_open;
+        ScrollUitslag uitslag;
+        std::int64_t seconden;  // opened
+    } gevallen[] = {
+        {"vijf minuten", 5, 600, SlotModus::Verdienen, false, false, ScrollUitslag::Geopend, 300},
+        {"nul telt als een", 0, 600, SlotModus::Verdienen, false, false, ScrollUitslag::Geopend, 60},
+        {"meer dan het tegoed", INT64_MAX, 600, SlotModus::Verdienen, false, false, ScrollUitslag::Geopend, 600},
+        {"minder dan een minuut tegoed", 5, 59, SlotModus::Verdienen, false, false, ScrollUitslag::GeenTegoed, 0},
+        {"schema", 5, 600, SlotModus::Schema, false, false, ScrollUitslag::GeenTegoed, 0},
+        {"al open", 5, 600, SlotModus::Verdienen, false, true, ScrollUitslag::GeenTegoed, 0},
+        {"ronde brandt", 5, 600, SlotModus::Verdienen, true, false, ScrollUitslag::VlamBrandt, 0},
+    };
+    for (const auto& g : gevallen) {
+        Werkstaat w;
+        w.tijdzone = ws.tijdzone;
+        w.staat.tegoedSeconds = g.tegoed;
+        w.staat.config.slotModus = g.modus;
+        if (g.brandt) ontsteek(w, t0 - 1);
+        if (g.sessie_open) w.staat.scrollEndsAt = t0 + 1;
+        w.gevolgen.clear();
+        Staat voor = w.staat;
+        EXPECT_EQ(start_scroll(w, t0, g.minuten), g.uitslag) << g.naam;
+        if (!g.seconden) {
+            EXPECT_EQ(w.staat, voor) << g.naam;
+            EXPECT_TRUE(w.gevolgen.empty()) << g.naam;
+            continue;
+        }
+        EXPECT_EQ(w.staat.scrollEndsAt, t0 + g.seconden * 1000) << g.naam;
+        EXPECT_EQ(w.staat.tegoedSeconds, g.tegoed - g.seconden) << g.naam;
+        EXPECT_EQ(std::get<Bericht>(w.gevolgen.at(0)).stijl, BerichtStijl::Succes) << g.naam;
+    }
+
+    // Stopping gives back the whole seconds left.
+    s.tegoedSeconds = 600;
+    ASSERT_EQ(start_scroll(ws, t0, 5), ScrollUitslag::Geopend);
+    stop_scroll(ws, t0 + 100'500);
+    EXPECT_EQ(s.scrollEndsAt, std::nullopt);
+    EXPECT_EQ(s.tegoedSeconds, 300 + 199);
+    stop_scroll(ws, t0 + 200'000);  // nothing open: nothing at all
+    EXPECT_EQ(s.tegoedSeconds, 499);
+}
+
+TEST_F(Vlam, SleutelOpentHetSlotEnLaatDeVolgendeWachten) {
+    // Schema mode outside any window: the lock is shut and a key can be had.
+    s.config.slotModus = SlotModus::Schema;
+    s.config.uitweg = Uitweg::Streng;
+    s.config.sleutelMinuten = 10;
+    const std::int64_t wacht[] = {15, 30, 60, 120, 120};  // minutes after the key, by keys taken before
+    Moment nu = t0;
+    for (std::int64_t genomen = 0; genomen < 5; ++genomen) {
+        ASSERT_TRUE(neem_sleutel(ws, nu)) << genomen;
+        EXPECT_EQ(s.scrollStartedAt, nu);
+        EXPECT_EQ(s.scrollEndsAt, nu + 10 * 60'000);
+        EXPECT_EQ(s.volgendeSleutelVanaf, nu + (10 + wacht[genomen]) * 60'000) << genomen;
+        EXPECT_EQ(s.stats["2026-12-14"].sleutels, genomen + 1);
+        EXPECT_EQ(neem_feiten(), (std::vector<Feit>{{"k:" + std::to_string(nu), "2026-12-14", {0, 0, 0, 0, 0, 1}, 0, 0}}));
+        EXPECT_EQ(neem_gevolgen(), std::vector<Gevolg>{bericht("Sleutel: 10 minuten open.", BerichtStijl::Succes)});
+        EXPECT_FALSE(neem_sleutel(ws, nu + 1)) << "open session";
+        EXPECT_FALSE(neem_sleutel(ws, *s.volgendeSleutelVanaf - 1)) << "still waiting";
+        stop_scroll(ws, *s.scrollEndsAt);
+        ws.gevolgen.clear();
+        ws.feiten.clear();
+        nu = *s.volgendeSleutelVanaf;
+    }
+
+    // Sums as the way out: no waiting; a key length below one minute counts as one.
+    Werkstaat sommen;
+    sommen.staat.config.slotModus = SlotModus::Schema;
+    sommen.staat.config.sleutelMinuten = 0;
+    ASSERT_TRUE(neem_sleutel(sommen, t0));
+    EXPECT_EQ(sommen.staat.scrollEndsAt, t0 + 60'000);
+    EXPECT_EQ(sommen.staat.volgendeSleutelVanaf, std::nullopt);
+
+    // Earn mode needs no key.
+    Werkstaat verdienen;
+    EXPECT_FALSE(neem_sleutel(verdienen, t0));
+    EXPECT_TRUE(verdienen.feiten.empty() && verdienen.staat.stats.empty());
 }
 
 TEST(Bron, NewIdIsSixteenHexDigits) {

@@ -70,7 +70,7 @@ TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
     o.ronde();
     EXPECT_TRUE(x->iconisch(venster.pid));
     ASSERT_EQ(o.schilden.size(), 1u);
-    EXPECT_EQ(o.schilden[0].reden, 2);
+    EXPECT_EQ(o.schilden[0].reden, SchildReden::AppOpSlot);
 
     o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
@@ -128,7 +128,7 @@ TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndFirefoxReadsRightAfter)
     auto nodig = o.app.gedeeld.lees([](const Toestand& t) { return t.toestemmingNodig; });
     EXPECT_TRUE(nodig.contains("firefox-esr"));
     ASSERT_EQ(o.schilden.size(), 1u);
-    EXPECT_EQ(o.schilden[0].reden, 0);
+    EXPECT_EQ(o.schilden[0].reden, SchildReden::GeenToestemming);
 
     EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", true), platform::ToestemmingStand::Gegeven);
     EXPECT_FALSE(platform::moet_herstarten(*o.p, "firefox-esr", false));
@@ -149,7 +149,7 @@ TEST(EchtBureaublad, WithoutAWindowManagerHidingFailsButTheShieldStillShows) {
     o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
     o.ronde();
     ASSERT_EQ(o.schilden.size(), 1u);
-    EXPECT_EQ(o.schilden[0].reden, 2);
+    EXPECT_EQ(o.schilden[0].reden, SchildReden::AppOpSlot);
     EXPECT_EQ(o.schilden[0].app->pid, venster.pid);
 }
 

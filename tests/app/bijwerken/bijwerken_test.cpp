@@ -135,7 +135,7 @@ struct Bijwerkproef : test::AppOpstelling, ::testing::Test {
     }
     void kluis_dicht() {
         met_staat([](Staat& s) {
-            s.config.slotModus = kern::slot_schema;
+            s.config.slotModus = kern::SlotModus::Schema;
             s.config.uitweg = kern::Uitweg::Kluis;
             s.config.tijdvakken = {kern::Tijdvak{"di", {3}, 540, 600}};
         });

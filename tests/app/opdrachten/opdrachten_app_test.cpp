@@ -97,7 +97,7 @@ struct AppOpdrachten : ::testing::Test, AppOpstelling {
     }
     void kluis_dicht() {
         met_staat([](Staat& s) {
-            s.config.slotModus = slot_schema;
+            s.config.slotModus = SlotModus::Schema;
             s.config.uitweg = Uitweg::Kluis;
             s.config.tijdvakken = {Tijdvak{"di", {3}, 540, 600}};
         });
@@ -124,7 +124,7 @@ const Json& v(const Json& j, std::string_view k) {
     return p ? *p : leeg;
 }
 
-SchildDoel app_doel(std::string naam, std::uint8_t reden, bool vangnet = false) {
+SchildDoel app_doel(std::string naam, SchildReden reden, bool vangnet = false) {
     SchildDoel d;
     d.doelwit = naam;
     d.app = SchildDoel::App{"id." + naam, naam, 42, 3};
@@ -281,7 +281,7 @@ TEST_F(AppOpdrachten, QuittingWaitsForTheRoundAndTheVault) {
     kluis_dicht();
     EXPECT_EQ(stop_weigering(gedeeld), std::optional<std::string_view>("Stoppen kan als de kluis open is"));
     EXPECT_TRUE(schil.stops().empty());
-    met_staat([](Staat& s) { s.config.slotModus = slot_verdienen; });
+    met_staat([](Staat& s) { s.config.slotModus = SlotModus::Verdienen; });
     EXPECT_EQ(roep("stop_app"), Uitslag(Json()));
     EXPECT_EQ(schil.stops(), std::vector<int>{0});
 }
@@ -326,15 +326,15 @@ TEST_F(AppOpdrachten, ShieldStateForBrowsers) {
 
     struct Geval {
         std::string doelwit;
-        std::uint8_t reden;
+        SchildReden reden;
         bool vangnet;
         std::string titel, ondertitel_begin;
         bool toestemming;
     } gevallen[] = {
-        {"  ", 0, false, "Deze browser staat op slot", "Zindra mag nog niet meekijken in deze browser en kan er dus geen", true},
-        {" Firefox ", 0, true, "Firefox staat op slot", "Zindra mag nog niet meekijken in Firefox en kan je vangnet", true},
-        {"Firefox", 1, false, "Firefox staat op slot", "Zindra kan in Firefox geen websites lezen. Zolang je websites", false},
-        {"", 1, true, "Deze browser staat op slot", "Zindra kan in deze browser geen websites lezen. Zolang je vangnet", false},
+        {"  ", SchildReden::GeenToestemming, false, "Deze browser staat op slot", "Zindra mag nog niet meekijken in deze browser en kan er dus geen", true},
+        {" Firefox ", SchildReden::GeenToestemming, true, "Firefox staat op slot", "Zindra mag nog niet meekijken in Firefox en kan je vangnet", true},
+        {"Firefox", SchildReden::Onleesbaar, false, "Firefox staat op slot", "Zindra kan in Firefox geen websites lezen. Zolang je websites", false},
+        {"", SchildReden::Onleesbaar, true, "Deze browser staat op slot", "Zindra kan in deze browser geen websites lezen. Zolang je vangnet", false},
     };
     for (auto& g : gevallen) {
         SchildDoel sd;
@@ -356,11 +356,11 @@ TEST_F(AppOpdrachten, ShieldStateForLockedPagesAndPreviews) {
     // Kept showing a locked page, no application part: the browser is "Je browser".
     SchildDoel sd;
     sd.doelwit = "youtube.com";
-    sd.reden = 4;
+    sd.reden = SchildReden::PaginaBleef;
     doel(sd);
     std::string zin = tekst(stand(), "ondertitel");
     EXPECT_TRUE(zin.ends_with(" Je browser liet de slotpagina niet zien en is daarom van het scherm.")) << zin;
-    doel(app_doel("Chromium", 4));
+    doel(app_doel("Chromium", SchildReden::PaginaBleef));
     EXPECT_TRUE(tekst(stand(), "ondertitel").ends_with(" Chromium liet de slotpagina niet zien en is daarom van het scherm."));
 
     lock_open();  // while the lock is open the sentence is not added
@@ -376,7 +376,7 @@ TEST_F(AppOpdrachten, ShieldStateForLockedPagesAndPreviews) {
 }
 
 TEST_F(AppOpdrachten, ShieldStateFlameFields) {
-    doel(app_doel("Slack", 2));
+    doel(app_doel("Slack", SchildReden::AppOpSlot));
     Json j = stand();
     EXPECT_FALSE(v(j, "brandt").als_bool());
     EXPECT_TRUE(v(j, "rondeStart").is_null());
@@ -394,16 +394,16 @@ TEST_F(AppOpdrachten, ShieldStateFlameFields) {
 TEST_F(AppOpdrachten, ShieldButtons) {
     // Words that are not actions close the shield and bring nothing back.
     for (const char* w : {"oke", "Verder", ""}) {
-        doel(app_doel("Slack", 2));
+        doel(app_doel("Slack", SchildReden::AppOpSlot));
         EXPECT_EQ(roep("schild_actie", std::string(R"({"actie":")") + w + "\"}"), Uitslag(Json()));
         EXPECT_FALSE(toestand().schild) << w;
     }
     // "verder" brings the application back only when the lock allows it.
-    doel(app_doel("Slack", 2));
+    doel(app_doel("Slack", SchildReden::AppOpSlot));
     roep("schild_actie", R"({"actie":"verder"})");
     EXPECT_TRUE(teruggehaald.empty());
     lock_open();
-    doel(app_doel("Slack", 2));
+    doel(app_doel("Slack", SchildReden::AppOpSlot));
     roep("schild_actie", R"({"actie":"verder"})");
     EXPECT_EQ(teruggehaald, std::vector<std::string>{"Slack"});
 
@@ -415,7 +415,7 @@ TEST_F(AppOpdrachten, ShieldButtons) {
 
     // "ontgrendel" without credit leaves the shield up and makes it fetch again.
     zet([](Toestand& t, Moment) { t.voorkeuren.bereik = Bereik::Altijd; });
-    doel(app_doel("Slack", 2));
+    doel(app_doel("Slack", SchildReden::AppOpSlot));
     auto gevraagd = events("schild").size();
     roep("schild_actie", R"({"actie":"ontgrendel"})");
     EXPECT_TRUE(toestand().schild);
@@ -424,10 +424,10 @@ TEST_F(AppOpdrachten, ShieldButtons) {
     roep("schild_actie", R"({"actie":"toestemming"})");
     EXPECT_FALSE(toestand().schild);
     EXPECT_EQ(events("open").back(), R"(hoofd {"scherm":"slot","actie":"browsers"})");
-    doel(app_doel("Slack", 2));
+    doel(app_doel("Slack", SchildReden::AppOpSlot));
     roep("schild_actie", R"({"actie":"sleutel"})");
     EXPECT_EQ(events("open").back(), R"(hoofd {"scherm":"vlam","actie":"sleutel"})");
-    doel(app_doel("Slack", 2));
+    doel(app_doel("Slack", SchildReden::AppOpSlot));
     roep("schild_actie", R"({"actie":"ontsteek"})");
     EXPECT_EQ(staat().phase, Fase::Burning);
     EXPECT_FALSE(toestand().schild);

@@ -29,7 +29,7 @@ struct Lichamen : ::testing::Test, AppOpstelling {
     const Tijdvak dinsdag{"di", {3}, 540, 600};
     void kluis_dicht() {
         met_staat([&](Staat& s) {
-            s.config.slotModus = slot_schema;
+            s.config.slotModus = SlotModus::Schema;
             s.config.uitweg = Uitweg::Kluis;
             s.config.tijdvakken = {dinsdag};
         });
@@ -146,9 +146,9 @@ TEST_F(Lichamen, SpendingCredit) {
     }
     // An open session, schema mode or a burning round refuse.
     EXPECT_EQ(roep("start_scroll", R"({"minuten":5})"), weigering("Daar is nu geen tegoed voor."));
-    met_staat([](Staat& s) { s = Staat{}; s.tegoedSeconds = 600; s.config.slotModus = slot_schema; });
+    met_staat([](Staat& s) { s = Staat{}; s.tegoedSeconds = 600; s.config.slotModus = SlotModus::Schema; });
     EXPECT_EQ(roep("start_scroll", R"({"minuten":5})"), weigering("Daar is nu geen tegoed voor."));
-    met_staat([](Staat& s) { s.config.slotModus = slot_verdienen; });
+    met_staat([](Staat& s) { s.config.slotModus = SlotModus::Verdienen; });
     EXPECT_EQ(roep("start_ronde"), Uitslag(Json()));
     EXPECT_EQ(roep("start_scroll", R"({"minuten":5})"), weigering("De vlam brandt. Verzilveren kan na je ronde."));
 }
@@ -167,7 +167,7 @@ TEST_F(Lichamen, StopScrollGivesTheWholeSecondsLeftBack) {
 TEST_F(Lichamen, KeysUnderEachWayOut) {
     EXPECT_EQ(roep("start_sleutel"), weigering("Er is nu geen sleutel te halen."));  // earn mode
     met_staat([&](Staat& s) {
-        s.config.slotModus = slot_schema;
+        s.config.slotModus = SlotModus::Schema;
         s.config.uitweg = Uitweg::Streng;
         s.config.sleutelMinuten = 10;
         s.stats[vandaag].sleutels = 2;
@@ -250,7 +250,7 @@ TEST_F(Lichamen, SettingsKeepTheNetAndAShutVault) {
                    R"("tijdvakken":[{"id":"a","dagen":[2],"startMinuut":540,"eindMinuut":600}]}})"),
               Uitslag(Json()));
     c = staat().config;
-    EXPECT_EQ(c.slotModus, slot_schema);
+    EXPECT_EQ(c.slotModus, SlotModus::Schema);
     EXPECT_EQ(c.uitweg, Uitweg::Kluis);
     EXPECT_EQ(c.tijdvakken, std::vector<Tijdvak>{dinsdag});
     EXPECT_EQ(c.sleutelMinuten, 5);
@@ -270,7 +270,7 @@ TEST_F(Lichamen, ChangingTheModeClosesAnOpenSessionUnderTheOldMode) {
     Staat s = staat();
     EXPECT_FALSE(s.scrollEndsAt);
     EXPECT_EQ(s.tegoedSeconds, 180);
-    EXPECT_EQ(s.config.slotModus, slot_schema);
+    EXPECT_EQ(s.config.slotModus, SlotModus::Schema);
 
     // Schema to earn with a key open: a free key never turns into credit.
     EXPECT_EQ(roep("start_sleutel"), Uitslag(Json()));
@@ -332,7 +332,7 @@ TEST_F(Lichamen, WhereTheLockApplies) {
     EXPECT_EQ(roep("zet_bereik", R"({"bereik":"ronde"})"),
               weigering("De kluis is dicht. Aanpassen kan tijdens een openingstijd."));
     EXPECT_EQ(roep("zet_bereik", R"({"bereik":"altijd"})"), Uitslag(Json()));
-    met_staat([](Staat& s) { s.config.slotModus = slot_verdienen; });
+    met_staat([](Staat& s) { s.config.slotModus = SlotModus::Verdienen; });
     EXPECT_EQ(roep("zet_bereik", R"({"bereik":{"ronde":null}})"), Uitslag(Json()));
     EXPECT_EQ(bereik(), Bereik::Ronde);
     EXPECT_EQ(roep("start_ronde"), Uitslag(Json()));
@@ -380,7 +380,7 @@ TEST_F(Lichamen, SiteRules) {
     kluis_dicht();
     EXPECT_EQ(roep("sites_weg", R"({"sites":[]})"), weigering("De kluis is dicht. Aanpassen kan tijdens een openingstijd."));
     EXPECT_EQ(roep("sites_erbij", R"({"invoer":["x.com"]})"), Uitslag(*json_lees(R"(["x.com"])")));
-    met_staat([](Staat& s) { s.config.slotModus = slot_verdienen; });
+    met_staat([](Staat& s) { s.config.slotModus = SlotModus::Verdienen; });
     EXPECT_EQ(roep("sites_weg", R"({"sites":["youtube.com","x.com"]})"), Uitslag(Json()));
     EXPECT_EQ(toestand().bureaublad.sites, (std::vector<std::string>{"reddit.com"}));
 

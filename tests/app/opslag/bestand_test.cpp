@@ -68,7 +68,7 @@ const Geval gevallen[] = {
     {"phase object form with value", staat(R"("phase":{"burning":1})"),
      [](auto& b) { EXPECT_EQ(b.staat.phase, Fase::AtHearth); }},
     {"slotModus in other case", config(R"("slotModus":"Schema")"),
-     [](auto& b) { EXPECT_EQ(b.staat.config.slotModus, slot_verdienen); }},
+     [](auto& b) { EXPECT_EQ(b.staat.config.slotModus, SlotModus::Verdienen); }},
     {"uitweg word", config(R"("uitweg":"kluis")"), [](auto& b) { EXPECT_EQ(b.staat.config.uitweg, Uitweg::Kluis); }},
     {"uitweg number", config(R"("uitweg":2)"), [](auto& b) { EXPECT_EQ(b.staat.config.uitweg, Uitweg::Sommen); }},
     // the strict word
@@ -147,7 +147,7 @@ const Geval gevallen[] = {
      [](auto& b) {
          Feit f;
          f.id = "x";
-         f.som.r = 1;
+         f.som.rounds = 1;
          EXPECT_EQ(b.boek.wachtrij, std::vector<Feit>{f});
      }},
     {"fraction offset", boek(R"("klok":1.5)"), nullptr},
@@ -214,7 +214,7 @@ Bestand vol_bestand() {
     s.stats["2025-12-31"] = DagStats{7, 0, 0, 0, 0, 1};
     s.knownRoles = {"haard", "bureau"};
     s.config.tijdvakken = {Tijdvak{"w1", {1, 7}, 540, 1020}, Tijdvak{"w2", {0, 255}, -5, INT64_MAX}};
-    s.config.slotModus = slot_schema;
+    s.config.slotModus = SlotModus::Schema;
     s.config.uitweg = Uitweg::Streng;
     s.lastGoalCelebrationDay = "2026-01-01";
     s.rondesGezien = {9, 4};
@@ -265,7 +265,7 @@ TEST(Bestand, SettingsArgumentTakesDefaultsNotTheSettingsInForce) {
     ASSERT_TRUE(c.has_value());
     Configuratie verwacht;
     verwacht.focusMinutes = 30;
-    verwacht.slotModus = slot_schema;
+    verwacht.slotModus = SlotModus::Schema;
     EXPECT_EQ(*c, verwacht);
 }
 

@@ -91,7 +91,7 @@ TEST(Wachter, HidesAListedAppButNeverTheLoginWindowOrItself) {
     o.voor(7, "com.hnc.discord", "Discord");
     o.ronde();
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, 2);
+    EXPECT_EQ(o.getoond[0].reden, SchildReden::AppOpSlot);
     EXPECT_EQ(o.getoond[0].doelwit, "Discord");
     EXPECT_EQ(o.getoond[0].app->pid, 7);
     EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{7});
@@ -129,7 +129,7 @@ TEST(Wachter, TheShieldGoesAfterThreeSecondsOfAnotherApp) {
 TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment nu) {
-        t.schild = SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, 2};
+        t.schild = SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, SchildReden::AppOpSlot};
         t.bureaublad.sites = {"youtube.com"};
     });
     o.open_slot();
@@ -141,7 +141,7 @@ TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
 
     // A safety-net window stays while the net is on, the lock open or not.
     o.zet([](Toestand& t, kern::Moment nu) {
-        t.schild = SchildDoel{"site", SchildDoel::App{"com.google.Chrome", "Chrome", 5, 0}, nu, true, false, 4};
+        t.schild = SchildDoel{"site", SchildDoel::App{"com.google.Chrome", "Chrome", 5, 0}, nu, true, false, SchildReden::PaginaBleef};
     });
     o.d.voor = 8;
     o.ronde();
@@ -168,7 +168,7 @@ TEST(Wachter, ABrowserThatStaysIsRedirectedTwiceMoreThenHidden) {
     }
     EXPECT_EQ(verlegd_in_ronde, (std::vector<int>{0, 3, 6}));
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, 4);
+    EXPECT_EQ(o.getoond[0].reden, SchildReden::PaginaBleef);
     EXPECT_EQ(o.getoond[0].doelwit, "youtube.com");
     EXPECT_EQ(o.m.omleiding->aantal, 2u);
     std::optional<std::string> laatst;
@@ -192,7 +192,7 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     EXPECT_EQ(o.toestand().toestemmingNodig, (std::map<std::string, std::string>{{"com.google.chrome", "Chrome"}}));
     EXPECT_EQ(o.beelden(), 1u);
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, 0);
+    EXPECT_EQ(o.getoond[0].reden, SchildReden::GeenToestemming);
     EXPECT_FALSE(o.getoond[0].vangnet);
 
     o.rondes(1);
@@ -215,7 +215,7 @@ TEST(Wachter, AnUnreadableBrowserIsShieldedUnderTheSafetyNet) {
     o.d.voor = 6;
     o.ronde();
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, 1);
+    EXPECT_EQ(o.getoond[0].reden, SchildReden::Onleesbaar);
     EXPECT_TRUE(o.getoond[0].vangnet);
 }
 

@@ -207,10 +207,24 @@ TEST(MergeBericht, TheNoticeFollowsThePhaseChangeAndNamesTheDevice) {
     std::vector<std::pair<std::string, std::string>> van_hem{{"config", "ik"}, {"sessie", "hij"}};
     std::vector<std::pair<std::string, std::string>> van_onbekend{{"sessie", "zij"}};
     std::vector<std::pair<std::string, std::string>> van_mij{{"sessie", "ik"}};
-    EXPECT_EQ(merge_bericht(van_hem, boek, haard, brandt, tz, middag)->tekst, "De vlam brandt. Ontstoken op Laptop.");
-    EXPECT_EQ(merge_bericht(van_onbekend, boek, brandt, haard, tz, middag)->tekst,
-              "De vlam is gedoofd op een ander apparaat.");
-    EXPECT_EQ(merge_bericht(van_hem, boek, brandt, haard_geteld, tz, middag)->tekst, "Ronde binnengehaald op Laptop.");
+    using Soort = MergeBericht::Soort;
+    struct Geval {
+        std::optional<MergeBericht> bericht;
+        Soort soort;
+        const char* tekst;
+    } gevallen[] = {
+        {merge_bericht(van_hem, boek, haard, brandt, tz, middag), Soort::Ontstoken,
+         "De vlam brandt. Ontstoken op Laptop."},
+        {merge_bericht(van_onbekend, boek, brandt, haard, tz, middag), Soort::Gedoofd,
+         "De vlam is gedoofd op een ander apparaat."},
+        {merge_bericht(van_hem, boek, brandt, haard_geteld, tz, middag), Soort::Binnengehaald,
+         "Ronde binnengehaald op Laptop."},
+    };
+    for (const auto& g : gevallen) {
+        ASSERT_TRUE(g.bericht) << g.tekst;
+        EXPECT_EQ(g.bericht->soort, g.soort) << g.tekst;
+        EXPECT_EQ(g.bericht->bericht.tekst, g.tekst);
+    }
     EXPECT_FALSE(merge_bericht(van_mij, boek, haard, brandt, tz, middag));
     EXPECT_FALSE(merge_bericht(van_hem, boek, haard, haard, tz, middag));
 }

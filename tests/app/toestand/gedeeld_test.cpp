@@ -103,7 +103,7 @@ TEST(WaaromVast, ReasonsInOrder) {
     EXPECT_EQ(waarom_vast(ws, nu), vast_ronde);
     ws.staat.roundEndsAt = nu;  // the very moment the round ends
     EXPECT_EQ(waarom_vast(ws, nu), vast_niets);
-    ws.staat.config.slotModus = slot_schema;
+    ws.staat.config.slotModus = SlotModus::Schema;
     ws.staat.config.uitweg = Uitweg::Kluis;
     EXPECT_EQ(waarom_vast(ws, nu), vast_kluis);
     ws.staat.roundEndsAt = nu + 1;
@@ -141,7 +141,7 @@ TEST_F(GedeeldTest, Wrappers) {
     EXPECT_TRUE(g.lees([](const Toestand& t) { return t.verzoek.has_value(); }));
     g.zonder_vastleggen([](Toestand& t) {
         t.werkstaat.staat = Staat{};
-        t.werkstaat.staat.config.slotModus = slot_schema;
+        t.werkstaat.staat.config.slotModus = SlotModus::Schema;
         t.werkstaat.staat.config.uitweg = Uitweg::Kluis;
     });
     EXPECT_TRUE(annuleer_verzoek_bij_kluis(g));

@@ -62,7 +62,7 @@ TEST(TerugkeerMelding, OnlyWhileARoundBurnsOrTheVaultIsClosedAndTheUserWantsNoti
                 t.werkstaat.staat.roundEndsAt = nu + 10 * 60'000;
             }
             if (g.kluis) {
-                t.werkstaat.staat.config.slotModus = kern::slot_schema;
+                t.werkstaat.staat.config.slotModus = kern::SlotModus::Schema;
                 t.werkstaat.staat.config.uitweg = kern::Uitweg::Kluis;
                 t.werkstaat.staat.config.tijdvakken.clear();
             }

@@ -143,7 +143,7 @@ TEST_F(Commit, StartAtLoginIsTurnedOnOncePerNeed) {
     EXPECT_EQ(meestarten.keer, 1);
     zet([](Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = false; });
     zet([](Toestand& t, Moment) {
-        t.werkstaat.staat.config.slotModus = slot_schema;
+        t.werkstaat.staat.config.slotModus = SlotModus::Schema;
         t.werkstaat.staat.config.uitweg = Uitweg::Kluis;
     });
     EXPECT_EQ(meestarten.keer, 2);
