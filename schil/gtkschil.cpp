@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace zindra::schil {
@@ -137,6 +138,12 @@ struct GtkSchil::Binnen {
     void meld_eerste_beeld(std::string_view label) {
         if (eerste_beeld_gemeld || label != "hoofd") return;
         eerste_beeld_gemeld = true;
+        // The start's parsing and building is over a little after the first
+        // view: give the heap pages it freed back once (about 1.5 MB).
+        g_timeout_add_seconds(5, [](gpointer) -> gboolean {
+            malloc_trim(0);
+            return G_SOURCE_REMOVE;
+        }, nullptr);
         app::log_debug(doel, "eerste beeld in hoofd na {} ms", ms_sinds_processtart());
     }
 

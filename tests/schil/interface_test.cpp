@@ -138,19 +138,21 @@ TEST(Interface, AHiddenWindowsPageIsHiddenAndStandsStill) {
             EXPECT_EQ(s.voer_js_uit("hoofd", "matchMedia('(prefers-reduced-motion: reduce)').matches"),
                       animaties ? "false" : "true");
             auto voor = s.voer_js_uit("hoofd", drift);
-            std::this_thread::sleep_for(2500ms);
-            auto na = s.voer_js_uit("hoofd", drift);
             if (animaties) {
-                EXPECT_NE(voor, na) << "de achtergrond drijft niet";
+                // The drift takes a step every few seconds.
+                ASSERT_TRUE(voor);
+                EXPECT_TRUE(wacht_op(s, "hoofd", std::string(drift) + " !== " + *voor, "true", &laatste))
+                    << "de achtergrond drijft niet";
             } else {
+                std::this_thread::sleep_for(2500ms);
                 EXPECT_EQ(voor, "\"\"");
-                EXPECT_EQ(na, "\"\"");
+                EXPECT_EQ(s.voer_js_uit("hoofd", drift), "\"\"");
             }
 
             s.verberg("hoofd");
             EXPECT_TRUE(wacht_op(s, "hoofd", "document.visibilityState", "\"hidden\"", &laatste)) << laatste;
             voor = s.voer_js_uit("hoofd", drift);
-            std::this_thread::sleep_for(2500ms);
+            std::this_thread::sleep_for(4500ms);  // longer than a step
             EXPECT_EQ(s.voer_js_uit("hoofd", drift), voor);
 
             s.toon("hoofd");

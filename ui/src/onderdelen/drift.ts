@@ -7,11 +7,12 @@
 /** One way of the drift; it then comes back the same way. */
 export const DRIFT_HEEN_MS = 24_000;
 /**
- * Time between two steps. A step moves the soft glows by at most about 4 px,
- * which changes no pixel by more than a level or two; under software
- * rendering each step repaints the whole window.
+ * Time between two steps. Under software rendering each step repaints the
+ * whole window (about 5 % of a core at one step a second). Even where the
+ * drift is fastest a step moves the soft glows by at most about 15 px, which
+ * changes no pixel by more than two levels.
  */
-export const DRIFT_STAP_MS = 1000;
+export const DRIFT_STAP_MS = 4000;
 
 /** Where the drift stands at `ms`: 0 at the start, 1 at the far end, eased at both ends. */
 export function driftStand(ms: number): number {
