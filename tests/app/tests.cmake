@@ -30,3 +30,6 @@ endif()
 # Signatures made by Debian's minisign, the independent check of our verifier.
 find_program(MINISIGN minisign REQUIRED)
 target_compile_definitions(${doel} PRIVATE ZINDRA_MINISIGN="${MINISIGN}")
+
+# The main-thread tests run GLib's main loop themselves.
+target_link_libraries(${doel} PRIVATE PkgConfig::GLIB)
