@@ -67,6 +67,27 @@ config::Context bouw_context_apart() {
     return std::move(*werk.uit);
 }
 
+// The services that live as long as the application, owned here and built in
+// the order they stand in; they go in the reverse order, after the shell.
+struct Procesdiensten {
+    explicit Procesdiensten(std::expected<std::filesystem::path, std::string> starter)
+        : meestarten(std::move(starter)) {}
+
+    // First in, last out: command tasks may still answer while the rest ends.
+    app::Looptijd looptijd;
+    app::SchilVensters vensters;
+    app::XdgMeestarten meestarten;
+    app::MeestartenAan meestarten_aan{meestarten};
+    // Notifications through the desktop's daemon, from the commit's slow lane.
+    schil::LibnotifyMeldingen meldingen;
+    // The commit applies states to the tray item until the core is gone.
+    schil::AppIndicatorBlad blad;
+    // The loaded data and the commit's hand-off threads, which use all of the above.
+    std::shared_ptr<app::AppKern> kern;
+    // The shell's background work; stopped by hand before the shell ends.
+    std::shared_ptr<app::Taken> taken = std::make_shared<app::Taken>(looptijd);
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,9 +107,6 @@ int main(int argc, char** argv) {
         if (!b) return std::nullopt;
         return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
     };
-    // The runtime outlives the shell: command tasks may still answer while it ends.
-    static app::Looptijd looptijd;
-    static app::SchilVensters vensters;
     app::AppEigenschappen eig;
     eig.vanSchijfkopie = app::van_schijfkopie();
     // Whether this copy can update itself is decided once, where it lies now.
@@ -102,25 +120,21 @@ int main(int argc, char** argv) {
     // that an update leaves in place.
     auto starter = app::eigen_pad();
     if (starter) starter = app::stabiel_pad(*starter);
-    static app::XdgMeestarten meestarten(std::move(starter));
-    static app::MeestartenAan meestarten_aan(meestarten);
-    // Notifications through the desktop's daemon, from the commit's slow lane.
-    static schil::LibnotifyMeldingen meldingen;
-    // The tray item lives as long as the process: the commit may still apply a state while it ends.
-    static auto* blad = new schil::AppIndicatorBlad;
-    app::Buitenwereld wereld{&vensters};
-    wereld.meldingen = &meldingen;
-    wereld.menubalk = blad;
-    wereld.meestarten = &meestarten_aan;
-    static auto kern = app::AppKern::laad(looptijd, wereld, std::move(eig), context.identiteit.versie);
-    if (!kern) {
+    Procesdiensten d(std::move(starter));
+    app::Buitenwereld wereld{&d.vensters};
+    wereld.meldingen = &d.meldingen;
+    wereld.menubalk = &d.blad;
+    wereld.meestarten = &d.meestarten_aan;
+    d.kern = app::AppKern::laad(d.looptijd, wereld, std::move(eig), context.identiteit.versie);
+    if (!d.kern) {
         std::fputs("Zindra kon niet starten: de gegevensmap is onbekend: HOME ontbreekt\n", stderr);
         return 1;
     }
-    kern->diensten.meestarten = &meestarten;
-    kern->diensten.meldingen = &meldingen;
-    kern->diensten.blad = blad;
-    static const app::Opdrachtomgeving& omgeving = kern->omgeving;
+    auto& kern = d.kern;
+    kern->diensten.meestarten = &d.meestarten;
+    kern->diensten.meldingen = &d.meldingen;
+    kern->diensten.blad = &d.blad;
+    const app::Opdrachtomgeving& omgeving = kern->omgeving;
     schil::GtkSchil* schil_ptr = nullptr;
     // The shortcut's press arrives on the main thread; the toggle waits on it.
     schil::KeybinderSneltoets sneltoets([&schil_ptr] {
@@ -138,20 +152,19 @@ int main(int argc, char** argv) {
     schil::GtkSchil s(std::move(so), std::move(afh));
     schil_ptr = &s;
     // Tasks that wait on the shell end before it does (below, after the run).
-    auto taken = std::make_shared<app::Taken>();
-    s.beheerd().beheer(taken);
+    s.beheerd().beheer(d.taken);
     kern->diensten.schil = &s;
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
-    s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(&kern->diensten, [](app::AppDiensten*) {}));
-    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
+    s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(kern, &kern->diensten));
+    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, d.looptijd);
     s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
     auto bijwerken = app::maak_bijwerk_app(kern->gedeeld, omgeving.eigenschappen,
                                            {context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
                                             context.bijwerken.versie_in_handtekening},
-                                           looptijd);
+                                           d.looptijd);
     bijwerken->schil = &s;
     s.beheerd().beheer(std::move(bijwerken));
-    vensters.koppel(&s);
+    d.vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     std::unique_ptr<schil::Systeemvak> systeemvak;
     int code = s.draai(argc, argv, [&opties, &systeemvak](schil::GtkSchil& gs) {
@@ -160,11 +173,17 @@ int main(int argc, char** argv) {
         schil::neem_icoonthema_over();
         return app::zet_app_op(gs, std::move(opties));
     });
+    // The end, in this order: the shell's tasks and loops (they wait on the
+    // shell), what the shell's registry holds (the lock-page server, the
+    // guard, the watchdog record, ...) while the shell still stands, the
+    // runtime's queued work (the sync's tasks never end by themselves), and
+    // then, leaving main, the shell and the process services in reverse order.
     systeemvak.reset();
-    taken->stop();
-    vensters.koppel(nullptr);
+    d.taken->stop();
+    s.beheerd().leeg();
+    d.vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
     kern->diensten.sneltoets = nullptr;
-    looptijd.stop();  // the sync's tasks never end by themselves
+    d.looptijd.stop();
     return code;
 }

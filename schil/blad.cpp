@@ -4,10 +4,14 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "app/basis/log.hpp"
-#include "schil/hoofddraad.hpp"
+#include "app/basis/hoofddraad.hpp"
 #include "schil/vlam_icoon.hpp"
 
 namespace zindra::schil {
+
+using app::eis_hoofddraad;
+using app::op_hoofddraad_later;
+using app::vraag_hoofddraad;
 
 namespace {
 
@@ -68,6 +72,7 @@ void AppIndicatorBlad::pas_toe(const app::MenubalkStand& nieuw, const std::optio
 }
 
 void AppIndicatorBlad::pas_toe_hier(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud) {
+    eis_hoofddraad();
     if (!item_) return;
     auto w = app::blad_wijziging(nieuw, oud);
     if (w.titel) app_indicator_set_label(item_, nieuw.titel ? nieuw.titel->c_str() : "", "88:88");

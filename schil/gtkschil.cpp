@@ -1,6 +1,6 @@
 #include "schil/gtkschil.hpp"
 
-#include "schil/hoofddraad.hpp"
+#include "app/basis/hoofddraad.hpp"
 
 #include "app/bureaublad/brug.hpp"
 #include "app/basis/log.hpp"
@@ -29,6 +29,10 @@
 #include <unistd.h>
 
 namespace zindra::schil {
+
+using app::eis_hoofddraad;
+using app::op_hoofddraad_later;
+using app::vraag_hoofddraad;
 
 namespace {
 
@@ -120,7 +124,6 @@ struct GtkSchil::Binnen {
     GtkSchil* schil = nullptr;
     SchilOpties opties;
     Afhandelaars afh;
-    std::thread::id hoofddraad = std::this_thread::get_id();
     std::atomic<bool> gestopt{false};
     GtkApplication* app = nullptr;
     WebKitWebContext* context = nullptr;
@@ -136,6 +139,7 @@ struct GtkSchil::Binnen {
     // Debug log: how long after the process started the main window's page
     // first got a view model, by event or by its own question.
     void meld_eerste_beeld(std::string_view label) {
+        eis_hoofddraad();
         if (eerste_beeld_gemeld || label != "hoofd") return;
         eerste_beeld_gemeld = true;
         // The start's parsing and building is over a little after the first
@@ -147,36 +151,30 @@ struct GtkSchil::Binnen {
         app::log_debug(doel, "eerste beeld in hoofd na {} ms", ms_sinds_processtart());
     }
 
-    bool op_hoofddraad() const { return std::this_thread::get_id() == hoofddraad; }
-
-    // Runs `fn` on the main thread: at once when we are on it, else queued.
-    void op_hoofd(std::function<void()> fn) {
-        if (op_hoofddraad()) fn();
-        else zet_in_hoofdlus(std::move(fn));
-    }
-
     // Runs `fn` on the main thread and waits for its value; `standaard` when
     // the event loop has ended and can no longer answer.
     template <class T>
     T wacht(std::function<T()> fn, T standaard) {
-        if (op_hoofddraad()) return fn();
+        if (app::op_hoofddraad()) return fn();
         if (gestopt) return standaard;
-        auto p = std::make_shared<std::promise<T>>();
-        auto f = p->get_future();
-        op_hoofd([p, fn = std::move(fn)] { p->set_value(fn()); });
-        while (f.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout)
-            if (gestopt) return standaard;
-        return f.get();
+        auto uit = vraag_hoofddraad<T>(std::move(fn), app::zonder_limiet);
+        return uit ? std::move(*uit) : std::move(standaard);
+    }
+
+    // The loop will not answer any more: waits give up.
+    void eindig() {
+        gestopt = true;
+        app::hoofdlus_geeindigd();
     }
 
     // For work that finishes in a callback of the main loop: `start` gets the
     // function that delivers the result.
     template <class T>
     T wacht_op_klaar(std::function<void(std::function<void(T)>)> start, T standaard) {
-        if (op_hoofddraad() || gestopt) return standaard;
+        if (app::op_hoofddraad() || gestopt) return standaard;
         auto p = std::make_shared<std::promise<T>>();
         auto f = p->get_future();
-        op_hoofd([p, start = std::move(start)] {
+        op_hoofddraad_later([p, start = std::move(start)] {
             auto gezet = std::make_shared<bool>(false);
             start([p, gezet](T w) {
                 if (!std::exchange(*gezet, true)) p->set_value(std::move(w));
@@ -192,7 +190,7 @@ struct GtkSchil::Binnen {
     }
 
     void met_venster(std::string_view label, std::function<void(Venster&)> fn) {
-        op_hoofd([this, l = std::string(label), fn = std::move(fn)] {
+        op_hoofddraad_later([this, l = std::string(label), fn = std::move(fn)] {
             if (auto* v = zoek(l)) fn(*v);
         });
     }
@@ -274,7 +272,7 @@ gboolean bij_bericht(WebKitUserContentManager*, JSCValue* waarde, WebKitScriptMe
         is_beeld = o && o->naam == "beeld";
     }
     auto antwoord = [b, reply, ctx, is_beeld](std::string a) {
-        b->op_hoofd([b, reply, ctx, is_beeld, a = std::move(a)] {
+        op_hoofddraad_later([b, reply, ctx, is_beeld, a = std::move(a)] {
             JSCValue* w = jsc_value_new_string(ctx, a.c_str());
             webkit_script_message_reply_return_value(reply, w);
             g_object_unref(w);
@@ -352,6 +350,7 @@ void na_zenden(GObject* bron, GAsyncResult* res, gpointer data) {
 }  // namespace
 
 std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellingen& inst) {
+    eis_hoofddraad();
     if (zoek(inst.label)) return std::unexpected("a window with the label `" + inst.label + "` already exists");
     if (!app) return std::unexpected(std::string("de schil draait niet"));
     auto v = std::make_unique<Venster>();
@@ -495,6 +494,7 @@ std::string gtk_toets(std::string_view toets) {
 }  // namespace
 
 void GtkSchil::Binnen::kies(std::string_view id) {
+    eis_hoofddraad();
     GtkWindow* w = actief_venster();
     WebKitWebView* view = w ? view_van(*this, w) : nullptr;
     auto bewerk = [view](const char* opdracht) {
@@ -540,7 +540,7 @@ GtkSchil::GtkSchil(SchilOpties opties, Afhandelaars afhandelaars) : b_(std::make
 }
 
 GtkSchil::~GtkSchil() {
-    b_->gestopt = true;
+    b_->eindig();
     if (b_->menubalk) g_object_unref(b_->menubalk);
     // Windows go first: their handlers point into this shell.
     while (!b_->vensters.empty()) gtk_widget_destroy(b_->vensters.begin()->second->venster);
@@ -631,7 +631,7 @@ guint volg_logind(GDBusConnection** bus, GtkSchil::Binnen* b) {
 }  // namespace
 
 int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
-    b_->hoofddraad = std::this_thread::get_id();
+    app::hoofdlus_begint();
     b_->opzet = std::move(opzet);
     int vlaggen = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!b_->opties.enkel_exemplaar) vlaggen |= G_APPLICATION_NON_UNIQUE;
@@ -675,7 +675,7 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     guint term = g_unix_signal_add(SIGTERM, bij_beeindiging, b_.get());
     guint intr = g_unix_signal_add(SIGINT, bij_onderbreking, b_.get());
     g_application_run(G_APPLICATION(b_->app), argc, argv);
-    b_->gestopt = true;
+    b_->eindig();
     g_source_remove(term);
     g_source_remove(intr);
     if (logind) g_dbus_connection_signal_unsubscribe(systeembus, logind);
@@ -825,20 +825,20 @@ void GtkSchil::zend(std::string_view label, std::string_view naam, const kern::J
 }
 
 void GtkSchil::zend_alle(std::string_view naam, const kern::Json& payload) {
-    b_->op_hoofd([this, n = std::string(naam), p = kern::json_schrijf(payload)] {
+    op_hoofddraad_later([this, n = std::string(naam), p = kern::json_schrijf(payload)] {
         for (auto& [label, v] : b_->vensters) b_->zend_naar(*v, n, p);
     });
 }
 
 void GtkSchil::vraag_stop() {
-    b_->op_hoofd([this] {
+    op_hoofddraad_later([this] {
         if (b_->afh.mag_stoppen && !b_->afh.mag_stoppen()) return;
         b_->stop(0);
     });
 }
 
 void GtkSchil::stop(int code) {
-    b_->op_hoofd([this, code] { b_->stop(code); });
+    op_hoofddraad_later([this, code] { b_->stop(code); });
 }
 
 std::expected<std::string, std::string> GtkSchil::voer_js_uit(std::string_view label, std::string_view script) {
@@ -921,7 +921,7 @@ void bij_menukeuze(GSimpleAction*, GVariant* keuze, gpointer data) {
 }  // namespace
 
 void GtkSchil::zet_appmenu(std::vector<MenuGroep> groepen, std::function<void(std::string_view)> bij_keuze) {
-    b_->op_hoofd([this, groepen = std::move(groepen), bij_keuze = std::move(bij_keuze)]() mutable {
+    op_hoofddraad_later([this, groepen = std::move(groepen), bij_keuze = std::move(bij_keuze)]() mutable {
         if (!b_->app || b_->menubalk) return;
         b_->bij_menu = std::move(bij_keuze);
         GSimpleAction* kies = g_simple_action_new("kies", G_VARIANT_TYPE_STRING);
@@ -1003,7 +1003,7 @@ std::vector<std::pair<std::string, std::vector<std::array<std::string, 3>>>> Gtk
 }
 
 void GtkSchil::kies_menu(std::string_view id) {
-    b_->op_hoofd([this, i = std::string(id)] { b_->kies(i); });
+    op_hoofddraad_later([this, i = std::string(id)] { b_->kies(i); });
 }
 
 std::optional<Monitor> GtkSchil::plek(std::string_view label) {

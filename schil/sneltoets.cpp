@@ -6,9 +6,12 @@
 #endif
 #include <keybinder.h>
 
-#include "schil/hoofddraad.hpp"
+#include "app/basis/hoofddraad.hpp"
 
 namespace zindra::schil {
+
+using app::eis_hoofddraad;
+using app::vraag_hoofddraad;
 
 namespace {
 
@@ -36,6 +39,7 @@ KeybinderSneltoets::~KeybinderSneltoets() {
 }
 
 void KeybinderSneltoets::bij_toets(const char*, void* data) {
+    eis_hoofddraad();
     auto* self = static_cast<KeybinderSneltoets*>(data);
     if (self->bij_druk_) self->bij_druk_();
 }

@@ -100,31 +100,27 @@ std::expected<std::filesystem::path, std::string> eigen_pad() {
 }
 
 Kind::Kind(Kind&& o) noexcept
-    : pid_(std::exchange(o.pid_, -1)), fd_(std::exchange(o.fd_, -1)), status_(std::exchange(o.status_, {})) {}
+    : pid_(std::exchange(o.pid_, -1)), fd_(std::move(o.fd_)), status_(std::exchange(o.status_, {})) {}
 
 Kind& Kind::operator=(Kind&& o) noexcept {
     if (this != &o) {
-        sluit();
         pid_ = std::exchange(o.pid_, -1);
-        fd_ = std::exchange(o.fd_, -1);
+        fd_ = std::move(o.fd_);
         status_ = std::exchange(o.status_, {});
     }
     return *this;
 }
 
-Kind::~Kind() { sluit(); }
+Kind::~Kind() = default;
 
-void Kind::sluit() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
+void Kind::sluit() { fd_.sluit(); }
 
 bool Kind::schrijf(std::string_view regel) {
-    return fd_ >= 0 && schrijf_alles(fd_, std::string(regel) + "\n");
+    return fd_ && schrijf_alles(fd_.fd(), std::string(regel) + "\n");
 }
 
 void Kind::schrijf_en_sluit(std::string_view regel) {
-    if (fd_ >= 0) schrijf_alles(fd_, std::string(regel) + "\n");
+    if (fd_) schrijf_alles(fd_.fd(), std::string(regel) + "\n");
     sluit();
 }
 
@@ -145,17 +141,15 @@ std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, st
                                             const std::filesystem::path* naam) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn naar het kind", errno));
+    Bestandsgreep lees(p[0]), schrijf(p[1]);
     Attributen at(false);
-    posix_spawn_file_actions_adddup2(&at.f, p[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&at.f, lees.fd(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     auto pid = spawn(exe, args, at, naam);
-    ::close(p[0]);
-    if (!pid) {
-        ::close(p[1]);
-        return std::unexpected(pid.error());
-    }
-    return Kind(*pid, p[1]);
+    lees.sluit();  // the child's end
+    if (!pid) return std::unexpected(pid.error());
+    return Kind(*pid, schrijf.laat_los());
 }
 
 std::expected<Kind, std::string> start_kind(std::span<const std::string> args) {

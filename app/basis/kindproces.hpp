@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "app/basis/bestandsgreep.hpp"
+
 namespace zindra::app {
 
 // Records the path of the running executable (from /proc/self/exe). Called once
@@ -43,7 +45,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int fd_ = -1;
+    Bestandsgreep fd_;
     std::optional<int> status_;
 };
 

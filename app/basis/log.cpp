@@ -156,21 +156,17 @@ std::unique_ptr<Logboek> Logboek::open(const std::filesystem::path& map) {
     return std::make_unique<Logboek>(fd);
 }
 
-Logboek::~Logboek() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 void Logboek::schrijf(Niveau n, std::string_view doel, std::string_view bericht) {
     if (!logboek_aan(n, doel)) return;
     std::string regel = vorm_logregel(logregel_tijd(), n, bericht);
     schrijf_alles(STDERR_FILENO, regel);
     std::lock_guard slot(slot_);
-    if (fd_ >= 0) schrijf_alles(fd_, regel);  // a failed write is passed over; the next record tries again
+    if (fd_) schrijf_alles(fd_.fd(), regel);  // a failed write is passed over; the next record tries again
 }
 
 void Logboek::schrijf_in_bestand(std::string_view regel) {
     std::lock_guard slot(slot_);
-    if (fd_ >= 0) schrijf_alles(fd_, regel);
+    if (fd_) schrijf_alles(fd_.fd(), regel);
 }
 
 bool installeer_logboek(std::unique_ptr<Logboek> logboek) {

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/basis/bestandsgreep.hpp"
+
 namespace zindra::app {
 
 enum class Niveau { fout, waarschuwing, info, debug, spoor };
@@ -82,11 +84,10 @@ public:
     static constexpr std::uintmax_t max_grootte = 524288;
 
     explicit Logboek(int fd) : fd_(fd) {}
-    ~Logboek();
     Logboek(const Logboek&) = delete;
     Logboek& operator=(const Logboek&) = delete;
 
-    bool heeft_bestand() const { return fd_ >= 0; }
+    bool heeft_bestand() const { return bool(fd_); }
     // Filter, then the line to standard error, then under the lock to the file.
     void schrijf(Niveau n, std::string_view doel, std::string_view bericht);
     // A whole line, already shown on standard error, to the file only.
@@ -94,7 +95,7 @@ public:
 
 private:
     std::mutex slot_;
-    int fd_ = -1;
+    Bestandsgreep fd_;
 };
 
 // Installs the process's logger; false (and the new one dropped) when one is

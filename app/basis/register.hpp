@@ -1,5 +1,7 @@
 // The shell's registry of managed state: one shared value per type, registered
-// once and looked up by type for the life of the application.
+// once and looked up by type while the shell lives. The values go in the
+// reverse order of their registration (what came later may stand on what came
+// earlier), at leeg() or with the registry.
 #pragma once
 #include <any>
 #include <memory>
@@ -9,19 +11,27 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 namespace zindra::schil {
 
 class Register {
 public:
+    Register() = default;
+    Register(const Register&) = delete;
+    Register& operator=(const Register&) = delete;
+    ~Register() { leeg(); }
+
     // False, and the value dropped, when the type is already registered.
     template <class T>
     bool beheer(std::shared_ptr<T> waarde) {
         std::lock_guard slot(slot_);
-        return waarden_.try_emplace(std::type_index(typeid(T)), std::move(waarde)).second;
+        auto [_, nieuw] = waarden_.try_emplace(std::type_index(typeid(T)), std::move(waarde));
+        if (nieuw) volgorde_.emplace_back(typeid(T));
+        return nieuw;
     }
 
-    // Nullptr when the type was never registered.
+    // Nullptr when the type was never registered (or the registry was emptied).
     template <class T>
     std::shared_ptr<T> vind() const {
         std::lock_guard slot(slot_);
@@ -38,9 +48,23 @@ public:
         return w;
     }
 
+    // Lets go of every value, the last registered first; lookups find none of
+    // them from the start.
+    void leeg() {
+        std::vector<std::any> weg;
+        {
+            std::lock_guard slot(slot_);
+            for (auto i = volgorde_.rbegin(); i != volgorde_.rend(); ++i) weg.push_back(std::move(waarden_.at(*i)));
+            waarden_.clear();
+            volgorde_.clear();
+        }
+        for (auto& w : weg) w.reset();  // in order; outside the lock
+    }
+
 private:
     mutable std::mutex slot_;
     std::unordered_map<std::type_index, std::any> waarden_;
+    std::vector<std::type_index> volgorde_;
 };
 
 }  // namespace zindra::schil

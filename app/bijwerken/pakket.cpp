@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/basis/bestandsgreep.hpp"
 #include "app/basis/schrijf.hpp"
 
 namespace zindra::app {
@@ -52,37 +53,17 @@ bool veilig_doel(std::string_view doel) {
     return d && !d->empty();
 }
 
-class Map {
-public:
-    explicit Map(int fd) : fd_(fd) {}
-    ~Map() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Map(Map&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Map& operator=(Map&& o) noexcept {
-        if (this != &o) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Opens (making when missing) each folder of `delen` below `wortel`, never
 // through a link.
-std::expected<Map, std::string> open_map(int wortel, const std::vector<std::string>& delen, std::size_t aantal) {
-    Map huidig(::dup(wortel));
-    if (huidig.fd() < 0) return Fout(systeemfout("map openen", errno));
+std::expected<Bestandsgreep, std::string> open_map(int wortel, const std::vector<std::string>& delen, std::size_t aantal) {
+    Bestandsgreep huidig(::fcntl(wortel, F_DUPFD_CLOEXEC, 0));
+    if (!huidig) return Fout(systeemfout("map openen", errno));
     for (std::size_t i = 0; i < aantal; ++i) {
         const char* naam = delen[i].c_str();
         if (::mkdirat(huidig.fd(), naam, 0755) != 0 && errno != EEXIST) return Fout(systeemfout("map maken", errno));
         int fd = ::openat(huidig.fd(), naam, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return Fout(systeemfout("pakket gaat door iets dat geen map is", errno));
-        huidig = Map(fd);
+        huidig = Bestandsgreep(fd);
     }
     return huidig;
 }
@@ -106,8 +87,8 @@ struct Archief {
 
 std::expected<void, std::string> schrijf_bestand(Archief& ar, int map, const std::string& naam, std::uint64_t grootte,
                                                  mode_t modus) {
-    int fd = ::openat(map, naam.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modus);
-    if (fd < 0) return Fout(systeemfout("bestand maken", errno));
+    Bestandsgreep fd(::openat(map, naam.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modus));
+    if (!fd) return Fout(systeemfout("bestand maken", errno));
     std::array<char, 64 * 1024> buf;
     std::uint64_t geschreven = 0;
     std::expected<void, std::string> uit;
@@ -124,22 +105,21 @@ std::expected<void, std::string> schrijf_bestand(Archief& ar, int map, const std
             uit = Fout("pakket bevat meer dan het aankondigt");
             break;
         }
-        if (!schrijf_alles(fd, std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
+        if (!schrijf_alles(fd.fd(), std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
             uit = Fout(systeemfout("schrijven", errno));
             break;
         }
     }
     // fchmod: the process's umask must not take the executable bit away.
-    if (uit && (::fchmod(fd, modus) != 0 || ::fsync(fd) != 0)) uit = Fout(systeemfout("schrijven", errno));
-    ::close(fd);
+    if (uit && (::fchmod(fd.fd(), modus) != 0 || ::fsync(fd.fd()) != 0)) uit = Fout(systeemfout("schrijven", errno));
     return uit;
 }
 
 }  // namespace
 
 std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path& doel, const PakGrenzen& grenzen) {
-    Map wortel(::open(doel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (wortel.fd() < 0) return Fout(systeemfout("doelmap openen", errno));
+    Bestandsgreep wortel(::open(doel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!wortel) return Fout(systeemfout("doelmap openen", errno));
     Archief ar;
     if (!ar.a) return Fout("geen geheugen voor het pakket");
     archive_read_support_filter_gzip(ar.a);
@@ -267,10 +247,7 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
             return Fout(systeemfout("de installatie vervangen", e));
         }
     }
-    if (int fd = ::open(ouder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (Bestandsgreep fd(::open(ouder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
     ruim_op();
     return {};
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "app/bureaublad/vensters.hpp"
@@ -59,14 +58,14 @@ void bouw_menubalk(schil::Schil& s) {
 
 void bij_menu(schil::Schil& s, std::string_view id) {
     if (id == "verberg") {
-        std::thread([&s] { verberg_hoofdvenster(s); }).detach();
+        op_achtergrond(s, "zindra-venster", [&s](std::stop_token) { verberg_hoofdvenster(s); });
         return;
     }
     std::string scherm;
     if (id == "voorkeuren") scherm = "instellingen";
     else if (id.starts_with("scherm:")) scherm = id.substr(7);
     else return;
-    std::thread([&s, scherm] { open_hoofdvenster_op(s, scherm, std::nullopt); }).detach();
+    op_achtergrond(s, "zindra-venster", [&s, scherm](std::stop_token) { open_hoofdvenster_op(s, scherm, std::nullopt); });
 }
 
 }  // namespace zindra::app

@@ -1,10 +1,7 @@
 #include "app/bureaublad/bladmenu.hpp"
 
-#include <thread>
-
 #include "app/bureaublad/afsluiten.hpp"
 #include "app/toestand/gedeeld.hpp"
-#include "app/basis/hartslag.hpp"
 #include "app/bureaublad/vensters.hpp"
 #include "kern/vlam.hpp"
 
@@ -58,14 +55,7 @@ void bij_bladmenu(schil::Schil& s, std::string_view id) {
     if (id == "open") {
         toon_hoofdvenster_apart(s);
     } else if (id == "knop") {
-        if (auto g = s.beheerd().vind<Gedeeld>())
-            std::thread([g] {
-                try {
-                    bladknop(*g);
-                } catch (...) {
-                    meld_paniek(std::current_exception());
-                }
-            }).detach();
+        if (auto g = s.beheerd().vind<Gedeeld>()) op_achtergrond(s, "zindra-bladknop", [g](std::stop_token) { bladknop(*g); });
     } else if (id == "stop") {
         op_achtergrond(s, "zindra-stoppen", [&s](std::stop_token) { stop_via_blad(s); });
     } else if (id == "bijwerken") {

@@ -8,7 +8,9 @@
 
 namespace zindra::schil {
 
-NepSchil::NepSchil() { beheerd().beheer(std::make_shared<app::Taken>()); }
+NepSchil::NepSchil() : looptijd_(std::make_unique<app::Looptijd>(1, 2)) {
+    beheerd().beheer(std::make_shared<app::Taken>(*looptijd_));
+}
 
 NepSchil::~NepSchil() {
     if (auto taken = beheerd().vind<app::Taken>()) taken->stop();

@@ -1,10 +1,12 @@
 // A headless shell that records what the program asks of it. Tests (and the
 // headless test host) use it in place of the GTK shell.
 #pragma once
+#include "app/basis/looptijd.hpp"
 #include "app/bureaublad/schil.hpp"
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@ namespace zindra::schil {
 
 class NepSchil : public Schil {
 public:
-    // Its background tasks (app::Taken) end before it does.
+    // Its background tasks (app::Taken, on a small runtime of its own) end before it does.
     NepSchil();
     ~NepSchil() override;
 
@@ -83,6 +85,7 @@ private:
     std::vector<Gebeurtenis> gebeurtenissen_;
     std::vector<std::string> antwoorden_;
     std::vector<int> stops_;
+    std::unique_ptr<app::Looptijd> looptijd_;  // outlives the tasks' work: stopped in the destructor
 };
 
 }  // namespace zindra::schil

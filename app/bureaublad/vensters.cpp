@@ -9,7 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <thread>
 
 namespace zindra::app {
 
@@ -119,14 +118,25 @@ void toon_hoofdvenster(Schil& s) {
     s.zet_vooraan("hoofd");
 }
 
+namespace {
+
+// Every shell owner registers its tasks; without them nothing may run that
+// could outlive the shell.
+std::shared_ptr<Taken> taken_van(Schil& s, std::string_view naam) {
+    auto taken = s.beheerd().vind<Taken>();
+    if (!taken) log_fout(doel, "geen takenlijst voor {}", naam);
+    return taken;
+}
+
+}  // namespace
+
 void op_achtergrond(Schil& s, std::string naam, std::function<void(std::stop_token)> werk) {
-    if (auto taken = s.beheerd().vind<Taken>()) {
-        taken->start(std::move(naam), std::move(werk));
-        return;
-    }
-    // Every shell owner registers its tasks; without them nothing may run
-    // that could outlive the shell.
-    log_fout(doel, "geen takenlijst voor {}", naam);
+    if (auto taken = taken_van(s, naam)) taken->start(std::move(naam), std::move(werk));
+}
+
+void op_achtergrond_na(Schil& s, std::string naam, std::chrono::milliseconds duur,
+                       std::function<void(std::stop_token)> werk) {
+    if (auto taken = taken_van(s, naam)) taken->later(std::move(naam), duur, std::move(werk));
 }
 
 void toon_hoofdvenster_apart(Schil& s) {

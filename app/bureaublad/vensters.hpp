@@ -6,6 +6,7 @@
 #include "kern/staat.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,13 +39,16 @@ struct VensterStand {
     std::atomic<bool> systeemvak{true};     // the desktop shows tray items
 };
 
-// Runs work that waits on the main thread (or on time) off it, as one of the
-// shell's tasks: the shell's owner stops and joins them before the shell goes.
+// Runs work that waits on the main thread off it, as one of the shell's tasks
+// (app::Taken): the shell's owner stops them and waits for them before the
+// shell goes. The second form runs it after `duur`, unless the shell ends first.
 void op_achtergrond(schil::Schil& s, std::string naam, std::function<void(std::stop_token)> werk);
+void op_achtergrond_na(schil::Schil& s, std::string naam, std::chrono::milliseconds duur,
+                       std::function<void(std::stop_token)> werk);
 
 std::expected<void, std::string> bouw_hoofdvenster(schil::Schil& s, bool zichtbaar);
 void toon_hoofdvenster(schil::Schil& s);
-// For callbacks on the main thread: shows the main window from a short-lived thread.
+// For callbacks on the main thread: shows the main window from one of the shell's tasks.
 void toon_hoofdvenster_apart(schil::Schil& s);
 void verberg_hoofdvenster(schil::Schil& s);
 void zet_dockbeleid(schil::Schil& s, bool getoond);

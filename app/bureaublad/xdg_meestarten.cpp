@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/basis/bestandsgreep.hpp"
 #include "app/basis/log.hpp"
 #include "kern/json.hpp"
 
@@ -184,20 +185,20 @@ std::expected<bool, std::string> XdgMeestarten::is_aan() {
     auto map = autostart_map();
     if (!map) return false;
     fs::path pad = *map / meestart_bestandsnaam;
-    int fd = ::open(pad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    Bestandsgreep fd(::open(pad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
         // Absent, or a link we do not follow: not ours.
         if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return false;
         return std::unexpected(systeemfout("de ingang voor start bij inloggen is onleesbaar", errno));
     }
     struct stat st {};
     std::string tekst;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(max_bestand)) {
+    if (::fstat(fd.fd(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(max_bestand)) {
         char buf[4096];
         ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0 && tekst.size() <= max_bestand) tekst.append(buf, static_cast<std::size_t>(n));
+        while ((n = ::read(fd.fd(), buf, sizeof buf)) > 0 && tekst.size() <= max_bestand) tekst.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+    fd.sluit();
     Entry e = lees_entry(tekst);
     if (!e.exec || e.verborgen) return false;
     auto args = lees_exec(*e.exec);
@@ -220,24 +221,24 @@ std::expected<void, std::string> XdgMeestarten::zet_aan() {
         return std::unexpected(vul("{} is geen gewoon bestand; Zindra volgt geen koppeling", pad.string()));
 
     std::string tijdelijk = (*map / ".nl.zindra.app.desktop.XXXXXX").string();
-    int fd = ::mkostemp(tijdelijk.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(systeemfout("tijdelijk bestand maken mislukt", errno));
+    Bestandsgreep fd(::mkostemp(tijdelijk.data(), O_CLOEXEC));
+    if (!fd) return std::unexpected(systeemfout("tijdelijk bestand maken mislukt", errno));
     auto mislukt = [&](std::string_view wat) {
         int e = errno;
-        ::close(fd);
+        fd.sluit();
         ::unlink(tijdelijk.c_str());
         return std::unexpected(systeemfout(wat, e));
     };
-    if (::fchmod(fd, 0644) != 0) return mislukt("rechten zetten mislukt");
+    if (::fchmod(fd.fd(), 0644) != 0) return mislukt("rechten zetten mislukt");
     std::string_view rest = *tekst;
     while (!rest.empty()) {
-        ssize_t n = ::write(fd, rest.data(), rest.size());
+        ssize_t n = ::write(fd.fd(), rest.data(), rest.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return mislukt("schrijven mislukt");
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (::fsync(fd) != 0) return mislukt("wegschrijven mislukt");
-    if (::close(fd) != 0) {
+    if (::fsync(fd.fd()) != 0) return mislukt("wegschrijven mislukt");
+    if (fd.sluit() != 0) {
         int e = errno;
         ::unlink(tijdelijk.c_str());
         return std::unexpected(systeemfout("schrijven mislukt", e));
@@ -247,10 +248,7 @@ std::expected<void, std::string> XdgMeestarten::zet_aan() {
         ::unlink(tijdelijk.c_str());
         return std::unexpected(systeemfout("vervangen mislukt", e));
     }
-    if (int dfd = ::open(map->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (Bestandsgreep dfd(::open(map->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dfd) ::fsync(dfd.fd());
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/basis/bestandsgreep.hpp"
 #include "app/basis/log.hpp"
 #include "kern/json.hpp"
 
@@ -119,14 +120,10 @@ int Bestandsdiensten::open_schrijven(const char* pad) {
     int fd = ::open(pad, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bestand_modus);
     if (fd >= 0 || errno != EEXIST) return fd;
     // A file left behind keeps its old bits on open: make it private.
-    fd = ::open(pad, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 && ::fchmod(fd, bestand_modus) != 0) {
-        int e = errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    return fd;
+    Bestandsgreep oud(::open(pad, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    if (!oud) return -1;
+    if (::fchmod(oud.fd(), bestand_modus) != 0) return -1;  // closed on the way out, errno kept
+    return oud.laat_los();
 }
 
 ssize_t Bestandsdiensten::schrijf(int fd, const void* data, std::size_t lengte) { return ::write(fd, data, lengte); }
@@ -183,40 +180,31 @@ std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::st
 LeesUitslag lees_bestand(const fs::path& pad) {
     // Without blocking: a FIFO or device put in the file's place must not hold
     // start-up for ever. Only a regular file is ours to read.
-    int fd = ::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    Bestandsgreep fd(::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
         if (errno == ENOENT) return lees::Afwezig{};
         return lees::Onleesbaar{fout_van(errno).message()};
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return lees::Onleesbaar{"geen gewoon bestand"};
     }
     auto te_groot = [] { return lees::Onleesbaar{vul("groter dan {} bytes", max_opslag_grootte)}; };
-    if (static_cast<std::uintmax_t>(st.st_size) > max_opslag_grootte) {
-        ::close(fd);
-        return te_groot();
-    }
+    if (static_cast<std::uintmax_t>(st.st_size) > max_opslag_grootte) return te_groot();
     std::string inhoud;
     if (st.st_size > 0) inhoud.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.fd(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return lees::Onleesbaar{fout_van(e).message()};
+            return lees::Onleesbaar{fout_van(errno).message()};
         }
         if (n == 0) break;
         inhoud.append(buf, static_cast<std::size_t>(n));
-        if (inhoud.size() > max_opslag_grootte) {  // grew while being read
-            ::close(fd);
-            return te_groot();
-        }
+        if (inhoud.size() > max_opslag_grootte) return te_groot();  // grew while being read
     }
-    ::close(fd);
+    fd.sluit();
 
     if (!is_utf8(inhoud)) return lees::Onleesbaar{"stream did not contain valid UTF-8"};
     auto bestand = bestand_uit_tekst(inhoud);

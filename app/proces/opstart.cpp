@@ -7,7 +7,6 @@
 #include "app/bureaublad/bladmenu.hpp"
 #include "app/bureaublad/bureau.hpp"
 #include "app/bureaublad/diensten.hpp"
-#include "app/basis/draad.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/toestand/klok.hpp"
 #include "app/basis/hartslag.hpp"
@@ -32,7 +31,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 namespace zindra::app {
 
@@ -40,11 +38,10 @@ namespace {
 
 // The watchdog's care in the clock thread: once a second, a child that has
 // gone is replaced. A failure ends only that beat.
-void bewaak_lus(std::shared_ptr<Waakhond> hond) {
-    zet_draadnaam("zindra-klok");
+void bewaak_lus(Taken& taken, const std::shared_ptr<Waakhond>& hond, std::stop_token st) {
     for (;;) {
         auto nu = std::chrono::system_clock::now().time_since_epoch();
-        std::this_thread::sleep_for(klok_wachttijd(std::chrono::duration_cast<std::chrono::milliseconds>(nu).count()));
+        if (!taken.slaap(st, klok_wachttijd(std::chrono::duration_cast<std::chrono::milliseconds>(nu).count()))) return;
         try {
             hond->bewaak();
         } catch (...) {
@@ -55,28 +52,31 @@ void bewaak_lus(std::shared_ptr<Waakhond> hond) {
 }
 
 // The clock thread proper: one beat about 5 ms after every whole second of the
-// application clock. A beat catches its own failures, so the loop never ends.
-void klok_lus(std::shared_ptr<KlokOmgeving> o, std::shared_ptr<Waakhond>) {
-    zet_draadnaam("zindra-klok");
-    for (;;) {
-        std::this_thread::sleep_for(klok_wachttijd(klok_nu(o->gedeeld.context())));
-        klok_slag(*o);
-    }
+// application clock. A beat catches its own failures, so the loop ends only
+// when the shell's tasks stop.
+void klok_lus(Taken& taken, KlokOmgeving& o, std::stop_token st) {
+    while (taken.slaap(st, klok_wachttijd(klok_nu(o.gedeeld.context())))) klok_slag(o);
 }
 
 void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
+    auto taken = s.beheerd().vind<Taken>();
+    if (!taken) {
+        log_fout("zindra_lib", "geen takenlijst voor {}", "zindra-klok");
+        return;
+    }
     auto gedeeld = s.beheerd().vind<Gedeeld>();
     if (!gedeeld) {
         // Without shared state (tests of the process roles) only the watchdog needs care.
-        std::thread(bewaak_lus, hond).detach();
+        taken->lus("zindra-klok", [t = taken.get(), hond](std::stop_token st) { bewaak_lus(*t, hond, st); });
         return;
     }
     auto o = std::make_shared<KlokOmgeving>(s, *gedeeld, hond.get());
     if (auto wachter = s.beheerd().vind<Wachter>()) {
         o->wachter_stil_nu = [g = gedeeld.get()] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
-        o->start_wachter = [wachter] { start_wachter(wachter); };
+        o->start_wachter = [t = taken.get(), wachter] { start_wachter(*t, wachter); };
     }
-    std::thread(klok_lus, std::move(o), hond).detach();  // the loop keeps the watchdog record alive
+    // The loop keeps the watchdog record alive.
+    taken->lus("zindra-klok", [t = taken.get(), o = std::move(o), hond](std::stop_token st) { klok_lus(*t, *o, st); });
 }
 
 // The menu-bar item: while the windows are hidden it is the way to the program.
@@ -96,14 +96,15 @@ void zet_sneltoets_op(schil::Schil& s) {
 }
 
 // Back after an unexpected stop during a round or a closed vault: say so. The
-// daemon may be slow to answer, so the notification goes from a thread.
+// daemon may be slow to answer, so the notification goes from a task.
 void meld_terugkeer(schil::Schil& s) {
     auto gedeeld = s.beheerd().vind<Gedeeld>();
     auto tekst = gedeeld ? terugkeer_melding(*gedeeld) : std::nullopt;
     log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
     auto d = s.beheerd().vind<AppDiensten>();
     if (!tekst || !d) return;
-    std::thread([d, t = std::move(*tekst)] { toon_melding(d->meldingen, "Zindra is terug", t, d->proef); }).detach();
+    op_achtergrond(s, "zindra-melding",
+                   [d, t = std::move(*tekst)](std::stop_token) { toon_melding(d->meldingen, "Zindra is terug", t, d->proef); });
 }
 
 // The lock page's server, once the shared state exists and its token is whole;
@@ -116,10 +117,8 @@ void start_slotpagina(schil::Schil& s) {
 
 // Shows one in-app message a few seconds after start-up, when the page is up.
 void meld_later(schil::Schil& s, Opstartbericht b) {
-    op_achtergrond(s, "zindra-melding", [&s, b = std::move(b)](std::stop_token st) {
-        auto taken = s.beheerd().vind<Taken>();
-        if (taken && taken->slaap(st, std::chrono::seconds(4))) toon_bericht(s, b.tekst, b.stijl);
-    });
+    op_achtergrond_na(s, "zindra-melding", std::chrono::seconds(4),
+                      [&s, b = std::move(b)](std::stop_token) { toon_bericht(s, b.tekst, b.stijl); });
 }
 
 }  // namespace
@@ -162,7 +161,8 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
-    if (auto wachter = s.beheerd().vind<Wachter>()) start_wachter(wachter);
+    if (auto wachter = s.beheerd().vind<Wachter>())
+        if (auto taken = s.beheerd().vind<Taken>()) start_wachter(*taken, wachter);
     // The link's token goes out, then the sync and the live channel start.
     if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
     // The update task, only where this copy can replace itself.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/slot/actierij.hpp"
+#include "app/basis/bestandsgreep.hpp"
 #include "app/basis/draad.hpp"
 #include "app/basis/hartslag.hpp"
 #include "app/basis/log.hpp"
@@ -42,17 +43,9 @@ constexpr std::size_t max_ongelezen_lichaam = 1024;
 // One POST "/api/actie" on its way to a worker: the connection (taken out of
 // the acceptor's event loop), its head and its body.
 struct ActieVerzoek {
-    int fd = -1;
+    Bestandsgreep fd;
     Verzoekkop kop;
     std::string lichaam;  // whole: read before the request takes a worker
-
-    ActieVerzoek() = default;
-    ActieVerzoek(ActieVerzoek&& o) noexcept
-        : fd(std::exchange(o.fd, -1)), kop(std::move(o.kop)), lichaam(std::move(o.lichaam)) {}
-    ActieVerzoek& operator=(ActieVerzoek&&) = delete;
-    ~ActieVerzoek() {
-        if (fd >= 0) ::close(fd);
-    }
 };
 
 // The WebKit children and every other program we start must not inherit the
@@ -278,12 +271,12 @@ Slotserver::Binnen::Uit Slotserver::Binnen::geef_aan_werker(Verzoekkop kop, std:
     v.kop = std::move(kop);
     v.lichaam = std::move(lichaam);
     beast::error_code ec;
-    v.fd = stream.socket().release(ec);
+    v.fd = Bestandsgreep(stream.socket().release(ec));
     if (ec) return {maak_afgebroken(), true};
     auto terug = rij.bied_aan(std::move(v));
     if (!terug) return {{}, true, true};
     // Full, or no worker left: the connection comes back for the refusal.
-    stream.socket().assign(tcp::v4(), std::exchange(terug->fd, -1), ec);
+    stream.socket().assign(tcp::v4(), terug->fd.laat_los(), ec);
     if (ec) return {{}, true, true};
     return {maak_statusantwoord(503, true), true};
 }
@@ -356,7 +349,7 @@ beast::error_code doe(asio::io_context& wio, beast::tcp_stream& stream, std::chr
 void Slotserver::Binnen::handel_actie_af(ActieVerzoek& v, asio::io_context& wio) {
     beast::tcp_stream stream(wio);
     beast::error_code ec;
-    stream.socket().assign(tcp::v4(), std::exchange(v.fd, -1), ec);
+    stream.socket().assign(tcp::v4(), v.fd.laat_los(), ec);
     if (ec) return;
     auto schrijf = [&](const std::string& tekst) {
         doe(wio, stream, opties.tijdslimiet, [&](auto klaar) { asio::async_write(stream, asio::buffer(tekst), klaar); });

@@ -4,10 +4,8 @@
 
 #include <ctime>
 #include <system_error>
-#include <thread>
 
 #include "app/bureaublad/bureau.hpp"
-#include "app/basis/draad.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/hartslag.hpp"
 #include "app/toestand/klok.hpp"
@@ -178,10 +176,10 @@ void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     stuur_naar_slotpagina(w, m, b, *voor, oordeel, nu);
 }
 
-void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie) {
+void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std::stop_token st) {
     Wachtergeheugen m;
     m.eigen_pid = static_cast<std::int32_t>(::getpid());
-    for (;;) {
+    while (!st.stop_requested()) {
         if (w->generatie.load() != generatie) {
             log_info(doel, "een oudere wachter maakt plaats voor de nieuwe");
             return;
@@ -197,14 +195,11 @@ void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie) {
     }
 }
 
-void start_wachter(const std::shared_ptr<Wachter>& w) {
+void start_wachter(Taken& taken, const std::shared_ptr<Wachter>& w) {
     auto generatie = w->generatie.fetch_add(1) + 1;
     w->gedeeld.context().hartslag.store(std::max<std::int64_t>(w->hartslag_klok(), 1));
     try {
-        std::thread([w, generatie] {
-            zet_draadnaam("zindra-wachter");
-            wachter_lus(w, generatie);
-        }).detach();
+        taken.lus("zindra-wachter", [w, generatie](std::stop_token st) { wachter_lus(w, generatie, st); });
     } catch (const std::system_error& e) {
         log_fout(doel, "de wachter kon niet starten: {}", e.what());
     }

@@ -12,10 +12,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/basis/taken.hpp"
 #include "app/toestand/toestand.hpp"
 #include "platform/apps.hpp"
 #include "platform/platform.hpp"
@@ -91,9 +93,10 @@ void koppel_slotpagina(Wachter& w);
 // The guard wired to the shell, the shared state and this desktop.
 std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau);
 
-// Starts a new guard; an older one retires at its next round.
-void start_wachter(const std::shared_ptr<Wachter>& w);
-void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie);
+// Starts a new guard as one of `taken`'s loops; an older one retires at its
+// next round. Every guard ends when `taken` stops.
+void start_wachter(Taken& taken, const std::shared_ptr<Wachter>& w);
+void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std::stop_token st);
 // One round, without the sleep.
 void wachter_ronde(Wachter& w, Wachtergeheugen& m);
 // The throttled warning: one text at most once in 60 seconds.

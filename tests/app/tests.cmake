@@ -34,3 +34,6 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_MINISIGN="${MINISIGN}")
 # The interface's typed command table, compared with the program's.
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/opdrachten/opdrachten_interface_test.cpp PROPERTIES
                             COMPILE_DEFINITIONS ZINDRA_BRONMAP="${CMAKE_SOURCE_DIR}")
+
+# The main-thread tests run GLib's main loop themselves.
+target_link_libraries(${doel} PRIVATE PkgConfig::GLIB)

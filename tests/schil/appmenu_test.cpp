@@ -1,4 +1,6 @@
 // The application menu as GTK holds it: titles, entries, actions and keys.
+#include "app/basis/looptijd.hpp"
+#include "app/basis/taken.hpp"
 #include "app/bureaublad/appmenu.hpp"
 #include "schil/gtkschil.hpp"
 
@@ -15,7 +17,10 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
     schil::SchilOpties opties;
     opties.app_id = "nl.zindra.appmenu" + std::to_string(::getpid());
     opties.enkel_exemplaar = false;
+    app::Looptijd looptijd;
     schil::GtkSchil s(opties, {});
+    auto taken = std::make_shared<app::Taken>(looptijd);  // the menu's work runs as the shell's tasks
+    s.beheerd().beheer(taken);
     std::thread bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
@@ -47,5 +52,6 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
         return {};
     });
     if (bestuurder.joinable()) bestuurder.join();
+    taken->stop();
     EXPECT_EQ(code, 0);
 }

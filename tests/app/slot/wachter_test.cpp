@@ -249,12 +249,13 @@ TEST(Wachter, TheLoopSurvivesAPanicAndMakesWayForANewerOne) {
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
     o.voor(7, "com.hnc.discord", "Discord");
 
-    start_wachter(o.w);
+    Taken taken(o.looptijd);
+    start_wachter(taken, o.w);
     EXPECT_EQ(o.ctx.hartslag.load(), 1);
     while (rondes.load() < 3) std::this_thread::yield();
     EXPECT_TRUE(opname.bevat("wachter: deze slag is afgebroken; de lus loopt door"));
 
-    start_wachter(o.w);
+    start_wachter(taken, o.w);
     while (!opname.bevat("een oudere wachter maakt plaats voor de nieuwe")) std::this_thread::yield();
     o.w->generatie.fetch_add(1);  // the newest retires as well
     auto tel = [&] {
@@ -263,6 +264,12 @@ TEST(Wachter, TheLoopSurvivesAPanicAndMakesWayForANewerOne) {
         return n;
     };
     while (tel() < 2) std::this_thread::yield();
+
+    // A guard that still runs ends with the tasks: stop() returns once it has.
+    auto voor = rondes.load();
+    start_wachter(taken, o.w);
+    while (rondes.load() <= voor) std::this_thread::yield();
+    taken.stop();
 }
 
 }  // namespace
