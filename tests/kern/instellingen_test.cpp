@@ -32,7 +32,7 @@ void kluis_dicht(Configuratie& c) {
 
 }  // namespace
 
-TEST(Instellingen, NieuweInstellingenVolgenDeRegelsVanNetEnKluis) {
+TEST(Instellingen, NewSettingsFollowTheRulesOfTheSafetyNetAndTheVault) {
     struct Geval {
         const char* naam;
         std::function<void(Werkstaat&)> vooraf;
@@ -85,7 +85,7 @@ TEST(Instellingen, NieuweInstellingenVolgenDeRegelsVanNetEnKluis) {
     }
 }
 
-TEST(Instellingen, HetVangnetGaatPasUitNaEenDagBedenktijd) {
+TEST(Instellingen, TheSafetyNetSwitchesOffOnlyAfterADayToThinkItOver) {
     Staat s;
     vraag_vangnet_uit(s, nu);  // off already: nothing to ask
     EXPECT_EQ(s.vangnetUitVanaf, std::nullopt);
@@ -105,7 +105,7 @@ TEST(Instellingen, HetVangnetGaatPasUitNaEenDagBedenktijd) {
     EXPECT_TRUE(s.config.vangnet);
 }
 
-TEST(Instellingen, SchoneLeiHoudtAlleenInstellingenEnRollen) {
+TEST(Instellingen, ACleanSlateKeepsOnlySettingsAndRoles) {
     Werkstaat w = werkstaat();
     w.staat.config.focusMinutes = 50;
     w.staat.knownRoles = {"haard"};

@@ -4,7 +4,7 @@
 
 using namespace zindra::kern;
 
-TEST(Lijsten, AppsOpEnVanDeLijstMetHoofdletterloosId) {
+TEST(Lijsten, AppsJoinAndLeaveTheListByACaseInsensitiveId) {
     std::vector<AppRef> l{{"org.Mozilla.Firefox", "Firefox"}};
     EXPECT_TRUE(voeg_app_toe(l, {"ORG.mozilla.firefox", "Andere naam"}));  // already there: the first name stays
     EXPECT_TRUE(voeg_app_toe(l, {"com.slack", "Slack"}));
@@ -22,7 +22,7 @@ TEST(Lijsten, AppsOpEnVanDeLijstMetHoofdletterloosId) {
     EXPECT_EQ(vol.size(), max_lijst_lengte);
 }
 
-TEST(Lijsten, SitesOpEnVanDeLijstAlleenAlsZeAllemaalPassen) {
+TEST(Lijsten, SitesJoinTheListOnlyWhenAllOfThemFit) {
     std::vector<std::string> l{"a.nl", "b.nl"};
     EXPECT_TRUE(voeg_sites_toe(l, {"c.nl", "a.nl", "d.nl"}));
     EXPECT_EQ(l, (std::vector<std::string>{"a.nl", "b.nl", "c.nl", "d.nl"}));

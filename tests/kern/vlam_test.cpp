@@ -342,7 +342,7 @@ TEST_F(Vlam, SafetyNetSwitchesOffOnlyWhileUnlinked) {
     EXPECT_TRUE(ws.gevolgen.empty());
 }
 
-TEST_F(Vlam, AfbrekenKanAlleenTerwijlDeRondeBrandt) {
+TEST_F(Vlam, AbortingIsOnlyPossibleWhileTheRoundBurns) {
     struct Geval {
         const char* naam;
         Fase fase;
@@ -386,7 +386,7 @@ TEST_F(Vlam, AfbrekenKanAlleenTerwijlDeRondeBrandt) {
     }
 }
 
-TEST_F(Vlam, TerugleggenEnPauzeOverslaan) {
+TEST_F(Vlam, PuttingTheFlameBackAndSkippingAPauseMoveThePhase) {
     for (Fase f : {Fase::AtHearth, Fase::Burning, Fase::AwaitingHearth}) {
         s.phase = f;
         EXPECT_FALSE(leg_terug(ws));
@@ -404,7 +404,7 @@ TEST_F(Vlam, TerugleggenEnPauzeOverslaan) {
     EXPECT_EQ(s.pauseEndsAt, std::nullopt);
 }
 
-TEST_F(Vlam, ScrollStartenBetaaltUitHetTegoed) {
+TEST_F(Vlam, StartingAScrollSessionPaysFromTheCredit) {
     struct Geval {
         const char* naam;
         std::int64_t minuten, tegoed;
@@ -451,7 +451,7 @@ TEST_F(Vlam, ScrollStartenBetaaltUitHetTegoed) {
     EXPECT_EQ(s.tegoedSeconds, 499);
 }
 
-TEST_F(Vlam, SleutelOpentHetSlotEnLaatDeVolgendeWachten) {
+TEST_F(Vlam, AKeyOpensTheLockAndMakesTheNextOneWait) {
     // Schema mode outside any window: the lock is shut and a key can be had.
     s.config.slotModus = SlotModus::Schema;
     s.config.uitweg = Uitweg::Streng;

@@ -15,7 +15,7 @@ bool open_fd(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 }  // namespace
 
-TEST(Bestandsgreep, EenDescriptorWordtPreciesEenKeerGeslotenDoorWieHemNuHeeft) {
+TEST(Bestandsgreep, ADescriptorIsClosedExactlyOnceByWhoeverOwnsItLast) {
     int p[2];
     ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
     {
@@ -32,7 +32,7 @@ TEST(Bestandsgreep, EenDescriptorWordtPreciesEenKeerGeslotenDoorWieHemNuHeeft) {
     EXPECT_FALSE(open_fd(p[1]));
 }
 
-TEST(Bestandsgreep, SluitMeldtDeFoutEnLaatLosGeeftHemWeg) {
+TEST(Bestandsgreep, CloseReportsItsErrorAndReleaseGivesTheDescriptorAway) {
     int p[2];
     ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
     Bestandsgreep g(p[0]);

@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-TEST(Hoofddraad, WerkGaatDoorDeLusNaarDeHoofddraadEnZonderLusBlijftHetHier) {
+TEST(Hoofddraad, WorkReachesTheMainThreadThroughItsLoopAndRunsHereWithoutOne) {
     {
         Hoofdlus lus;
         auto waar = vraag_hoofddraad<std::thread::id>([] { return std::this_thread::get_id(); });
@@ -66,7 +66,7 @@ TEST(Hoofddraad, WerkGaatDoorDeLusNaarDeHoofddraadEnZonderLusBlijftHetHier) {
     EXPECT_EQ(waar, hier);
 }
 
-TEST(Hoofddraad, EenWachtZonderLimietGeeftOpAlsDeLusEindigt) {
+TEST(Hoofddraad, AWaitWithoutALimitGivesUpWhenTheLoopEnds) {
     Hoofdlus lus;
     std::promise<void> los;
     auto vrij = los.get_future().share();
@@ -80,7 +80,7 @@ TEST(Hoofddraad, EenWachtZonderLimietGeeftOpAlsDeLusEindigt) {
 
 // Debug and sanitizer builds check; the others do not.
 #if !defined(NDEBUG) || defined(ZINDRA_DRAADCONTROLE)
-TEST(Hoofddraad, HoofddraadcodeEldersWordtGestopt) {
+TEST(Hoofddraad, MainThreadOnlyCodeCalledElsewhereIsStopped) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {

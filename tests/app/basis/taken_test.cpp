@@ -27,7 +27,7 @@ bool binnen(std::chrono::milliseconds max, F klaar) {
 
 }  // namespace
 
-TEST(Taken, StopWachtOpWatLooptEnLaatWatNogMoestWachtenVallen) {
+TEST(Taken, StopWaitsForRunningWorkAndDropsDelayedWork) {
     Looptijd looptijd(1, 2);
     auto taken = std::make_unique<Taken>(looptijd);
     std::atomic<bool> begonnen{false}, af{false}, later_gedaan{false}, uitgesteld{false}, lus_weg{false};
@@ -55,7 +55,7 @@ TEST(Taken, StopWachtOpWatLooptEnLaatWatNogMoestWachtenVallen) {
     EXPECT_FALSE(later_gedaan);
 }
 
-TEST(Taken, UitgesteldWerkKomtNaZijnTijdEnEenPaniekHoudtDeRestNietTegen) {
+TEST(Taken, DelayedWorkRunsAfterItsDelayAndAFailingJobStopsNoOther) {
     Looptijd looptijd(1, 1);
     Taken taken(looptijd);
     std::atomic<int> gedaan{0};
