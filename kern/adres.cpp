@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "kern/procent.hpp"
+
 namespace zindra::kern {
 
 namespace {
@@ -77,29 +79,16 @@ bool bevat_witruimte(std::string_view s) {
     return false;
 }
 
-int hex_waarde(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool is_onbeschermd(char c) {
+bool is_onbeschermd(unsigned char b) {
+    char c = static_cast<char>(b);
     return is_ascii_letter(c) || is_ascii_cijfer(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
+// Escapes of unreserved characters are decoded, others stay as written; runs
+// of '/' become one ("%2F" is never a separator).
 std::string normaliseer_pad(std::string_view ruw) {
     std::string pad = "/";
-    for (std::size_t i = 0; i < ruw.size(); ++i) {
-        char c = ruw[i];
-        if (c == '%' && i + 2 < ruw.size() && hex_waarde(ruw[i + 1]) >= 0 && hex_waarde(ruw[i + 2]) >= 0) {
-            auto d = static_cast<char>(hex_waarde(ruw[i + 1]) * 16 + hex_waarde(ruw[i + 2]));
-            if (is_onbeschermd(d)) {
-                pad += d;
-                i += 2;
-                continue;
-            }
-        }
+    for (char c : procent_decodeer(ruw, {.neem = is_onbeschermd})) {
         if (c == '/' && pad.back() == '/') continue;
         pad += c;
     }

@@ -1,6 +1,7 @@
 #include "platform/browser.hpp"
 
 #include "kern/json.hpp"
+#include "kern/procent.hpp"
 #include "platform/gecko.hpp"
 #include "platform/tabdienst.hpp"
 #include "platform/tekst.hpp"
@@ -9,19 +10,6 @@
 namespace zindra::platform {
 
 namespace {
-
-std::string procent_decodeer(std::string_view s) {
-    std::string uit;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex_cijfer(s[i + 1]) >= 0 && hex_cijfer(s[i + 2]) >= 0) {
-            uit += static_cast<char>(hex_cijfer(s[i + 1]) * 16 + hex_cijfer(s[i + 2]));
-            i += 2;
-        } else {
-            uit += s[i];
-        }
-    }
-    return kern::herstel_utf8(uit);
-}
 
 std::string_view tot_fragment(std::string_view s) {
     auto h = s.find('#');
@@ -86,7 +74,7 @@ std::optional<std::string> schoon_adres(std::string_view tekst) {
             auto amp = rest.find('&');
             auto stuk = rest.substr(0, amp);
             if (stuk.starts_with("url=")) {
-                auto adres = procent_decodeer(stuk.substr(4));
+                auto adres = kern::herstel_utf8(kern::procent_decodeer(stuk.substr(4)));
                 if (is_webadres(adres)) return adres;
                 return std::nullopt;
             }

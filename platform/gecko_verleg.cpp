@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "kern/json.hpp"
+#include "kern/procent.hpp"
 #include "platform/browser.hpp"
 #include "platform/gecko.hpp"
 #include "platform/gecko_zoek.hpp"
@@ -142,18 +143,7 @@ Verleg<void> zet_adres(Platform& p, Element balk, std::string_view adres, Moment
 // The address as a suggestion row shows it: percent-decoded where that gives
 // printable UTF-8, folded to lower case.
 std::string rij_doel(std::string_view adres) {
-    std::string uit;
-    for (std::size_t i = 0; i < adres.size(); ++i) {
-        if (adres[i] == '%' && i + 2 < adres.size() && hex_cijfer(adres[i + 1]) >= 0 && hex_cijfer(adres[i + 2]) >= 0) {
-            int b = hex_cijfer(adres[i + 1]) * 16 + hex_cijfer(adres[i + 2]);
-            if (b >= 0x20 && b != 0x7F) {
-                uit += static_cast<char>(b);
-                i += 2;
-                continue;
-            }
-        }
-        uit += adres[i];
-    }
+    std::string uit = kern::procent_decodeer(adres, {.neem = [](unsigned char b) { return b >= 0x20 && b != 0x7F; }});
     if (kern::herstel_utf8(uit) != uit) uit = std::string(adres);
     return klein_ascii(uit);
 }

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include "kern/json.hpp"
@@ -74,11 +75,16 @@ std::string klein_unicode(std::string_view s) {
     return klein_ascii(heel);
 }
 
-int hex_cijfer(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+std::string utf8_uit_utf16(std::u16string_view u) {
+    // At most three bytes per UTF-16 unit: a pair's four bytes come from two units.
+    std::string uit(u.size() * 3, '\0');
+    std::int32_t lengte = 0;
+    UErrorCode fout = U_ZERO_ERROR;
+    u_strToUTF8WithSub(uit.data(), static_cast<std::int32_t>(uit.size()), &lengte, u.data(),
+                       static_cast<std::int32_t>(u.size()), 0xFFFD, nullptr, &fout);
+    if (U_FAILURE(fout)) return {};
+    uit.resize(static_cast<std::size_t>(lengte));
+    return uit;
 }
 
 }  // namespace zindra::platform

@@ -12,8 +12,8 @@ bool gelijk_ascii(std::string_view a, std::string_view b);
 bool begint_ascii(std::string_view s, std::string_view prefix);
 // Unicode White_Space trimmed from both ends; invalid UTF-8 is left as it is.
 std::string_view trim_wit(std::string_view s);
-// The value of a hexadecimal digit (either case), or -1.
-int hex_cijfer(char c);
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8_uit_utf16(std::u16string_view u);
 // Full Unicode lower-casing of UTF-8 text (invalid sequences replaced).
 std::string klein_unicode(std::string_view s);
 

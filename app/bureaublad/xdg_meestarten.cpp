@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include "app/basis/bestandsgreep.hpp"
 #include "app/basis/log.hpp"
 #include "kern/json.hpp"
@@ -22,78 +24,35 @@ constexpr std::size_t max_bestand = 64 * 1024;
 
 std::string systeemfout(std::string_view wat, int e) { return vul("{}: {}", wat, std::strerror(e)); }
 
-// Backslash escapes of string values, applied after the quoting.
-std::string als_waarde(std::string_view s) {
-    std::string uit;
-    for (char c : s) {
-        switch (c) {
-            case '\\': uit += "\\\\"; break;
-            case '\n': uit += "\\n"; break;
-            case '\t': uit += "\\t"; break;
-            case '\r': uit += "\\r"; break;
-            default: uit += c;
-        }
-    }
-    return uit;
-}
+constexpr const char* groep = "Desktop Entry";
 
-std::optional<std::string> uit_waarde(std::string_view s) {
-    std::string uit;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\') {
-            uit += s[i];
-            continue;
-        }
-        if (++i == s.size()) return std::nullopt;
-        switch (s[i]) {
-            case 's': uit += ' '; break;
-            case 'n': uit += '\n'; break;
-            case 't': uit += '\t'; break;
-            case 'r': uit += '\r'; break;
-            case '\\': uit += '\\'; break;
-            // Quoting escapes (\" \$ \`) are the Exec parser's: keep them.
-            default:
-                uit += '\\';
-                uit += s[i];
-        }
-    }
-    return uit;
-}
-
-struct Entry {
-    std::optional<std::string> exec;
-    bool verborgen = false;
+struct Sleutelbestand {
+    GKeyFile* k = g_key_file_new();
+    Sleutelbestand() = default;
+    Sleutelbestand(const Sleutelbestand&) = delete;
+    Sleutelbestand& operator=(const Sleutelbestand&) = delete;
+    ~Sleutelbestand() { g_key_file_free(k); }
 };
 
-// The keys we need from the [Desktop Entry] group; other groups, comments and
-// localised keys are passed over.
-Entry lees_entry(std::string_view tekst) {
-    Entry e;
-    bool in_groep = false;
-    while (!tekst.empty()) {
-        auto eind = tekst.find('\n');
-        std::string_view regel = tekst.substr(0, eind);
-        tekst = eind == std::string_view::npos ? std::string_view{} : tekst.substr(eind + 1);
-        if (!regel.empty() && regel.back() == '\r') regel.remove_suffix(1);
-        if (regel.empty() || regel.front() == '#') continue;
-        if (regel.front() == '[') {
-            in_groep = regel == "[Desktop Entry]";
-            continue;
-        }
-        if (!in_groep) continue;
-        auto is = regel.find('=');
-        if (is == std::string_view::npos) continue;
-        std::string_view sleutel = regel.substr(0, is), waarde = regel.substr(is + 1);
-        while (!sleutel.empty() && (sleutel.back() == ' ' || sleutel.back() == '\t')) sleutel.remove_suffix(1);
-        while (!waarde.empty() && (waarde.front() == ' ' || waarde.front() == '\t')) waarde.remove_prefix(1);
-        if (sleutel == "Exec")
-            e.exec = std::string(waarde);
-        else if (sleutel == "Hidden" && waarde == "true")
-            e.verborgen = true;
-        else if (sleutel == "X-GNOME-Autostart-enabled" && waarde == "false")
-            e.verborgen = true;
-    }
-    return e;
+// Off when the desktop would not start it: hidden, or switched off in the
+// desktop's own settings.
+bool uitgezet(GKeyFile* k) {
+    return g_key_file_get_boolean(k, groep, "Hidden", nullptr) ||
+           (g_key_file_has_key(k, groep, "X-GNOME-Autostart-enabled", nullptr) &&
+            !g_key_file_get_boolean(k, groep, "X-GNOME-Autostart-enabled", nullptr));
+}
+
+// The Exec value of an entry the desktop would start; none for anything else
+// (unreadable as a desktop entry, no Exec, switched off).
+std::optional<std::string> exec_waarde(std::string_view tekst) {
+    Sleutelbestand b;
+    if (!g_key_file_load_from_data(b.k, tekst.data(), tekst.size(), G_KEY_FILE_NONE, nullptr)) return std::nullopt;
+    if (uitgezet(b.k)) return std::nullopt;
+    gchar* exec = g_key_file_get_string(b.k, groep, "Exec", nullptr);
+    if (!exec) return std::nullopt;
+    std::string uit = exec;
+    g_free(exec);
+    return uit;
 }
 
 }  // namespace
@@ -123,29 +82,27 @@ std::expected<std::string, std::string> exec_regel(const std::vector<std::string
         }
         if (quote) arg += '"';
         if (!regel.empty()) regel += ' ';
-        regel += als_waarde(arg);
+        regel += arg;
     }
     return regel;
 }
 
 std::optional<std::vector<std::string>> lees_exec(std::string_view waarde) {
-    auto tekst = uit_waarde(waarde);
-    if (!tekst) return std::nullopt;
     std::vector<std::string> args;
     std::string huidig;
     bool bezig = false, binnen = false;
-    for (std::size_t i = 0; i < tekst->size(); ++i) {
-        char c = (*tekst)[i];
+    for (std::size_t i = 0; i < waarde.size(); ++i) {
+        char c = waarde[i];
         if (c == '%') {
-            if (i + 1 < tekst->size() && (*tekst)[i + 1] == '%') ++i;
+            if (i + 1 < waarde.size() && waarde[i + 1] == '%') ++i;
             huidig += '%';
             bezig = true;
         } else if (binnen) {
             if (c == '"') {
                 binnen = false;
             } else if (c == '\\') {
-                if (++i == tekst->size()) return std::nullopt;
-                huidig += (*tekst)[i];
+                if (++i == waarde.size()) return std::nullopt;
+                huidig += waarde[i];
             } else {
                 huidig += c;
             }
@@ -167,14 +124,17 @@ std::optional<std::vector<std::string>> lees_exec(std::string_view waarde) {
 std::expected<std::string, std::string> meestart_tekst(const fs::path& programma) {
     auto exec = exec_regel({programma.string(), "--verborgen"});
     if (!exec) return std::unexpected(exec.error());
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Zindra\n"
-           "Exec=" +
-           *exec +
-           "\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+    Sleutelbestand b;
+    g_key_file_set_string(b.k, groep, "Type", "Application");
+    g_key_file_set_string(b.k, groep, "Name", "Zindra");
+    g_key_file_set_string(b.k, groep, "Exec", exec->c_str());
+    g_key_file_set_boolean(b.k, groep, "Terminal", false);
+    g_key_file_set_boolean(b.k, groep, "X-GNOME-Autostart-enabled", true);
+    gsize lengte = 0;
+    gchar* data = g_key_file_to_data(b.k, &lengte, nullptr);
+    std::string tekst(data, lengte);
+    g_free(data);
+    return tekst;
 }
 
 XdgMeestarten::XdgMeestarten(std::expected<fs::path, std::string> programma) : programma_(std::move(programma)) {}
@@ -199,9 +159,9 @@ std::expected<bool, std::string> XdgMeestarten::is_aan() {
         while ((n = ::read(fd.fd(), buf, sizeof buf)) > 0 && tekst.size() <= max_bestand) tekst.append(buf, static_cast<std::size_t>(n));
     }
     fd.sluit();
-    Entry e = lees_entry(tekst);
-    if (!e.exec || e.verborgen) return false;
-    auto args = lees_exec(*e.exec);
+    auto exec = exec_waarde(tekst);
+    if (!exec) return false;
+    auto args = lees_exec(*exec);
     return args && args->size() == 2 && (*args)[0] == programma_->string() && (*args)[1] == "--verborgen";
 }
 

@@ -21,13 +21,15 @@ inline constexpr std::string_view meestart_bestandsnaam = "nl.zindra.app.desktop
 // HOME/.config; none without either.
 std::optional<std::filesystem::path> autostart_map();
 
-// One Exec line for a desktop entry: each argument quoted where the rules ask,
-// '%' doubled, and the string escapes applied. Fails for text a desktop entry
-// cannot carry (invalid UTF-8, control characters other than tab, CR and LF).
+// The Exec value for a desktop entry: each argument in double quotes where it
+// holds a reserved character ('"', '`', '$' and '\' then escaped), '%' doubled.
+// The key file adds the string escapes on writing. Fails for text a desktop
+// entry cannot carry (invalid UTF-8, control characters other than tab, CR and LF).
 std::expected<std::string, std::string> exec_regel(const std::vector<std::string>& args);
 
-// The arguments of an Exec value as a launcher reads them; none when the value
-// is malformed (an unclosed quote, a dangling escape).
+// The arguments of an Exec value (its string escapes undone) as a launcher
+// reads them; none when the value is malformed (an unclosed quote, a dangling
+// escape).
 std::optional<std::vector<std::string>> lees_exec(std::string_view waarde);
 
 // The entry's text for an executable.

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "kern/json.hpp"
+#include "kern/procent.hpp"
 #include "platform/tekst.hpp"
 
 namespace zindra::app {
@@ -12,7 +13,6 @@ namespace zindra::app {
 namespace {
 
 using platform::gelijk_ascii;
-using platform::hex_cijfer;
 
 bool is_teken(char c) {  // a token character of RFC 9110
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -131,20 +131,7 @@ bool wacht_op_doorgaan(const Verzoekkop& kop) {
 }
 
 std::string decodeer_procent(std::string_view bytes) {
-    std::string uit;
-    uit.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == '+') {
-            uit.push_back(' ');
-        } else if (c == '%' && i + 2 < bytes.size() && hex_cijfer(bytes[i + 1]) >= 0 && hex_cijfer(bytes[i + 2]) >= 0) {
-            uit.push_back(static_cast<char>(hex_cijfer(bytes[i + 1]) * 16 + hex_cijfer(bytes[i + 2])));
-            i += 2;
-        } else {
-            uit.push_back(c);
-        }
-    }
-    return kern::herstel_utf8(uit);
+    return kern::herstel_utf8(kern::procent_decodeer(bytes, {.plus_is_spatie = true}));
 }
 
 std::vector<Parameter> lees_query(std::string_view query) {

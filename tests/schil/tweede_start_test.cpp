@@ -143,3 +143,28 @@ TEST(TweedeStart, ShowsTheHiddenMainWindowUnlessStartedHidden) {
         }
     }
 }
+
+TEST(GeleverdProgramma, HasNoHeadlessRoadForTests) {
+    // Headless running is the test-only build's; the shipped program, asked
+    // for it without a display, fails to start like any GTK program and
+    // writes nowhere.
+    TijdelijkeMap map;
+    auto omgeving = eigen_omgeving(map.pad);
+    std::erase_if(omgeving, [](const std::string& v) {
+        return v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=");
+    });
+    auto stand = map.pad / "stand";
+    omgeving.push_back("ZINDRA_ZONDER_SCHIL=" + stand.string());
+    pid_t pid = start(omgeving, {"--verborgen"});
+    ASSERT_GT(pid, 0);
+    int code = wacht_op_code(pid, 20s);
+    EXPECT_GT(code, 0);
+    EXPECT_FALSE(std::filesystem::exists(stand)) << lees_bestand(stand);
+    if (code < 0) {  // still running: stopped in order, so no watchdog brings it back
+        ::kill(pid, SIGINT);
+        if (wacht_op_code(pid, 10s) < 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+}

@@ -223,17 +223,21 @@ TEST(Achtergrond, NoTaskOutlivesTheShell) {
         s.reset();
     }
 
-    // A task that waits wakes at once when the shell ends, and does nothing more.
+    // A task that waits wakes at once when the shell ends, does nothing more,
+    // and has ended by the time the shell is gone.
     auto s = std::make_unique<NepSchil>();
-    std::atomic<bool> wakker{false}, verder{false};
+    std::atomic<bool> wakker{false}, verder{false}, klaar{false};
     op_achtergrond(*s, "zindra-proef", [&, taken = s->beheerd().vind<Taken>()](std::stop_token st) {
         wakker = true;
         if (taken->slaap(st, std::chrono::seconds(30))) verder = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // still busy while the shell goes
+        klaar = true;
     });
     for (int i = 0; i < 200 && !wakker; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto t0 = std::chrono::steady_clock::now();
     s.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_TRUE(klaar);
     EXPECT_TRUE(wakker);
     EXPECT_FALSE(verder);
 }

@@ -32,32 +32,32 @@ struct Omgevingswaarde {
     }
 };
 
+struct ExecGeval {
+    std::string pad;
+    std::string regel;  // the Exec value; empty: only the round trip is checked
+};
+const ExecGeval exec_gevallen[] = {
+    {"/usr/bin/zindra", "/usr/bin/zindra --verborgen"},
+    {"/home/an/Mijn programma's/zindra", "\"/home/an/Mijn programma's/zindra\" --verborgen"},
+    // In quotes '"', '`', '$' and '\\' take a backslash; '%' is doubled.
+    {"/a b/$x\\y%", "\"/a b/\\$x\\\\y%%\" --verborgen"},
+    {"/opt/100%/zindra", "/opt/100%%/zindra --verborgen"},
+    {"/t/\"aan\"`tik`;&|<>~*?#()/z", ""},
+    {"/t/tab\there/z", ""},
+    {"/t/regel\nnieuw/z", ""},
+    {" /t/ü €/z\\", ""},
+};
+
 }  // namespace
 
 TEST(ExecRegel, QuotesWhatTheLauncherWouldSplitAndReadsBackTheSameArguments) {
-    struct Geval {
-        std::string pad;
-        std::string regel;  // empty: only the round trip is checked
-    };
-    const Geval gevallen[] = {
-        {"/usr/bin/zindra", "/usr/bin/zindra --verborgen"},
-        {"/home/an/Mijn programma's/zindra", "\"/home/an/Mijn programma's/zindra\" --verborgen"},
-        // A backslash in a quoted argument takes four in the file; '%' is doubled.
-        {"/a b/$x\\y%", "\"/a b/\\\\$x\\\\\\\\y%%\" --verborgen"},
-        {"/opt/100%/zindra", "/opt/100%%/zindra --verborgen"},
-        {"/t/\"aan\"`tik`;&|<>~*?#()/z", ""},
-        {"/t/tab\there/z", ""},
-        {"/t/regel\nnieuw/z", ""},
-        {"/t/ü €/z", ""},
-    };
-    for (const auto& g : gevallen) {
+    for (const auto& g : exec_gevallen) {
         SCOPED_TRACE(g.pad);
         auto regel = exec_regel({g.pad, "--verborgen"});
         ASSERT_TRUE(regel) << regel.error();
         if (!g.regel.empty()) {
             EXPECT_EQ(*regel, g.regel);
         }
-        EXPECT_EQ(regel->find('\n'), std::string::npos);
         auto terug = lees_exec(*regel);
         ASSERT_TRUE(terug);
         EXPECT_EQ(*terug, (std::vector<std::string>{g.pad, "--verborgen"}));
@@ -65,6 +65,12 @@ TEST(ExecRegel, QuotesWhatTheLauncherWouldSplitAndReadsBackTheSameArguments) {
     EXPECT_FALSE(exec_regel({"/t/\xff/z"}));   // not UTF-8
     EXPECT_FALSE(exec_regel({"/t/\x01/z"}));   // a control character
     EXPECT_FALSE(lees_exec("\"/open/zonder/einde --verborgen"));
+
+    // In the file the string escapes come on top of the quoting: one line,
+    // each backslash doubled.
+    auto tekst = meestart_tekst("/a b/$x\\y%\n");
+    ASSERT_TRUE(tekst);
+    EXPECT_NE(tekst->find("\nExec=\"/a b/\\\\$x\\\\\\\\y%%\\n\" --verborgen\n"), std::string::npos) << *tekst;
 }
 
 class XdgMeestartenTest : public testing::Test {
@@ -101,6 +107,16 @@ TEST_F(XdgMeestartenTest, WritesAnEntryThatStartsThisProgramHiddenAndRemovesIt) 
     ASSERT_TRUE(f.zet_uit());
     EXPECT_FALSE(fs::exists(ingang));
     EXPECT_EQ(f.is_aan(), false);
+}
+
+TEST_F(XdgMeestartenTest, AnyPathAnExecLineCanCarryIsReadBackAsThisProgram) {
+    for (const auto& g : exec_gevallen) {
+        SCOPED_TRACE(g.pad);
+        XdgMeestarten eigen{fs::path(g.pad)};
+        ASSERT_TRUE(eigen.zet_aan());
+        EXPECT_EQ(eigen.is_aan(), true);
+        EXPECT_EQ(f.is_aan(), false);
+    }
 }
 
 TEST_F(XdgMeestartenTest, AnEntrySwitchedOffByTheDesktopIsOffAndTurningOnRestoresIt) {
