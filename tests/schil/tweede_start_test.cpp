@@ -132,9 +132,10 @@ TEST(TweedeStart, ShowsTheHiddenMainWindowUnlessStartedHidden) {
               << " ms\n";
     EXPECT_EQ(getoonde_vensters(tweede), 0);
 
-    // An orderly stop, so the watchdog stays away. How the stop ends is the
-    // process roles' test's concern; here it only has to end.
-    ::kill(eerste, SIGTERM);
+    // An orderly stop (Ctrl+C), so the watchdog stays away: a plain SIGTERM
+    // counts as a crash and would bring the program back after the test. How
+    // the stop ends is the process roles' test's concern; here it only has to end.
+    ::kill(eerste, SIGINT);
     if (int code = wacht_op_code(eerste, 10s); code != 0) {
         std::cout << "het eerste exemplaar eindigde met " << code << "\n";
         if (code < 0) {
