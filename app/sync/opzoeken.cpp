@@ -87,8 +87,11 @@ struct Opzoeker::Binnen {
         explicit Wachter(const asio::any_io_executor& ex) : kanaal(ex, 1) {}
         Antwoordkanaal kanaal;
     };
+    // Held weakly: when the waiter's execution context shuts down with the
+    // wait still pending, the waiter goes with it, and the answer that comes
+    // later finds nobody to touch.
     struct Lopend {
-        std::vector<std::shared_ptr<Wachter>> wachters;
+        std::vector<std::weak_ptr<Wachter>> wachters;
         bool begonnen = false;
     };
 
@@ -113,11 +116,12 @@ struct Opzoeker::Binnen {
             ZoekUitslag uit = zoek(k.first, k.second);
             s.lock();
             auto it = lopend.find(k);
-            // Handed over and let go under the lock: a waiter that has left
-            // is no longer here, and one that is here is still waiting, so
-            // this thread never holds the last hold on a channel whose
-            // execution context may be gone.
-            for (auto& w : it->second.wachters) {
+            // Handed over under the lock: a waiter that has left is no longer
+            // here, and one that is here is still waiting and leaves only
+            // through this lock, so the last hold on its channel is its own.
+            for (auto& zwak : it->second.wachters) {
+                auto w = zwak.lock();
+                if (!w) continue;
                 if (uit) (void)w->kanaal.try_send(error_code{}, *uit);
                 else (void)w->kanaal.try_send(uit.error(), Eindpunten{});
             }
@@ -132,7 +136,10 @@ struct Opzoeker::Binnen {
         auto it = lopend.find(k);
         if (it == lopend.end()) return;
         auto& ws = it->second.wachters;
-        ws.erase(std::remove(ws.begin(), ws.end(), w), ws.end());
+        std::erase_if(ws, [&](const std::weak_ptr<Wachter>& z) {
+            auto v = z.lock();
+            return !v || v == w;
+        });
         if (ws.empty() && !it->second.begonnen) {
             lopend.erase(it);
             rij.erase(std::remove(rij.begin(), rij.end(), k), rij.end());
