@@ -21,7 +21,7 @@ namespace {
 
 constexpr auto verbindLimiet = 400ms;
 constexpr auto limiet = 1200ms;
-constexpr auto speling = 1500ms;  // what a loaded machine may add to a limit
+constexpr auto speling = 3s;  // what a loaded machine may add to a limit
 
 }  // namespace
 

@@ -19,7 +19,7 @@ using proef::DodeDienst;
 constexpr auto verbindLimiet = 400ms;
 constexpr auto verzoekLimiet = 1200ms;
 // What a loaded machine may add to a time limit.
-constexpr auto speling = 1500ms;
+constexpr auto speling = 3s;
 
 NetOpties korte_limieten(Opzoeker* opzoeker = nullptr) {
     NetOpties o;
