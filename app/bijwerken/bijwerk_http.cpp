@@ -3,37 +3,25 @@
 // GCC 12 misreads the coroutine frame's sized delete as a mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#include <openssl/ssl.h>
-
 #include <array>
 #include <future>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl/host_name_verification.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include "app/sync/sync_http.hpp"
+#include "app/sync/verbinding.hpp"
 
 namespace zindra::app {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using asio::ip::tcp;
-using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
@@ -74,47 +62,21 @@ asio::awaitable<Uit> wissel(Stroom& s, http::request<http::empty_body>& vraag, c
 
 asio::awaitable<Uit> haal_co(DienstAdres adres, std::string doel, const HaalInstellingen& inst, const Stukje& stuk,
                              std::shared_ptr<asio::ssl::context> tls) {
-    auto ex = co_await asio::this_coro::executor;
     auto einde = Klok::now() + inst.limiet;
     auto verbindEinde = std::min(einde, Klok::now() + inst.verbindLimiet);
 
     http::request<http::empty_body> vraag{http::verb::get, doel, 11};
-    bool standaardpoort = adres.poort == (adres.tls ? "443" : "80");
-    std::string hostkop = adres.host.find(':') != std::string::npos ? "[" + adres.host + "]" : adres.host;
-    if (!standaardpoort) hostkop += ":" + adres.poort;
-    vraag.set(http::field::host, hostkop);
+    vraag.set(http::field::host, host_kop(adres));
     if (!inst.gebruikersagent.empty()) vraag.set(http::field::user_agent, inst.gebruikersagent);
 
-    beast::error_code ec;
-    tcp::resolver oplosser(ex);
-    asio::steady_timer wekker(ex, verbindEinde);
-    auto gevonden = co_await (oplosser.async_resolve(adres.host, adres.poort, asio::as_tuple(asio::use_awaitable)) ||
-                              wekker.async_wait(asio::as_tuple(asio::use_awaitable)));
-    if (gevonden.index() == 1) co_return std::unexpected(HaalFout{0, "adres opzoeken duurde te lang"});
-    auto [zoekfout, eindpunten] = std::get<0>(std::move(gevonden));
-    if (zoekfout) co_return mislukt("adres opzoeken", zoekfout);
-    beast::tcp_stream tcpstroom(ex);
-    tcpstroom.expires_at(verbindEinde);
-    co_await tcpstroom.async_connect(eindpunten, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return mislukt("verbinden", ec);
-
-    if (!adres.tls) {
-        tcpstroom.expires_at(einde);
-        Uit uit = co_await wissel(tcpstroom, vraag, inst, stuk);
-        tcpstroom.socket().shutdown(tcp::socket::shutdown_both, ec);
-        co_return uit;
-    }
-    if (!tls) co_return std::unexpected(HaalFout{0, "geen TLS"});
-    beast::ssl_stream<beast::tcp_stream> s(std::move(tcpstroom), *tls);
-    asio::ip::make_address(adres.host, ec);
-    bool is_ip = !ec;
-    if (!is_ip && !SSL_set_tlsext_host_name(s.native_handle(), adres.host.c_str()))
-        co_return std::unexpected(HaalFout{0, "SNI"});
-    s.set_verify_callback(asio::ssl::host_name_verification(adres.host));
-    co_await s.async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return mislukt("TLS", ec);
-    beast::get_lowest_layer(s).expires_at(einde);
-    co_return co_await wissel(s, vraag, inst, stuk);
+    Opzoeker& opzoeker = inst.opzoeker ? *inst.opzoeker : Opzoeker::gedeeld();
+    auto uit = co_await over_verbinding<Uit>(adres, opzoeker, tls.get(), verbindEinde,
+                                             [&](auto& stroom) -> asio::awaitable<Uit> {
+                                                 beast::get_lowest_layer(stroom).expires_at(einde);
+                                                 co_return co_await wissel(stroom, vraag, inst, stuk);
+                                             });
+    if (!uit) co_return std::unexpected(HaalFout{0, std::move(uit.error())});
+    co_return std::move(*uit);
 }
 
 }  // namespace

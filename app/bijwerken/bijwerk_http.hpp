@@ -14,12 +14,15 @@
 
 namespace zindra::app {
 
+class Opzoeker;
+
 struct HaalInstellingen {
     std::string gebruikersagent;
     std::chrono::milliseconds verbindLimiet{8000};
     std::chrono::milliseconds limiet{30000};  // the whole request
     std::uint64_t maxLengte = 8u << 20;        // bytes of the body
     std::string extraVertrouwd;                // PEM of a certificate to trust besides the system's (tests)
+    Opzoeker* opzoeker = nullptr;              // none: the process's own
 };
 
 struct HaalFout {

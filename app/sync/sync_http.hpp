@@ -18,6 +18,8 @@
 
 namespace zindra::app {
 
+class Opzoeker;
+
 // A base address taken apart: "https://host[:port][/prefix]".
 struct DienstAdres {
     bool tls = true;
@@ -29,6 +31,10 @@ struct DienstAdres {
 // Only http and https, a host, an optional numeric port and a path; nothing
 // after "?" or "#", no user part.
 std::optional<DienstAdres> ontleed_adres(std::string_view adres);
+
+// The Host header for an address: the host (an IPv6 address in brackets) and
+// the port unless it is the scheme's own.
+std::string host_kop(const DienstAdres& adres);
 
 // The built-in address, trimmed of white space and trailing "/".
 std::string schoon_basis(std::string_view adres);
@@ -45,6 +51,7 @@ struct HttpInstellingen {
     std::chrono::milliseconds verzoekLimiet{20000};
     std::size_t maxAntwoord = 8u << 20;  // bytes of a reply body
     std::string extraVertrouwd;  // PEM of a certificate to trust besides the system's (tests)
+    Opzoeker* opzoeker = nullptr;  // none: the process's own
 };
 
 struct HttpAntwoord {
@@ -74,6 +81,7 @@ public:
 
     const HttpInstellingen& instellingen() const { return inst_; }
     std::shared_ptr<boost::asio::ssl::context> tls() const { return tls_; }
+    Opzoeker& opzoeker() const;
 
 private:
     boost::asio::awaitable<std::expected<HttpAntwoord, HttpMislukt>> verstuur(const DienstAdres& adres,

@@ -13,10 +13,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/channel.hpp>
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -27,6 +24,7 @@
 
 #include "app/basis/log.hpp"
 #include "app/basis/streng.hpp"
+#include "app/sync/verbinding.hpp"
 
 namespace zindra::app {
 
@@ -34,7 +32,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using namespace asio::experimental::awaitable_operators;
-using asio::ip::tcp;
 using Klok = std::chrono::steady_clock;
 
 namespace {
@@ -153,11 +150,8 @@ asio::awaitable<bool> ws_handdruk(WS& ws, const DienstAdres& a, const std::strin
         r.erase(beast::http::field::user_agent);
         r.set(beast::http::field::authorization, "Bearer " + token);
     }));
-    bool standaard = a.poort == (a.tls ? "443" : "80");
-    std::string host = a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host;
-    if (!standaard) host += ":" + a.poort;
     boost::system::error_code ec;
-    co_await ws.async_handshake(host, a.pad + "/v1/live", asio::redirect_error(asio::use_awaitable, ec));
+    co_await ws.async_handshake(host_kop(a), a.pad + "/v1/live", asio::redirect_error(asio::use_awaitable, ec));
     co_return !ec;
 }
 
@@ -191,38 +185,16 @@ asio::awaitable<SessieEinde> sessie_hier(std::shared_ptr<Net> net, std::string t
     if (!a || !veilige_token(token)) co_return mislukt;
     a->pad = a->pad.substr(0, a->pad.size() - std::string_view("/v1/live").size());
 
-    auto ex = co_await asio::this_coro::executor;
     auto deadline = Klok::now() + net->tijden.liveVerbind;
-    tcp::resolver oplosser(ex);
-    asio::steady_timer wekker(ex, deadline);
-    auto gevonden = co_await (oplosser.async_resolve(a->host, a->poort, asio::as_tuple(asio::use_awaitable)) ||
-                              wekker.async_wait(asio::as_tuple(asio::use_awaitable)));
-    if (gevonden.index() == 1) co_return mislukt;
-    auto [zoekfout, eindpunten] = std::get<0>(std::move(gevonden));
-    if (zoekfout) co_return mislukt;
-
-    boost::system::error_code ec;
-    if (!a->tls) {
-        auto ws = std::make_shared<websocket::stream<beast::tcp_stream>>(ex);
-        beast::get_lowest_layer(*ws).expires_at(deadline);
-        co_await beast::get_lowest_layer(*ws).async_connect(eindpunten, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec || !co_await ws_handdruk(*ws, *a, token, deadline)) co_return mislukt;
-        co_return co_await houd_open(net, ws);
-    }
     auto tls = net->client.tls();
-    if (!tls) co_return mislukt;
-    auto ws = std::make_shared<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(ex, *tls);
-    beast::get_lowest_layer(*ws).expires_at(deadline);
-    co_await beast::get_lowest_layer(*ws).async_connect(eindpunten, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return mislukt;
-    boost::system::error_code ipfout;
-    (void)asio::ip::make_address(a->host, ipfout);
-    if (ipfout && !SSL_set_tlsext_host_name(ws->next_layer().native_handle(), a->host.c_str())) co_return mislukt;
-    ws->next_layer().set_verify_callback(asio::ssl::host_name_verification(a->host));
-    co_await ws->next_layer().async_handshake(asio::ssl::stream_base::client,
-                                              asio::redirect_error(asio::use_awaitable, ec));
-    if (ec || !co_await ws_handdruk(*ws, *a, token, deadline)) co_return mislukt;
-    co_return co_await houd_open(net, ws);
+    auto uit = co_await over_verbinding<SessieEinde>(
+        *a, net->client.opzoeker(), tls.get(), deadline, [&](auto& stroom) -> asio::awaitable<SessieEinde> {
+            using Stroom = std::remove_reference_t<decltype(stroom)>;
+            auto ws = std::make_shared<websocket::stream<Stroom>>(std::move(stroom));
+            if (!co_await ws_handdruk(*ws, *a, token, deadline)) co_return mislukt;
+            co_return co_await houd_open(net, ws);
+        });
+    co_return uit ? *uit : mislukt;
 }
 
 asio::awaitable<void> lus_hier(std::shared_ptr<Net> net) {

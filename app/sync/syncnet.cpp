@@ -30,6 +30,7 @@ HttpInstellingen http_instellingen(const AppContext& ctx, const NetOpties& o) {
     h.verbindLimiet = o.tijden.verbind;
     h.verzoekLimiet = o.tijden.verzoek;
     h.extraVertrouwd = o.extraVertrouwd;
+    h.opzoeker = o.opzoeker;
     return h;
 }
 

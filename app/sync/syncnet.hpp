@@ -55,6 +55,7 @@ struct NetOpties {
     SyncTijden tijden;
     Slaper slaper;               // empty: real timers
     std::string extraVertrouwd;  // PEM of a certificate to trust as well (tests)
+    Opzoeker* opzoeker = nullptr;  // none: the process's own (tests give one that hangs)
 };
 
 class Net {

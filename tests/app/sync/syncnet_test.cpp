@@ -21,7 +21,11 @@ TEST(SyncAdres, BaseIsCleanedAndOnlyHttpsOrLoopbackHttpCounts) {
     for (auto g : {Geval{"https://sync.voorbeeld.nl", true}, Geval{"http://127.0.0.1:8080/", true},
                    Geval{"http://localhost:8080", false}, Geval{"http://sync.voorbeeld.nl", false},
                    Geval{"ftp://127.0.0.1", false}, Geval{"https://", false}, Geval{"https://a:99999", false},
-                   Geval{"https://user@host", false}})
+                   Geval{"https://user@host", false}, Geval{"https://@host", false},
+                   Geval{"HTTPS://Sync.Voorbeeld.nl", true}, Geval{"https://sync.voorbeeld.nl/?", false},
+                   Geval{"https://sync.voorbeeld.nl#f", false}, Geval{"https://sync voorbeeld.nl", false},
+                   Geval{"https://sync.voorbeeld.nl/a\tb", false}, Geval{"https://sync.voorbeeld.nl/a\r\nX: y", false},
+                   Geval{"https://b\xc3\xbccher.nl", false}, Geval{"https://[::1", false}, Geval{"https://a:-1", false}})
         EXPECT_EQ(toegestane_basis(g.in).has_value(), g.goed) << g.in;
 
     auto a = ontleed_adres("https://[::1]:8443/pre/");
