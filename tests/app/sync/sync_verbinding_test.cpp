@@ -47,7 +47,7 @@ Afloop wacht_op(std::future<SyncWeigering>& f, Klok::time_point begin) {
     return {true, std::move(w), Klok::now() - begin};
 }
 
-TEST(SyncVerbinding, AansluitenZonderDienstEindigtBinnenDeLimietenMetDeVerbindingstekst) {
+TEST(SyncVerbinding, JoiningWithoutAServiceEndsWithinTheLimitsWithTheConnectionText) {
     using S = DodeDienst::Soort;
     struct Geval {
         const char* naam;
@@ -72,7 +72,7 @@ TEST(SyncVerbinding, AansluitenZonderDienstEindigtBinnenDeLimietenMetDeVerbindin
     }
 }
 
-TEST(SyncVerbinding, EenHangendeNaamHoudtGeenVolgendVerzoekOpEnWordtEenKeerOpgezocht) {
+TEST(SyncVerbinding, AHangingNameHoldsUpNoLaterRequestAndIsLookedUpOnce) {
     proef::HangendeNaamdienst naamdienst;
     Toestel t("https://sync.zindra.nl", korte_limieten(&naamdienst.opzoeker()));
 
@@ -94,7 +94,7 @@ TEST(SyncVerbinding, EenHangendeNaamHoudtGeenVolgendVerzoekOpEnWordtEenKeerOpgez
     EXPECT_EQ(naamdienst.vragen(), 1);
 }
 
-TEST(SyncVerbinding, DeSocketVanEenVerzoekGaatNietMeeNaarEenKindproces) {
+TEST(SyncVerbinding, ARequestsSocketIsNotInheritedByChildProcesses) {
     DodeDienst dienst(DodeDienst::Soort::Zwijgt);
     NetOpties o;
     o.tijden.verzoek = 1500ms;
