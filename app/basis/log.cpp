@@ -129,7 +129,8 @@ std::atomic<Logboek*> geinstalleerd{nullptr};
 std::atomic<LogOpname*> opname{nullptr};
 
 // Lines written before the log file exists (start-up reads the data file
-// first), kept for it; bounded, since a process may never install one.
+// first), kept for it; bounded (the newest), since a process may never
+// install one.
 constexpr std::size_t max_vroeg = 200;
 std::mutex vroeg_slot;
 std::vector<std::string> vroeg;
@@ -193,8 +194,11 @@ void log(Niveau n, std::string_view doel, std::string_view bericht) {
     std::lock_guard slot(vroeg_slot);
     if (auto* l = geinstalleerd.load())
         l->schrijf_in_bestand(regel);  // installed meanwhile
-    else if (vroeg.size() < max_vroeg)
+    else {
+        // The newest lines are kept: those just before the log starts explain the start.
+        if (vroeg.size() == max_vroeg) vroeg.erase(vroeg.begin());
         vroeg.push_back(std::move(regel));
+    }
 }
 
 LogOpname::LogOpname() {
