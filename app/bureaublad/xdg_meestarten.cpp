@@ -42,8 +42,8 @@ bool uitgezet(GKeyFile* k) {
             !g_key_file_get_boolean(k, groep, "X-GNOME-Autostart-enabled", nullptr));
 }
 
-// The Exec value of an entry the desktop would start; none for anything else
-// (unreadable as a desktop entry, no Exec, switched off).
+}  // namespace
+
 std::optional<std::string> exec_waarde(std::string_view tekst) {
     Sleutelbestand b;
     if (!g_key_file_load_from_data(b.k, tekst.data(), tekst.size(), G_KEY_FILE_NONE, nullptr)) return std::nullopt;
@@ -54,8 +54,6 @@ std::optional<std::string> exec_waarde(std::string_view tekst) {
     g_free(exec);
     return uit;
 }
-
-}  // namespace
 
 std::optional<fs::path> autostart_map() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -27,6 +27,10 @@ std::optional<std::filesystem::path> autostart_map();
 // entry cannot carry (invalid UTF-8, control characters other than tab, CR and LF).
 std::expected<std::string, std::string> exec_regel(const std::vector<std::string>& args);
 
+// The Exec value (string escapes undone) of an entry the desktop would start;
+// none for anything else (unreadable as a desktop entry, no Exec, switched off).
+std::optional<std::string> exec_waarde(std::string_view tekst);
+
 // The arguments of an Exec value (its string escapes undone) as a launcher
 // reads them; none when the value is malformed (an unclosed quote, a dangling
 // escape).

@@ -34,13 +34,6 @@ int plaats(const fs::path& home, const fs::path& programma) {
     return WEXITSTATUS(status);
 }
 
-std::string exec_van(const std::string& entry) {
-    auto p = entry.find("\nExec=");
-    if (p == std::string::npos) return {};
-    auto eind = entry.find('\n', p + 1);
-    return entry.substr(p + 6, eind - p - 6);
-}
-
 }  // namespace
 
 TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
@@ -60,7 +53,9 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         EXPECT_EQ(zindra::app::stabiel_pad(lib / "zindra"), starter);
         auto apps = home / ".local" / "share" / "applications";
         auto entry = lees_bestand(apps / "nl.zindra.app.desktop");
-        auto exec = zindra::app::lees_exec(exec_van(entry));
+        auto waarde = zindra::app::exec_waarde(entry);
+        ASSERT_TRUE(waarde) << entry;
+        auto exec = zindra::app::lees_exec(*waarde);
         ASSERT_TRUE(exec) << entry;
         EXPECT_EQ(*exec, std::vector<std::string>{starter.string()}) << entry;
         EXPECT_NE(entry.find("\nIcon=nl.zindra.app\n"), std::string::npos);
