@@ -99,7 +99,8 @@ TEST(SyncVerbinding, ARequestsSocketIsNotInheritedByChildProcesses) {
     NetOpties o;
     o.tijden.verzoek = 1500ms;
     Toestel t(dienst.basis(), o);
-    auto f = asio::co_spawn(asio::make_strand(t.pool), sync_verzoek(*t.net, "/v1/verzoek", kern::Json::object()),
+    const kern::Json lichaam = kern::Json::object();  // the request reads it after this line: it must outlive it
+    auto f = asio::co_spawn(asio::make_strand(t.pool), sync_verzoek(*t.net, "/v1/verzoek", lichaam),
                             asio::use_future);
     int fd = -1;
     ASSERT_TRUE(wacht_tot([&] { return (fd = proef::verbonden_descriptor(dienst.poort())) >= 0; }));
