@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "kern/ascii.hpp"
 #include "kern/procent.hpp"
 
 namespace zindra::kern {
@@ -10,14 +11,6 @@ namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_cijfer(char c) { return c >= '0' && c <= '9'; }
-char ascii_klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool gelijk_zonder_hoofdletters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_klein(a[i]) != ascii_klein(b[i])) return false;
-    return true;
-}
 
 bool is_witruimte(char32_t c) {
     switch (c) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "kern/ascii.hpp"
+
 namespace zindra::kern {
 
 namespace {
@@ -44,10 +46,7 @@ std::vector<std::string> voeg_sites_samen(const std::vector<std::string>& remote
     return drieweg(remote, basis, lokaal, [](const std::string& s) -> const std::string& { return s; });
 }
 
-bool zelfde_app_id(std::string_view a, std::string_view b) {
-    auto klein = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return klein(x) == klein(y); });
-}
+bool zelfde_app_id(std::string_view a, std::string_view b) { return gelijk_zonder_hoofdletters(a, b); }
 
 void haal_app_weg(std::vector<AppRef>& lijst, std::string_view id) {
     std::erase_if(lijst, [&](const AppRef& a) { return zelfde_app_id(a.id, id); });

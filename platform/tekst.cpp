@@ -5,26 +5,20 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include "kern/ascii.hpp"
 #include "kern/json.hpp"
 
 namespace zindra::platform {
 
-namespace {
-char klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
+using kern::ascii_klein;
 
 std::string klein_ascii(std::string_view s) {
     std::string uit(s);
-    for (char& c : uit) c = klein(c);
+    for (char& c : uit) c = ascii_klein(c);
     return uit;
 }
 
-bool gelijk_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (klein(a[i]) != klein(b[i])) return false;
-    return true;
-}
+bool gelijk_ascii(std::string_view a, std::string_view b) { return kern::gelijk_zonder_hoofdletters(a, b); }
 
 bool begint_ascii(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && gelijk_ascii(s.substr(0, prefix.size()), prefix);
