@@ -70,7 +70,7 @@ export function tests({ server }) {
           assert.equal(await chip.getAttribute('title'), 'Versie 1.1.0 staat klaar');
           await page.keyboard.press('Control+1');
           await chip.click();
-          assert.equal(await scherm(page), 'instellingen');
+          assert.equal(await schermNa(page, 'instellingen'), 'instellingen');
         }),
     },
     {
