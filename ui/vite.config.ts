@@ -12,19 +12,6 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     target: 'es2022',
-    // One style sheet, as before the split: the cascade keeps its order and a
-    // screen that loads later needs no sheet of its own.
-    cssCodeSplit: false,
-    rolldownOptions: {
-      output: {
-        // Each window loads only what it shows and each screen of the main window
-        // is a chunk of its own; the drawings, building blocks and icons they
-        // share are one chunk rather than dozens of tiny ones.
-        codeSplitting: {
-          groups: [{ name: 'delen', test: /\/src\/(tekening\/(?!QrCode|qr\.)|onderdelen\/|formats|platform|schermen\/slot\/useBrowsers)|@tabler\/icons-react\/dist\/esm\/icons\// }],
-        },
-      },
-    },
   },
   test: {
     environment: 'happy-dom',

@@ -144,8 +144,8 @@ TEST(IngebouwdeBestanden, ServedWholeWithMatchingHashes) {
     EXPECT_FALSE(zoek_bestand("/niet-er.js"));
 }
 
-// The interface loads in chunks: the scripts import each other, the page and the
-// style sheet name scripts, fonts and sheets. Every file named is in the table.
+// Files name each other: the page its script and style sheet, the script the
+// mock backend's chunk, the style sheet the fonts. Every file named is in the table.
 TEST(IngebouwdeBestanden, EveryFileAPageOrScriptNamesIsEmbedded) {
     const auto tabel = ingebouwde_bestanden();
     if (tabel.empty()) GTEST_SKIP() << "build without the interface";

@@ -68,8 +68,7 @@ export function tests({ server, artefacten }) {
         await metPagina(plek, adres('scenario=leeg&scherm=inzichten'), {}, async ({ page }) => {
           await page.getByRole('heading', { name: 'Nog geen rondes' }).waitFor();
           await page.keyboard.press('Enter');
-          // The flame's code loads on its first showing.
-          await page.locator('.schil[data-scherm="vlam"]').waitFor();
+          assert.equal(await page.locator('.schil').getAttribute('data-scherm'), 'vlam');
         });
         await metPagina(plek, adres('scenario=rust&scherm=inzichten'), { breed: 620, hoog: 900 }, async ({ page }) => {
           await page.locator('.inz-warmte-rooster').waitFor();

@@ -3,12 +3,6 @@ import assert from 'node:assert/strict';
 import { metPagina } from './pagina.mjs';
 
 const scherm = (page) => page.locator('.schil').getAttribute('data-scherm');
-// A screen shown for the first time loads its code first: the screen on show
-// after a key or click, once the expected one is there or a second has passed.
-async function schermNa(page, verwacht) {
-  await page.locator(`.schil[data-scherm="${verwacht}"]`).waitFor({ timeout: 1000 }).catch(() => {});
-  return scherm(page);
-}
 
 export function tests({ server }) {
   const adres = (zoek) => `${server.adres}/index.html?${zoek}`;
@@ -24,7 +18,7 @@ export function tests({ server }) {
           ];
           for (const [toets, verwacht] of gevallen) {
             await page.keyboard.press(toets);
-            assert.equal(await schermNa(page, verwacht), verwacht, toets);
+            assert.equal(await scherm(page), verwacht, toets);
           }
           assert.equal(await page.locator('.balk-titel').innerText(), 'APPARATEN');
         }),
@@ -43,7 +37,7 @@ export function tests({ server }) {
           await page.locator('.rail-knop', { hasText: 'Vlam' }).focus();
           await page.keyboard.press('Tab');
           await page.keyboard.press('Enter');
-          assert.equal(await schermNa(page, 'slot'), 'slot');
+          assert.equal(await scherm(page), 'slot');
           assert.equal(await page.locator('.rail-knop[aria-current="page"]').innerText(), 'Slot');
           await page.mouse.down();
           await page.mouse.up();
@@ -70,7 +64,7 @@ export function tests({ server }) {
           assert.equal(await chip.getAttribute('title'), 'Versie 1.1.0 staat klaar');
           await page.keyboard.press('Control+1');
           await chip.click();
-          assert.equal(await schermNa(page, 'instellingen'), 'instellingen');
+          assert.equal(await scherm(page), 'instellingen');
         }),
     },
     {
@@ -141,46 +135,6 @@ export function tests({ server }) {
           await page.keyboard.press('Escape');
           await page.keyboard.press('Escape');
         }),
-    },
-    {
-      naam: 'elk venster laadt alleen wat het toont; een nieuw scherm komt zonder leeg beeld',
-      doe: async (plek) => {
-        const DELEN = ['Schil', 'Vlam', 'SlotScherm', 'InzichtenScherm', 'ApparatenScherm', 'InstellingenScherm', 'Welkom', 'Viering'];
-        const gevallen = [
-          ['mini', '.mini .tijd', []],
-          ['schild', '.schild', []],
-          ['hoofd', '.schil nav.rail', ['Schil', 'Vlam']],
-        ];
-        for (const [venster, wacht, verwacht] of gevallen) {
-          const geladen = [];
-          const noteer = (r) => {
-            const m = /\/assets\/([A-Za-z]+)-[\w-]+\.js$/.exec(r.url());
-            if (m && DELEN.includes(m[1])) geladen.push(m[1]);
-          };
-          plek.page.on('request', noteer);
-          try {
-            await metPagina(plek, adres(`scenario=brandt&venster=${venster}`), {}, async ({ page }) => {
-              await page.locator(wacht).waitFor();
-              if (venster !== 'hoofd') return;
-              // Every change of the screen's block is checked before it is painted.
-              await page.evaluate(() => {
-                window.__leeg = 0;
-                new MutationObserver(() => {
-                  if (!document.querySelector('.inhoud-scherm')?.childElementCount) window.__leeg++;
-                }).observe(document.querySelector('.schil'), { childList: true, subtree: true });
-              });
-              await page.locator('.rail-knop', { hasText: 'Inzichten' }).click();
-              await page.locator('.schil[data-scherm="inzichten"] .inhoud-scherm > *').waitFor();
-              assert.equal(await page.evaluate(() => window.__leeg), 0, 'geen leeg scherm tussen Vlam en Inzichten');
-            });
-          } finally {
-            plek.page.off('request', noteer);
-          }
-          const vooraf = venster === 'hoofd' ? geladen.filter((n) => n !== 'InzichtenScherm') : geladen;
-          assert.deepEqual(vooraf.sort(), verwacht, venster);
-          if (venster === 'hoofd') assert.ok(geladen.includes('InzichtenScherm'), 'Inzichten geladen bij het eerste tonen');
-        }
-      },
     },
   ];
 }

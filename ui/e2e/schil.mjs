@@ -64,7 +64,7 @@ export function tests({ server, ui }) {
           assert.deepEqual(na, ['venster sleep']);
           // An event from the program reaches the page as data.
           await page.evaluate(() => window.__ZINDRA__.ontvang('open', JSON.stringify({ scherm: 'apparaten', actie: null })));
-          await page.locator('.schil[data-scherm="apparaten"]').waitFor();
+          assert.equal(await page.locator('.schil').getAttribute('data-scherm'), 'apparaten');
           // The toast lasts 3.5 s: the page itself notes what it showed, so a slow machine cannot miss it.
           const toast = await page.evaluate(
             () =>

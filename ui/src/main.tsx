@@ -5,24 +5,15 @@ import './stijl/tokens.css';
 import './stijl/basis.css';
 import './stijl/onderdelen.css';
 import './stijl/vensters.css';
-// The screens' styles too, here and in this order: the screens load later, but
-// the page keeps one style sheet with one cascade.
-import './stijl/apparaten.css';
-import './stijl/slotinstellingen.css';
-import './stijl/instellingen.css';
-import './stijl/inzichten.css';
-import './stijl/sleutel.css';
-import './stijl/vlam.css';
-import './stijl/slot.css';
-import './stijl/viering.css';
-import './stijl/welkom.css';
-import { StrictMode, type ReactNode } from 'react';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { api } from './brug/api';
 import { startBackend } from './brug/backend';
 import { Bron, probeer } from './brug/bron';
 import { inShell, vensterActie } from './brug/zindra';
-import { eersteScherm, laadScherm } from './vensters/schermlader';
+import { MiniVenster } from './vensters/MiniVenster';
+import { Schil } from './vensters/Schil';
+import { SchildVenster } from './vensters/SchildVenster';
 
 function tekst(w: unknown): string {
   if (w instanceof Error) return w.message;
@@ -61,31 +52,19 @@ async function start() {
     });
   }
 
-  createRoot(document.getElementById('wortel')!).render(<StrictMode>{await inhoudVoor(label)}</StrictMode>);
-}
-
-// Each window loads only its own content: the lock window and the floating
-// flame none of the main window's screens.
-async function inhoudVoor(label: string): Promise<ReactNode> {
-  if (label === 'schild') {
-    const { SchildVenster } = await import('./vensters/SchildVenster');
-    return <SchildVenster />;
-  }
-  if (label === 'mini') {
-    const { MiniVenster } = await import('./vensters/MiniVenster');
-    return (
+  const inhoud =
+    label === 'schild' ? (
+      <SchildVenster />
+    ) : label === 'mini' ? (
       <Bron>
         <MiniVenster />
       </Bron>
+    ) : (
+      <Bron>
+        <Schil />
+      </Bron>
     );
-  }
-  // The first screen comes with the frame, so that its first picture is whole.
-  const [{ Schil }] = await Promise.all([import('./vensters/Schil'), laadScherm(eersteScherm())]);
-  return (
-    <Bron>
-      <Schil />
-    </Bron>
-  );
+  createRoot(document.getElementById('wortel')!).render(<StrictMode>{inhoud}</StrictMode>);
 }
 
 void start();

@@ -6,6 +6,7 @@ import { useBeeld, useMelding, useProbeer } from '../brug/bron';
 import { duurTekst } from '../formats';
 import { Blad } from '../onderdelen/Blad';
 import { TekstKnop } from '../onderdelen/knoppen';
+import '../stijl/sleutel.css';
 import { alleenCijfers, beoordeel, blokkadeTekst, naSleutelUitleg, sommenTekst, trekSom, volgendeSom, type Oordeel, type Som } from './sleutel';
 
 type Fase = 'sommen' | 'opent' | 'open';

@@ -15,6 +15,7 @@ import { inleiding } from './slot/stand';
 import { SlotStand } from './slot/SlotStand';
 import { Vangnet } from './slot/Vangnet';
 import { Websites } from './slot/Websites';
+import '../stijl/slot.css';
 
 export const FLITS_MS = 1800;
 

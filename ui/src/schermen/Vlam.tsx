@@ -18,6 +18,7 @@ import { SleutelBlad } from './SleutelBlad';
 import { VerzilverBlad } from './VerzilverBlad';
 import { doelStippen, doelVan, duurOpties } from './vlam';
 import { VlamZij } from './VlamZij';
+import '../stijl/vlam.css';
 
 export type VlamBlad = 'verzilver' | 'sleutel' | 'doof';
 

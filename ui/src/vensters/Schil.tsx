@@ -1,18 +1,25 @@
-import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { IconArrowUp } from '@tabler/icons-react';
 import { api } from '../brug/api';
 import { useBeeld, useProbeer } from '../brug/bron';
 import { nieuweVersie } from '../formats';
 import { Achtergrond } from '../onderdelen/Achtergrond';
 import type { Open, Viering } from '../typen';
+import { ApparatenScherm } from '../schermen/apparaten/ApparatenScherm';
+import { InstellingenScherm } from '../schermen/instellingen/InstellingenScherm';
+import { InzichtenScherm } from '../schermen/inzichten/InzichtenScherm';
+import { VlamScherm } from '../schermen/Vlam';
+import { LegScherm } from './LegScherm';
+import { SlotScherm } from '../schermen/SlotScherm';
 import { isScherm, NavigatieContext, SCHERMEN, schermVoorToets, type Ga, type SchermId } from './schermen';
-import { eersteScherm, geladenScherm, laadScherm } from './schermlader';
 import { Vensterknoppen } from './Vensterknoppen';
+import { Viering as VieringOverlay } from './Viering';
+import { Verhuis, Welkom } from './Welkom';
 
-// Shown once in a program's life, or now and then: loaded when needed.
-const Welkom = lazy(() => import('./Welkom').then((m) => ({ default: m.Welkom })));
-const Verhuis = lazy(() => import('./Welkom').then((m) => ({ default: m.Verhuis })));
-const VieringOverlay = lazy(() => import('./Viering').then((m) => ({ default: m.Viering })));
+function eersteScherm(): SchermId {
+  const s = new URLSearchParams(location.search).get('scherm');
+  return isScherm(s) ? s : 'vlam';
+}
 
 /** The main window: rail, title bar and the five screens. */
 export function Schil() {
@@ -22,27 +29,11 @@ export function Schil() {
   const [actie, zetActie] = useState<string | null>(null);
   const [viering, zetViering] = useState<{ payload: Viering; n: number } | null>(null);
   const [rondkijken, zetRondkijken] = useState(false);
-  const [, zetGeladen] = useState(0);
-  const gevraagd = useRef(0);
 
-  // A screen not loaded yet is shown once its code is in: the one on show stays
-  // until then, so a switch never passes through an empty frame. The last
-  // request wins.
   const ga = useCallback<Ga>((s, a = null) => {
-    const nr = ++gevraagd.current;
-    const toon = () => {
-      if (nr !== gevraagd.current) return;
-      zetScherm(s);
-      zetActie(a);
-    };
-    if (geladenScherm(s)) toon();
-    else void laadScherm(s).then(toon);
+    zetScherm(s);
+    zetActie(a);
   }, []);
-
-  const Scherm = geladenScherm(scherm);
-  useEffect(() => {
-    if (!Scherm) void laadScherm(scherm).then(() => zetGeladen((n) => n + 1));
-  }, [Scherm, scherm]);
 
   useEffect(() => {
     const stopOpen = api.op('open', (p) => {
@@ -76,17 +67,13 @@ export function Schil() {
       <div className="schil verhuis" data-platform={platform}>
         <Achtergrond fase={fase} />
         <div className="sleepstrook" data-sleep="" />
-        <Suspense fallback={null}>
-          <Verhuis later={() => zetRondkijken(true)} />
-        </Suspense>
+        <Verhuis later={() => zetRondkijken(true)} />
       </div>
     );
   if (!beeld.voorkeuren.ingewerkt)
     return (
       <div className="schil welkom-schil" data-platform={platform}>
-        <Suspense fallback={null}>
-          <Welkom klaar={() => void probeer(api.zetVoorkeur('ingewerkt', true))} />
-        </Suspense>
+        <Welkom klaar={() => void probeer(api.zetVoorkeur('ingewerkt', true))} />
         {windows && <Vensterknoppen />}
       </div>
     );
@@ -113,9 +100,6 @@ export function Schil() {
                 className={`rail-knop${s.id === scherm ? ' huidig' : ''}`}
                 aria-current={s.id === scherm ? 'page' : undefined}
                 onClick={() => ga(s.id)}
-                // The pointer on its way to a button: its screen starts loading before the click.
-                onPointerEnter={() => void laadScherm(s.id)}
-                onFocus={() => void laadScherm(s.id)}
               >
                 {s.id === scherm ? <s.vol size={22} aria-hidden="true" /> : <s.icoon size={22} stroke={1.8} aria-hidden="true" />}
                 <span>{s.naam}</span>
@@ -139,14 +123,22 @@ export function Schil() {
             )}
           </div>
           <div className="inhoud-scherm" key={scherm}>
-            {Scherm && <Scherm actie={actie} klaar={() => zetActie(null)} />}
+            {scherm === 'vlam' ? (
+              <VlamScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'slot' ? (
+              <SlotScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'instellingen' ? (
+              <InstellingenScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'apparaten' ? (
+              <ApparatenScherm actie={actie} klaar={() => zetActie(null)} />
+            ) : scherm === 'inzichten' ? (
+              <InzichtenScherm />
+            ) : (
+              <LegScherm id={scherm} actie={actie} klaar={() => zetActie(null)} />
+            )}
           </div>
         </main>
-        {viering && (
-          <Suspense fallback={null}>
-            <VieringOverlay key={viering.n} viering={viering.payload} sluit={() => zetViering(null)} />
-          </Suspense>
-        )}
+        {viering && <VieringOverlay key={viering.n} viering={viering.payload} sluit={() => zetViering(null)} />}
         {windows && <Vensterknoppen />}
       </div>
     </NavigatieContext.Provider>

@@ -3,6 +3,7 @@ import { IconChevronRight, IconFlameFilled, IconFolderFilled } from '@tabler/ico
 import { api } from '../brug/api';
 import { useProbeer } from '../brug/bron';
 import { GroteKnop, TekstKnop } from '../onderdelen/knoppen';
+import '../stijl/welkom.css';
 
 export function Verhuis({ later }: { later: () => void }) {
   const probeer = useProbeer();

@@ -10,6 +10,7 @@ import { Vlamtekening } from '../tekening/Vlamtekening';
 import { maakVonkenspel, type Vonkenspel } from '../tekening/vonkenspel';
 import type { Viering as VieringPayload } from '../typen';
 import { slotRegel, tijdlijn, vieringMaten } from './viering';
+import '../stijl/viering.css';
 
 const WEG_NA = 450;
 const VERVAAG = 340;

@@ -18,6 +18,7 @@ import {
   websitesOpSlot, welkomToets, zichtbareStappen, type StapId,
 } from './welkom';
 import { WelkomBlijf, WelkomSlot, WelkomTelefoon, WelkomToestemming, WelkomWerking, WelkomWelkom } from './WelkomStappen';
+import '../stijl/welkom.css';
 
 const zichtbaar = () => typeof document === 'undefined' || document.visibilityState !== 'hidden';
 

@@ -7,6 +7,7 @@ import { Gekoppeld } from './Gekoppeld';
 import { Ontkoppeld } from './Ontkoppeld';
 import { useCodeInvoer } from './useCodeInvoer';
 import { Wachten } from './Wachten';
+import '../../stijl/apparaten.css';
 
 export type ApparatenView = 'wachten' | 'gekoppeld' | 'ontkoppeld';
 

@@ -5,6 +5,7 @@ import { SectieKop } from '../../onderdelen/kaarten';
 import type { SchermProps } from '../../vensters/schermen';
 import { Chips, Computer, Gegevens, Ritme, SlotDeel } from './delen';
 import { Over } from './Over';
+import '../../stijl/instellingen.css';
 
 export const DELEN = [
   { id: 'ritme', titel: 'Ritme' },

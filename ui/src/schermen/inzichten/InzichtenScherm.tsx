@@ -21,6 +21,7 @@ import {
 } from './dagboek';
 import { Grafiek } from './Grafiek';
 import { Warmtekaart } from './Warmtekaart';
+import '../../stijl/inzichten.css';
 
 // The chosen period stays for the life of the page, also across visits to other screens.
 let gekozenPeriode: Periode = 7;

@@ -10,6 +10,7 @@ import type { Configuratie, SlotModus } from '../../typen';
 import { useNavigatie } from '../../vensters/schermen';
 import { Tijdvakken } from './Tijdvakken';
 import { Uitweg } from './Uitweg';
+import '../../stijl/slotinstellingen.css';
 
 /** The settings' configuration edit: changed fields, or a function of the configuration in flight. */
 export type SlotWijzig = (w: Partial<Configuratie> | ((c: Configuratie) => Partial<Configuratie>)) => unknown;
