@@ -373,8 +373,12 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     webkit_settings_set_enable_developer_extras(instellingen, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(instellingen, opties.console_naar_stdout);
     if (software_gl) webkit_settings_set_hardware_acceleration_policy(instellingen, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                           v->manager, "settings", instellingen, nullptr));
+    // Every window shows our own interface: a later window joins the web process
+    // of the first instead of starting a second one.
+    WebKitWebView* verwant = vensters.empty() ? nullptr : vensters.begin()->second->view;
+    if (auto* h = zoek("hoofd")) verwant = h->view;
+    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "related-view", verwant,
+                                           "user-content-manager", v->manager, "settings", instellingen, nullptr));
     g_object_unref(instellingen);
     g_object_unref(v->manager);  // the view holds it
     g_signal_connect(v->view, "decide-policy", G_CALLBACK(bij_beleid), v.get());

@@ -4,6 +4,8 @@
 #include "app/config/context.hpp"
 #include "app/config/inpakker/inpak.hpp"
 
+#include <regex>
+
 using namespace zindra::app::config;
 
 TEST(Beleid, PolicyWithoutShellChannelAndWithScriptHashes) {
@@ -140,4 +142,23 @@ TEST(IngebouwdeBestanden, ServedWholeWithMatchingHashes) {
     EXPECT_EQ(fonts, 5u) << "Nunito: latin, latin-ext, cyrillic, cyrillic-ext, vietnamese";
     EXPECT_EQ(mock, 1u) << "the mock backend ships as its own script";
     EXPECT_FALSE(zoek_bestand("/niet-er.js"));
+}
+
+// Files name each other: the page its script and style sheet, the script the
+// mock backend's chunk, the style sheet the fonts. Every file named is in the table.
+TEST(IngebouwdeBestanden, EveryFileAPageOrScriptNamesIsEmbedded) {
+    const auto tabel = ingebouwde_bestanden();
+    if (tabel.empty()) GTEST_SKIP() << "build without the interface";
+    const std::regex naam(R"(/([A-Za-z0-9_-]+\.(js|css|woff2))\b)");
+    std::size_t genoemd = 0;
+    for (const auto& b : tabel) {
+        if (!b.pad.ends_with(".js") && !b.pad.ends_with(".css") && !b.pad.ends_with(".html")) continue;
+        const auto inhoud = zoek_bestand(b.pad);
+        ASSERT_TRUE(inhoud) << b.pad;
+        for (std::sregex_iterator it(inhoud->inhoud.begin(), inhoud->inhoud.end(), naam), eind; it != eind; ++it) {
+            ++genoemd;
+            EXPECT_TRUE(zoek_bestand("/assets/" + (*it)[1].str())) << (*it)[1] << ", named in " << b.pad;
+        }
+    }
+    EXPECT_GT(genoemd, 5u) << "the page, its chunks and its fonts";
 }

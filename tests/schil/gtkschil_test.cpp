@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 using namespace zindra::schil;
@@ -48,14 +52,45 @@ std::optional<UiBestand> proefbestanden(std::string_view pad) {
 }
 
 // Polls a script until it gives the wanted JSON text.
-bool wacht_op(GtkSchil& s, const std::string& script, const std::string& verwacht, std::string* laatste = nullptr) {
+bool wacht_op(GtkSchil& s, const std::string& script, const std::string& verwacht, std::string* laatste = nullptr,
+              std::string_view venster = "hoofd") {
     for (int i = 0; i < 200; ++i) {
-        auto r = s.voer_js_uit("hoofd", script);
+        auto r = s.voer_js_uit(venster, script);
         if (laatste) *laatste = r ? *r : "fout: " + r.error();
         if (r && *r == verwacht) return true;
         std::this_thread::sleep_for(50ms);
     }
     return false;
+}
+
+// The WebKit web processes among this process's descendants.
+int webprocessen() {
+    std::map<int, int> ouder;
+    std::map<int, std::string> naam;
+    for (const auto& d : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(d.path() / "stat");
+        std::string regel;
+        if (!std::getline(in, regel)) continue;
+        auto open = regel.find('('), dicht = regel.rfind(')');
+        if (open == std::string::npos || dicht == std::string::npos) continue;
+        std::istringstream rest(regel.substr(dicht + 2));
+        char toestand = 0;
+        int pp = 0;
+        rest >> toestand >> pp;
+        int pid = std::atoi(d.path().filename().c_str());
+        ouder[pid] = pp;
+        naam[pid] = regel.substr(open + 1, dicht - open - 1);
+    }
+    int n = 0;
+    for (const auto& [pid, comm] : naam) {
+        if (!comm.starts_with("WebKitWebProces")) continue;
+        for (int p = ouder[pid], i = 0; p > 1 && i < 16; p = ouder[p], ++i)
+            if (p == ::getpid()) {
+                ++n;
+                break;
+            }
+    }
+    return n;
 }
 
 }  // namespace
@@ -162,6 +197,17 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
                                    "() => { window.r4 = 'geweigerd'; }); true");
             EXPECT_TRUE(wacht_op(s, "window.r4 !== undefined", "true", &laatste)) << laatste;
             EXPECT_NE(s.voer_js_uit("hoofd", "window.r4"), "200");
+
+            // A second window joins the first one's web process, with its own label and bridge.
+            EXPECT_TRUE(s.bouw_venster(zindra::app::mini_instellingen()));
+            EXPECT_TRUE(wacht_op(s, "window.antwoord !== undefined && window.__ZINDRA__.venster", "\"mini\"", &laatste,
+                                 "mini"))
+                << laatste;
+            {
+                std::lock_guard l(slot);
+                EXPECT_NE(std::ranges::find(aanroepen, R"(mini echo {"x":1,"t":"</script>\"'"})"), aanroepen.end());
+            }
+            EXPECT_EQ(webprocessen(), 1);
 
             // The user's quit is put to the application first: refused once, then let through.
             s.vraag_stop();
