@@ -1,0 +1,59 @@
+# Helpers shared by the whole-process benchmarks (bench/verbruik, bench/getoond):
+# process trees and their CPU ticks, starting the program in a fresh home with a
+# data file of its own, and ending it. Sourced; $exe names the program.
+
+tik=$(getconf CLK_TCK)
+boom() {  # $1 and all its descendants
+  local p=$1 k
+  echo "$p"
+  for k in $(pgrep -P "$p" || true); do boom "$k"; done
+}
+cpu_tikken() {  # summed user+system ticks of the processes
+  local s=0 p
+  for p in "$@"; do s=$((s + $(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null || echo 0))); done
+  echo $s
+}
+procent() { awk -v t="$1" -v k="$tik" -v s="$2" 'BEGIN { printf "%.3f", 100 * t / k / s }'; }
+
+start_app() {  # $1 home, rest: arguments
+  local thuis=$1
+  shift
+  HOME=$thuis XDG_DATA_HOME=$thuis/data XDG_STATE_HOME=$thuis/state XDG_CONFIG_HOME=$thuis/config \
+    XDG_CACHE_HOME=$thuis/cache "$exe" "$@" >/dev/null 2>&1 </dev/null &
+  echo $!
+}
+stop_pid() {  # ends the application (and so its children) or the bare window
+  # The watchdog would bring a program that ended on a signal back (holding
+  # the session bus name the next run needs): it is held still until the
+  # program is gone, then ended.
+  local w=()
+  mapfile -t w < <(pgrep -P "$1" -x zindra-waakhond || true)
+  ((${#w[@]})) && kill -STOP "${w[@]}" 2>/dev/null
+  kill -TERM "$1" 2>/dev/null || true
+  # Started in a command substitution, the program is no child of this shell:
+  # wait for it to be gone (a next run must not meet it on the bus).
+  local i
+  for i in $(seq 100); do
+    [[ -e /proc/$1 && $(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) != Z ]] || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  ((${#w[@]})) && kill -KILL "${w[@]}" 2>/dev/null
+  return 0
+}
+# A data file of a user past the welcome, at the hearth or with a round that
+# burns for another hour.
+gegevens() {  # $1 home, $2 haard | brandt
+  local map=$1/data/nl.zindra.app nu staat='"phase":"atHearth"'
+  nu=$(($(date +%s) * 1000))
+  [[ $2 == brandt ]] && staat=$(printf '"phase":"burning","roundStartedAt":%d,"roundEndsAt":%d' "$((nu - 60000))" "$((nu + 3600000))")
+  mkdir -p "$map"
+  printf '{"staat":{%s},"voorkeuren":{"ingewerkt":true,"slotToken":"%s"}}' "$staat" \
+    0123456789abcdef0123456789abcdef >"$map/zindra.json"
+}
+
+declare -A uit
+noteer() { uit[$1]+="$2 "; }
+mediaan() { tr ' ' '\n' <<<"${uit[$1]:-}" | grep -v '^$' | sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) print "?"; else if (NR % 2) print a[(NR + 1) / 2]; else printf "%.3f", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
