@@ -40,8 +40,7 @@ target_compile_definitions(
                   ZINDRA_PROEF_SLEUTEL="${proefsleutel}.key" ZINDRA_PROEF_HOST="${ZINDRA_PROEF_BIJWERK_HOST}"
                   ZINDRA_MINISIGN="${MINISIGN}" ZINDRA_BRON="${CMAKE_SOURCE_DIR}"
                   ZINDRA_MACHINE="${CMAKE_SYSTEM_PROCESSOR}")
-file(GLOB nep_tls ${CMAKE_CURRENT_SOURCE_DIR}/fakes/tls_dienst.cpp)
-target_sources(${doel} PRIVATE ${nep_tls})
+target_link_libraries(${doel} PRIVATE nep_tls)
 target_include_directories(${doel} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # The Debian package: built with CPack, unpacked with dpkg -x, started on an
