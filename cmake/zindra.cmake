@@ -29,3 +29,19 @@ function(zindra_app_deel naam)
   target_link_libraries(${doel} PUBLIC ${D_OP})
   target_compile_definitions(${doel} PUBLIC BOOST_ASIO_NO_DEPRECATED)
 endfunction()
+
+# Like zindra_koppen for a folder that also holds other libraries' folders:
+# only the headers directly in `map` are shown.
+function(zindra_koppen_bestanden doel map)
+  set(wortel ${CMAKE_BINARY_DIR}/koppen/${doel})
+  if(IS_SYMLINK ${wortel}/${map})
+    file(REMOVE ${wortel}/${map})  # a build tree that showed the whole folder
+  endif()
+  file(MAKE_DIRECTORY ${wortel}/${map})
+  file(GLOB koppen CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${map}/*.hpp)
+  foreach(kop IN LISTS koppen)
+    cmake_path(GET kop FILENAME naam)
+    file(CREATE_LINK ${kop} ${wortel}/${map}/${naam} SYMBOLIC)
+  endforeach()
+  target_include_directories(${doel} PUBLIC ${wortel})
+endfunction()

@@ -101,8 +101,8 @@ std::optional<LopendeApp> lopende_app(const Proces& p) {
     if (p.pid < 1) return std::nullopt;
     LopendeApp app;
     app.pid = p.pid;
-    if (p.bundel_id)
-        app.id = *p.bundel_id;
+    if (p.app_id)
+        app.id = *p.app_id;
     else if (p.uitvoerbaar)
         app.id = bestandsnaam(*p.uitvoerbaar);
     app.naam = (p.naam && !p.naam->empty()) ? *p.naam : app.id;

@@ -31,7 +31,7 @@ std::span<const BekendeBrowser> bekende_browsers();
 const BekendeBrowser* zoek_browser(std::string_view id);
 
 struct LopendeApp {
-    std::string id;    // bundle id, else the executable's file name, else empty
+    std::string id;    // application id, else the executable's file name, else empty
     std::string naam;  // the localized name, else a copy of id
     std::int32_t pid = 0;
     BrowserSoort soort = BrowserSoort::Geen;

@@ -2,10 +2,7 @@
 
 #include "kern/json.hpp"
 #include "kern/procent.hpp"
-#include "platform/gecko.hpp"
-#include "platform/tabdienst.hpp"
 #include "platform/tekst.hpp"
-#include "platform/woordenboek.hpp"
 
 namespace zindra::platform {
 
@@ -18,45 +15,17 @@ std::string_view tot_fragment(std::string_view s) {
     return s;
 }
 
-std::expected<void, std::string> verleg_per_event(Platform& p, const LopendeApp& app, std::string_view adres) {
-    auto termen = zoek_codes(p, app.id, app.soort, true, app.pid);
-    if (termen.soort != WoordenboekUitslag::Termen) return std::unexpected("Zindra kan deze browser niet aansturen");
-    if (app.pid < 0) return std::unexpected("ongeldig proces");
-    if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
-    auto e = maak_event(app.pid, code("setd"), termen.termen);
-    if (e) e->data = std::string(adres);
-    auto r = stuur_event(p, e, false);
-    if (r) {
-        onthoud_antwoord(p, app, AntwoordWijziging::Ja);
-        return {};
-    }
-    const auto& f = r.error();
-    if (f.code == fout_geweigerd || f.code == fout_nooit_gevraagd) {
-        onthoud_antwoord(p, app, AntwoordWijziging::Nee);
-        return std::unexpected("geen toestemming om deze browser aan te sturen");
-    }
-    if (f.soort == EventFout::Afgewezen) {
-        onthoud_antwoord(p, app, AntwoordWijziging::Ja);
-        return std::unexpected("de browser nam het adres niet aan (fout " + std::to_string(f.code) + ")");
-    }
-    if (f.code == fout_geen_proces || f.code == fout_verbinding_weg) {
-        onthoud_antwoord(p, app, AntwoordWijziging::Vergeet);
-        return std::unexpected("de browser draait niet meer");
-    }
-    return std::unexpected("de browser antwoordde niet (fout " + std::to_string(f.code) + ")");
-}
-
 }  // namespace
 
 AdresUitslag lees_adres(Platform& p, const LopendeApp& app) {
-    if (p.tabs && app.soort != BrowserSoort::Geen) return lees_per_tabdienst(p, app);
-    switch (app.soort) {
-        case BrowserSoort::Chromium:
-        case BrowserSoort::Safari: return lees_adres_per_event(p, app);
-        case BrowserSoort::Firefox: return lees_gecko(p, app);
-        case BrowserSoort::Geen: break;
-    }
-    return {AdresUitslag::Onleesbaar, {}};
+    if (app.soort == BrowserSoort::Geen) return {AdresUitslag::Onleesbaar, {}};
+    return p.browsers.lees(app);
+}
+
+bool is_webadres(std::string_view t) {
+    for (std::string_view prefix : {std::string_view("http://"), std::string_view("https://")})
+        if (t.size() > prefix.size() && begint_ascii(t, prefix)) return true;
+    return false;
 }
 
 std::optional<std::string> schoon_adres(std::string_view tekst) {
@@ -97,14 +66,8 @@ std::expected<void, std::string> verleg_tabblad(Platform& p, const LopendeApp& a
                   static_cast<unsigned char>(adres[i + 1]) <= 0x9F;
         if (b < 0x20 || b == 0x7F || c1) return std::unexpected("het adres bevat stuurtekens");
     }
-    if (p.tabs && app.soort != BrowserSoort::Geen) return verleg_per_tabdienst(p, app, adres);
-    switch (app.soort) {
-        case BrowserSoort::Chromium:
-        case BrowserSoort::Safari: return verleg_per_event(p, app, adres);
-        case BrowserSoort::Firefox: return verleg_gecko(p, app, adres);
-        case BrowserSoort::Geen: break;
-    }
-    return std::unexpected("dit is geen browser");
+    if (app.soort == BrowserSoort::Geen) return std::unexpected("dit is geen browser");
+    return p.browsers.verleg(app, adres);
 }
 
 }  // namespace zindra::platform

@@ -1,47 +1,31 @@
-// Installed applications: reading a bundle, finding a known browser's
-// installed copy, and listing the application bundles of a folder.
+// Installed applications as the program lists them, and finding a known
+// browser's installed copy.
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/apps.hpp"
+#include "platform/browserdienst.hpp"
 #include "platform/platform.hpp"
 
 namespace zindra::platform {
 
-struct BundelGegevens {
-    std::string id;
-    std::string naam;
-    bool achtergrond = false;
-};
-
-struct AppBundel {
+// One installed application: its id, display name and where it is installed
+// (a desktop entry, or a bundle).
+struct GeinstalleerdeApp {
     std::string id;
     std::string naam;
     std::string pad;
-    bool operator==(const AppBundel&) const = default;
+    bool operator==(const GeinstalleerdeApp&) const = default;
 };
 
-struct GeinstalleerdeBrowser {
-    std::string id;
-    std::string naam;
-    bool ondersteund = false;
-    bool actief = false;
-    BrowserSoort soort = BrowserSoort::Chromium;
-};
-
-std::span<const std::string_view> systeem_apps();
-
-std::optional<BundelGegevens> lees_bundel(const std::string& pad);
 // Invisible and control characters dropped, white space trimmed; none when empty.
 std::optional<std::string> schone_naam(std::string_view tekst);
+// The installed copy of a known browser, once per id under ASCII case folding:
+// `gezien` holds the ids found so far.
 std::optional<GeinstalleerdeBrowser> vind_app(Platform& p, std::vector<std::string>& gezien, const BekendeBrowser& rij);
-// Appends the application bundles of `map` (and with `dieper`, of its folders).
-void doorzoek_map(const std::string& map, bool dieper, std::optional<std::span<const std::string_view>> toegestaan,
-                  std::vector<AppBundel>& uit);
 
 }  // namespace zindra::platform

@@ -1,27 +1,23 @@
 // A browser's permission: whether the program may read and redirect its tabs,
-// asking the user when allowed, and the settings pane where it is granted.
+// asking the user when allowed, and opening the page where it is granted.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
+#include "platform/browserdienst.hpp"
 #include "platform/platform.hpp"
 
 namespace zindra::platform {
 
-enum class ToestemmingStand : std::uint8_t { Gegeven = 0, Geweigerd = 1, NogNietGevraagd = 2, NietActief = 3, NietNodig = 4 };
-
 std::string_view toestemming_woord(ToestemmingStand s);
 
 ToestemmingStand lees_toestemming(Platform& p, std::string_view id);
-// With `vragen` the system may show its consent dialog; blocks until answered.
+// With `vragen` the desktop may show its consent dialog; blocks until answered.
+// A browser the program does not know needs none.
 ToestemmingStand peil_toestemming(Platform& p, std::string_view id, bool vragen);
-ToestemmingStand vraag_automatisering(Platform& p, std::int32_t pid);
+// A known browser that reads its tabs only after a restart now that the
+// permission was given (`was_gegeven`: before the request).
+bool moet_herstarten(Platform& p, std::string_view id, bool was_gegeven);
 void open_url(Platform& p, std::string_view adres);
-
-inline constexpr std::string_view adres_toegankelijkheid =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-inline constexpr std::string_view adres_automatisering =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
 
 }  // namespace zindra::platform

@@ -1,6 +1,5 @@
 #include "app/bureaublad/appslijst.hpp"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,26 +46,9 @@ bool is_afleider(const std::string& klein) {
            std::ranges::find(bekende_afleiders_linux, klein) != bekende_afleiders_linux.end();
 }
 
-std::optional<std::string> thuismap() {
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h);
-    long n = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(static_cast<std::size_t>(n > 0 ? n : 16384));
-    passwd pw{};
-    passwd* uit = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &uit) == 0 && uit && uit->pw_dir && *uit->pw_dir)
-        return std::string(uit->pw_dir);
-    return std::nullopt;
-}
-
 bool geldig_utf8(const std::string& s) { return kern::herstel_utf8(s) == s; }
 
 }  // namespace
-
-AppMappen standaard_appmappen() {
-    AppMappen m;
-    if (auto h = thuismap()) m.thuis = *h + "/Applications";
-    return m;
-}
 
 std::optional<std::string> eigen_naam() {
     std::error_code fout;
@@ -75,29 +57,21 @@ std::optional<std::string> eigen_naam() {
     return platform::klein_unicode(exe.filename().native());
 }
 
-std::optional<AppRegel> maak_app_regel(const platform::AppBundel& bundel, const std::optional<std::string>& eigen) {
-    auto klein = platform::klein_unicode(bundel.id);
+std::optional<AppRegel> maak_app_regel(const platform::GeinstalleerdeApp& app, const std::optional<std::string>& eigen) {
+    auto klein = platform::klein_unicode(app.id);
     if (klein == platform::klein_unicode(app_id) || (eigen && klein == *eigen)) return std::nullopt;
     bool voorgesteld = is_afleider(klein);
-    return AppRegel{bundel.id, bundel.naam, bundel.pad, voorgesteld};
+    return AppRegel{app.id, app.naam, app.pad, voorgesteld};
 }
 
-std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optional<std::string>& eigen) {
-    std::vector<platform::AppBundel> bundels;
-    platform::doorzoek_map(mappen.hoofd, true, std::nullopt, bundels);
-    if (mappen.thuis) platform::doorzoek_map(*mappen.thuis, true, std::nullopt, bundels);
-    platform::doorzoek_map(mappen.systeem, false, platform::systeem_apps(), bundels);
-    return sorteer_regels(std::move(bundels), eigen);
-}
-
-std::vector<AppRegel> sorteer_regels(std::vector<platform::AppBundel> bundels, const std::optional<std::string>& eigen) {
+std::vector<AppRegel> sorteer_regels(std::vector<platform::GeinstalleerdeApp> apps, const std::optional<std::string>& eigen) {
     struct Rij {
-        platform::AppBundel b;
+        platform::GeinstalleerdeApp b;
         std::string naam_klein, id_klein;
     };
     std::vector<Rij> rijen;
     std::set<std::string> gezien;
-    for (auto& b : bundels) {
+    for (auto& b : apps) {
         if (platform::gelijk_ascii(b.id, app_id) || platform::gelijk_ascii(b.id, vorige_app_id)) continue;
         auto id_klein = platform::klein_unicode(b.id);
         if (!gezien.insert(id_klein).second) continue;
@@ -115,16 +89,16 @@ std::vector<AppRegel> sorteer_regels(std::vector<platform::AppBundel> bundels, c
 
 std::vector<AppRegel> maak_desktop_appslijst(std::span<const std::string> exportmappen,
                                              const std::optional<std::string>& eigen) {
-    std::vector<platform::AppBundel> bundels;
+    std::vector<platform::GeinstalleerdeApp> apps;
     for (auto& a : platform::gio::zichtbare_apps(exportmappen)) {
         if (platform::gio::is_systeem_app(a)) continue;
         // The program's own entry, under either of its identities or its file name.
         if (platform::gio::zelfde_desktop_id(a.id, app_id) || platform::gio::zelfde_desktop_id(a.id, vorige_app_id) ||
             (eigen && platform::gio::zelfde_desktop_id(platform::klein_unicode(a.id), *eigen)))
             continue;
-        bundels.push_back({std::move(a.id), std::move(a.naam), std::move(a.pad)});
+        apps.push_back({std::move(a.id), std::move(a.naam), std::move(a.pad)});
     }
-    return sorteer_regels(std::move(bundels), eigen);
+    return sorteer_regels(std::move(apps), eigen);
 }
 
 kern::Json appregels_json(const std::vector<AppRegel>& regels) {

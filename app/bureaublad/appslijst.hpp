@@ -19,22 +19,13 @@ struct AppRegel {
     bool voorgesteld = false;
 };
 
-// The folders scanned, in order of precedence.
-struct AppMappen {
-    std::string hoofd = "/Applications";
-    std::optional<std::string> thuis;  // the home folder's "Applications"
-    std::string systeem = "/System/Applications";
-};
-AppMappen standaard_appmappen();
-
 // An earlier version's bundle identifier, also never listed.
 inline constexpr std::string_view vorige_app_id = "nl.zindra.mac";
 
 // The lower-cased file name of the running executable, when known.
 std::optional<std::string> eigen_naam();
 
-std::optional<AppRegel> maak_app_regel(const platform::AppBundel& bundel, const std::optional<std::string>& eigen);
-std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optional<std::string>& eigen);
+std::optional<AppRegel> maak_app_regel(const platform::GeinstalleerdeApp& app, const std::optional<std::string>& eigen);
 // The installed applications of this Linux desktop, from its desktop entries
 // (ids are desktop-file ids, paths the entries' files), without the desktop's
 // own plumbing and the program itself, in the same order as above.
@@ -42,7 +33,7 @@ std::vector<AppRegel> maak_desktop_appslijst(std::span<const std::string> export
                                              const std::optional<std::string>& eigen);
 // Drops the program's own and repeated identifiers, sorts by name, and marks
 // the known distractions.
-std::vector<AppRegel> sorteer_regels(std::vector<platform::AppBundel> bundels, const std::optional<std::string>& eigen);
+std::vector<AppRegel> sorteer_regels(std::vector<platform::GeinstalleerdeApp> apps, const std::optional<std::string>& eigen);
 kern::Json appregels_json(const std::vector<AppRegel>& regels);
 
 // "data:image/png;base64,..." of a 64 by 64 icon, or none.

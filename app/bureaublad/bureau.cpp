@@ -2,6 +2,7 @@
 
 #include "app/basis/log.hpp"
 #include "platform/apps.hpp"
+#include "platform/linux/bureau.hpp"
 
 namespace zindra::app {
 
@@ -20,7 +21,7 @@ AppTerughaler terughaler_van(platform::Platform& p) {
         auto soort = a.soort <= 3 ? static_cast<platform::BrowserSoort>(a.soort) : platform::BrowserSoort::Geen;
         platform::LopendeApp app{a.id, a.naam, a.pid, soort};
         auto proces = platform::vind_lopende_app(p.werkruimte, app);
-        if (!proces) proces = platform::eerste_object(p.werkruimte.met_bundel_id(app.id));
+        if (!proces) proces = platform::eerste_object(p.werkruimte.met_app_id(app.id));
         if (!proces) return std::unexpected(std::string("de app draait niet meer"));
         if (!p.werkruimte.haal_naar_voren(proces->pid)) return std::unexpected(std::string("de app kwam niet naar voren"));
         return {};

@@ -11,7 +11,6 @@
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "platform/apps.hpp"
 #include "platform/geinstalleerd.hpp"
-#include "platform/tabdienst.hpp"
 #include "platform/linux/gio_apps.hpp"
 #include "platform/linux/gio_openen.hpp"
 #include "platform/tekst.hpp"
@@ -146,7 +145,7 @@ void vraag_toestemming(const Opdrachtomgeving& o, const Argumenten& args, Antwoo
         auto& bureau = bureau_van(o);
         bool herstarten = false;
         try {
-            bool was_aan = !bureau.tabs || bureau.toegang.vertrouwd(false);
+            bool was_aan = bureau.vertrouwen.vertrouwd(false);
             stand = platform::peil_toestemming(bureau, id, true);
             herstarten = stand == ToestemmingStand::Gegeven && platform::moet_herstarten(bureau, id, was_aan);
         } catch (...) {

@@ -133,7 +133,7 @@ int meet(Browsersoort soort, int cpu_seconden) {
     for (int i = 0; i < 20; ++i) {
         auto dicht = o.site_adres("www.afleiding.test", "/watch?v=" + std::to_string(i));
         auto begin_slot = o.slot->verzoeken().size();
-        o.p->tabs->open_in_browser(browser.pid, familie(soort), dicht);
+        o.diensten->tabs->open_in_browser(browser.pid, familie(soort), dicht);
         if (!wacht_tot(20s, [&] { return o.adres(browser) == dicht; })) continue;
         auto gezien = Klok::now();
         bool aan = o.rondes_tot(15s, [&] {

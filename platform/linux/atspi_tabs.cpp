@@ -372,7 +372,7 @@ bool Toegankelijkheidsschakelaar::zet(bool aan) {
     return lees() == aan;
 }
 
-bool SchakelaarToegang::vertrouwd(bool vraag) {
+bool SchakelaarVertrouwen::vertrouwd(bool vraag) {
     // The guard asks every round, twice when it redirects: an answer younger
     // than a second stands, so the bus is asked about once a round at most.
     auto nu = Klok::now().time_since_epoch().count();

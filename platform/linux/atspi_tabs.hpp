@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/diensten.hpp"
-#include "platform/tabdienst.hpp"
+#include "platform/linux/tabdienst.hpp"
 
 namespace zindra::platform::linux_bureau {
 
@@ -37,24 +37,13 @@ public:
     static bool zet(bool aan);
 };
 
-// The accessibility trust on Linux: the switch. Element requests of the
-// macOS kind do not exist here; the tab service answers instead.
-class SchakelaarToegang final : public Toegang {
+// The user's permission on Linux: the accessibility switch.
+class SchakelaarVertrouwen final : public Vertrouwen {
 public:
+    // With `vraag` it switches accessibility on.
     bool vertrouwd(bool vraag) override;
     // The last answer of vertrouwd, without asking the bus: -1 unknown, 0 off, 1 on.
     int laatst() const { return laatst_.load(); }
-
-    std::optional<Element> app_element(std::int32_t) override { return std::nullopt; }
-    std::optional<Element> systeem_element() override { return std::nullopt; }
-    AxKopie kopieer(Element, std::string_view) override { return {ax_niet_ondersteund, {}}; }
-    AxKopie kopieer_meerdere(Element, const std::vector<std::string_view>&) override { return {ax_niet_ondersteund, {}}; }
-    AxRaak element_op_punt(Element, float, float) override { return {ax_niet_ondersteund, {}}; }
-    std::int32_t zet_attribuut(Element, std::string_view, const Waarde&) override { return ax_niet_ondersteund; }
-    std::int32_t voer_uit(Element, std::string_view) override { return ax_niet_ondersteund; }
-    std::int32_t zet_wachttijd(Element, float) override { return ax_niet_ondersteund; }
-    bool mag_toetsen_sturen() override { return false; }
-    bool stuur_toets(std::int32_t, std::uint16_t, bool) override { return false; }
 
 private:
     std::atomic<int> laatst_{-1};

@@ -18,9 +18,14 @@
 #include <vector>
 
 #include "platform/diensten.hpp"
+#include "platform/mac/browsers.hpp"
+#include "platform/mac/bureau.hpp"
+#include "platform/mac/diensten.hpp"
 #include "platform/platform.hpp"
 
 namespace zindra::platform::nep {
+
+using namespace zindra::platform::mac;
 
 // One browser's behaviour towards events.
 struct NepBrowser {
@@ -82,16 +87,16 @@ public:
     std::vector<std::pair<std::int32_t, bool>> toetsen;  // pid, down
     std::function<void(std::int32_t pid, std::uint16_t toets)> bij_toets;
 
-    // A running application; with `bundel_pad` for a bundle installed there.
+    // A running application; with `pad` for a bundle installed there.
     void start(std::int32_t pid, std::optional<std::string> id, std::optional<std::string> naam,
                std::optional<std::string> pad = std::nullopt) {
         std::lock_guard s(slot);
         Proces p;
         p.pid = pid;
-        p.bundel_id = std::move(id);
+        p.app_id = std::move(id);
         p.naam = std::move(naam);
-        p.bundel_pad = std::move(pad);
-        if (!p.bundel_id) p.uitvoerbaar = "/usr/bin/" + p.naam.value_or("tool");
+        p.app_pad = std::move(pad);
+        if (!p.app_id) p.uitvoerbaar = "/usr/bin/" + p.naam.value_or("tool");
         processen[pid] = p;
     }
     void stop(std::int32_t pid) {
@@ -114,11 +119,11 @@ public:
         if (it == processen.end()) return std::nullopt;
         return it->second;
     }
-    std::vector<Proces> met_bundel_id(std::string_view id) override {
+    std::vector<Proces> met_app_id(std::string_view id) override {
         std::lock_guard s(slot);
         std::vector<Proces> uit;
         for (auto& [pid, p] : processen)
-            if (p.bundel_id == id) uit.push_back(p);
+            if (p.app_id == id) uit.push_back(p);
         return uit;
     }
     bool verberg(std::int32_t pid) override {
@@ -371,15 +376,18 @@ private:
     }
 };
 
-// A platform over the simulated desktop that keeps what it logs.
+// A platform over the simulated desktop, its browsers read and driven by the
+// macOS-shaped adapters, that keeps what they log.
 struct NepPlatform {
     NepBureaublad bureau;
     std::mutex log_slot;
     std::vector<std::pair<LogNiveau, std::string>> log;
-    Platform platform{bureau, bureau, bureau, bureau, [this](LogNiveau n, std::string_view, const std::string& t) {
-                          std::lock_guard s(log_slot);
-                          log.emplace_back(n, t);
-                      }};
+    mac::Bureau mac{bureau, bureau, bureau, bureau, [this](LogNiveau n, std::string_view, const std::string& t) {
+                        std::lock_guard s(log_slot);
+                        log.emplace_back(n, t);
+                    }};
+    mac::Browsers browsers{mac};
+    Platform platform{bureau, bureau, browsers, bureau};
     std::size_t gelogd(std::string_view tekst) {
         std::lock_guard s(log_slot);
         std::size_t n = 0;

@@ -25,6 +25,8 @@ faal() { echo "debpakket: $*" >&2; exit 1; }
 deb=$(ls "$werk"/pakket/*.deb)
 dpkg-deb -f "$deb" Package | grep -qx zindra || faal "het pakket heet geen zindra"
 dpkg-deb -f "$deb" Depends | grep -q libwebkit2gtk-4.1 || faal "het pakket noemt WebKitGTK niet als afhankelijkheid"
+# The macOS-shaped adapters (and their bundle reader) are for the tests only.
+if dpkg-deb -f "$deb" Depends | grep -q libplist; then faal "het pakket hangt af van libplist"; fi
 dpkg -x "$deb" "$werk/root"
 r=$werk/root/usr
 [[ -x $r/lib/zindra/zindra && ! -L $r/lib/zindra/zindra ]] || faal "/usr/lib/zindra/zindra ontbreekt"

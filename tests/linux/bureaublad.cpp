@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/linux/atspi_tabs.hpp"
-#include "platform/linux/x11_scherm.hpp"
+#include "platform/linux/x11/x11_scherm.hpp"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <memory>
 
-#include "platform/linux/x11_scherm.hpp"
+#include "platform/linux/x11/x11_scherm.hpp"
 #include "platform/toestemming.hpp"
 #include "wachter_opstelling.hpp"
 
@@ -41,7 +41,7 @@ TEST_P(EchteBrowser, ALockedSiteLandsOnTheLockPageAndAnOpenSiteStays) {
     EXPECT_TRUE(o.slot->verzoeken().empty());
 
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=1");
-    ASSERT_TRUE(o.p->tabs->open_in_browser(browser.pid, app.soort, dicht));
+    ASSERT_TRUE(o.diensten->tabs->open_in_browser(browser.pid, app.soort, dicht));
     ASSERT_TRUE(wacht_tot(20s, [&] { return o.adres(browser) == dicht; }))
         << "gelezen: " << o.adres(browser) << "; de site kreeg " << o.site.verzoeken().size() << " verzoeken";
     auto gezien = Klok::now();
@@ -170,7 +170,7 @@ TEST(EchtBureaublad, UnderWaylandTheTabIsReplacedWithoutKeys) {
     std::cerr << "slotpagina na " << std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - gezien).count()
               << " ms\n";
     // The locked tab was closed: going back to the earlier tab is not possible.
-    EXPECT_FALSE(o.p->tabs->onthoud_tabblad(browser.pid, platform::BrowserSoort::Firefox) &&
+    EXPECT_FALSE(o.diensten->tabs->onthoud_tabblad(browser.pid, platform::BrowserSoort::Firefox) &&
                  o.adres(browser) == dicht);
     EXPECT_TRUE(o.schilden.empty());
 }

@@ -1,4 +1,4 @@
-target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_wachter)
+target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_linux)
 # One private desktop with real browsers at a time: run side by side they
 # would only measure each other.
 set(extra_eigenschappen RESOURCE_LOCK echt_bureaublad TIMEOUT 240)

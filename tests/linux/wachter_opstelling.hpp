@@ -4,10 +4,8 @@
 // the desktop tests and the desktop benchmark.
 #pragma once
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -17,8 +15,7 @@
 #include "app/slot/wachter.hpp"
 #include "bureaublad.hpp"
 #include "platform/browser.hpp"
-#include "platform/linux/wachter_sessie.hpp"
-#include "platform/tabdienst.hpp"
+#include "platform/linux/bureau.hpp"
 #include "proefserver.hpp"
 
 namespace zindra::app::test {
@@ -29,32 +26,6 @@ using proef::Browsersoort;
 using proef::wacht_tot;
 namespace lb = platform::linux_bureau;
 
-// What the guard needs beyond the session's own services.
-struct ProcBasis final : platform::Werkruimte {
-    std::optional<platform::Proces> voorste() override { return std::nullopt; }
-    std::optional<platform::Proces> met_pid(std::int32_t) override { return std::nullopt; }
-    std::vector<platform::Proces> met_bundel_id(std::string_view) override { return {}; }
-    bool verberg(std::int32_t) override { return false; }
-    bool haal_naar_voren(std::int32_t) override { return false; }
-    std::optional<std::string> app_pad(std::string_view) override { return std::nullopt; }
-    void open_url(std::string_view) override {}
-    platform::ProcesPeiling peil(std::int32_t pid) override {
-        if (::kill(pid, 0) == 0) return platform::ProcesPeiling::Leeft;
-        return errno == ESRCH ? platform::ProcesPeiling::Weg : platform::ProcesPeiling::Onzeker;
-    }
-    std::optional<std::string> icoon_png(const std::string&) override { return std::nullopt; }
-};
-struct GeenEvents final : platform::Eventdienst {
-    platform::EventAntwoord stuur(const platform::AppleEvent&, std::uint32_t, int) override { return {-600, false, {}, {}}; }
-    std::int32_t bepaal_toestemming(std::int32_t, bool) override { return -600; }
-    bool abonneer_privacy() override { return false; }
-    std::optional<bool> privacy_gewijzigd() override { return std::nullopt; }
-};
-struct EchteTijd final : platform::Tijd {
-    std::chrono::nanoseconds monotoon() override { return Klok::now().time_since_epoch(); }
-    void slaap(std::chrono::milliseconds d) override { std::this_thread::sleep_for(d); }
-};
-
 inline const char* naam_van(Browsersoort s) { return s == Browsersoort::FirefoxEsr ? "firefox-esr" : "chromium"; }
 inline platform::BrowserSoort familie(Browsersoort s) {
     return s == Browsersoort::FirefoxEsr ? platform::BrowserSoort::Firefox : platform::BrowserSoort::Chromium;
@@ -64,11 +35,8 @@ inline platform::BrowserSoort familie(Browsersoort s) {
 // sites, the lock-page server behind a recording pass-through, and the guard.
 struct Opstelling {
     proef::Bureaublad bureaublad;
-    ProcBasis basis;
-    GeenEvents events;
-    EchteTijd tijd;
-    lb::Wachterbureau diensten;
-    std::unique_ptr<platform::Platform> p;
+    std::unique_ptr<lb::LinuxBureau> diensten;
+    platform::Platform* p = nullptr;
     proef::ProefServer site;
     AppOpstelling app;
     std::shared_ptr<Slotserver> slotserver;
@@ -86,11 +54,9 @@ struct Opstelling {
             wayland = bureaublad.start_weston().value_or("");
             ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
         }
-        diensten = lb::kies_wachterbureau(basis);
+        diensten = lb::maak_bureau();
         ::unsetenv("WAYLAND_DISPLAY");
-        p = std::make_unique<platform::Platform>(*diensten.werkruimte, events, *diensten.toegang, tijd);
-        p->tabs = diensten.tabs.get();
-        p->beperking = diensten.beperking;
+        p = diensten->platform.get();
 
         app.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"afleiding.test"}; });
         for (int poging = 0; poging < 5 && !(slot && slot->luistert()); ++poging) {

@@ -6,6 +6,8 @@
 namespace zindra::platform {
 namespace {
 
+using namespace zindra::platform::mac;
+
 TEST(BrowserTabel, LooksUpIdentifiersIgnoringAsciiCaseButNotSpaces) {
     ASSERT_EQ(bekende_browsers().size(), 54u);
     struct Geval {

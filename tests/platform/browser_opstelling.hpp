@@ -8,10 +8,13 @@
 
 namespace zindra::platform::test {
 
+using namespace zindra::platform::mac;
+
 struct BrowserOpstelling {
     proef::TijdelijkeMap map;
     nep::NepPlatform n;
     Platform& p = n.platform;
+    mac::Bureau& mac = n.mac;
     nep::NepBureaublad& d = n.bureau;
 
     // Installs a browser with the usual dictionary and starts it as `pid`.

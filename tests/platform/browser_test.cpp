@@ -6,6 +6,8 @@
 namespace zindra::platform {
 namespace {
 
+using namespace zindra::platform::mac;
+
 using test::BrowserOpstelling;
 
 TEST(SchoonAdres, InternalFormsBecomePlainWebAddresses) {
@@ -88,7 +90,7 @@ TEST(Verleggen, RedirectingByEventSetsTheAddressAndNamesEachFailure) {
     EXPECT_EQ(o.browser(10).adres, "http://127.0.0.1:4000/slot?x=1");
     EXPECT_EQ(o.d.gestuurd.back().first.id, code("setd"));
     EXPECT_FALSE(o.laatste_mocht_vragen());
-    EXPECT_TRUE(o.p.geheugen.antwoorden.at(10).toegestaan);
+    EXPECT_TRUE(o.mac.geheugen.antwoorden.at(10).toegestaan);
 
     struct Geval {
         std::int32_t automatisering, status;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "browser_opstelling.hpp"
-#include "platform/events.hpp"
+#include "platform/browser.hpp"
+#include "platform/mac/events.hpp"
 
 namespace zindra::platform {
 namespace {
+
+using namespace zindra::platform::mac;
 
 using namespace std::chrono_literals;
 using test::BrowserOpstelling;
@@ -36,7 +39,7 @@ TEST(Events, EventAsksForTheUrlOfTheFrontWindowsActiveTab) {
 TEST(Events, TextRepliesAreTakenAsIsBlankOrNonTextIsNoAddressAndErrorsAreKept) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 10);
-    auto lees = [&] { return stuur_leesvraag(o.p, 10, {code("cwin"), code("acTa"), code("URL ")}, false); };
+    auto lees = [&] { return stuur_leesvraag(o.mac, 10, {code("cwin"), code("acTa"), code("URL ")}, false); };
 
     o.browser(10).tekst_type = code("utxt");
     EXPECT_EQ(lees().value(), "https://example.org/");
@@ -61,16 +64,16 @@ TEST(Events, ARefusalIsRememberedForTwoSeconds) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 10);
     o.browser(10).automatisering = -1743;
-    EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::GeenToestemming);
+    EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, AdresUitslag::GeenToestemming);
     EXPECT_EQ(o.gestuurd(), 1u);
 
     o.d.verstrijk(1500ms);
-    EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::GeenToestemming);
+    EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, AdresUitslag::GeenToestemming);
     EXPECT_EQ(o.gestuurd(), 1u);  // answered from memory
 
     o.d.verstrijk(1000ms);
     o.browser(10).automatisering = 0;
-    EXPECT_EQ(lees_adres_per_event(o.p, app), AdresUitslag::met("https://example.org/"));
+    EXPECT_EQ(lees_adres_per_event(o.mac, app), AdresUitslag::met("https://example.org/"));
     EXPECT_EQ(o.gestuurd(), 2u);
     EXPECT_FALSE(o.laatste_mocht_vragen());
 }
@@ -78,42 +81,42 @@ TEST(Events, ARefusalIsRememberedForTwoSeconds) {
 TEST(Events, AfterAnAnswerThePermissionPromptIsAllowedForThirtySeconds) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 10);
-    EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::Adres);
+    EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, AdresUitslag::Adres);
     EXPECT_FALSE(o.laatste_mocht_vragen());
-    auto eerst = o.p.geheugen.antwoorden.at(10).sinds;
+    auto eerst = o.mac.geheugen.antwoorden.at(10).sinds;
 
     o.d.verstrijk(10s);
-    EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::Adres);
+    EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, AdresUitslag::Adres);
     EXPECT_TRUE(o.laatste_mocht_vragen());
-    EXPECT_EQ(o.p.geheugen.antwoorden.at(10).sinds, eerst);
+    EXPECT_EQ(o.mac.geheugen.antwoorden.at(10).sinds, eerst);
 
     o.d.verstrijk(20s);
-    EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::Adres);
+    EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, AdresUitslag::Adres);
     EXPECT_FALSE(o.laatste_mocht_vragen());
-    EXPECT_EQ(o.p.geheugen.antwoorden.at(10).sinds, o.d.klok);
+    EXPECT_EQ(o.mac.geheugen.antwoorden.at(10).sinds, o.d.klok);
 }
 
 TEST(Events, MemoryIsPerPidAndIdentityAndAPrivacyChangeEmptiesIt) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 812);
     o.browser(812).automatisering = -1744;
-    EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::GeenToestemming);
+    EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, AdresUitslag::GeenToestemming);
 
     // The same identifier in other letter case counts; another program under the pid does not.
     LopendeApp anders = app;
     anders.id = "COM.GOOGLE.CHROME";
-    EXPECT_EQ(lees_adres_per_event(o.p, anders).soort, AdresUitslag::GeenToestemming);
+    EXPECT_EQ(lees_adres_per_event(o.mac, anders).soort, AdresUitslag::GeenToestemming);
     EXPECT_EQ(o.gestuurd(), 1u);
     o.start_browser("com.brave.Browser", 813);
     anders.id = "com.brave.Browser";
-    (void)lees_adres_per_event(o.p, anders);
+    (void)lees_adres_per_event(o.mac, anders);
     EXPECT_EQ(o.gestuurd(), 2u);
 
     // A change of the privacy database empties the memory.
-    o.p.geheugen.antwoorden[812] = {"com.google.chrome", o.d.klok, false};
+    o.mac.geheugen.antwoorden[812] = {"com.google.chrome", o.d.klok, false};
     o.d.privacy_veranderd = true;
     o.browser(812).automatisering = 0;
-    EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::Adres);
+    EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, AdresUitslag::Adres);
 }
 
 TEST(Events, EachReadFailureEitherKeepsOrForgetsTheRememberedAnswer) {
@@ -132,11 +135,11 @@ TEST(Events, EachReadFailureEitherKeepsOrForgetsTheRememberedAnswer) {
          }) {
         BrowserOpstelling o;
         auto app = o.start_browser("com.google.Chrome", 10);
-        o.p.geheugen.antwoorden[10] = {"com.google.chrome", o.d.klok - std::chrono::minutes(1), true};
+        o.mac.geheugen.antwoorden[10] = {"com.google.chrome", o.d.klok - std::chrono::minutes(1), true};
         o.browser(10).status = g.status;
         o.browser(10).errn = g.errn;
-        EXPECT_EQ(lees_adres_per_event(o.p, app).soort, g.uitslag) << g.naam;
-        EXPECT_EQ(o.p.geheugen.antwoorden.contains(10), g.onthouden) << g.naam;
+        EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, g.uitslag) << g.naam;
+        EXPECT_EQ(o.mac.geheugen.antwoorden.contains(10), g.onthouden) << g.naam;
         EXPECT_EQ(o.n.log.size(), 1u) << g.naam;
     }
 }
@@ -146,11 +149,11 @@ TEST(Events, TheScriptingDictionaryDecidesBeforeAnyEventIsSent) {
     auto kaal = nep::maak_bundel(o.map.pad, "Kaal.app", {{"CFBundleIdentifier", "com.vivaldi.Vivaldi"}});
     o.d.start(20, "com.vivaldi.Vivaldi", "Vivaldi", kaal);
     auto app = *lopende_app(*o.d.met_pid(20));
-    EXPECT_EQ(lees_adres_per_event(o.p, app).soort, AdresUitslag::Onleesbaar);
+    EXPECT_EQ(lees_adres_per_event(o.mac, app).soort, AdresUitslag::Onleesbaar);
     EXPECT_EQ(o.gestuurd(), 0u);
 
     LopendeApp onbekend{"com.brave.Browser", "Brave", 21, BrowserSoort::Chromium};
-    EXPECT_EQ(lees_adres_per_event(o.p, onbekend).soort, AdresUitslag::Niets);
+    EXPECT_EQ(lees_adres_per_event(o.mac, onbekend).soort, AdresUitslag::Niets);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "fakes/nep_gecko.hpp"
 #include "platform/browser.hpp"
-#include "platform/gecko.hpp"
+#include "platform/mac/gecko.hpp"
 
 namespace zindra::platform::test {
 
@@ -11,15 +11,17 @@ using nep::GeckoOpstelling;
 using nep::tekst;
 namespace {
 
+using namespace zindra::platform::mac;
+
 using namespace std::chrono_literals;
 
 const std::string slot_adres = "http://127.0.0.1:47113/slot?soort=slot&naam=youtube.com&h=0123";
 
 // The kept state, left in the memory.
 GeckoStaat kijk(GeckoOpstelling& o) {
-    auto s = o.p.gecko.neem_staat(o.app);
+    auto s = o.mac.gecko.neem_staat(o.app);
     auto kopie = s;
-    o.p.gecko.leg_staat_terug(o.app, std::move(s));
+    o.mac.gecko.leg_staat_terug(o.app, std::move(s));
     return kopie;
 }
 
@@ -54,7 +56,7 @@ TEST(GeckoLezen, WithoutTrustThereIsNoPermissionAndAFailedReadIsNothing) {
     o.d.stil.insert(o.app.pid);
     EXPECT_EQ(lees_adres(o.p, o.app).soort, AdresUitslag::Niets);
     EXPECT_EQ(o.n.gelogd("org.mozilla.firefox: adres lezen gaf Stil"), 1u);
-    EXPECT_EQ(o.p.gecko.aantal(), 1u);  // put back on the error path too
+    EXPECT_EQ(o.mac.gecko.aantal(), 1u);  // put back on the error path too
 }
 
 TEST(GeckoLezen, WhenNoProbeHitsAPageTheDetourThroughTheTabsFindsTheOnlyOne) {

@@ -1,5 +1,5 @@
 // Finding a Gecko browser's window, tab panel and page in the simulated tree.
-#include "platform/gecko_zoek.hpp"
+#include "platform/mac/gecko_zoek.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@ namespace zindra::platform::test {
 using nep::GeckoOpstelling;
 using nep::tekst;
 namespace {
+
+using namespace zindra::platform::mac;
 
 using namespace std::chrono_literals;
 
@@ -108,24 +110,24 @@ TEST(GeckoZoek, FocusedUnminimisedWindowIsChosenAndKeptWithoutFurtherRequests) {
     GeckoOpstelling o;
     Element app{o.app_el};
     GeckoStaat staat;
-    ASSERT_EQ(vind_paginavlak(o.p, app, staat), VlakUitslag::Gevonden);
+    ASSERT_EQ(vind_paginavlak(o.mac, app, staat), VlakUitslag::Gevonden);
     EXPECT_EQ(staat.venster->paginavlak, Element{o.vlak});
     EXPECT_EQ(staat.venster->kader, (Kader{0, 100, 1000, 700}));
 
     // The kept window is still focused: no further request.
     auto voor = o.d.ax_vragen;
-    EXPECT_EQ(vind_paginavlak(o.p, app, staat), VlakUitslag::Gevonden);
+    EXPECT_EQ(vind_paginavlak(o.mac, app, staat), VlakUitslag::Gevonden);
     EXPECT_EQ(o.d.ax_vragen, voor + 1);
 
     // The application reports itself as its focused window.
     o.d.element(o.app_el).attr["AXFocusedWindow"] = GeckoOpstelling::el(o.app_el);
-    EXPECT_EQ(vind_paginavlak(o.p, app, staat), VlakUitslag::GeenVenster);
+    EXPECT_EQ(vind_paginavlak(o.mac, app, staat), VlakUitslag::GeenVenster);
     EXPECT_FALSE(staat.venster);
 
     // Only minimised windows: none is chosen.
     o.d.element(o.app_el).attr.erase("AXFocusedWindow");
     o.d.element(o.venster).attr["AXMinimized"] = Waarde{true};
-    EXPECT_EQ(vind_paginavlak(o.p, app, staat), VlakUitslag::GeenVenster);
+    EXPECT_EQ(vind_paginavlak(o.mac, app, staat), VlakUitslag::GeenVenster);
     EXPECT_FALSE(staat.venster);
 }
 
@@ -143,7 +145,7 @@ TEST(GeckoZoek, WindowsWithoutAPagePaneAreSkippedForTenSeconds) {
     GeckoStaat staat;
     o.d.element(o.app_el).attr["AXFocusedWindow"] = GeckoOpstelling::el(lege[8]);
     // Focused, then the first eight of the list: the main one and seven of the dialogs.
-    EXPECT_EQ(vind_paginavlak(o.p, app, staat), VlakUitslag::GeenVenster);
+    EXPECT_EQ(vind_paginavlak(o.mac, app, staat), VlakUitslag::GeenVenster);
     EXPECT_EQ(staat.overgeslagen.size(), 8u);
     EXPECT_EQ(o.n.gelogd("een venster van de browser zonder paginavlak telt even niet mee"), 8u);
 
@@ -152,7 +154,7 @@ TEST(GeckoZoek, WindowsWithoutAPagePaneAreSkippedForTenSeconds) {
     o.d.element(o.app_el).attr["AXWindows"] = Waarde{Waardelijst{GeckoOpstelling::el(lege[0])}};
     o.d.element(o.app_el).attr["AXFocusedWindow"] = GeckoOpstelling::el(lege[7]);
     staat.onleesbaar = true;
-    EXPECT_EQ(vind_paginavlak(o.p, app, staat), VlakUitslag::GeenVenster);
+    EXPECT_EQ(vind_paginavlak(o.mac, app, staat), VlakUitslag::GeenVenster);
     EXPECT_FALSE(staat.onleesbaar);
     ASSERT_EQ(staat.overgeslagen.size(), 8u);
     EXPECT_EQ(staat.overgeslagen.front().venster, Element{lege[0]});
@@ -160,7 +162,7 @@ TEST(GeckoZoek, WindowsWithoutAPagePaneAreSkippedForTenSeconds) {
 
     // Ten seconds on, the first ones are examined again; the later one is still skipped.
     o.d.verstrijk(9s);
-    EXPECT_EQ(vind_paginavlak(o.p, app, staat), VlakUitslag::GeenVenster);
+    EXPECT_EQ(vind_paginavlak(o.mac, app, staat), VlakUitslag::GeenVenster);
     ASSERT_EQ(staat.overgeslagen.size(), 2u);
     EXPECT_EQ(staat.overgeslagen[0].venster, Element{lege[7]});
     EXPECT_EQ(staat.overgeslagen[1].venster, Element{lege[0]});
@@ -170,7 +172,7 @@ TEST(GeckoZoek, ProbePointsAreTriedInTurnAndAHitIsRememberedPerPoint) {
     GeckoOpstelling o;
     Element app{o.app_el};
     GeckoStaat staat;
-    ASSERT_EQ(vind_paginavlak(o.p, app, staat), VlakUitslag::Gevonden);
+    ASSERT_EQ(vind_paginavlak(o.mac, app, staat), VlakUitslag::Gevonden);
     auto& v = *staat.venster;
     // The page covers only the upper right quarter: point 2 finds it.
     for (auto id : {o.tab, o.pagina, o.inhoud})

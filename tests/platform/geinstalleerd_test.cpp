@@ -2,9 +2,12 @@
 
 #include "browser_opstelling.hpp"
 #include "platform/geinstalleerd.hpp"
+#include "platform/mac/bundels.hpp"
 
 namespace zindra::platform {
 namespace {
+
+using namespace zindra::platform::mac;
 
 using test::BrowserOpstelling;
 
@@ -61,7 +64,7 @@ TEST(DoorzoekMap, SearchGoesOneFolderDeepSortsByNameAndSkipsHiddenBackgroundAndN
     nep::maak_bundel(apps / "Utilities" / "Diep", "Diep.app", {{"CFBundleIdentifier", "com.d"}});
     nep::maak_bundel(apps / "Alfa.app" / "Contents", "Binnen.app", {{"CFBundleIdentifier", "com.binnen"}});
 
-    std::vector<AppBundel> uit;
+    std::vector<GeinstalleerdeApp> uit;
     doorzoek_map(apps.native(), true, std::nullopt, uit);
     std::vector<std::string> ids;
     for (auto& b : uit) ids.push_back(b.id);

@@ -7,11 +7,13 @@
 
 #include "fakes/nep_bureaublad.hpp"
 #include "platform/browser.hpp"
-#include "platform/tabdienst.hpp"
+#include "platform/linux/tab_browsers.hpp"
 #include "platform/toestemming.hpp"
 
 namespace zindra::platform {
 namespace {
+
+using namespace zindra::platform::linux_bureau;
 
 // One browser window: what its front tab shows and how it takes a redirect.
 struct NepTabs final : Tabdienst {
@@ -55,12 +57,19 @@ struct NepTabs final : Tabdienst {
 
 constexpr std::string_view slotpagina = "http://127.0.0.1:4100/slot?naam=afleiding.test";
 
-struct TabdienstOpstelling {
-    nep::NepPlatform n;
+// The simulated desktop's processes and switch, its browsers behind the tab service.
+struct TabdienstBureau {
+    nep::NepBureaublad bureau;
     NepTabs tabs;
+    TabBrowsers browsers{&tabs, bureau, bureau, bureau};
+    Platform platform{bureau, bureau, browsers, bureau};
+};
+
+struct TabdienstOpstelling {
+    TabdienstBureau n;
+    NepTabs& tabs = n.tabs;
     LopendeApp firefox;
     TabdienstOpstelling() {
-        n.platform.tabs = &tabs;
         n.bureau.vertrouwd_ = true;
         n.bureau.start(40, "firefox-esr", "Firefox ESR");
         firefox = *lopende_app(*n.bureau.met_pid(40));

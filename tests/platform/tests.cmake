@@ -1,4 +1,4 @@
-target_link_libraries(${doel} PRIVATE zindra_platform)
+target_link_libraries(${doel} PRIVATE zindra_platform_mac zindra_platform_linux)
 # The desktop-entry tests run in a process of their own: GIO reads the XDG
 # folders once per process.
 pkg_check_modules(GDK_PIXBUF_PROEF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)

@@ -1,5 +1,5 @@
 // Reading accessibility elements: what becomes an error, what becomes no value.
-#include "platform/toegang.hpp"
+#include "platform/mac/toegang.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 
 namespace zindra::platform::test {
 namespace {
+
+using namespace zindra::platform::mac;
 
 Waarde tekst(std::string s) { return Waarde{std::move(s)}; }
 

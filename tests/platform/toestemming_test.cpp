@@ -6,6 +6,8 @@
 namespace zindra::platform {
 namespace {
 
+using namespace zindra::platform::mac;
+
 using test::BrowserOpstelling;
 using S = ToestemmingStand;
 
@@ -42,11 +44,11 @@ TEST(Toestemming, AskingShowsThePromptAndForgetsTheRememberedAnswer) {
     o.browser(10).na_vraag = 0;
     EXPECT_EQ(lees_toestemming(o.p, "com.google.Chrome"), S::NogNietGevraagd);
     EXPECT_TRUE(o.d.toestemming_gevraagd.empty());
-    EXPECT_FALSE(o.p.geheugen.antwoorden.at(10).toegestaan);
+    EXPECT_FALSE(o.mac.geheugen.antwoorden.at(10).toegestaan);
 
     EXPECT_EQ(peil_toestemming(o.p, "com.google.Chrome", true), S::Gegeven);
     EXPECT_EQ(o.d.toestemming_gevraagd.size(), 1u);
-    EXPECT_FALSE(o.p.geheugen.antwoorden.contains(10));
+    EXPECT_FALSE(o.mac.geheugen.antwoorden.contains(10));
 }
 
 TEST(Toestemming, EachProbeOutcomeMapsToAPermissionState) {
@@ -82,7 +84,7 @@ TEST(Toestemming, AnUnknownAnswerToThePromptIsLoggedAndCountsAsRefused) {
     o.start_browser("com.google.Chrome", 10);
     o.browser(10).automatisering = -1744;
     o.browser(10).na_vraag = -1708;
-    EXPECT_EQ(vraag_automatisering(o.p, 10), S::Geweigerd);
+    EXPECT_EQ(vraag_automatisering(o.mac, 10), S::Geweigerd);
     EXPECT_EQ(o.n.gelogd("onbekend antwoord op de toestemmingsvraag: -1708"), 1u);
     EXPECT_EQ(toestemming_woord(S::NogNietGevraagd), "nogNietGevraagd");
 }

@@ -2,10 +2,12 @@
 
 #include "app/hulp/tijdelijk.hpp"
 #include "fakes/nep_bureaublad.hpp"
-#include "platform/woordenboek.hpp"
+#include "platform/mac/woordenboek.hpp"
 
 namespace zindra::platform {
 namespace {
+
+using namespace zindra::platform::mac;
 
 std::optional<TabTermen> termen_uit(std::string_view sdef, BrowserSoort soort = BrowserSoort::Chromium) {
     WoordenboekStand s(soort);
@@ -93,7 +95,7 @@ TEST(Woordenboek, FourCharacterCodesAndAttributesAreReadStrictly) {
 struct WoordenboekBundels : ::testing::Test {
     proef::TijdelijkeMap map;
     nep::NepPlatform n;
-    Platform& p = n.platform;
+    mac::Bureau& p = n.mac;
 
     std::string bundel(const std::string& naam, const std::string& id, std::optional<std::string> definitie,
                        std::optional<std::pair<std::string, std::string>> sdef = {}) {

@@ -8,6 +8,7 @@
 #include "platform/linux/gio_openen.hpp"
 #include "fakes/nep_bureaublad.hpp"
 #include "kern/json.hpp"
+#include "platform/mac/bundels.hpp"
 
 namespace zindra::app::test {
 namespace {
@@ -15,6 +16,23 @@ namespace {
 namespace nep = platform::nep;
 
 std::string tekst(const Uitslag& u) { return kern::json_schrijf(*u); }
+
+// The bundle folders of the macOS-shaped desktop, in order of precedence.
+struct AppMappen {
+    std::string hoofd;
+    std::optional<std::string> thuis;
+    std::string systeem;
+};
+
+// The list as the macOS-shaped desktop makes it: its bundles, in the order
+// and under the rules of the program's own list.
+std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optional<std::string>& eigen) {
+    std::vector<platform::GeinstalleerdeApp> apps;
+    platform::mac::doorzoek_map(mappen.hoofd, true, std::nullopt, apps);
+    if (mappen.thuis) platform::mac::doorzoek_map(*mappen.thuis, true, std::nullopt, apps);
+    platform::mac::doorzoek_map(mappen.systeem, false, platform::mac::systeem_apps(), apps);
+    return sorteer_regels(std::move(apps), eigen);
+}
 
 struct AppsOpstelling : AppOpstelling {
     nep::NepPlatform n;

@@ -173,7 +173,7 @@ TEST(Wachter, ABrowserThatStaysIsRedirectedTwiceMoreThenHidden) {
     EXPECT_EQ(o.m.omleiding->aantal, 2u);
     std::optional<std::string> laatst;
     for (auto& [e, modus] : o.d.gestuurd)
-        if (e.id == platform::code("setd")) laatst = e.data;
+        if (e.id == platform::mac::code("setd")) laatst = e.data;
     EXPECT_EQ(laatst, std::optional<std::string>("http://127.0.0.1:4100/slot?naam=youtube.com"));
 
     // A page that is not locked clears the record.

@@ -1,4 +1,4 @@
-#include "platform/bundel.hpp"
+#include "platform/mac/bundel.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 
 #include <plist/plist.h>
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 namespace {
 // A larger Info.plist is not a real one; it is not read.
@@ -100,4 +100,4 @@ bool tekst_als_waarheid(std::string_view s) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

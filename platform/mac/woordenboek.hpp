@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/apps.hpp"
-#include "platform/platform.hpp"
+#include "platform/mac/bureau.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 struct WoordenboekUitslag {
     enum Soort : std::uint8_t { Termen = 0, GeenTermen = 1, GeenBundel = 2 };
@@ -58,8 +58,8 @@ std::optional<TabTermen> beslis_termen(const WoordenboekStand& stand);
 
 inline constexpr std::uintmax_t max_woordenboek = 4u * 1024 * 1024;
 
-WoordenboekUitslag lees_woordenboek(Platform& p, std::string_view id, BrowserSoort soort, const std::string& pad);
+WoordenboekUitslag lees_woordenboek(Bureau& p, std::string_view id, BrowserSoort soort, const std::string& pad);
 // With `lopend`, the running copy with process `pid` may show where the bundle is.
-WoordenboekUitslag zoek_codes(Platform& p, std::string_view id, BrowserSoort soort, bool lopend, std::int32_t pid);
+WoordenboekUitslag zoek_codes(Bureau& p, std::string_view id, BrowserSoort soort, bool lopend, std::int32_t pid);
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/diensten.hpp"
+#include "platform/mac/diensten.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 struct ToegangFout {
     enum Soort : std::uint8_t { Stil, Ongeldig, GeenToegang, Geweigerd };
@@ -47,4 +47,4 @@ std::vector<Element> elementen_van(const Waarde& w);
 Toegangs<void> druk_knop(Toegang& t, Element e);
 Toegangs<void> zet_waarde(Toegang& t, Element e, std::string_view tekst);
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

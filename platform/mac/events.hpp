@@ -11,9 +11,10 @@
 #include <variant>
 
 #include "platform/apps.hpp"
-#include "platform/platform.hpp"
+#include "platform/browserdienst.hpp"
+#include "platform/mac/bureau.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 struct EventFout {
     enum Soort : std::uint8_t { Onbeantwoord, Afgewezen };
@@ -29,14 +30,6 @@ inline constexpr std::int32_t fout_nooit_gevraagd = -1744;
 inline constexpr std::int32_t fout_geen_proces = -600;
 inline constexpr std::int32_t fout_verbinding_weg = -609;
 
-struct AdresUitslag {
-    enum Soort : std::uint8_t { Adres, Niets, GeenToestemming, Onleesbaar };
-    Soort soort = Niets;
-    std::string adres;
-    static AdresUitslag met(std::string a) { return {Adres, std::move(a)}; }
-    bool operator==(const AdresUitslag&) const = default;
-};
-
 enum class AntwoordWijziging : std::uint8_t { Ja, Nee, Vergeet, Laat };
 
 std::optional<Objectaanwijzer> maak_objectaanwijzer(Code want, Code form, Selector seld,
@@ -46,19 +39,17 @@ std::optional<Objectaanwijzer> eigenschap_van(Code eigenschap, std::optional<Obj
 std::optional<AppleEvent> maak_event(std::int32_t pid, Code id, const TabTermen& termen);
 
 using EventUitkomst = std::expected<std::optional<Descriptor>, EventFout>;
-EventUitkomst stuur_event(Platform& p, const std::optional<AppleEvent>& e, bool mag_vragen);
+EventUitkomst stuur_event(Bureau& p, const std::optional<AppleEvent>& e, bool mag_vragen);
 // The front tab's address text; none when the reply holds no usable text.
-std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Platform& p, std::int32_t pid,
+std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Bureau& p, std::int32_t pid,
                                                                      const TabTermen& termen, bool mag_vragen);
 
-void onthoud_antwoord(Platform& p, const LopendeApp& app, AntwoordWijziging w);
+void onthoud_antwoord(Bureau& p, const LopendeApp& app, AntwoordWijziging w);
 // The caller holds the memory's lock.
 void vergeet_antwoorden(BrowserGeheugen& g, std::string_view id_klein);
 // The caller holds the memory's lock.
-bool tcc_gewijzigd(Platform& p);
+bool tcc_gewijzigd(Bureau& p);
 
-AdresUitslag lees_adres_per_event(Platform& p, const LopendeApp& app);
+AdresUitslag lees_adres_per_event(Bureau& p, const LopendeApp& app);
 
-bool is_webadres(std::string_view tekst);
-
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/apps.hpp"
-#include "platform/diensten.hpp"
+#include "platform/mac/diensten.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 // Moments on the monotonic clock that stands still in sleep.
 using Moment = std::chrono::nanoseconds;
@@ -80,7 +80,7 @@ struct GeckoStaat {
 
 inline constexpr std::size_t gecko_geheugen_max = 8;
 
-// One per desktop (Platform), so that tests stay apart.
+// One per desktop (Bureau), so that tests stay apart.
 class GeckoGeheugen {
 public:
     // The record kept for this process when it still belongs to the same
@@ -101,4 +101,4 @@ private:
     std::once_flag wachttijd_gezet_;
 };
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

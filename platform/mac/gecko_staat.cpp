@@ -1,8 +1,8 @@
-#include "platform/gecko_staat.hpp"
+#include "platform/mac/gecko_staat.hpp"
 
 #include "platform/tekst.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 GeckoStaat GeckoGeheugen::neem_staat(const LopendeApp& app) {
     std::lock_guard s(slot_);
@@ -26,4 +26,4 @@ std::size_t GeckoGeheugen::aantal() {
     return staten_.size();
 }
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

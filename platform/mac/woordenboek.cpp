@@ -1,13 +1,13 @@
-#include "platform/woordenboek.hpp"
+#include "platform/mac/woordenboek.hpp"
 
 #include <filesystem>
 #include <fstream>
 
 #include "kern/json.hpp"
-#include "platform/bundel.hpp"
+#include "platform/mac/bundel.hpp"
 #include "platform/tekst.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 namespace {
 
@@ -210,7 +210,7 @@ std::optional<std::string> lees_sdef(const std::string& pad) {
 
 }  // namespace
 
-WoordenboekUitslag lees_woordenboek(Platform& p, std::string_view id, BrowserSoort soort, const std::string& pad) {
+WoordenboekUitslag lees_woordenboek(Bureau& p, std::string_view id, BrowserSoort soort, const std::string& pad) {
     std::string sleutel = klein_ascii(id);
     {
         std::lock_guard slot(p.geheugen.slot);
@@ -248,7 +248,7 @@ WoordenboekUitslag lees_woordenboek(Platform& p, std::string_view id, BrowserSoo
     return {gevonden ? WoordenboekUitslag::Termen : WoordenboekUitslag::GeenTermen, termen};
 }
 
-WoordenboekUitslag zoek_codes(Platform& p, std::string_view id, BrowserSoort soort, bool lopend, std::int32_t pid) {
+WoordenboekUitslag zoek_codes(Bureau& p, std::string_view id, BrowserSoort soort, bool lopend, std::int32_t pid) {
     if (soort == BrowserSoort::Firefox) return {WoordenboekUitslag::GeenTermen, {}};
     std::string sleutel = klein_ascii(id);
     {
@@ -259,11 +259,11 @@ WoordenboekUitslag zoek_codes(Platform& p, std::string_view id, BrowserSoort soo
     }
     if (lopend && pid >= 0) {
         auto proces = p.werkruimte.met_pid(pid);
-        if (proces && proces->bundel_id && gelijk_ascii(*proces->bundel_id, id) && proces->bundel_pad)
-            return lees_woordenboek(p, id, soort, *proces->bundel_pad);
+        if (proces && proces->app_id && gelijk_ascii(*proces->app_id, id) && proces->app_pad)
+            return lees_woordenboek(p, id, soort, *proces->app_pad);
     }
     if (auto pad = p.werkruimte.app_pad(id)) return lees_woordenboek(p, id, soort, *pad);
     return {WoordenboekUitslag::GeenBundel, standaard_termen(soort)};
 }
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

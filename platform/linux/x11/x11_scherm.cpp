@@ -1,4 +1,4 @@
-#include "platform/linux/x11_scherm.hpp"
+#include "platform/linux/x11/x11_scherm.hpp"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>

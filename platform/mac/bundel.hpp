@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 class Bundel {
 public:
@@ -38,4 +38,4 @@ private:
 // The truth of a string as above.
 bool tekst_als_waarheid(std::string_view s);
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

@@ -3,7 +3,7 @@
 // and the road without synthesised keys (open the address in the running
 // browser, then close the old tab through its close button). The program's
 // rules around these steps (permission, the arrival check, the fallback) live
-// in browser.cpp; the service only answers what the browser shows.
+// in tab_browsers.hpp; the service only answers what the browser shows.
 #pragma once
 
 #include <chrono>
@@ -15,7 +15,7 @@
 
 #include "platform/apps.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::linux_bureau {
 
 struct TabLezing {
     enum Soort : std::uint8_t {
@@ -62,26 +62,4 @@ public:
     virtual bool zonder_boom(std::int32_t pid) = 0;
 };
 
-}  // namespace zindra::platform
-
-#include <expected>
-
-#include "platform/events.hpp"
-#include "platform/platform.hpp"
-
-namespace zindra::platform {
-
-// The front tab's address through the desktop's tab service, with the same
-// answers as the Gecko read: no trust gives GeenToestemming while the
-// browser runs, and so does a browser without an accessible tree.
-AdresUitslag lees_per_tabdienst(Platform& p, const LopendeApp& app);
-// Types the address and presses Return, then waits until the tab arrives;
-// where keys cannot be typed (or typing fails), opens the address in the
-// running browser and closes the old tab through its close button.
-std::expected<void, std::string> verleg_per_tabdienst(Platform& p, const LopendeApp& app, std::string_view adres);
-// A Chromium-family browser of this identifier that runs without an
-// accessible tree, or that ran already when the switch went on (`was_aan`
-// false): it reads its tabs only after a restart.
-bool moet_herstarten(Platform& p, std::string_view id, bool was_aan);
-
-}  // namespace zindra::platform
+}  // namespace zindra::platform::linux_bureau

@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gecko_staat.hpp"
-#include "platform/platform.hpp"
-#include "platform/toegang.hpp"
+#include "platform/mac/gecko_staat.hpp"
+#include "platform/mac/bureau.hpp"
+#include "platform/mac/toegang.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 // The monotonic clock of this desktop.
-Moment monotone_tijd(Platform& p);
+Moment monotone_tijd(Bureau& p);
 // Sets the messaging time-out of one second, once for this desktop.
-void zet_wachttijd(Platform& p);
+void zet_wachttijd(Bureau& p);
 
 // Readers.
 enum class Vensterdeel : std::uint8_t { FocusVenster = 0, HoofdVenster = 1, FocusElement = 2 };
@@ -74,6 +74,6 @@ Paginazoek wijs_aan(Toegang& t, Element app, GeckoVenster& venster);
 Paginazoek via_focus(Toegang& t, Element app, GeckoVenster& venster);
 
 enum class VlakUitslag : std::uint8_t { Gevonden, GeenVenster, BlindStandaard, Blind };
-Toegangs<VlakUitslag> vind_paginavlak(Platform& p, Element app, GeckoStaat& staat);
+Toegangs<VlakUitslag> vind_paginavlak(Bureau& p, Element app, GeckoStaat& staat);
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

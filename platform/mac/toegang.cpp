@@ -1,6 +1,6 @@
-#include "platform/toegang.hpp"
+#include "platform/mac/toegang.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
 std::string beschrijf(const ToegangFout& f) {
     switch (f.soort) {
@@ -82,4 +82,4 @@ Toegangs<void> zet_waarde(Toegang& t, Element e, std::string_view tekst) {
     return handeling(t.zet_attribuut(e, "AXValue", Waarde{std::string(tekst)}));
 }
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

@@ -8,15 +8,15 @@
 #include <string_view>
 
 #include "platform/apps.hpp"
-#include "platform/events.hpp"
-#include "platform/platform.hpp"
+#include "platform/mac/events.hpp"
+#include "platform/mac/bureau.hpp"
 
-namespace zindra::platform {
+namespace zindra::platform::mac {
 
-AdresUitslag lees_gecko(Platform& p, const LopendeApp& app);
-std::expected<void, std::string> verleg_gecko(Platform& p, const LopendeApp& app, std::string_view adres);
+AdresUitslag lees_gecko(Bureau& p, const LopendeApp& app);
+std::expected<void, std::string> verleg_gecko(Bureau& p, const LopendeApp& app, std::string_view adres);
 
 // A duration as "15ms", "1.5s", "250µs" or "0ns".
 std::string duur_tekst(std::chrono::nanoseconds d);
 
-}  // namespace zindra::platform
+}  // namespace zindra::platform::mac

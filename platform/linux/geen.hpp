@@ -1,0 +1,36 @@
+// The window system where no back end can reach one (a Wayland compositor
+// without a back end of ours, or no display at all): it hides nothing and
+// says so in its one line; the front application then comes from the
+// accessibility bus alone.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "platform/linux/venstersysteem.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+class GeenVenstersysteem final : public Venstersysteem {
+public:
+    // `scherm`: a display is there (a Wayland session), only not one of ours.
+    GeenVenstersysteem(bool scherm, std::string beperking) : scherm_(scherm), beperking_(std::move(beperking)) {}
+
+    std::string_view naam() const override { return "geen"; }
+    bool heeft_scherm() const override { return scherm_; }
+    bool bus_kan_typen() const override { return false; }
+    std::optional<std::int32_t> voorste_pid() override { return std::nullopt; }
+    bool kent_voorgrond() override { return false; }
+    bool verberg(std::int32_t) override { return false; }
+    bool haal_terug(std::int32_t) override { return false; }
+    bool verhef_eigen(std::int32_t) override { return false; }
+    std::optional<std::vector<std::int32_t>> pids_met_venster() override { return std::nullopt; }
+    std::optional<std::string> vensterklasse(std::int32_t) override { return std::nullopt; }
+    std::optional<std::string> beperking() override { return beperking_; }
+
+private:
+    bool scherm_;
+    std::string beperking_;
+};
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,128 @@
+#include "platform/linux/tab_browsers.hpp"
+
+#include "platform/browser.hpp"
+#include "platform/linux/gio_apps.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto poll = 15ms;
+// Typing a lock-page address (some 150 characters) through the bus takes
+// 0.2 to 0.6 s on an idle machine and more on a loaded one: typing gets two
+// seconds, and the tab then has until three seconds to arrive.
+constexpr auto typ_budget = 2s;
+constexpr auto aankomst_budget = 3s;
+// The road without keys: the browser's own program hands the address to the
+// running browser (0.1 to 0.3 s idle, a second or more under load), and
+// closing the old tab takes up to 0.5 s.
+constexpr auto zonder_toetsen_budget = 4s;
+
+std::string huidig_adres(const TabLezing& l) { return schoon_adres(l.adres).value_or(l.adres); }
+
+}  // namespace
+
+// Arrived: the tab shows the address, or left the old address for another
+// web address (a page load reads as empty or about:blank for a moment).
+bool TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
+                                    std::chrono::nanoseconds einde) {
+    for (;;) {
+        auto l = tabs_->lees(app.pid, app.soort);
+        if (l.soort == TabLezing::Adres) {
+            auto a = huidig_adres(l);
+            if (zelfde_adres(a, adres)) return true;
+            if (is_webadres(a) && !zelfde_adres(a, huidig)) return true;
+        }
+        if (tijd_.monotoon() >= einde) return false;
+        tijd_.slaap(poll);
+    }
+}
+
+std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& app, std::string_view adres) {
+    Tabdienst& t = *tabs_;
+    auto einde = tijd_.monotoon() + zonder_toetsen_budget;
+    if (!t.onthoud_tabblad(app.pid, app.soort)) return std::unexpected("het tabblad waar het om ging is niet te vinden");
+    if (!t.open_in_browser(app.pid, app.soort, adres)) return std::unexpected("de browser liet het adres niet openen");
+    for (;;) {
+        auto l = t.lees(app.pid, app.soort);
+        if (l.soort == TabLezing::Adres && zelfde_adres(huidig_adres(l), adres)) break;
+        if (tijd_.monotoon() >= einde) return std::unexpected("de slotpagina kwam niet voor in de browser");
+        tijd_.slaap(poll);
+    }
+    if (!t.sluit_onthouden(app.pid, app.soort)) return std::unexpected("het oude tabblad liet zich niet sluiten");
+    return {};
+}
+
+AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
+    if (app.pid <= 0) return {AdresUitslag::Niets, {}};
+    if (!tabs_) return {AdresUitslag::Onleesbaar, {}};
+    if (!vertrouwen_.vertrouwd(false)) {
+        if (werkruimte_.peil(app.pid) != ProcesPeiling::Weg) return {AdresUitslag::GeenToestemming, {}};
+        return {AdresUitslag::Niets, {}};
+    }
+    auto l = tabs_->lees(app.pid, app.soort);
+    switch (l.soort) {
+        case TabLezing::Adres:
+            if (auto adres = schoon_adres(l.adres)) return AdresUitslag::met(std::move(*adres));
+            return {AdresUitslag::Niets, {}};
+        case TabLezing::GeenBoom: return {AdresUitslag::GeenToestemming, {}};
+        case TabLezing::Niets:
+        case TabLezing::Stil: break;
+    }
+    return {AdresUitslag::Niets, {}};
+}
+
+std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std::string_view adres) {
+    if (app.pid <= 0 || !vind_lopende_app(werkruimte_, app)) return std::unexpected("de browser draait niet meer");
+    if (!tabs_) return std::unexpected("de toegankelijkheid van deze sessie ontbreekt");
+    if (!vertrouwen_.vertrouwd(false)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
+    Tabdienst& t = *tabs_;
+    auto begin = tijd_.monotoon();
+    auto voor = t.lees(app.pid, app.soort);
+    if (voor.soort == TabLezing::Stil) return std::unexpected("de browser antwoordt niet");
+    if (voor.soort != TabLezing::Adres) return std::unexpected("er is geen pagina om te verleggen");
+    auto huidig = huidig_adres(voor);
+    if (zelfde_adres(huidig, adres)) return {};
+
+    switch (t.typ_adres(app.pid, app.soort, adres, begin + typ_budget)) {
+        case Typuitslag::Gezet: break;
+        case Typuitslag::Stil: return std::unexpected("de browser antwoordt niet");
+        case Typuitslag::GeenToetsen:
+        case Typuitslag::Mislukt: return zonder_toetsen(app, adres);
+    }
+    if (!t.bevestig(app.pid)) return std::unexpected("het adres staat in de adresbalk maar liet zich niet bevestigen");
+    if (!wacht_op_aankomst(app, huidig, adres, begin + aankomst_budget))
+        return std::unexpected("het tabblad is niet binnen de tijd op het nieuwe adres aangekomen");
+    return {};
+}
+
+ToestemmingStand TabBrowsers::toestemming(const BekendeBrowser& rij, bool vragen) {
+    // Safari's family lives only on macOS: nothing of it runs here.
+    if (rij.soort == BrowserSoort::Safari) return ToestemmingStand::NietActief;
+    return vertrouwen_.vertrouwd(vragen) ? ToestemmingStand::Gegeven : ToestemmingStand::NogNietGevraagd;
+}
+
+bool TabBrowsers::moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) {
+    if (!tabs_ || rij.soort != BrowserSoort::Chromium) return false;
+    for (const auto& proces : werkruimte_.met_app_id(rij.id))
+        if (!was_gegeven || tabs_->zonder_boom(proces.pid)) return true;
+    return false;
+}
+
+std::optional<GeinstalleerdeBrowser> TabBrowsers::installatie(const BekendeBrowser& rij) {
+    if (!werkruimte_.app_pad(rij.id)) return std::nullopt;
+    // Its desktop entry's id and Name; the tabs are read through the
+    // desktop's accessibility, which serves both engine families.
+    auto app = gio::zoek_app(rij.id, gio::standaard_exportmappen());
+    GeinstalleerdeBrowser g;
+    g.soort = rij.soort;
+    g.id = app ? app->id : std::string(rij.id);
+    g.naam = app && !app->naam.empty() ? app->naam : std::string(rij.naam);
+    g.ondersteund = rij.soort != BrowserSoort::Safari;
+    g.actief = !werkruimte_.met_app_id(rij.id).empty();
+    return g;
+}
+
+}  // namespace zindra::platform::linux_bureau

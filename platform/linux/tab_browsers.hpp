@@ -1,0 +1,50 @@
+// The browsers of a Linux desktop, read and driven through its tab service
+// (the accessibility bus): the front tab's address, typing the lock page's
+// address and pressing Return, then waiting until the tab arrives; where keys
+// cannot be typed (or typing fails), opening the address in the running
+// browser and closing the old tab through its close button. The one
+// permission is the desktop's accessibility switch. Without a tab service (a
+// session without an accessibility bus) no browser can be read, which the
+// guard's unreadable-browser rule then covers.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/browserdienst.hpp"
+#include "platform/diensten.hpp"
+#include "platform/linux/tabdienst.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+class TabBrowsers final : public Browserdienst {
+public:
+    // `tabs` may be none; every reference must outlive this service.
+    TabBrowsers(Tabdienst* tabs, Werkruimte& werkruimte, Vertrouwen& vertrouwen, Tijd& tijd)
+        : tabs_(tabs), werkruimte_(werkruimte), vertrouwen_(vertrouwen), tijd_(tijd) {}
+
+    // No trust gives GeenToestemming while the browser runs, and so does a
+    // browser without an accessible tree.
+    AdresUitslag lees(const LopendeApp& app) override;
+    std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres) override;
+    ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) override;
+    // A Chromium-family browser that runs without an accessible tree, or that
+    // ran already when the switch went on.
+    bool moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) override;
+    // From the browser's desktop entry.
+    std::optional<GeinstalleerdeBrowser> installatie(const BekendeBrowser& rij) override;
+
+private:
+    std::expected<void, std::string> zonder_toetsen(const LopendeApp& app, std::string_view adres);
+    bool wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
+                           std::chrono::nanoseconds einde);
+
+    Tabdienst* tabs_;
+    Werkruimte& werkruimte_;
+    Vertrouwen& vertrouwen_;
+    Tijd& tijd_;
+};
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,61 @@
+// The window system of a Linux session as the guard needs it: the front
+// application's process, hiding every window of a process, bringing it back,
+// and raising the program's own window. One back end per kind of session, as
+// peers behind this interface (x11/, and the honest stand-in of geen.hpp where
+// nothing can be done), chosen once at start by kies_venstersysteem.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zindra::platform::linux_bureau {
+
+class Venstersysteem {
+public:
+    virtual ~Venstersysteem() = default;
+    // The back end's name for the log ("x11", "geen").
+    virtual std::string_view naam() const = 0;
+    // Whether there is a display whose applications can be read at all.
+    virtual bool heeft_scherm() const = 0;
+    // Whether keys synthesised through the accessibility bus reach other
+    // applications (X11 only).
+    virtual bool bus_kan_typen() const = 0;
+    // The process of the front window; none when there is none or the window
+    // system cannot tell.
+    virtual std::optional<std::int32_t> voorste_pid() = 0;
+    // Whether voorste_pid is the window system's own answer; where it is not,
+    // the accessibility bus's active frame is asked instead.
+    virtual bool kent_voorgrond() = 0;
+    // Hides every window of the process; true when all are hidden.
+    virtual bool verberg(std::int32_t pid) = 0;
+    // Shows and activates the process's topmost window; false when it could not.
+    virtual bool haal_terug(std::int32_t pid) = 0;
+    // Raises a window of the program itself (process `eigen_pid`) above the others.
+    virtual bool verhef_eigen(std::int32_t eigen_pid) = 0;
+    // The processes that own a window, where the window system lists them;
+    // none where it cannot (then every process is a candidate).
+    virtual std::optional<std::vector<std::int32_t>> pids_met_venster() = 0;
+    // The window class of a process's first window ("Firefox-esr"), for its
+    // display name only: a user can set it freely.
+    virtual std::optional<std::string> vensterklasse(std::int32_t pid) = 0;
+    // What this window system cannot do for the lock, as one line for the
+    // user; none when it can do it all.
+    virtual std::optional<std::string> beperking() = 0;
+};
+
+// The one line the user reads when the session cannot enforce what the lock claims.
+inline constexpr std::string_view beperking_geen_scherm =
+    "Zindra ziet hier geen bureaublad: apps en websites worden niet bewaakt.";
+inline constexpr std::string_view beperking_wayland =
+    "In een Wayland-sessie kan Zindra geblokkeerde apps niet verbergen; websites gaan wel naar de slotpagina.";
+inline constexpr std::string_view beperking_geen_beheerder =
+    "Zonder vensterbeheerder kan Zindra geblokkeerde apps niet verbergen.";
+inline constexpr std::string_view beperking_geen_bus =
+    "Zindra kan hier niet in je browsers kijken: de toegankelijkheid van deze sessie ontbreekt.";
+inline constexpr std::string_view beperking_toegankelijkheid_uit =
+    "De toegankelijkheid staat uit: Zindra ziet niet welke websites je browsers tonen.";
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,122 @@
+#include "platform/linux/werkruimte.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/linux/gio_apps.hpp"
+#include "platform/linux/gio_iconen.hpp"
+#include "platform/linux/gio_openen.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> uitvoerbaar_van(std::int32_t pid) {
+    std::error_code fout;
+    auto exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", fout);
+    if (fout) return std::nullopt;
+    return exe.string();
+}
+
+std::optional<std::int32_t> ouder_van(std::int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string tekst((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto haak = tekst.rfind(')');
+    if (haak == std::string::npos || haak + 4 >= tekst.size()) return std::nullopt;
+    try {
+        return std::stoi(tekst.substr(haak + 4));  // ") S PPID"
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::int32_t> alle_pids() {
+    std::vector<std::int32_t> uit;
+    std::error_code fout;
+    for (fs::directory_iterator it("/proc", fout), eind; !fout && it != eind; it.increment(fout)) {
+        auto naam = it->path().filename().string();
+        if (naam.empty() || naam.find_first_not_of("0123456789") != std::string::npos) continue;
+        try {
+            uit.push_back(std::stoi(naam));
+        } catch (...) {
+        }
+    }
+    return uit;
+}
+
+}  // namespace
+
+LinuxWerkruimte::LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs)
+    : vensters_(vensters), tabs_(tabs), register_(gio::standaard_exportmappen()) {}
+
+std::optional<Proces> LinuxWerkruimte::voorste() {
+    auto pid = vensters_.voorste_pid();
+    if (!pid && !vensters_.kent_voorgrond() && tabs_) pid = tabs_->actieve_pid();
+    return pid ? met_pid(*pid) : std::nullopt;
+}
+
+std::optional<Proces> LinuxWerkruimte::met_pid(std::int32_t pid) {
+    if (pid < 1) return std::nullopt;
+    auto start = starttijd(pid);
+    if (!start) return std::nullopt;
+    {
+        std::lock_guard s(slot_);
+        if (auto it = gekend_.find(pid); it != gekend_.end() && it->second.first == *start) return it->second.second;
+    }
+    Proces p;
+    p.pid = pid;
+    p.uitvoerbaar = uitvoerbaar_van(pid);
+    auto klasse = vensters_.vensterklasse(pid);
+    if (auto item = register_.van_proces(pid, p.uitvoerbaar, klasse)) {
+        p.app_id = item->id;
+        p.naam = item->naam;
+        if (!item->pad.empty()) p.app_pad = item->pad;
+    }
+    std::lock_guard s(slot_);
+    if (gekend_.size() >= 64) gekend_.clear();
+    gekend_[pid] = {*start, p};
+    return p;
+}
+
+std::vector<Proces> LinuxWerkruimte::met_app_id(std::string_view id) {
+    auto met_venster = vensters_.pids_met_venster();
+    auto kandidaten = met_venster ? std::move(*met_venster) : alle_pids();
+    std::vector<std::pair<std::uint64_t, Proces>> gevonden;
+    for (auto pid : kandidaten) {
+        if (!uitvoerbaar_van(pid)) continue;  // not ours, or a kernel thread
+        auto p = met_pid(pid);
+        if (!p || !p->app_id || *p->app_id != id) continue;
+        gevonden.emplace_back(starttijd(pid).value_or(0), std::move(*p));
+    }
+    std::erase_if(gevonden, [&](const auto& g) {
+        auto ouder = ouder_van(g.second.pid);
+        return ouder && std::ranges::any_of(gevonden, [&](const auto& h) { return h.second.pid == *ouder; });
+    });
+    std::ranges::sort(gevonden, {}, [](const auto& g) { return g.first; });
+    std::vector<Proces> uit;
+    for (auto& g : gevonden) uit.push_back(std::move(g.second));
+    return uit;
+}
+
+std::optional<std::string> LinuxWerkruimte::app_pad(std::string_view id) {
+    auto app = gio::zoek_app(id, gio::standaard_exportmappen());
+    if (!app) return std::nullopt;
+    return app->pad;
+}
+
+void LinuxWerkruimte::open_url(std::string_view adres) { (void)gio::open_adres(adres); }
+
+ProcesPeiling LinuxWerkruimte::peil(std::int32_t pid) {
+    if (::kill(pid, 0) == 0) return ProcesPeiling::Leeft;
+    return errno == ESRCH ? ProcesPeiling::Weg : ProcesPeiling::Onzeker;
+}
+
+std::optional<std::string> LinuxWerkruimte::icoon_png(const std::string& pad) { return gio::icoon_png(pad); }
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,50 @@
+// The running applications of a Linux session: processes from /proc, who each
+// one is from the desktop entries (wachter_identiteit), their windows through
+// the session's window system, the front application from the window system
+// or else the accessibility bus; installed applications, icons and opening
+// addresses through GIO.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/diensten.hpp"
+#include "platform/linux/tabdienst.hpp"
+#include "platform/linux/venstersysteem.hpp"
+#include "platform/linux/wachter_identiteit.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+class LinuxWerkruimte final : public Werkruimte {
+public:
+    // Both must outlive it; `tabs` may be none.
+    LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs);
+
+    std::optional<Proces> voorste() override;
+    std::optional<Proces> met_pid(std::int32_t pid) override;
+    // The running copies with this id, oldest first; a child process of a
+    // copy (a browser's content processes) is no copy of its own.
+    std::vector<Proces> met_app_id(std::string_view id) override;
+    bool verberg(std::int32_t pid) override { return vensters_.verberg(pid); }
+    bool haal_naar_voren(std::int32_t pid) override { return vensters_.haal_terug(pid); }
+    // The desktop entry of an installed application, by desktop-file id.
+    std::optional<std::string> app_pad(std::string_view id) override;
+    void open_url(std::string_view adres) override;
+    ProcesPeiling peil(std::int32_t pid) override;
+    std::optional<std::string> icoon_png(const std::string& pad) override;
+
+private:
+    Venstersysteem& vensters_;
+    Tabdienst* tabs_;
+    Bureaubladregister register_;
+    std::mutex slot_;
+    std::map<std::int32_t, std::pair<std::uint64_t, Proces>> gekend_;  // pid -> (start, process)
+};
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,38 @@
+// The X11 back end: the window manager's EWMH hints through X11Scherm. With a
+// window manager it knows the front window and hides and brings back; without
+// one (iconify requests are ignored, _NET_ACTIVE_WINDOW may be stale) it
+// names the input focus's process and says it cannot hide.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/linux/venstersysteem.hpp"
+#include "platform/linux/x11/x11_scherm.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+class X11Vensters final : public Venstersysteem {
+public:
+    explicit X11Vensters(std::unique_ptr<X11Scherm> x);
+
+    std::string_view naam() const override { return "x11"; }
+    bool heeft_scherm() const override { return true; }
+    bool bus_kan_typen() const override { return true; }
+    std::optional<std::int32_t> voorste_pid() override;
+    bool kent_voorgrond() override;
+    bool verberg(std::int32_t pid) override { return x_->iconificeer(pid); }
+    bool haal_terug(std::int32_t pid) override { return x_->activeer(pid); }
+    bool verhef_eigen(std::int32_t eigen_pid) override { return x_->activeer(eigen_pid); }
+    std::optional<std::vector<std::int32_t>> pids_met_venster() override;
+    std::optional<std::string> vensterklasse(std::int32_t pid) override { return x_->vensterklasse(pid); }
+    std::optional<std::string> beperking() override;
+
+private:
+    std::unique_ptr<X11Scherm> x_;
+    // Whether a window manager managed the screen at the last look: asked at
+    // each front-application read, so the one line costs no round trip.
+    std::atomic<bool> beheerder_{false};
+};
+
+}  // namespace zindra::platform::linux_bureau

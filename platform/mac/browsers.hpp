@@ -1,0 +1,43 @@
+// The browsers of the macOS-shaped desktop: Chromium-family browsers and
+// Safari read and driven through events in each browser's own scripting
+// dictionary, Gecko browsers through their accessibility tree; the
+// Automation permission per browser, and the accessibility trust for Gecko.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/browserdienst.hpp"
+#include "platform/mac/bureau.hpp"
+
+namespace zindra::platform::mac {
+
+inline constexpr std::string_view adres_toegankelijkheid =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+inline constexpr std::string_view adres_automatisering =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
+
+class Browsers final : public Browserdienst {
+public:
+    explicit Browsers(Bureau& b) : b_(b) {}
+
+    AdresUitslag lees(const LopendeApp& app) override;
+    std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres) override;
+    ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) override;
+    // Never: a browser reads its tabs as soon as it is allowed.
+    bool moet_herstarten(const BekendeBrowser&, bool) override { return false; }
+    // From the browser's bundle and its scripting dictionary.
+    std::optional<GeinstalleerdeBrowser> installatie(const BekendeBrowser& rij) override;
+
+private:
+    Bureau& b_;
+};
+
+// Asks the user whether events may go to `pid`; blocks until answered.
+ToestemmingStand vraag_automatisering(Bureau& p, std::int32_t pid);
+std::expected<void, std::string> verleg_per_event(Bureau& p, const LopendeApp& app, std::string_view adres);
+
+}  // namespace zindra::platform::mac

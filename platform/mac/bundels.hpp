@@ -1,0 +1,29 @@
+// Application bundles on disk: reading one, and listing the application
+// bundles of a folder.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geinstalleerd.hpp"
+
+namespace zindra::platform::mac {
+
+struct BundelGegevens {
+    std::string id;
+    std::string naam;
+    bool achtergrond = false;
+};
+
+// The system's own applications that may be listed.
+std::span<const std::string_view> systeem_apps();
+
+std::optional<BundelGegevens> lees_bundel(const std::string& pad);
+// Appends the application bundles of `map` (and with `dieper`, of its folders).
+void doorzoek_map(const std::string& map, bool dieper, std::optional<std::span<const std::string_view>> toegestaan,
+                  std::vector<GeinstalleerdeApp>& uit);
+
+}  // namespace zindra::platform::mac
