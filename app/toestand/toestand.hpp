@@ -60,7 +60,7 @@ enum class SchildReden : std::uint8_t {
 // What the lock window covers while it is up.
 struct SchildDoel {
     struct App {
-        std::string id;  // bundle identifier; may be empty
+        std::string id;  // application id; may be empty
         std::string naam;
         std::int32_t pid = 0;
         std::uint8_t soort = 0;
