@@ -2,40 +2,17 @@
 // the session offers, and the one line the user reads where none can hide.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "platform/linux/bureau.hpp"
+#include "tests/app/hulp/tijdelijk.hpp"
 
 namespace zindra::platform {
 namespace {
 
 using namespace zindra::platform::linux_bureau;
-
-// Sets or clears an environment variable for one test, and puts it back.
-class Omgeving {
-public:
-    Omgeving(const char* naam, const char* waarde) : naam_(naam) {
-        if (const char* oud = std::getenv(naam)) oud_ = oud;
-        if (waarde)
-            ::setenv(naam, waarde, 1);
-        else
-            ::unsetenv(naam);
-    }
-    ~Omgeving() {
-        if (oud_)
-            ::setenv(naam_, oud_->c_str(), 1);
-        else
-            ::unsetenv(naam_);
-    }
-    Omgeving(const Omgeving&) = delete;
-    Omgeving& operator=(const Omgeving&) = delete;
-
-private:
-    const char* naam_;
-    std::optional<std::string> oud_;
-};
+using Omgeving = proef::Omgevingswaarde;
 
 TEST(Sessie, WithoutADisplayNothingIsWatchedAndTheLineSaysSo) {
     Omgeving x("DISPLAY", nullptr), w("WAYLAND_DISPLAY", nullptr), s("XDG_SESSION_TYPE", "tty");

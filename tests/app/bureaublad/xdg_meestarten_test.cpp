@@ -9,28 +9,10 @@
 
 using namespace zindra::app;
 namespace fs = std::filesystem;
+using zindra::proef::Omgevingswaarde;
 using zindra::proef::TijdelijkeMap;
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-struct Omgevingswaarde {
-    std::string naam;
-    std::optional<std::string> oud;
-    Omgevingswaarde(std::string n, const char* waarde) : naam(std::move(n)) {
-        if (const char* o = std::getenv(naam.c_str())) oud = o;
-        if (waarde)
-            ::setenv(naam.c_str(), waarde, 1);
-        else
-            ::unsetenv(naam.c_str());
-    }
-    ~Omgevingswaarde() {
-        if (oud)
-            ::setenv(naam.c_str(), oud->c_str(), 1);
-        else
-            ::unsetenv(naam.c_str());
-    }
-};
 
 struct ExecGeval {
     std::string pad;
