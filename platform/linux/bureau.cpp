@@ -49,6 +49,9 @@ std::unique_ptr<LinuxBureau> maak_bureau(Platform::Logger log) {
     b->werkruimte = std::make_unique<LinuxWerkruimte>(*b->vensters, b->tabs.get());
     b->browsers = std::make_unique<TabBrowsers>(b->tabs.get(), *b->werkruimte, b->vertrouwen, b->tijd);
     b->platform = std::make_unique<Platform>(*b->werkruimte, b->vertrouwen, *b->browsers, b->tijd, std::move(log));
+    b->platform->log(LogNiveau::Info, "zindra_platform::bureau",
+                     "vensters: " + std::string(b->vensters->naam()) +
+                         (b->tabs ? ", toegankelijkheidsbus aanwezig" : ", geen toegankelijkheidsbus"));
     b->platform->beperking = [v = b->vensters.get(), t = &b->vertrouwen,
                               bus = b->tabs != nullptr]() -> std::optional<std::string> {
         if (auto r = v->beperking()) return r;
