@@ -25,7 +25,7 @@ TEST(SyncAdres, BaseIsCleanedAndOnlyHttpsOrLoopbackHttpCounts) {
                    Geval{"HTTPS://Sync.Voorbeeld.nl", true}, Geval{"https://sync.voorbeeld.nl/?", false},
                    Geval{"https://sync.voorbeeld.nl#f", false}, Geval{"https://sync voorbeeld.nl", false},
                    Geval{"https://sync.voorbeeld.nl/a\tb", false}, Geval{"https://sync.voorbeeld.nl/a\r\nX: y", false},
-                   Geval{"https://b\xc3\xbccher.nl", false}, Geval{"https://[::1", false}, Geval{"https://a:-1", false}})
+                   Geval{"https://b\xc3\xbc" "cher.nl", false}, Geval{"https://[::1", false}, Geval{"https://a:-1", false}})
         EXPECT_EQ(toegestane_basis(g.in).has_value(), g.goed) << g.in;
 
     auto a = ontleed_adres("https://[::1]:8443/pre/");
