@@ -47,7 +47,8 @@ public:
     // Whether this browser reads its tabs only after a restart now that the
     // permission was given (`was_gegeven`: it was given before the request).
     virtual bool moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) = 0;
-    // The installed copy of a known browser, none when it is not installed.
+    // The installed copy of a known browser, none when it is not installed;
+    // whether it runs (`actief`) is the caller's to ask.
     virtual std::optional<GeinstalleerdeBrowser> installatie(const BekendeBrowser& rij) = 0;
 };
 

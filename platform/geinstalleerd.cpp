@@ -40,6 +40,7 @@ std::optional<GeinstalleerdeBrowser> vind_app(Platform& p, std::vector<std::stri
     auto klein = klein_ascii(g->id);
     if (std::ranges::find(gezien, klein) != gezien.end()) return std::nullopt;
     gezien.push_back(std::move(klein));
+    g->actief = !p.werkruimte.met_app_id(rij.id).empty();
     return g;
 }
 

@@ -522,11 +522,11 @@ bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::strin
     // The browser's own program against its running profile: it hands the
     // address to the running instance, which opens it as a new, selected tab.
     std::error_code fout;
-    auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", fout);
+    auto exe = uitvoerbaar_van(pid);
     auto regel = opdrachtregel(pid);
     std::vector<std::string> argv;
-    if (!fout && std::filesystem::exists(exe, fout)) {
-        argv.push_back(exe.string());
+    if (exe && std::filesystem::exists(*exe, fout)) {
+        argv.push_back(*exe);
         for (std::size_t i = 1; i < regel.size(); ++i) {
             const auto& r = regel[i];
             // The profile, and the sandbox choice without which Chromium refuses to start at all.

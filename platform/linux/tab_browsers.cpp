@@ -112,16 +112,15 @@ bool TabBrowsers::moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) {
 }
 
 std::optional<GeinstalleerdeBrowser> TabBrowsers::installatie(const BekendeBrowser& rij) {
-    if (!werkruimte_.app_pad(rij.id)) return std::nullopt;
     // Its desktop entry's id and Name; the tabs are read through the
     // desktop's accessibility, which serves both engine families.
     auto app = gio::zoek_app(rij.id, gio::standaard_exportmappen());
+    if (!app) return std::nullopt;
     GeinstalleerdeBrowser g;
     g.soort = rij.soort;
-    g.id = app ? app->id : std::string(rij.id);
-    g.naam = app && !app->naam.empty() ? app->naam : std::string(rij.naam);
+    g.id = app->id;
+    g.naam = app->naam.empty() ? std::string(rij.naam) : app->naam;
     g.ondersteund = rij.soort != BrowserSoort::Safari;
-    g.actief = !werkruimte_.met_app_id(rij.id).empty();
     return g;
 }
 

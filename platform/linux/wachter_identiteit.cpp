@@ -135,17 +135,45 @@ std::optional<Bureaubladitem> Bureaubladregister::van_proces(std::int32_t pid,
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> starttijd(std::int32_t pid) {
+namespace {
+
+// Field `n` (counted from 1, as in proc(5)) of /proc/PID/stat; the name in
+// field 2 may hold spaces and parentheses, so counting starts after its ')'.
+std::optional<std::string> stat_veld(std::int32_t pid, int n) {
     auto tekst = lees_bestand("/proc/" + std::to_string(pid) + "/stat", 4096);
     auto haak = tekst.rfind(')');
-    if (haak == std::string::npos) return std::nullopt;
+    if (haak == std::string::npos || haak + 2 > tekst.size()) return std::nullopt;
     std::istringstream in(tekst.substr(haak + 2));
     std::string veld;
-    // Field 22 (starttime); the text after ") " starts at field 3.
-    for (int i = 3; i <= 22; ++i)
+    for (int i = 3; i <= n; ++i)
         if (!(in >> veld)) return std::nullopt;
+    return veld;
+}
+
+}  // namespace
+
+std::optional<std::string> uitvoerbaar_van(std::int32_t pid) {
+    std::error_code fout;
+    auto exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", fout);
+    if (fout) return std::nullopt;
+    return exe.string();
+}
+
+std::optional<std::int32_t> ouder_van(std::int32_t pid) {
+    auto veld = stat_veld(pid, 4);  // PPID
+    if (!veld) return std::nullopt;
     try {
-        return std::stoull(veld);
+        return std::stoi(*veld);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::uint64_t> starttijd(std::int32_t pid) {
+    auto veld = stat_veld(pid, 22);  // starttime
+    if (!veld) return std::nullopt;
+    try {
+        return std::stoull(*veld);
     } catch (...) {
         return std::nullopt;
     }

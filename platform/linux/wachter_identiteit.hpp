@@ -40,6 +40,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> gelezen_;
 };
 
+// The resolved path of the process's executable; none when it is gone or not ours.
+std::optional<std::string> uitvoerbaar_van(std::int32_t pid);
+// The parent's process id.
+std::optional<std::int32_t> ouder_van(std::int32_t pid);
 // The process's start in clock ticks since boot (/proc/PID/stat), to tell a
 // reused pid from the process it was; none when the process is gone.
 std::optional<std::uint64_t> starttijd(std::int32_t pid);

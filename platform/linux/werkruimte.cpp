@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/linux/gio_apps.hpp"
 #include "platform/linux/gio_iconen.hpp"
@@ -16,25 +14,6 @@ namespace zindra::platform::linux_bureau {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> uitvoerbaar_van(std::int32_t pid) {
-    std::error_code fout;
-    auto exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", fout);
-    if (fout) return std::nullopt;
-    return exe.string();
-}
-
-std::optional<std::int32_t> ouder_van(std::int32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string tekst((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto haak = tekst.rfind(')');
-    if (haak == std::string::npos || haak + 4 >= tekst.size()) return std::nullopt;
-    try {
-        return std::stoi(tekst.substr(haak + 4));  // ") S PPID"
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 std::vector<std::int32_t> alle_pids() {
     std::vector<std::int32_t> uit;

@@ -11,6 +11,38 @@
 
 namespace zindra::platform::mac {
 
+namespace {
+
+std::expected<void, std::string> verleg_per_event(Bureau& p, const LopendeApp& app, std::string_view adres) {
+    auto termen = zoek_codes(p, app.id, app.soort, true, app.pid);
+    if (termen.soort != WoordenboekUitslag::Termen) return std::unexpected("Zindra kan deze browser niet aansturen");
+    if (app.pid < 0) return std::unexpected("ongeldig proces");
+    if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
+    auto e = maak_event(app.pid, code("setd"), termen.termen);
+    if (e) e->data = std::string(adres);
+    auto r = stuur_event(p, e, false);
+    if (r) {
+        onthoud_antwoord(p, app, AntwoordWijziging::Ja);
+        return {};
+    }
+    const auto& f = r.error();
+    if (f.code == fout_geweigerd || f.code == fout_nooit_gevraagd) {
+        onthoud_antwoord(p, app, AntwoordWijziging::Nee);
+        return std::unexpected("geen toestemming om deze browser aan te sturen");
+    }
+    if (f.soort == EventFout::Afgewezen) {
+        onthoud_antwoord(p, app, AntwoordWijziging::Ja);
+        return std::unexpected("de browser nam het adres niet aan (fout " + std::to_string(f.code) + ")");
+    }
+    if (f.code == fout_geen_proces || f.code == fout_verbinding_weg) {
+        onthoud_antwoord(p, app, AntwoordWijziging::Vergeet);
+        return std::unexpected("de browser draait niet meer");
+    }
+    return std::unexpected("de browser antwoordde niet (fout " + std::to_string(f.code) + ")");
+}
+
+}  // namespace
+
 AdresUitslag Browsers::lees(const LopendeApp& app) {
     switch (app.soort) {
         case BrowserSoort::Chromium:
@@ -31,19 +63,18 @@ std::expected<void, std::string> Browsers::verleg(const LopendeApp& app, std::st
     return std::unexpected("dit is geen browser");
 }
 
-ToestemmingStand Browsers::toestemming(const BekendeBrowser& browser, bool vragen) {
+ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, bool vragen) {
     Bureau& p = b_;
-    const auto* rij = &browser;
     // Gecko browsers are read through the accessibility tree: its trust is their permission.
-    if (rij->soort == BrowserSoort::Firefox)
+    if (rij.soort == BrowserSoort::Firefox)
         return p.toegang.vertrouwd(vragen) ? ToestemmingStand::Gegeven : ToestemmingStand::NogNietGevraagd;
-    if (zoek_codes(p, rij->id, rij->soort, false, -1).soort == WoordenboekUitslag::GeenTermen)
+    if (zoek_codes(p, rij.id, rij.soort, false, -1).soort == WoordenboekUitslag::GeenTermen)
         return ToestemmingStand::NietNodig;
-    auto eerste = eerste_object(p.werkruimte.met_app_id(rij->id));
+    auto eerste = eerste_object(p.werkruimte.met_app_id(rij.id));
     if (!eerste) return ToestemmingStand::NietActief;
     auto app = lopende_app(*eerste);
     if (!app) return ToestemmingStand::NietActief;
-    auto termen = zoek_codes(p, app->id, rij->soort, true, app->pid);
+    auto termen = zoek_codes(p, app->id, rij.soort, true, app->pid);
     if (termen.soort != WoordenboekUitslag::Termen) return ToestemmingStand::NietNodig;
 
     auto r = stuur_leesvraag(p, app->pid, termen.termen, false);
@@ -87,7 +118,6 @@ std::optional<GeinstalleerdeBrowser> Browsers::installatie(const BekendeBrowser&
     }
     g.ondersteund = rij.soort == BrowserSoort::Firefox ||
                     lees_woordenboek(b_, g.id, rij.soort, *pad).soort == WoordenboekUitslag::Termen;
-    g.actief = !b_.werkruimte.met_app_id(rij.id).empty();
     return g;
 }
 
@@ -105,34 +135,5 @@ ToestemmingStand vraag_automatisering(Bureau& p, std::int32_t pid) {
             return ToestemmingStand::Geweigerd;
     }
 }
-
-std::expected<void, std::string> verleg_per_event(Bureau& p, const LopendeApp& app, std::string_view adres) {
-    auto termen = zoek_codes(p, app.id, app.soort, true, app.pid);
-    if (termen.soort != WoordenboekUitslag::Termen) return std::unexpected("Zindra kan deze browser niet aansturen");
-    if (app.pid < 0) return std::unexpected("ongeldig proces");
-    if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
-    auto e = maak_event(app.pid, code("setd"), termen.termen);
-    if (e) e->data = std::string(adres);
-    auto r = stuur_event(p, e, false);
-    if (r) {
-        onthoud_antwoord(p, app, AntwoordWijziging::Ja);
-        return {};
-    }
-    const auto& f = r.error();
-    if (f.code == fout_geweigerd || f.code == fout_nooit_gevraagd) {
-        onthoud_antwoord(p, app, AntwoordWijziging::Nee);
-        return std::unexpected("geen toestemming om deze browser aan te sturen");
-    }
-    if (f.soort == EventFout::Afgewezen) {
-        onthoud_antwoord(p, app, AntwoordWijziging::Ja);
-        return std::unexpected("de browser nam het adres niet aan (fout " + std::to_string(f.code) + ")");
-    }
-    if (f.code == fout_geen_proces || f.code == fout_verbinding_weg) {
-        onthoud_antwoord(p, app, AntwoordWijziging::Vergeet);
-        return std::unexpected("de browser draait niet meer");
-    }
-    return std::unexpected("de browser antwoordde niet (fout " + std::to_string(f.code) + ")");
-}
-
 
 }  // namespace zindra::platform::mac

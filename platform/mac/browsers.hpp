@@ -15,11 +15,6 @@
 
 namespace zindra::platform::mac {
 
-inline constexpr std::string_view adres_toegankelijkheid =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-inline constexpr std::string_view adres_automatisering =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
-
 class Browsers final : public Browserdienst {
 public:
     explicit Browsers(Bureau& b) : b_(b) {}
@@ -38,6 +33,5 @@ private:
 
 // Asks the user whether events may go to `pid`; blocks until answered.
 ToestemmingStand vraag_automatisering(Bureau& p, std::int32_t pid);
-std::expected<void, std::string> verleg_per_event(Bureau& p, const LopendeApp& app, std::string_view adres);
 
 }  // namespace zindra::platform::mac
