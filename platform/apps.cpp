@@ -97,6 +97,20 @@ const BekendeBrowser* zoek_browser(std::string_view id) {
     return nullptr;
 }
 
+BrowserSoort soort_van(Webmotor m) {
+    switch (m) {
+        case Webmotor::Gecko: return Firefox;
+        case Webmotor::Chromium: return Chromium;
+        case Webmotor::WebKit: return Safari;
+        case Webmotor::Geen: break;
+    }
+    return Geen;
+}
+
+bool LopendeApp::is(std::string_view ander) const {
+    return gelijk_ascii(id, ander) || (!programma_id.empty() && gelijk_ascii(programma_id, ander));
+}
+
 std::optional<LopendeApp> lopende_app(const Proces& p) {
     if (p.pid < 1) return std::nullopt;
     LopendeApp app;
@@ -106,8 +120,13 @@ std::optional<LopendeApp> lopende_app(const Proces& p) {
     else if (p.uitvoerbaar)
         app.id = bestandsnaam(*p.uitvoerbaar);
     app.naam = (p.naam && !p.naam->empty()) ? *p.naam : app.id;
-    const auto* rij = zoek_browser(app.id);
-    app.soort = rij ? rij->soort : Geen;
+    if (p.programma_id && *p.programma_id != app.id) app.programma_id = *p.programma_id;
+    if (p.motor) {
+        app.soort = soort_van(*p.motor);
+    } else {
+        const auto* rij = zoek_browser(app.id);
+        app.soort = rij ? rij->soort : Geen;
+    }
     return app;
 }
 

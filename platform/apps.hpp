@@ -35,9 +35,19 @@ struct LopendeApp {
     std::string naam;  // the localized name, else a copy of id
     std::int32_t pid = 0;
     BrowserSoort soort = BrowserSoort::Geen;
+    // The id the executable alone gives, where it differs from `id`.
+    std::string programma_id{};
     bool operator==(const LopendeApp&) const = default;
+
+    // Whether this is the application with that id, by either name, ASCII case folded.
+    bool is(std::string_view ander) const;
 };
 
+// The browser family of an engine; Geen for none.
+BrowserSoort soort_van(Webmotor m);
+
+// The engine decides whether a process is a browser where the desktop knows
+// it; the table only where it does not (and for the family of a known id).
 std::optional<LopendeApp> lopende_app(const Proces& p);
 // The running application that still is `app`: same pid and exactly the same id.
 std::optional<Proces> vind_lopende_app(Werkruimte& w, const LopendeApp& app);

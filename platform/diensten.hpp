@@ -16,6 +16,10 @@
 
 namespace zindra::platform {
 
+// The web engine a process carries, known from what it mapped (its
+// executable and libraries), which a user cannot change with a flag.
+enum class Webmotor : std::uint8_t { Geen, Gecko, Chromium, WebKit };
+
 // One running application as the desktop reports it.
 struct Proces {
     std::int32_t pid = 0;
@@ -26,6 +30,12 @@ struct Proces {
     std::optional<std::string> naam;         // the localized name
     // Where the application is installed: its desktop entry, or its bundle.
     std::optional<std::string> app_pad;
+    // The engine, where the desktop can tell; none leaves the browser table
+    // to decide.
+    std::optional<Webmotor> motor{};
+    // The application id its executable alone gives (the launch record and
+    // the window class are the user's to set); none when that is app_id.
+    std::optional<std::string> programma_id{};
 };
 
 // The signal-0 probe of a process.

@@ -71,6 +71,15 @@ void houd_toestemming_bij(Wachter& w, const LopendeApp& app, bool geen_toestemmi
     });
 }
 
+// The browser leaves the screen behind the lock window; the next return of
+// the site costs one more redirect before the next hiding.
+void haal_van_scherm(Wachter& w, Wachtergeheugen& m, const LopendeApp& browser, const Oordeel& oordeel,
+                     kern::Moment nu) {
+    m.omleiding->aantal = 2;
+    verberg(w, m, browser);
+    w.toon_schild(schild_voor(oordeel.naam, browser, nu, oordeel.vangnet, SchildReden::PaginaBleef));
+}
+
 void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& browser,
                            const Oordeel& oordeel, kern::Moment nu) {
     auto lezing = w.bureau.tijd.monotoon();
@@ -79,11 +88,9 @@ void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, c
         if (lezing - o->tijd < 1500ms) return;
         o->tijd = lezing;
         if (o->aantal >= 3) {
-            o->aantal = 2;
             meld_wachter(w, m, browser.naam + " laat " + oordeel.naam +
                                    " staan terwijl die dicht hoort; de browser gaat van het scherm");
-            verberg(w, m, browser);
-            w.toon_schild(schild_voor(oordeel.naam, browser, nu, oordeel.vangnet, SchildReden::PaginaBleef));
+            haal_van_scherm(w, m, browser, oordeel, nu);
             return;
         }
         ++o->aantal;
@@ -93,7 +100,12 @@ void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, c
     auto adres = w.slotpagina_adres ? w.slotpagina_adres(b, oordeel) : std::string();
     auto r = platform::verleg_tabblad(w.bureau, browser, adres);
     o->tijd = w.bureau.tijd.monotoon();  // a failed redirect counts as one too
-    if (!r) meld_wachter(w, m, browser.naam + " naar de slotpagina sturen mislukt: " + r.error());
+    if (r) return;
+    meld_wachter(w, m, browser.naam + " naar de slotpagina sturen mislukt: " + r.error());
+    // A road that failed leaves the site on screen: waiting for two more
+    // attempts would show it for seconds more, so the browser goes now.
+    if (w.bureau.werkruimte.peil(browser.pid) != platform::ProcesPeiling::Weg)
+        haal_van_scherm(w, m, browser, oordeel, nu);
 }
 
 }  // namespace
@@ -144,7 +156,7 @@ void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
 
     if (b.apps_bewaakt()) {
         for (const auto& id : b.appIds) {
-            if (!platform::gelijk_ascii(id, voor->id)) continue;
+            if (!voor->is(id)) continue;
             verberg(w, m, *voor);
             w.toon_schild(schild_voor(voor->naam, *voor, nu, false, SchildReden::AppOpSlot));
             return;

@@ -4,7 +4,9 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/browser.hpp"
 #include "platform/linux/wachter_identiteit.hpp"
 
 namespace zindra::platform::linux_bureau {
@@ -22,14 +25,14 @@ namespace {
 using namespace std::chrono_literals;
 using Klok = std::chrono::steady_clock;
 
-constexpr int call_wachttijd_ms = 1000;
-constexpr auto stil_grens = 900ms;     // a call this slow ran into the time-out
-constexpr auto lees_budget = 1200ms;   // one read of the front tab, all calls together
+constexpr int call_wachttijd_ms = 1000;     // the D-Bus calls of the switch, and the bus's least time-out
+constexpr int max_wachttijd_ms = 3000;      // the most a busy bus gets per call
 constexpr auto rust = 3s;              // a browser that timed out is left alone about four rounds
 constexpr double boom_wacht_s = 3.0;   // a process this young may still be registering its tree
 constexpr std::size_t max_browsers = 8;
 constexpr auto poll = 15ms;
 constexpr std::uint32_t toets_return = 0xff0d;
+constexpr std::uint32_t toets_escape = 0xff1b;
 
 constexpr const char* bus_naam = "org.a11y.Bus";
 constexpr const char* bus_pad = "/org/a11y/bus";
@@ -56,22 +59,57 @@ struct Stilte {};
 // The element went away.
 struct Weg {};
 
+// How fast the bus answers: the time-out of a call follows the answers of
+// the calls that succeeded (ten times their running mean, between one and
+// three seconds), so a loaded machine that answers in 400 ms is not taken
+// for a hung browser, and a hung browser still costs at most a few seconds.
+class Busmaat {
+public:
+    void meet(Klok::duration d) {
+        double ms = std::chrono::duration<double, std::milli>(d).count();
+        gemiddeld_ms_ = 0.8 * gemiddeld_ms_ + 0.2 * ms;
+    }
+    // Sets the library's time-out when it moved more than a tenth.
+    void stem_af() {
+        int doel = std::clamp(static_cast<int>(10 * gemiddeld_ms_), call_wachttijd_ms, max_wachttijd_ms);
+        if (std::abs(doel - wachttijd_ms_) * 10 > wachttijd_ms_) {
+            wachttijd_ms_ = doel;
+            atspi_set_timeout(doel, 3 * doel);
+        }
+    }
+    std::chrono::milliseconds wachttijd() const { return std::chrono::milliseconds(wachttijd_ms_); }
+    // A call this slow ran into the time-out.
+    Klok::duration stil_grens() const { return wachttijd() * 9 / 10; }
+    // One read of the front tab, all calls together.
+    Klok::duration lees_budget() const { return wachttijd() * 6 / 5; }
+
+private:
+    double gemiddeld_ms_ = 5;
+    int wachttijd_ms_ = call_wachttijd_ms;
+};
+
 // Runs calls into a browser: each one bounded by the bus's time-out, all of
 // them together by a budget.
 class Aanroep {
 public:
-    explicit Aanroep(Klok::time_point einde) : einde_(einde) {}
+    Aanroep(Busmaat& maat, Klok::time_point einde) : maat_(maat), einde_(einde) {}
     template <class F>
     auto operator()(F&& f) {
         auto begin = Klok::now();
         GError* fout = nullptr;
         auto r = f(&fout);
         auto duur = Klok::now() - begin;
+        // An answer as late as the time-out is the time-out's, not the bus's
+        // pace: it never counts towards the mean.
+        if (duur >= maat_.stil_grens()) {
+            if (fout) g_error_free(fout);
+            throw Stilte{};
+        }
         if (fout) {
             g_error_free(fout);
-            if (duur >= stil_grens) throw Stilte{};
             throw Weg{};
         }
+        maat_.meet(duur);
         if (Klok::now() > einde_) throw Stilte{};
         return r;
     }
@@ -80,16 +118,41 @@ public:
     auto getimed(F&& f) {
         auto begin = Klok::now();
         auto r = f();
-        if (Klok::now() - begin >= stil_grens || Klok::now() > einde_) throw Stilte{};
+        auto duur = Klok::now() - begin;
+        if (duur >= maat_.stil_grens() || Klok::now() > einde_) throw Stilte{};
+        maat_.meet(duur);
         return r;
     }
 
 private:
+    Busmaat& maat_;
     Klok::time_point einde_;
 };
 
+// The session bus of the environment as it is now: a test desktop, or a
+// session that replaced its bus, gets its own connection, not the first one
+// the process ever made.
 GDBusConnection* sessiebus() {
-    static GDBusConnection* bus = [] { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }();
+    static std::mutex slot;
+    static std::map<std::string, GDBusConnection*> bussen;
+    const char* adres = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string sleutel = adres ? adres : "";
+    std::lock_guard s(slot);
+    auto& bus = bussen[sleutel];
+    if (bus && g_dbus_connection_is_closed(bus)) {
+        g_object_unref(bus);
+        bus = nullptr;
+    }
+    if (!bus) {
+        if (adres && *adres)
+            bus = g_dbus_connection_new_for_address_sync(
+                adres,
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+        else
+            bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    }
     return bus;
 }
 
@@ -216,6 +279,7 @@ struct Browser {
 struct AtspiTabs::Staat {
     bool kan_typen = false;
     GMainContext* ctx = nullptr;
+    Busmaat maat;
     std::mutex slot;  // one request sequence at a time
     std::map<std::int32_t, Browser> browsers;
     std::mutex boom_slot;
@@ -226,11 +290,16 @@ struct AtspiTabs::Staat {
         if (ctx) g_main_context_unref(ctx);
     }
 
-    // Messages the bus delivered between rounds (cache updates of libatspi).
+    // Messages the bus delivered between rounds (cache updates of libatspi),
+    // and the time-out the bus's recent answers call for.
     void pomp() {
         for (int i = 0; i < 64 && g_main_context_iteration(ctx, FALSE); ++i) {
         }
+        maat.stem_af();
     }
+
+    Aanroep aanroep(Klok::time_point einde) { return Aanroep(maat, einde); }
+    Aanroep lezing() { return aanroep(Klok::now() + maat.lees_budget()); }
 
     Browser& browser(std::int32_t pid) {
         if (!browsers.contains(pid) && browsers.size() >= max_browsers) browsers.clear();
@@ -306,17 +375,57 @@ struct AtspiTabs::Staat {
         b.gewekt = true;
     }
 
+    static std::string document_adres(Aanroep& a, BrowserSoort soort, AtspiAccessible* doc) {
+        const char* eigen = soort == BrowserSoort::Chromium ? "URI" : "DocURL";
+        const char* ander = soort == BrowserSoort::Chromium ? "DocURL" : "URI";
+        auto url = document_attribuut(a, doc, eigen);
+        if (url.empty()) url = document_attribuut(a, doc, ander);
+        return url;
+    }
+
     std::optional<std::string> lees_adres(Aanroep& a, BrowserSoort soort, Browser& b) {
         if (!b.venster) return std::nullopt;
         wek(a, soort, b);
         auto doc = eerste(a, b.venster.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
         if (!doc) return std::nullopt;
-        const char* eigen = soort == BrowserSoort::Chromium ? "URI" : "DocURL";
-        const char* ander = soort == BrowserSoort::Chromium ? "DocURL" : "URI";
-        auto url = document_attribuut(a, doc.get(), eigen);
-        if (url.empty()) url = document_attribuut(a, doc.get(), ander);
+        auto url = document_adres(a, soort, doc.get());
+        if (url.empty() && soort == BrowserSoort::Chromium) return adres_uit_veld(a, soort, b);
         if (url.empty()) return std::nullopt;
         return url;
+    }
+
+    // Chromium keeps the address of an incognito page out of its document:
+    // the address field shows it then, without "http://" or "https://" (and
+    // while the user types in it, it shows what they type: nothing to read).
+    std::optional<std::string> adres_uit_veld(Aanroep& a, BrowserSoort soort, Browser& b) {
+        auto veld = zoek_veld(a, soort, b);
+        if (!veld || heeft_staat(a, veld.get(), ATSPI_STATE_FOCUSED)) return std::nullopt;
+        GRef<AtspiText> tekst(atspi_accessible_get_text_iface(veld.get()));
+        if (!tekst) return std::nullopt;
+        GTekst t{a([&](GError** f) { return atspi_text_get_text(tekst.get(), 0, -1, f); })};
+        auto url = t.tekst();
+        if (url.empty() || url.find_first_of(" \t") != std::string::npos) return std::nullopt;
+        if (url.find("://") != std::string::npos || url.starts_with("about:")) return url;
+        bool lokaal = url.starts_with("127.") || url.starts_with("localhost") || url.starts_with("[::1]");
+        return (lokaal ? "http://" : "https://") + url;
+    }
+
+    // Every window's shown page, for the road without keys.
+    bool toont(Aanroep& a, BrowserSoort soort, Browser& b, std::string_view adres) {
+        int n = aantal_kinderen(a, b.app.get());
+        for (int i = 0; i < n; ++i) {
+            Acc w = kind(a, b.app.get(), i);
+            if (!w) continue;
+            if (soort == BrowserSoort::Chromium) {
+                GHashTable* t = a([&](GError** f) { return atspi_accessible_get_attributes(w.get(), f); });
+                if (t) g_hash_table_unref(t);
+            }
+            auto doc = eerste(a, w.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
+            if (!doc) continue;
+            auto url = document_adres(a, soort, doc.get());
+            if (zelfde_adres(schoon_adres(url).value_or(url), adres)) return true;
+        }
+        return false;
     }
 
     Acc zoek_veld(Aanroep& a, BrowserSoort soort, Browser& b) {
@@ -331,6 +440,17 @@ struct AtspiTabs::Staat {
             }
         }
         return nullptr;
+    }
+
+    // One request about one browser: nothing while it is left alone, `nee`
+    // when it did not answer or went away.
+    template <class F>
+    bool vraag(std::int32_t pid, F&& f) {
+        std::lock_guard s(slot);
+        pomp();
+        auto& b = browser(pid);
+        if (Klok::now() < b.rust_tot) return false;
+        return veilig(pid, false, false, [&] { return f(b); });
     }
 
     template <class F, class R>
@@ -408,9 +528,9 @@ std::optional<std::int32_t> AtspiTabs::actieve_pid() {
     s_->pomp();
     Acc bureau(atspi_get_desktop(0));
     if (!bureau) return std::nullopt;
-    auto einde = Klok::now() + lees_budget;
+    auto einde = Klok::now() + s_->maat.lees_budget();
     try {
-        Aanroep a(einde + 1s);
+        auto a = s_->aanroep(einde + 1s);
         int n = aantal_kinderen(a, bureau.get());
         for (int i = 0; i < n && Klok::now() < einde; ++i) {
             Acc app = kind(a, bureau.get(), i);
@@ -419,7 +539,7 @@ std::optional<std::int32_t> AtspiTabs::actieve_pid() {
             if (pid <= 0 || pid == getpid()) continue;
             if (auto it = s_->browsers.find(pid); it != s_->browsers.end() && Klok::now() < it->second.rust_tot) continue;
             bool actief = s_->veilig(pid, false, false, [&] {
-                Aanroep per_app(einde);
+                auto per_app = s_->aanroep(einde);
                 int m = aantal_kinderen(per_app, app.get());
                 for (int j = 0; j < m; ++j) {
                     Acc w = kind(per_app, app.get(), j);
@@ -441,7 +561,7 @@ TabLezing AtspiTabs::lees(std::int32_t pid, BrowserSoort soort) {
     auto& b = s_->browser(pid);
     if (Klok::now() < b.rust_tot) return {TabLezing::Stil, {}};
     return s_->veilig(pid, TabLezing{TabLezing::Stil, {}}, TabLezing{TabLezing::Niets, {}}, [&] {
-        Aanroep a(Klok::now() + lees_budget);
+        auto a = s_->lezing();
         if (!s_->zoek_venster(a, pid, b)) {
             auto jaren = leeftijd(pid);
             bool zonder = jaren && *jaren >= boom_wacht_s;
@@ -466,16 +586,19 @@ Typuitslag AtspiTabs::typ_adres(std::int32_t pid, BrowserSoort soort, std::strin
     // `einde` is on the monotonic clock, which steady_clock reads on Linux.
     auto eind = Klok::time_point(std::chrono::duration_cast<Klok::duration>(einde));
     std::string doel(adres);
-    return s_->veilig(pid, Typuitslag::Stil, Typuitslag::Mislukt, [&] {
-        Aanroep a(eind + 1s);
+    bool aangeraakt = false;
+    auto uitslag = s_->veilig(pid, Typuitslag::Stil, Typuitslag::Mislukt, [&] {
+        auto a = s_->aanroep(eind + 1s);
         if (!s_->zoek_venster(a, pid, b) || !b.venster) return Typuitslag::Mislukt;
         // Synthesised keys go to the input focus: only into the active window.
         if (!heeft_staat(a, b.venster.get(), ATSPI_STATE_ACTIVE)) return Typuitslag::GeenToetsen;
+        // A window without an address field (an app window) has nothing to type into.
         auto veld = s_->zoek_veld(a, soort, b);
         if (!veld) return Typuitslag::Mislukt;
         GRef<AtspiComponent> comp(atspi_accessible_get_component_iface(veld.get()));
         GRef<AtspiText> tekst(atspi_accessible_get_text_iface(veld.get()));
         if (!comp || !tekst) return Typuitslag::Mislukt;
+        aangeraakt = true;
         a([&](GError** f) { return atspi_component_grab_focus(comp.get(), f); });
         int n = a([&](GError** f) { return atspi_text_get_character_count(tekst.get(), f); });
         int selecties = a([&](GError** f) { return atspi_text_get_n_selections(tekst.get(), f); });
@@ -493,6 +616,16 @@ Typuitslag AtspiTabs::typ_adres(std::int32_t pid, BrowserSoort soort, std::strin
             std::this_thread::sleep_for(poll);
         }
     });
+    // Typing that did not finish leaves part of the address in the user's
+    // field with the suggestions open: Escape closes them, a second one puts
+    // the page's own address back.
+    if (aangeraakt && uitslag != Typuitslag::Gezet)
+        for (int i = 0; i < 2; ++i) {
+            GError* f = nullptr;
+            atspi_generate_keyboard_event(toets_escape, nullptr, ATSPI_KEY_SYM, &f);
+            if (f) g_error_free(f);
+        }
+    return uitslag;
 }
 
 bool AtspiTabs::bevestig(std::int32_t pid) {
@@ -506,15 +639,19 @@ bool AtspiTabs::bevestig(std::int32_t pid) {
 }
 
 bool AtspiTabs::onthoud_tabblad(std::int32_t pid, BrowserSoort) {
-    std::lock_guard slot(s_->slot);
-    s_->pomp();
-    auto& b = s_->browser(pid);
-    if (Klok::now() < b.rust_tot) return false;
-    return s_->veilig(pid, false, false, [&] {
-        Aanroep a(Klok::now() + lees_budget);
+    return s_->vraag(pid, [&](Browser& b) {
+        auto a = s_->lezing();
         if (!s_->zoek_venster(a, pid, b) || !b.venster) return false;
         b.tabblad = eerste(a, b.venster.get(), ATSPI_ROLE_PAGE_TAB, nullptr, nullptr, ATSPI_STATE_SELECTED);
         return b.tabblad != nullptr;
+    });
+}
+
+bool AtspiTabs::toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
+    return s_->vraag(pid, [&](Browser& b) {
+        auto a = s_->lezing();
+        if (!b.app) b.app = s_->app_van(a, pid);
+        return b.app && s_->toont(a, soort, b, adres);
     });
 }
 
@@ -555,12 +692,9 @@ bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::strin
 }
 
 bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort) {
-    std::lock_guard slot(s_->slot);
-    s_->pomp();
-    auto& b = s_->browser(pid);
-    if (!b.tabblad || Klok::now() < b.rust_tot) return false;
-    return s_->veilig(pid, false, false, [&] {
-        Aanroep a(Klok::now() + lees_budget);
+    return s_->vraag(pid, [&](Browser& b) {
+        if (!b.tabblad) return false;
+        auto a = s_->aanroep(Klok::now() + 2 * s_->maat.lees_budget() + 1s);
         auto knop = [&]() -> Acc {
             int n = aantal_kinderen(a, b.tabblad.get());
             for (int i = 0; i < n; ++i) {
@@ -569,18 +703,40 @@ bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort) {
             }
             return nullptr;
         };
-        auto k = knop();
-        if (!k) {
-            // Narrow Gecko tabs drop the close button of unselected tabs:
-            // select the tab again and close it then.
-            doe_actie(a, b.tabblad.get(), {"switch"});
-            auto einde = Klok::now() + 500ms;
-            while (!(k = knop()) && Klok::now() < einde) std::this_thread::sleep_for(poll);
-            if (!k) return false;
+        // Gone: the tab left its list (its parent no longer knows it) or the
+        // element died with it.
+        auto weg = [&] {
+            GError* f = nullptr;
+            int plek = atspi_accessible_get_index_in_parent(b.tabblad.get(), &f);
+            if (f) {
+                g_error_free(f);
+                return true;
+            }
+            GRef<AtspiStateSet> set(atspi_accessible_get_state_set(b.tabblad.get()));
+            return plek < 0 || (set && atspi_state_set_contains(set.get(), ATSPI_STATE_DEFUNCT));
+        };
+        // Pressed once, and once more when it is still there after a while.
+        for (int poging = 0; poging < 2; ++poging) {
+            auto k = knop();
+            if (!k) {
+                // Narrow Gecko tabs drop the close button of unselected tabs:
+                // select the tab again and close it then.
+                doe_actie(a, b.tabblad.get(), {"switch"});
+                auto einde = Klok::now() + 500ms;
+                while (!(k = knop()) && Klok::now() < einde) std::this_thread::sleep_for(poll);
+                if (!k) continue;
+            }
+            doe_actie(a, k.get(), {"press", "click"});
+            auto einde = Klok::now() + s_->maat.lees_budget();
+            while (Klok::now() < einde) {
+                if (weg()) {
+                    b.tabblad.reset();
+                    return true;
+                }
+                std::this_thread::sleep_for(poll);
+            }
         }
-        bool gesloten = doe_actie(a, k.get(), {"press", "click"});
-        b.tabblad.reset();
-        return gesloten;
+        return false;
     });
 }
 

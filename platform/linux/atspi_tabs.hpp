@@ -1,8 +1,8 @@
 // The browsers through the session's accessibility bus (AT-SPI): reading the
 // front tab (Gecko's document attribute "DocURL", Chromium's "URI"), typing
 // an address into the address field, and the road without keys. Every call
-// into a browser is bounded by one second and every read by a budget of its
-// own; a browser that did not answer in time is left alone for a few rounds,
+// into a browser is bounded by a time-out that follows how fast the bus
+// answers (one to three seconds) and every read by a budget of its own; a browser that did not answer in time is left alone for a few rounds,
 // so a hung browser never stalls the guard. Application, window and address
 // field are kept per process and found again only when one has gone.
 //
@@ -64,6 +64,7 @@ public:
     bool bevestig(std::int32_t pid) override;
     bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
     bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
+    bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
     bool sluit_onthouden(std::int32_t pid, BrowserSoort soort) override;
     bool zonder_boom(std::int32_t pid) override;
 

@@ -1,5 +1,7 @@
 #include "platform/linux/tab_browsers.hpp"
 
+#include <algorithm>
+
 #include "platform/browser.hpp"
 #include "platform/linux/gio_apps.hpp"
 
@@ -13,12 +15,15 @@ constexpr auto poll = 15ms;
 // Typing a lock-page address (some 150 characters) through the bus takes
 // 0.2 to 0.6 s on an idle machine and more on a loaded one: typing gets two
 // seconds, and the tab then has until three seconds to arrive.
-constexpr auto typ_budget = 2s;
-constexpr auto aankomst_budget = 3s;
+constexpr auto typ_budget = 2000ms;
+constexpr auto aankomst_budget = 3000ms;
 // The road without keys: the browser's own program hands the address to the
-// running browser (0.1 to 0.3 s idle, a second or more under load), and
-// closing the old tab takes up to 0.5 s.
-constexpr auto zonder_toetsen_budget = 4s;
+// running browser (0.1 to 0.3 s idle, a second or more under load).
+constexpr auto zonder_toetsen_budget = 4000ms;
+// A read of an idle browser takes 5 to 30 ms; the budgets above stretch when
+// the reads take longer than this, up to two and a half times.
+constexpr double vlotte_lees_ms = 60;
+constexpr double max_traagheid = 2.5;
 
 std::string huidig_adres(const TabLezing& l) { return schoon_adres(l.adres).value_or(l.adres); }
 
@@ -26,6 +31,21 @@ std::string huidig_adres(const TabLezing& l) { return schoon_adres(l.adres).valu
 
 // Arrived: the tab shows the address, or left the old address for another
 // web address (a page load reads as empty or about:blank for a moment).
+TabLezing TabBrowsers::lees_getimed(const LopendeApp& app) {
+    auto begin = tijd_.monotoon();
+    auto l = tabs_->lees(app.pid, app.soort);
+    double ms = std::chrono::duration<double, std::milli>(tijd_.monotoon() - begin).count();
+    lees_ms_ = lees_ms_ == 0 ? ms : 0.7 * lees_ms_ + 0.3 * ms;
+    return l;
+}
+
+double TabBrowsers::traagheid() const { return std::clamp(lees_ms_ / vlotte_lees_ms, 1.0, max_traagheid); }
+
+std::chrono::nanoseconds TabBrowsers::budget(std::chrono::milliseconds basis) const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(basis) *
+                                                                traagheid());
+}
+
 bool TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
                                     std::chrono::nanoseconds einde) {
     for (;;) {
@@ -40,14 +60,17 @@ bool TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huid
     }
 }
 
+// The lock page opens in the running browser, in whichever window the
+// browser picks (a private window's address opens in a normal one); once it
+// shows anywhere, the locked tab is closed and must be gone. A window without
+// tabs (an app window) has no tab to close: the guard hides the browser.
 std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& app, std::string_view adres) {
     Tabdienst& t = *tabs_;
-    auto einde = tijd_.monotoon() + zonder_toetsen_budget;
+    auto einde = tijd_.monotoon() + budget(zonder_toetsen_budget);
     if (!t.onthoud_tabblad(app.pid, app.soort)) return std::unexpected("het tabblad waar het om ging is niet te vinden");
-    if (!t.open_in_browser(app.pid, app.soort, adres)) return std::unexpected("de browser liet het adres niet openen");
-    for (;;) {
-        auto l = t.lees(app.pid, app.soort);
-        if (l.soort == TabLezing::Adres && zelfde_adres(huidig_adres(l), adres)) break;
+    if (!t.toont_ergens(app.pid, app.soort, adres) && !t.open_in_browser(app.pid, app.soort, adres))
+        return std::unexpected("de browser liet het adres niet openen");
+    while (!t.toont_ergens(app.pid, app.soort, adres)) {
         if (tijd_.monotoon() >= einde) return std::unexpected("de slotpagina kwam niet voor in de browser");
         tijd_.slaap(poll);
     }
@@ -58,11 +81,14 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
 AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
     if (app.pid <= 0) return {AdresUitslag::Niets, {}};
     if (!tabs_) return {AdresUitslag::Onleesbaar, {}};
+    // WebKitGTK keeps its pages in a process of their own, out of the tree the
+    // browser's window shows.
+    if (app.soort == BrowserSoort::Safari) return {AdresUitslag::Onleesbaar, {}};
     if (!vertrouwen_.vertrouwd(false)) {
         if (werkruimte_.peil(app.pid) != ProcesPeiling::Weg) return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }
-    auto l = tabs_->lees(app.pid, app.soort);
+    auto l = lees_getimed(app);
     switch (l.soort) {
         case TabLezing::Adres:
             if (auto adres = schoon_adres(l.adres)) return AdresUitslag::met(std::move(*adres));
@@ -80,20 +106,20 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
     if (!vertrouwen_.vertrouwd(false)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
     Tabdienst& t = *tabs_;
     auto begin = tijd_.monotoon();
-    auto voor = t.lees(app.pid, app.soort);
+    auto voor = lees_getimed(app);
     if (voor.soort == TabLezing::Stil) return std::unexpected("de browser antwoordt niet");
     if (voor.soort != TabLezing::Adres) return std::unexpected("er is geen pagina om te verleggen");
     auto huidig = huidig_adres(voor);
     if (zelfde_adres(huidig, adres)) return {};
 
-    switch (t.typ_adres(app.pid, app.soort, adres, begin + typ_budget)) {
+    switch (t.typ_adres(app.pid, app.soort, adres, begin + budget(typ_budget))) {
         case Typuitslag::Gezet: break;
         case Typuitslag::Stil: return std::unexpected("de browser antwoordt niet");
         case Typuitslag::GeenToetsen:
         case Typuitslag::Mislukt: return zonder_toetsen(app, adres);
     }
     if (!t.bevestig(app.pid)) return std::unexpected("het adres staat in de adresbalk maar liet zich niet bevestigen");
-    if (!wacht_op_aankomst(app, huidig, adres, begin + aankomst_budget))
+    if (!wacht_op_aankomst(app, huidig, adres, begin + budget(aankomst_budget)))
         return std::unexpected("het tabblad is niet binnen de tijd op het nieuwe adres aangekomen");
     return {};
 }

@@ -2,7 +2,10 @@
 // (the accessibility bus): the front tab's address, typing the lock page's
 // address and pressing Return, then waiting until the tab arrives; where keys
 // cannot be typed (or typing fails), opening the address in the running
-// browser and closing the old tab through its close button. The one
+// browser and closing the old tab through its close button. The budgets grow
+// with how long the service's reads take, so a loaded machine is given the
+// time it needs and a hung browser is still let go. A WebKit browser cannot
+// be read here: it is unreadable, which hides it while sites are watched. The one
 // permission is the desktop's accessibility switch. Without a tab service (a
 // session without an accessibility bus) no browser can be read, which the
 // guard's unreadable-browser rule then covers.
@@ -40,11 +43,16 @@ private:
     std::expected<void, std::string> zonder_toetsen(const LopendeApp& app, std::string_view adres);
     bool wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
                            std::chrono::nanoseconds einde);
+    TabLezing lees_getimed(const LopendeApp& app);
+    // 1 on an idle machine, up to 2.5 when the reads take long.
+    double traagheid() const;
+    std::chrono::nanoseconds budget(std::chrono::milliseconds basis) const;
 
     Tabdienst* tabs_;
     Werkruimte& werkruimte_;
     Vertrouwen& vertrouwen_;
     Tijd& tijd_;
+    double lees_ms_ = 0;  // running mean of the service's reads
 };
 
 }  // namespace zindra::platform::linux_bureau

@@ -45,7 +45,7 @@ public:
     virtual TabLezing lees(std::int32_t pid, BrowserSoort soort) = 0;
     // Selects the address field of the active window and types `adres`;
     // waits until the field holds exactly it, at most until `einde`
-    // (monotonic time).
+    // (monotonic time). A field that did not take it is put back as it was.
     virtual Typuitslag typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
                                  std::chrono::nanoseconds einde) = 0;
     // The Return key into the active window.
@@ -54,7 +54,11 @@ public:
     virtual bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) = 0;
     // Opens `adres` in the running browser (its own profile) as a new tab.
     virtual bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
-    // Closes the remembered tab through its close button.
+    // Whether a page of any window of the browser shows `adres`: the new tab
+    // may open in another window than the one in front (a private window's
+    // address opens in a normal one).
+    virtual bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
+    // Closes the remembered tab through its close button; true once it is gone.
     virtual bool sluit_onthouden(std::int32_t pid, BrowserSoort soort) = 0;
     // Whether the processes of this application were seen without a tree
     // while the accessibility switch was on (a Chromium started before it).

@@ -122,17 +122,70 @@ std::optional<Bureaubladitem> Bureaubladregister::van_proces(std::int32_t pid,
         for (const auto& i : items_)
             if (gio::zelfde_desktop_id(i.id, *vensterklasse)) return i;
     }
-    if (uitvoerbaar) {
-        auto naam = basisnaam(*uitvoerbaar);
-        for (const auto& i : items_)
-            if (i.id == naam) return i;
-        auto echt = echt_pad(*uitvoerbaar);
-        for (const auto& i : items_)
-            if (!i.programma.empty() && i.programma.starts_with('/') && echt_pad(i.programma) == echt) return i;
-        for (const auto& i : items_)
-            if (!i.programma.empty() && basisnaam(i.programma) == naam) return i;
-    }
+    if (uitvoerbaar) return zoek_programma(*uitvoerbaar);
     return std::nullopt;
+}
+
+std::optional<Bureaubladitem> Bureaubladregister::van_programma(const std::string& uitvoerbaar) {
+    std::lock_guard slot(slot_);
+    ververs();
+    return zoek_programma(uitvoerbaar);
+}
+
+std::optional<Bureaubladitem> Bureaubladregister::zoek_programma(const std::string& uitvoerbaar) const {
+    auto naam = basisnaam(uitvoerbaar);
+    for (const auto& i : items_)
+        if (i.id == naam) return i;
+    auto echt = echt_pad(uitvoerbaar);
+    for (const auto& i : items_)
+        if (!i.programma.empty() && i.programma.starts_with('/') && echt_pad(i.programma) == echt) return i;
+    for (const auto& i : items_)
+        if (!i.programma.empty() && basisnaam(i.programma) == naam) return i;
+    return std::nullopt;
+}
+
+Webmotor webmotor_uit_maps(std::string_view maps) {
+    bool pak = false, icu = false;
+    std::size_t begin = 0;
+    while (begin < maps.size()) {
+        auto eind = maps.find('\n', begin);
+        if (eind == std::string_view::npos) eind = maps.size();
+        auto regel = maps.substr(begin, eind - begin);
+        begin = eind + 1;
+        auto slash = regel.find('/');
+        if (slash == std::string_view::npos) continue;
+        auto naam = basisnaam(regel.substr(slash));
+        if (naam.starts_with("libxul.so")) return Webmotor::Gecko;
+        if (naam.starts_with("libwebkit2gtk-") || naam.starts_with("libwebkitgtk-") || naam.starts_with("libWPEWebKit-"))
+            return Webmotor::WebKit;
+        if (naam.starts_with("libQt5WebEngineCore.so") || naam.starts_with("libQt6WebEngineCore.so") ||
+            naam == "libcef.so")
+            return Webmotor::Chromium;
+        pak = pak || naam == "resources.pak" || naam == "qtwebengine_resources.pak";
+        icu = icu || naam == "icudtl.dat";
+    }
+    return pak && icu ? Webmotor::Chromium : Webmotor::Geen;
+}
+
+std::optional<Webmotor> webmotor_van(std::int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps", std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream tekst;
+    tekst << in.rdbuf();
+    auto maps = tekst.str();
+    if (maps.empty()) return std::nullopt;  // a kernel thread, or not ours to read
+    return webmotor_uit_maps(maps);
+}
+
+bool is_webbrowser(const Bureaubladitem& item) {
+    std::string_view rest = item.categorieen;
+    while (!rest.empty()) {
+        auto punt = rest.find(';');
+        if (rest.substr(0, punt) == "WebBrowser") return true;
+        if (punt == std::string_view::npos) break;
+        rest.remove_prefix(punt + 1);
+    }
+    return false;
 }
 
 namespace {

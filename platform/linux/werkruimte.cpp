@@ -44,19 +44,31 @@ std::optional<Proces> LinuxWerkruimte::met_pid(std::int32_t pid) {
     if (pid < 1) return std::nullopt;
     auto start = starttijd(pid);
     if (!start) return std::nullopt;
+    // The same start and executable: the same process (an exec keeps the start).
+    auto exe = uitvoerbaar_van(pid);
     {
         std::lock_guard s(slot_);
-        if (auto it = gekend_.find(pid); it != gekend_.end() && it->second.first == *start) return it->second.second;
+        if (auto it = gekend_.find(pid);
+            it != gekend_.end() && it->second.first == *start && it->second.second.uitvoerbaar == exe)
+            return it->second.second;
     }
     Proces p;
     p.pid = pid;
-    p.uitvoerbaar = uitvoerbaar_van(pid);
+    p.uitvoerbaar = exe;
     auto klasse = vensters_.vensterklasse(pid);
     if (auto item = register_.van_proces(pid, p.uitvoerbaar, klasse)) {
         p.app_id = item->id;
         p.naam = item->naam;
         if (!item->pad.empty()) p.app_pad = item->pad;
     }
+    std::optional<Bureaubladitem> eigen;
+    if (p.uitvoerbaar) eigen = register_.van_programma(*p.uitvoerbaar);
+    if (eigen && eigen->id != p.app_id) p.programma_id = eigen->id;
+    p.motor = webmotor_van(pid);
+    // WebKit also draws mail and help programs: one is a browser when its
+    // executable's own entry says so, or when it has no entry at all (a
+    // browser outside the desktop's menus, a renamed copy).
+    if (p.motor == Webmotor::WebKit && eigen && !is_webbrowser(*eigen)) p.motor = Webmotor::Geen;
     std::lock_guard s(slot_);
     if (gekend_.size() >= 64) gekend_.clear();
     gekend_[pid] = {*start, p};

@@ -37,6 +37,7 @@ struct NepBrowser {
     std::optional<std::int32_t> errn;     // an error of its own to answer with
     Code tekst_type = code("utf8");
     bool negeert_verleggen = false;
+    std::optional<std::int32_t> verleg_fout;  // an error of its own for a redirect only
     int gelezen = 0;
     int verlegd = 0;
 };
@@ -69,6 +70,7 @@ public:
     int iconen_getekend = 0;
     std::vector<std::pair<AppleEvent, std::uint32_t>> gestuurd;
     std::vector<std::int32_t> toestemming_gevraagd;
+    std::function<void()> bij_verleggen;  // runs while a redirect is under way
     bool privacy_veranderd = false;
     bool vertrouwd_ = false;
     int toegang_gevraagd = 0;
@@ -175,6 +177,8 @@ public:
         if (!begrijpt(b, e.direct)) return {0, true, -1728, {}};
         if (e.id == code("setd")) {
             ++b.verlegd;
+            if (bij_verleggen) bij_verleggen();
+            if (b.verleg_fout) return {0, true, b.verleg_fout, {}};
             if (!b.negeert_verleggen && e.data) b.adres = *e.data;
             return {0, true, {}, {}};
         }

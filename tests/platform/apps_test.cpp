@@ -58,6 +58,35 @@ TEST(LopendeApp, IdentityComesFromTheBundleOrElseTheExecutableAndNeedsAPositiveP
     EXPECT_EQ(safari->soort, BrowserSoort::Safari);
 }
 
+// Where the desktop knows a process's engine, the engine decides whether it
+// is a browser: a name the user gave it (a window class, a launch record)
+// neither makes nor unmakes one.
+TEST(LopendeApp, TheEngineDecidesWhetherItIsABrowserWhereItIsKnown) {
+    struct Geval {
+        const char* id;
+        std::optional<Webmotor> motor;
+        BrowserSoort soort;
+    };
+    for (const auto& g : std::initializer_list<Geval>{
+             {"vim", Webmotor::Gecko, BrowserSoort::Firefox},            // firefox --class vim
+             {"org.gnome.gedit", Webmotor::Chromium, BrowserSoort::Chromium},  // a launch record of another entry
+             {"org.gnome.Epiphany", Webmotor::WebKit, BrowserSoort::Safari},   // outside the table
+             {"firefox-esr", Webmotor::Geen, BrowserSoort::Geen},         // a program that only took the name
+             {"firefox-esr", std::nullopt, BrowserSoort::Firefox},        // not known: the table
+         }) {
+        Proces p{20, g.id, "/x/y", "Y", {}};
+        p.motor = g.motor;
+        EXPECT_EQ(lopende_app(p)->soort, g.soort) << g.id;
+    }
+    // The executable's own id also names the application, for the lock list.
+    Proces p{21, "vim", "/usr/lib/chromium/chromium", "Vim", {}};
+    p.programma_id = "chromium";
+    auto app = *lopende_app(p);
+    EXPECT_TRUE(app.is("Chromium"));
+    EXPECT_TRUE(app.is("vim"));
+    EXPECT_FALSE(app.is("firefox-esr"));
+}
+
 TEST(LopendeApp, HidingNeedsTheSameAppUnderItsPid) {
     nep::NepBureaublad d;
     d.start(50, "com.tinyspeck.slackmacgap", "Slack");

@@ -24,6 +24,7 @@ struct NepTabs final : Tabdienst {
     bool opent = true;
     bool sluit = true;
     std::string veld;
+    std::string elders;  // what another window of the browser shows
     std::set<std::int32_t> zonder;
     std::vector<std::string> stappen;
 
@@ -45,9 +46,10 @@ struct NepTabs final : Tabdienst {
     }
     bool open_in_browser(std::int32_t, BrowserSoort, std::string_view a) override {
         stappen.push_back("open");
-        if (opent) adres = a;
+        if (opent) elders = a;
         return true;
     }
+    bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
     bool sluit_onthouden(std::int32_t, BrowserSoort) override {
         stappen.push_back("sluit");
         return sluit;
@@ -162,8 +164,22 @@ TEST(Tabdienst, WithoutKeysTheAddressOpensInANewTabAndTheOldOneCloses) {
         o.tabs.typen = typen;
         ASSERT_TRUE(o.verleg());
         EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "onthoud", "open", "sluit"}));
-        EXPECT_EQ(o.tabs.adres, slotpagina);
+        EXPECT_EQ(o.tabs.elders, slotpagina);
     }
+    // A lock page that shows already (an earlier attempt opened it) is not opened twice.
+    TabdienstOpstelling o;
+    o.tabs.typen = Typuitslag::GeenToetsen;
+    o.tabs.elders = slotpagina;
+    ASSERT_TRUE(o.verleg());
+    EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "onthoud", "sluit"}));
+}
+
+// A WebKit browser keeps its pages out of the tree its window shows: it is
+// unreadable, whatever the table says of its name.
+TEST(Tabdienst, AWebKitBrowserIsUnreadable) {
+    TabdienstOpstelling o;
+    EXPECT_EQ(lees_adres(o.n.platform, LopendeApp{"org.gnome.Epiphany", "Web", 42, BrowserSoort::Safari}).soort,
+              AdresUitslag::Onleesbaar);
 }
 
 TEST(Tabdienst, PermissionIsTheAccessibilitySwitchAndAChromiumWithoutATreeMustRestart) {

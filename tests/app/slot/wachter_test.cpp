@@ -182,6 +182,42 @@ TEST(Wachter, ABrowserThatStaysIsRedirectedTwiceMoreThenHidden) {
     EXPECT_FALSE(o.m.omleiding);
 }
 
+// A redirect that failed leaves the site on screen: the browser is hidden in
+// the same round, and its next return costs one more redirect first.
+TEST(Wachter, AFailedRedirectHidesTheBrowserInTheSameRound) {
+    WachterOpstelling o;
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    o.browser_voor(5, "https://www.youtube.com/watch");
+    o.d.browsers[5].verleg_fout = -10000;
+    o.ronde();
+    EXPECT_EQ(o.d.browsers[5].verlegd, 1);
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_EQ(o.getoond[0].reden, SchildReden::PaginaBleef);
+    EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{5});
+    EXPECT_EQ(o.m.omleiding->aantal, 2u);
+
+    // A browser that went away in the meantime is not covered.
+    WachterOpstelling weg;
+    weg.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    weg.browser_voor(6, "https://www.youtube.com/watch");
+    weg.d.browsers[6].verleg_fout = -10000;
+    weg.d.bij_verleggen = [&] { weg.d.processen.erase(6); };
+    weg.ronde();
+    EXPECT_TRUE(weg.getoond.empty());
+}
+
+// The lock list names an application by the id its executable gives too, so
+// a window class or launch record of another name does not free it.
+TEST(Wachter, ALockedAppIsKnownByItsExecutableToo) {
+    WachterOpstelling o;
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
+    o.voor(7, "vim", "Vim");
+    o.d.processen[7].programma_id = "chromium";
+    o.ronde();
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_EQ(o.getoond[0].reden, SchildReden::AppOpSlot);
+}
+
 TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
