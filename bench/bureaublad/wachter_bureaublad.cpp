@@ -3,15 +3,28 @@
 //     the bare accessibility calls that read the same address (the floor);
 //  2. the time from a locked site in the front tab to the lock page loaded,
 //     median and worst of 20, per browser;
-//  3. the guard's CPU over 60 s with a browser in front.
+//  3. the guard's CPU over 60 s with a browser in front;
+//  4. ("afscherming") per browser, on X11 and under Weston, idle and with
+//     every core busy: the time from a locked site in the front tab to the
+//     lock page served or the browser hidden, median and worst of 20, with
+//     the guard's own loop running; and, read by the tab observer three
+//     rounds later, the locked tabs left, the lock pages beyond the one
+//     expected, and the address fields holding typed text.
 // Usage: bench_wachter_bureaublad [firefox|chromium] [seconds for 3, default 60]
+//        bench_wachter_bureaublad afscherming [firefox|chromium|beide] [times, default 20]
 #include <atspi/atspi.h>
 #include <sys/resource.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
+#include "app/basis/bestandsgreep.hpp"
+#include "drukte.hpp"
 #include "wachter_opstelling.hpp"
 
 namespace zindra::app::test {
@@ -151,12 +164,171 @@ int meet(Browsersoort soort, int cpu_seconden) {
     return 0;
 }
 
+// One line of the table in 4.
+struct Afschermingsregel {
+    std::string browser, bureaublad, belasting;
+    std::size_t keer = 0, gezien = 0;
+    std::vector<double> tijden;  // ms, of the runs where the site went
+    std::size_t verborgen = 0, dicht_over = 0, dubbel = 0, restanten = 0;
+};
+
+// `keer` runs on one browser: each opens a locked site in a new tab, waits
+// until it shows in front, and starts the guard's loop.
+void meet_afscherming(Opstelling& o, const proef::Proces& browser, Browsersoort soort, Afschermingsregel& r,
+                      const std::string& voorvoegsel) {
+    for (std::size_t i = 0; i < r.keer; ++i) {
+        // Back in front, without a lock window, for the next site.
+        o.app.gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
+        {
+            std::lock_guard s(o.opname);
+            o.schilden.clear();
+        }
+        if (o.x && o.x->iconisch(browser.pid)) o.x->activeer(browser.pid);
+        auto pad = "/watch?v=" + voorvoegsel + std::to_string(i);
+        auto dicht = o.site_adres("www.afleiding.test", pad);
+        auto titel = Opstelling::site_titel("www.afleiding.test", pad);
+        auto voor = o.kijker().kijk(browser.pid);
+        std::size_t slot_voor = voor ? voor->paginas("Zindra", o.slot_begin()) : 0;
+        auto verzoeken_voor = o.slot->verzoeken().size();
+        o.diensten->tabs->open_in_browser(browser.pid, familie(soort), dicht);
+        if (!o.wacht_op_site(browser, dicht, titel, 20s)) continue;
+        ++r.gezien;
+
+        LopendeWachter lus(o);
+        auto gezien = Klok::now();
+        bool verborgen = false;
+        bool weg = wacht_tot(15s, [&] {
+            verborgen = o.x && o.x->iconisch(browser.pid) && o.schilden_nu() > 0;
+            if (verborgen) return true;
+            auto v = o.slot->verzoeken();
+            for (std::size_t j = verzoeken_voor; j < v.size(); ++j)
+                if (v[j].first.starts_with("GET /slot?") && v[j].second == 200) return true;
+            return false;
+        });
+        if (weg) r.tijden.push_back(ms(Klok::now() - gezien));
+        r.verborgen += verborgen;
+        std::this_thread::sleep_for(3 * wachter_pauze);
+        auto a = o.afscherming(browser, dicht, titel);
+        if (a.beeld) {
+            r.dicht_over += a.dichte_paginas;
+            std::size_t verwacht = a.verborgen ? 0 : 1;
+            std::size_t nieuw = a.slotpaginas > slot_voor ? a.slotpaginas - slot_voor : 0;
+            r.dubbel += nieuw > verwacht ? nieuw - verwacht : 0;
+            r.restanten += !a.restanten.empty();
+        }
+    }
+}
+
+// One browser on one desktop, idle and then busy; the rows go to stdout as
+// tab-separated lines for the process that prints the table.
+int afscherming_een(Browsersoort soort, bool weston, std::size_t keer) {
+    Opstelling o(true, true, weston);
+    if (weston && o.wayland.empty()) {
+        std::fprintf(stderr, "weston kwam niet op\n");
+        return 1;
+    }
+    proef::Browserkeuze keuze;
+    keuze.wayland_display = o.wayland;
+    auto open = o.site_adres("rustig.test", "/open");
+    auto browser = o.bureaublad.start_browser(soort, open, keuze);
+    if (!o.wacht_op_site(browser, open, Opstelling::site_titel("rustig.test", "/open"))) {
+        std::fprintf(stderr, "%s kwam niet voor\n", naam_van(soort));
+        return 1;
+    }
+    for (bool druk : {false, true}) {
+        Afschermingsregel r;
+        r.browser = naam_van(soort);
+        r.bureaublad = weston ? "Weston" : "X11";
+        r.belasting = druk ? "druk" : "rustig";
+        r.keer = keer;
+        {
+            std::optional<proef::Drukte> drukte;
+            if (druk) drukte.emplace();
+            meet_afscherming(o, browser, soort, r, druk ? "druk-" : "rustig-");
+        }
+        std::printf("regel\t%s\t%s\t%s\t%zu\t%zu\t%zu\t%zu\t%zu\t%zu\t", r.browser.c_str(), r.bureaublad.c_str(),
+                    r.belasting.c_str(), r.keer, r.gezien, r.verborgen, r.dicht_over, r.dubbel, r.restanten);
+        for (double t : r.tijden) std::printf("%.0f,", t);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Each desktop in a process of its own: the program keeps its session's bus
+// connections for the life of the process.
+std::vector<Afschermingsregel> afscherming(const std::string& welke, std::size_t keer) {
+    std::vector<Afschermingsregel> uit;
+    for (const char* browser : {"firefox", "chromium"}) {
+        if (welke != "beide" && welke != browser) continue;
+        for (const char* scherm : {"x11", "weston"}) {
+            int fds[2];
+            if (::pipe2(fds, O_CLOEXEC) != 0) continue;
+            app::Bestandsgreep lezen(fds[0]), schrijven(fds[1]);
+            auto kind = proef::start_kind({"/proc/self/exe", "afscherming-een", browser, scherm, std::to_string(keer)},
+                                          proef::omgeving_met({}), {{schrijven.fd(), 1}, {2, 2}});
+            schrijven.sluit();
+            std::string tekst;
+            char buf[4096];
+            for (ssize_t n; (n = ::read(lezen.fd(), buf, sizeof buf)) > 0;) tekst.append(buf, static_cast<std::size_t>(n));
+            std::istringstream regels(tekst);
+            for (std::string regel; std::getline(regels, regel);) {
+                std::istringstream in(regel);
+                std::string soort, tijden;
+                Afschermingsregel r;
+                std::getline(in, soort, '\t');
+                if (soort != "regel") continue;
+                std::getline(in, r.browser, '\t');
+                std::getline(in, r.bureaublad, '\t');
+                std::getline(in, r.belasting, '\t');
+                for (auto* veld : {&r.keer, &r.gezien, &r.verborgen, &r.dicht_over, &r.dubbel, &r.restanten}) {
+                    std::string w;
+                    std::getline(in, w, '\t');
+                    *veld = static_cast<std::size_t>(std::stoul(w));
+                }
+                std::getline(in, tijden);
+                std::istringstream t(tijden);
+                for (std::string w; std::getline(t, w, ',');)
+                    if (!w.empty()) r.tijden.push_back(std::stod(w));
+                uit.push_back(std::move(r));
+            }
+        }
+    }
+    return uit;
+}
+
+void druk_af(const std::vector<Afschermingsregel>& regels) {
+    std::printf("%-12s %-7s %-7s %7s %8s %10s %9s %6s %7s %9s\n", "browser", "scherm", "cpu", "gehaald", "mediaan",
+                "slechtste", "verborgen", "dicht", "dubbel", "restanten");
+    for (const auto& r : regels) {
+        auto gehaald = std::to_string(r.tijden.size()) + "/" + std::to_string(r.keer);
+        double slechtste = r.tijden.empty() ? 0 : *std::ranges::max_element(r.tijden);
+        std::printf("%-12s %-7s %-7s %7s %6.0f ms %7.0f ms %9zu %6zu %7zu %9zu\n", r.browser.c_str(),
+                    r.bureaublad.c_str(), r.belasting.c_str(), gehaald.c_str(), mediaan(r.tijden), slechtste,
+                    r.verborgen, r.dicht_over, r.dubbel, r.restanten);
+    }
+    std::printf("gehaald: lock page served or browser hidden within 15 s of the site showing in front "
+                "(of the runs; a run whose site never showed counts as missed)\n"
+                "dicht: tabs left on the locked site; dubbel: lock pages beyond the one expected; "
+                "restanten: runs with typed text left in an address field\n");
+}
+
 }  // namespace
 }  // namespace zindra::app::test
 
 int main(int argc, char** argv) {
     using zindra::proef::Browsersoort;
+    std::string eerste = argc > 1 ? argv[1] : "firefox";
+    auto soort_van = [](const std::string& w) { return w == "chromium" ? Browsersoort::Chromium : Browsersoort::FirefoxEsr; };
+    if (eerste == "afscherming") {
+        std::string welke = argc > 2 ? argv[2] : "beide";
+        std::size_t keer = argc > 3 ? static_cast<std::size_t>(std::atoi(argv[3])) : 20;
+        zindra::app::test::druk_af(zindra::app::test::afscherming(welke, keer));
+        return 0;
+    }
+    if (eerste == "afscherming-een" && argc > 4)
+        return zindra::app::test::afscherming_een(soort_van(argv[2]), std::string(argv[3]) == "weston",
+                                                  static_cast<std::size_t>(std::atoi(argv[4])));
     int seconden = argc > 2 ? std::atoi(argv[2]) : 60;
-    std::string welke = argc > 1 ? argv[1] : "firefox";
-    return zindra::app::test::meet(welke == "chromium" ? Browsersoort::Chromium : Browsersoort::FirefoxEsr, seconden);
+    return zindra::app::test::meet(soort_van(eerste), seconden);
 }

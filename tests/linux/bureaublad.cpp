@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
+#include "app/basis/bestandsgreep.hpp"
 #include "platform/linux/atspi_tabs.hpp"
 #include "platform/linux/x11/x11_scherm.hpp"
 
@@ -98,52 +101,115 @@ bool wacht_tot(std::chrono::milliseconds binnen, const std::function<bool()>& kl
     }
 }
 
+Kindproces& Kindproces::operator=(Kindproces&& o) noexcept {
+    if (this != &o) {
+        stop();
+        p_ = std::exchange(o.p_, {});
+    }
+    return *this;
+}
+
+void Kindproces::stop() noexcept {
+    pid_t pid = std::exchange(p_.pid, 0);
+    if (pid <= 0) return;
+    ::kill(-pid, SIGCONT);  // a stopped process cannot act on SIGTERM
+    ::kill(-pid, SIGTERM);
+    auto einde = Klok::now() + 3s;
+    bool weg = false;
+    while (!weg && Klok::now() < einde) {
+        pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+        weg = r == pid || (r < 0 && errno == ECHILD);
+        if (!weg) std::this_thread::sleep_for(20ms);
+    }
+    if (!weg) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::kill(-pid, SIGKILL);  // helpers that outlived their leader
+}
+
+std::vector<std::string> omgeving_met(const std::map<std::string, std::string>& extra) {
+    std::vector<std::string> uit;
+    for (char** e = environ; *e; ++e) {
+        std::string_view regel(*e);
+        auto naam = regel.substr(0, regel.find('='));
+        if (!extra.contains(std::string(naam))) uit.emplace_back(regel);
+    }
+    for (const auto& [k, v] : extra)
+        if (!v.empty()) uit.push_back(k + "=" + v);
+    return uit;
+}
+
+Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<std::string>& omgeving,
+                      const std::vector<Doorgave>& doorgaven) {
+    if (argv.empty()) throw std::invalid_argument("geen programma");
+    std::vector<std::string> a = argv, o = omgeving;
+    std::vector<char*> ruw, env;
+    for (auto& x : a) ruw.push_back(x.data());
+    ruw.push_back(nullptr);
+    for (auto& x : o) env.push_back(x.data());
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    bool gezet[3] = {false, false, false};
+    int hoogste = 2;
+    for (const auto& d : doorgaven) {
+        posix_spawn_file_actions_adddup2(&fa, d.naar, d.als);
+        if (d.als < 3) gezet[d.als] = true;
+        hoogste = std::max(hoogste, d.als);
+    }
+    for (int fd = 0; fd < 3; ++fd)
+        if (!gezet[fd]) posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    // Whatever else the test process holds open stays with it.
+    posix_spawn_file_actions_addclosefrom_np(&fa, hoogste + 1);
+    posix_spawnattr_t at;
+    posix_spawnattr_init(&at);
+    posix_spawnattr_setpgroup(&at, 0);
+    sigset_t leeg, standaard;
+    sigemptyset(&leeg);
+    sigemptyset(&standaard);
+    for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&standaard, s);
+    posix_spawnattr_setsigmask(&at, &leeg);
+    posix_spawnattr_setsigdefault(&at, &standaard);
+    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    int r = posix_spawnp(&pid, ruw[0], &fa, &at, ruw.data(), env.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&at);
+    if (r != 0) throw std::runtime_error(argv[0] + " start niet: " + std::strerror(r));
+    return Kindproces(pid, argv[0]);
+}
+
 Bureaublad::Bureaublad(bool beheerder, bool toegankelijk) {
     namespace fs = std::filesystem;
     auto m = map_.pad;
     for (auto sub : {"home", "config", "cache", "data", "run"}) fs::create_directories(m / sub);
     ::chmod((m / "run").c_str(), 0700);
-    omgeving_ = {{"HOME", (m / "home").string()},
-                 {"XDG_CONFIG_HOME", (m / "config").string()},
-                 {"XDG_CACHE_HOME", (m / "cache").string()},
-                 {"XDG_DATA_HOME", (m / "data").string()},
-                 {"XDG_RUNTIME_DIR", (m / "run").string()},
-                 {"GSETTINGS_BACKEND", "memory"},  // the switch never reaches the user's settings
-                 {"NO_AT_BRIDGE", "0"}};
-    for (const auto& [k, v] : omgeving_) ::setenv(k.c_str(), v.c_str(), 1);
+    const std::pair<const char*, fs::path> mappen[] = {{"HOME", m / "home"},
+                                                       {"XDG_CONFIG_HOME", m / "config"},
+                                                       {"XDG_CACHE_HOME", m / "cache"},
+                                                       {"XDG_DATA_HOME", m / "data"},
+                                                       {"XDG_RUNTIME_DIR", m / "run"}};
+    for (const auto& [naam, pad] : mappen) zet_omgeving(naam, pad.c_str());
+    zet_omgeving("GSETTINGS_BACKEND", "memory");  // the switch never reaches the user's settings
+    zet_omgeving("NO_AT_BRIDGE", "0");
     for (auto weg : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"})
-        ::unsetenv(weg);
+        zet_omgeving(weg, nullptr);
 
-    auto met_regel = [&](std::vector<std::string> argv, const char* wat) {
+    // A program that writes one line to descriptor 3 once it is ready.
+    auto met_regel = [&](std::vector<std::string> argv) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-        posix_spawnattr_t at;
-        posix_spawnattr_init(&at);
-        posix_spawnattr_setpgroup(&at, 0);
-        posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP);
-        std::vector<char*> ruw;
-        for (auto& a : argv) ruw.push_back(a.data());
-        ruw.push_back(nullptr);
-        pid_t pid = 0;
-        int r = posix_spawnp(&pid, ruw[0], &fa, &at, ruw.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        posix_spawnattr_destroy(&at);
-        ::close(fds[1]);
-        if (r != 0) throw std::runtime_error(std::string(wat) + " start niet");
-        processen_.push_back({pid, wat});
-        auto regel = lees_regel(fds[0], 10s);
-        ::close(fds[0]);
-        return regel;
+        app::Bestandsgreep lezen(fds[0]), schrijven(fds[1]);
+        processen_.lijst.push_back(start_kind(argv, omgeving_met({}), {{schrijven.fd(), 3}}));
+        schrijven.sluit();
+        return lees_regel(lezen.fd(), 10s);
     };
-    auto scherm = met_regel({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp"}, "Xvfb");
-    omgeving_["DISPLAY"] = ":" + scherm;
-    ::setenv("DISPLAY", omgeving_["DISPLAY"].c_str(), 1);
-    auto bus = met_regel({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}, "dbus-daemon");
-    omgeving_["DBUS_SESSION_BUS_ADDRESS"] = bus;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    auto scherm = met_regel({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+    zet_omgeving("DISPLAY", (":" + scherm).c_str());
+    auto bus = met_regel({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"});
+    zet_omgeving("DBUS_SESSION_BUS_ADDRESS", bus.c_str());
 
     start({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
     if (!wacht_tot(10s, [] { return lb::Toegankelijkheidsschakelaar::bus_aanwezig(); }))
@@ -152,108 +218,124 @@ Bureaublad::Bureaublad(bool beheerder, bool toegankelijk) {
     if (beheerder && !start_beheerder()) throw std::runtime_error("openbox kwam niet op");
 }
 
-Bureaublad::~Bureaublad() {
-    stop(beheerder_);
-    // The browsers first, the display last.
-    for (auto it = processen_.rbegin(); it != processen_.rend(); ++it) stop(*it);
-}
+Bureaublad::~Bureaublad() { beheerder_.stop(); }
 
 Proces Bureaublad::start(std::vector<std::string> argv, const std::map<std::string, std::string>& extra) {
-    std::vector<std::string> omgeving;
-    for (char** e = environ; *e; ++e) {
-        std::string_view regel(*e);
-        auto naam = regel.substr(0, regel.find('='));
-        if (!extra.contains(std::string(naam))) omgeving.emplace_back(regel);
-    }
-    for (const auto& [k, v] : extra)
-        if (!v.empty()) omgeving.push_back(k + "=" + v);  // empty: left out
-    std::vector<char*> env;
-    for (auto& e : omgeving) env.push_back(e.data());
-    env.push_back(nullptr);
-    std::vector<char*> ruw;
-    for (auto& a : argv) ruw.push_back(a.data());
-    ruw.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t at;
-    posix_spawnattr_init(&at);
-    posix_spawnattr_setpgroup(&at, 0);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = 0;
-    int r = posix_spawnp(&pid, ruw[0], &fa, &at, ruw.data(), env.data());
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&at);
-    if (r != 0) throw std::runtime_error(argv[0] + " start niet: " + std::strerror(r));
-    Proces p{pid, argv[0]};
-    processen_.push_back(p);
+    auto k = start_kind(argv, omgeving_met(extra));
+    Proces p = k.proces();
+    processen_.lijst.push_back(std::move(k));
     return p;
 }
 
 void Bureaublad::stop(Proces& p) {
     if (p.pid <= 0) return;
-    ::kill(-p.pid, SIGCONT);  // a stopped process cannot act on SIGTERM
-    ::kill(-p.pid, SIGTERM);
-    bool weg = wacht_tot(3s, [&] { return ::waitpid(p.pid, nullptr, WNOHANG) == p.pid; });
-    if (!weg) {
-        ::kill(-p.pid, SIGKILL);
-        ::waitpid(p.pid, nullptr, 0);
+    if (p.pid == beheerder_.pid()) {
+        beheerder_.stop();
+    } else {
+        auto& l = processen_.lijst;
+        std::erase_if(l, [&](const Kindproces& k) { return k.pid() == p.pid; });  // each stops as it goes
     }
-    ::kill(-p.pid, SIGKILL);  // helpers that outlived their leader
-    std::erase_if(processen_, [&](const Proces& q) { return q.pid == p.pid; });
     p.pid = 0;
 }
 
 bool Bureaublad::start_beheerder() {
-    beheerder_ = start({"openbox", "--sm-disable"});
-    std::erase_if(processen_, [&](const Proces& q) { return q.pid == beheerder_.pid; });
+    beheerder_ = start_kind({"openbox", "--sm-disable"}, omgeving_met({}));
     auto x = lb::X11Scherm::verbind();
     // A window manager that is not yet managing ignores iconify requests.
     return x && wacht_tot(10s, [&] { return x->vensterbeheerder(); });
 }
 
 void Bureaublad::stop_beheerder() {
-    stop(beheerder_);
+    beheerder_.stop();
     auto x = lb::X11Scherm::verbind();
     wacht_tot(5s, [&] { return !x->vensterbeheerder(); });
 }
 
-Proces Bureaublad::start_browser(Browsersoort soort, const std::string& adres, const std::string& wayland_display) {
+Proces Bureaublad::start_browser(Browsersoort soort, const std::string& adres, const Browserkeuze& keuze) {
     auto profiel = map_.pad / ("profiel-" + std::to_string(++profielen_));
     std::filesystem::create_directories(profiel);
+    const bool wayland = !keuze.wayland_display.empty();
     std::map<std::string, std::string> extra;
-    if (!wayland_display.empty()) {
-        extra["WAYLAND_DISPLAY"] = wayland_display;
+    if (wayland) {
+        extra["WAYLAND_DISPLAY"] = keuze.wayland_display;
         extra["DISPLAY"] = "";
         extra["XDG_SESSION_TYPE"] = "wayland";
     }
-    if (soort == Browsersoort::FirefoxEsr) {
-        schrijf(profiel / "user.js", firefox_voorkeuren());
-        extra["MOZ_ENABLE_WAYLAND"] = wayland_display.empty() ? "0" : "1";
-        return start({"/usr/bin/firefox-esr", "-profile", profiel.string(), adres}, extra);
+    std::vector<std::string> argv;
+    auto programma = [&](const char* standaard) {
+        return keuze.programma.empty() ? std::string(standaard) : keuze.programma.string();
+    };
+    switch (soort) {
+        case Browsersoort::FirefoxEsr:
+            schrijf(profiel / "user.js", firefox_voorkeuren());
+            extra["MOZ_ENABLE_WAYLAND"] = wayland ? "1" : "0";
+            argv = {programma("/usr/bin/firefox-esr"), "-profile", profiel.string()};
+            break;
+        case Browsersoort::Chromium: {
+            std::string regels;
+            for (const char* h : proef_hosts) regels += std::string("MAP ") + h + " 127.0.0.1,";
+            regels += "MAP * ~NOTFOUND,EXCLUDE 127.0.0.1";
+            argv = {programma("/usr/lib/chromium/chromium"),
+                    "--user-data-dir=" + profiel.string(),
+                    "--no-first-run",
+                    "--no-default-browser-check",
+                    "--disable-gpu",
+                    "--password-store=basic",
+                    "--disable-background-networking",
+                    "--disable-component-update",
+                    "--disable-sync",
+                    "--disable-features=Translate,MediaRouter",
+                    "--host-resolver-rules=" + regels};
+            if (::geteuid() == 0) argv.push_back("--no-sandbox");  // Chromium refuses to run as root otherwise
+            if (wayland) {
+                argv.push_back("--ozone-platform=wayland");
+                argv.push_back("--force-renderer-accessibility");
+            }
+            break;
+        }
+        case Browsersoort::Epiphany:
+            // WebKitGTK asks libproxy, which reads these; the lock page on
+            // 127.0.0.2 and 127.0.0.1 is reached directly.
+            extra["GIO_USE_PROXY_RESOLVER"] = "libproxy";
+            extra["http_proxy"] = keuze.proxy_poort ? "http://127.0.0.1:" + std::to_string(keuze.proxy_poort) + "/"
+                                                    : "http://127.0.0.1:9/";
+            extra["https_proxy"] = "http://127.0.0.1:9/";
+            extra["no_proxy"] = "127.0.0.1,127.0.0.2,localhost";
+            argv = {programma("/usr/bin/epiphany-browser"), "--profile=" + profiel.string()};
+            break;
     }
-    std::string regels;
-    for (const char* h : proef_hosts) regels += std::string("MAP ") + h + " 127.0.0.1,";
-    regels += "MAP * ~NOTFOUND,EXCLUDE 127.0.0.1";
-    std::vector<std::string> argv{"/usr/lib/chromium/chromium",
-                                  "--user-data-dir=" + profiel.string(),
-                                  "--no-first-run",
-                                  "--no-default-browser-check",
-                                  "--disable-gpu",
-                                  "--password-store=basic",
-                                  "--disable-background-networking",
-                                  "--disable-component-update",
-                                  "--disable-sync",
-                                  "--disable-features=Translate,MediaRouter",
-                                  "--host-resolver-rules=" + regels};
-    if (::geteuid() == 0) argv.push_back("--no-sandbox");  // Chromium refuses to run as root otherwise
-    if (!wayland_display.empty()) {
-        argv.push_back("--ozone-platform=wayland");
-        argv.push_back("--force-renderer-accessibility");
+    argv.insert(argv.end(), keuze.argumenten.begin(), keuze.argumenten.end());
+    if (!adres.empty()) argv.push_back(adres);
+    for (const auto& [k, v] : keuze.omgeving) extra[k] = v;
+    if (!keuze.eigen_pid_in.empty()) {
+        // Sets the variable to its own pid and becomes the browser: exec keeps the pid.
+        std::vector<std::string> voor{"/usr/bin/python3", "-c",
+                                      "import os, sys\n"
+                                      "os.environ[sys.argv[1]] = str(os.getpid())\n"
+                                      "os.execv(sys.argv[2], sys.argv[2:])\n",
+                                      keuze.eigen_pid_in};
+        argv.insert(argv.begin(), voor.begin(), voor.end());
     }
-    argv.push_back(adres);
     return start(argv, extra);
+}
+
+std::filesystem::path Bureaublad::hernoemde_kopie(Browsersoort soort, const std::string& naam) {
+    namespace fs = std::filesystem;
+    if (soort == Browsersoort::Epiphany) throw std::invalid_argument("geen kopie van epiphany");
+    fs::path bron = soort == Browsersoort::FirefoxEsr ? "/usr/lib/firefox-esr" : "/usr/lib/chromium";
+    std::string hoofd = soort == Browsersoort::FirefoxEsr ? "firefox-esr" : "chromium";
+    auto doel = map_.pad / ("kopie-" + hoofd);
+    fs::create_directories(doel);
+    for (const auto& e : fs::directory_iterator(bron)) {
+        auto n = e.path().filename().string();
+        if (n == hoofd || n == "firefox-bin" || n == naam) continue;
+        fs::create_symlink(e.path(), doel / n);
+    }
+    // A hard link is a copy as far as /proc can tell, without writing 300 MB.
+    std::error_code fout;
+    fs::create_hard_link(bron / hoofd, doel / naam, fout);
+    if (fout) fs::copy_file(bron / hoofd, doel / naam, fs::copy_options::overwrite_existing);
+    return doel / naam;
 }
 
 std::optional<std::string> Bureaublad::start_weston() {

@@ -2,18 +2,25 @@
 // display, a private session bus, the accessibility bus, a window manager,
 // and browsers with fresh profiles. Every process is started and stopped by
 // its pid (each leads a process group of its own, so a browser's helpers go
-// with it). Nothing reaches beyond the loopback interface: the test hosts
-// resolve to 127.0.0.1 inside the browsers and everything else fails.
+// with it) and owned by a member that stops it, so a desktop that fails half
+// way up leaves nothing running. The environment it sets in the test process
+// is put back when it goes, so desktops can follow each other in one process.
+// Nothing reaches beyond the loopback interface: the test hosts resolve to
+// 127.0.0.1 inside the browsers and everything else fails (or, for a browser
+// that cannot map host names, goes to the test site as to a proxy).
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/hulp/tijdelijk.hpp"
@@ -23,15 +30,68 @@ namespace zindra::proef {
 // Polls `klaar` every 20 ms until it holds or `binnen` has passed.
 bool wacht_tot(std::chrono::milliseconds binnen, const std::function<bool()>& klaar);
 
+// A started process as a test refers to it; its owner stops it.
 struct Proces {
     pid_t pid = 0;
     std::string naam;
 };
 
+// The one owner of a child process that leads its own process group: SIGTERM
+// to the group when the owner goes (SIGKILL after 3 s), then reaped.
+// Move-only.
+class Kindproces {
+public:
+    Kindproces() noexcept = default;
+    Kindproces(pid_t pid, std::string naam) noexcept : p_{pid, std::move(naam)} {}
+    Kindproces(Kindproces&& o) noexcept : p_(std::exchange(o.p_, {})) {}
+    Kindproces& operator=(Kindproces&& o) noexcept;
+    Kindproces(const Kindproces&) = delete;
+    Kindproces& operator=(const Kindproces&) = delete;
+    ~Kindproces() { stop(); }
+
+    const Proces& proces() const noexcept { return p_; }
+    pid_t pid() const noexcept { return p_.pid; }
+    void stop() noexcept;
+
+private:
+    Proces p_;
+};
+
+// How a child's descriptors are set: `naar` becomes the child's descriptor
+// `als`. Everything else above 2 is closed in the child; 0 to 2 not named
+// here go to /dev/null.
+struct Doorgave {
+    int naar;
+    int als;
+};
+
+// Starts `argv` (a path or a name on PATH) as the leader of a new process
+// group with environment `omgeving`; throws when it cannot start.
+Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<std::string>& omgeving,
+                      const std::vector<Doorgave>& doorgaven = {});
+// The test process's environment with `extra` over it (an empty value leaves the name out).
+std::vector<std::string> omgeving_met(const std::map<std::string, std::string>& extra);
+
 // The hosts the browsers resolve to 127.0.0.1.
 inline constexpr const char* proef_hosts[] = {"www.afleiding.test", "rustig.test"};
 
-enum class Browsersoort { FirefoxEsr, Chromium };
+enum class Browsersoort { FirefoxEsr, Chromium, Epiphany };
+
+// How a browser is started beyond its fresh profile.
+struct Browserkeuze {
+    std::vector<std::string> argumenten;          // before the address
+    std::map<std::string, std::string> omgeving;  // an empty value leaves the name out
+    // Another program than the installed one (a renamed copy).
+    std::filesystem::path programma;
+    // The variable that gets the browser's own pid, as a launcher that
+    // records what it started sets it (GIO's launch record).
+    std::string eigen_pid_in;
+    // A native client of this Wayland display.
+    std::string wayland_display;
+    // Epiphany cannot map host names: its requests go to this port on
+    // 127.0.0.1 as to a proxy (the test site answers them all).
+    std::uint16_t proxy_poort = 0;
+};
 
 class Bureaublad {
 public:
@@ -49,19 +109,39 @@ public:
     void stop_beheerder();
     bool start_beheerder();
 
-    // A browser with a fresh profile on `adres`. `wayland`: a native client of `wayland_display`.
-    Proces start_browser(Browsersoort soort, const std::string& adres, const std::string& wayland_display = {});
+    // A browser with a fresh profile on `adres` (none when empty).
+    Proces start_browser(Browsersoort soort, const std::string& adres, const Browserkeuze& keuze = {});
+    // A folder whose files are links to the installed browser's files but for
+    // its main program, copied there under `naam`; its path. The copy runs as
+    // the browser and names itself `naam` in /proc.
+    std::filesystem::path hernoemde_kopie(Browsersoort soort, const std::string& naam);
     // Weston (x11 backend) nested in the display; its socket name.
     std::optional<std::string> start_weston();
 
     const std::filesystem::path& map() const { return map_.pad; }
 
 private:
+    // Ends its elements the last first: the browsers before the display, and
+    // each variable put back to what it was before this desktop.
+    template <class T>
+    struct Achterstevoren {
+        std::vector<T> lijst;
+        ~Achterstevoren() {
+            while (!lijst.empty()) lijst.pop_back();
+        }
+    };
+
+    // In this order: the processes stop before the environment is put back
+    // and the folder (their profiles) goes.
     TijdelijkeMap map_;
-    std::map<std::string, std::string> omgeving_;
-    std::vector<Proces> processen_;
-    Proces beheerder_;
+    Achterstevoren<std::unique_ptr<Omgevingswaarde>> omgeving_;
+    Achterstevoren<Kindproces> processen_;
+    Kindproces beheerder_;
     int profielen_ = 0;
+
+    void zet_omgeving(const std::string& naam, const char* waarde) {
+        omgeving_.lijst.push_back(std::make_unique<Omgevingswaarde>(naam, waarde));
+    }
 };
 
 }  // namespace zindra::proef

@@ -1,15 +1,18 @@
 // The guard on a real Linux desktop: real Firefox ESR and Chromium in a
 // private headless desktop (Xvfb, a session bus, the accessibility bus,
 // openbox), the program's real guard round and its real lock-page server.
-// Each test brings up its own desktop and must run in a process of its own
-// (ctest runs every case so): the bus connections live as long as the process.
+// Each test brings up its own desktop and puts the process's environment back
+// when it goes: the harness keeps nothing from one desktop to the next, so
+// the tests can run one per process (as ctest runs them) or all in one
+// process in any order (--gtest_shuffle --gtest_repeat=2).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <iostream>
 #include <memory>
+#include <set>
 
 #include "platform/linux/x11/x11_scherm.hpp"
 #include "platform/toestemming.hpp"
@@ -78,10 +81,11 @@ TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
     EXPECT_TRUE(wacht_tot(5s, [&] { return !x->iconisch(venster.pid) && x->actieve_pid() == venster.pid; }));
 }
 
-// A stopped browser in front: every round stays within its budget (the
-// heartbeat is written at the start of each), the browser is left alone for
-// a few rounds, and once it runs again the locked site still goes.
-TEST(EchtBureaublad, AStoppedBrowserKeepsTheGuardRoundsShort) {
+// A stopped browser in front: the guard's own loop keeps its heartbeat fresh
+// (the watchdog replaces a guard whose heartbeat is 20 s old) and goes on
+// round after round, and once the browser runs again its locked site still
+// goes.
+TEST(EchtBureaublad, AStoppedBrowserKeepsTheGuardsHeartbeatFresh) {
     Opstelling o;
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=2");
     o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });  // lock open: only read
@@ -90,18 +94,26 @@ TEST(EchtBureaublad, AStoppedBrowserKeepsTheGuardRoundsShort) {
 
     ASSERT_EQ(::kill(-browser.pid, SIGSTOP), 0);
     o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Altijd; });
-    std::chrono::nanoseconds langste{0};
-    for (int i = 0; i < 8; ++i) {
-        auto begin = Klok::now();
-        o.ronde();
-        langste = std::max(langste, Klok::now() - begin);
-        std::this_thread::sleep_for(wachter_pauze);
+    const auto& hartslag = o.app.gedeeld.context().hartslag;
+    std::set<std::int64_t> slagen;
+    std::int64_t oudste_ms = 0;
+    {
+        LopendeWachter lus(o);
+        // Eight rounds in 8 x 0.7 s, with 8 s to spare for calls into the
+        // stopped browser that wait out their time-out on a loaded machine.
+        auto einde = Klok::now() + 8 * wachter_pauze + 8s;
+        while (slagen.size() < 8 && Klok::now() < einde) {
+            if (auto h = hartslag.load(); h > 0) {
+                slagen.insert(h);
+                oudste_ms = std::max(oudste_ms, systeemtijd_ms() - h);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ::kill(-browser.pid, SIGCONT);
+        EXPECT_EQ(slagen.size(), 8u) << "rondes van de wachter binnen " << (8 * wachter_pauze + 8s).count() << " ms";
+        EXPECT_LT(oudste_ms, 10'000) << "de hartslag was " << oudste_ms << " ms oud";
+        EXPECT_TRUE(wacht_tot(20s, [&] { return o.slot->kreeg_200("/slot?"); })) << "gelezen: " << o.adres(browser);
     }
-    ::kill(-browser.pid, SIGCONT);
-    // One read may wait out a one-second call and the read's budget; the
-    // heartbeat is then at most this plus the pause old, far from 20 s.
-    EXPECT_LT(langste, 2500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(langste).count();
-    EXPECT_TRUE(o.rondes_tot(20s, [&] { return o.slot->kreeg_200("/slot?"); }));
 }
 
 }  // namespace
@@ -151,28 +163,6 @@ TEST(EchtBureaublad, WithoutAWindowManagerHidingFailsButTheShieldStillShows) {
     ASSERT_EQ(o.schilden.size(), 1u);
     EXPECT_EQ(o.schilden[0].reden, SchildReden::AppOpSlot);
     EXPECT_EQ(o.schilden[0].app->pid, venster.pid);
-}
-
-// Wayland (Weston nested in the display, the browser a native client): no
-// keys can be typed, so the lock page opens in the running browser and the
-// locked tab is closed through its close button.
-TEST(EchtBureaublad, UnderWaylandTheTabIsReplacedWithoutKeys) {
-    Opstelling o(true, true, true);
-    ASSERT_FALSE(o.wayland.empty()) << "weston kwam niet op";
-    EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_wayland));
-    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=4");
-    auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht, o.wayland);
-    ASSERT_TRUE(o.wacht_op_browser(browser, dicht)) << "gelezen: " << o.adres(browser);
-    EXPECT_FALSE(o.p->werkruimte.verberg(browser.pid));
-    auto gezien = Klok::now();
-    ASSERT_TRUE(o.rondes_tot(15s, [&] { return o.slot->kreeg_200("/slot?") && o.adres(browser).starts_with(o.slot_begin()); }))
-        << "gelezen: " << o.adres(browser);
-    std::cerr << "slotpagina na " << std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - gezien).count()
-              << " ms\n";
-    // The locked tab was closed: going back to the earlier tab is not possible.
-    EXPECT_FALSE(o.diensten->tabs->onthoud_tabblad(browser.pid, platform::BrowserSoort::Firefox) &&
-                 o.adres(browser) == dicht);
-    EXPECT_TRUE(o.schilden.empty());
 }
 
 }  // namespace

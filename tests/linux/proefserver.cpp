@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +42,30 @@ void vind_regels(const std::string& stuk, std::string_view begin, std::vector<st
 }
 
 }  // namespace
+
+std::string paginatitel(std::string_view verzoek) {
+    auto regel = verzoek.substr(0, verzoek.find("\r\n"));
+    auto a = regel.find(' '), b = regel.rfind(' ');
+    std::string_view doel = a == std::string_view::npos || b <= a ? std::string_view() : regel.substr(a + 1, b - a - 1);
+    std::string host;
+    if (doel.starts_with("http://")) {  // asked as of a proxy
+        doel.remove_prefix(7);
+        auto slash = doel.find('/');
+        host = std::string(doel.substr(0, slash));
+        doel = slash == std::string_view::npos ? std::string_view("/") : doel.substr(slash);
+    } else if (auto h = verzoek.find("\r\nHost: "); h != std::string_view::npos) {
+        auto begin = h + 8;
+        host = std::string(verzoek.substr(begin, verzoek.find("\r\n", begin) - begin));
+    }
+    host = host.substr(0, host.find(':'));
+    std::string titel = "Proefsite " + host;
+    for (char c : doel) {
+        // Only what needs no escaping in HTML.
+        if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/?=.-_").find(c) != std::string_view::npos)
+            titel += c;
+    }
+    return titel;
+}
 
 ProefServer::ProefServer(std::uint16_t naar) : naar_(naar) {
     luister_ = luister_op("127.0.0.1", naar, poort_);
@@ -92,7 +117,10 @@ void ProefServer::bedien(int klant) {
         if (n <= 0) return;
         binnen.append(buf, static_cast<std::size_t>(n));
     }
-    std::string lichaam = "<!doctype html><html><head><title>Proefsite</title></head><body><p>proef</p></body></html>";
+    // The title names the page ("Proefsite www.afleiding.test/watch?v=1"),
+    // so a test can tell a browser's tabs apart by their names.
+    std::string lichaam = "<!doctype html><html><head><title>" + paginatitel(binnen) +
+                          "</title></head><body><p>proef</p></body></html>";
     std::string antwoord = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                            std::to_string(lichaam.size()) + "\r\nConnection: close\r\n\r\n" + lichaam;
     {

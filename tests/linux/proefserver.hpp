@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace zindra::proef {
+
+// The title the test site gives the page a request asks for: "Proefsite",
+// the host without its port, and the path.
+std::string paginatitel(std::string_view verzoek);
 
 class ProefServer {
 public:

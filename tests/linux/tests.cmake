@@ -1,4 +1,6 @@
-target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_linux)
+target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_linux nlohmann_json::nlohmann_json)
+# The observer of every tab runs beside the test, from the source tree.
+target_compile_definitions(${doel} PRIVATE ZINDRA_TABBLADEN="${CMAKE_CURRENT_SOURCE_DIR}/linux/tabbladen.py")
 # One private desktop with real browsers at a time: run side by side they
 # would only measure each other.
 set(extra_eigenschappen RESOURCE_LOCK echt_bureaublad TIMEOUT 240)

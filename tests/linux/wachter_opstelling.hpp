@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "tests/app/app_opstelling.hpp"
@@ -16,7 +18,9 @@
 #include "bureaublad.hpp"
 #include "platform/browser.hpp"
 #include "platform/linux/bureau.hpp"
+#include "platform/linux/x11/x11_scherm.hpp"
 #include "proefserver.hpp"
+#include "tabkijker.hpp"
 
 namespace zindra::app::test {
 
@@ -26,10 +30,50 @@ using proef::Browsersoort;
 using proef::wacht_tot;
 namespace lb = platform::linux_bureau;
 
-inline const char* naam_van(Browsersoort s) { return s == Browsersoort::FirefoxEsr ? "firefox-esr" : "chromium"; }
-inline platform::BrowserSoort familie(Browsersoort s) {
-    return s == Browsersoort::FirefoxEsr ? platform::BrowserSoort::Firefox : platform::BrowserSoort::Chromium;
+inline const char* naam_van(Browsersoort s) {
+    switch (s) {
+        case Browsersoort::FirefoxEsr: return "firefox-esr";
+        case Browsersoort::Chromium: return "chromium";
+        case Browsersoort::Epiphany: return "epiphany";
+    }
+    return "";
 }
+inline platform::BrowserSoort familie(Browsersoort s) {
+    switch (s) {
+        case Browsersoort::FirefoxEsr: return platform::BrowserSoort::Firefox;
+        case Browsersoort::Chromium: return platform::BrowserSoort::Chromium;
+        case Browsersoort::Epiphany: break;
+    }
+    return platform::BrowserSoort::Geen;
+}
+
+// What a test sees of a browser after the guard acted on its locked site.
+struct Afscherming {
+    bool verborgen = false;     // every window of it iconic
+    std::size_t schilden = 0;   // lock windows raised
+    bool slotpagina = false;    // the lock page was served
+    std::optional<proef::Browserbeeld> beeld;
+    std::size_t dichte_paginas = 0;  // pages still on the locked site
+    std::size_t slotpaginas = 0;     // pages on the lock page
+    std::vector<std::string> restanten;
+
+    // The locked site is off the screen: the browser hidden behind the lock
+    // window, or the lock page served and no page of the browser left on the
+    // site (redirected, or its tab or window closed).
+    bool weg() const { return (verborgen && schilden > 0) || (slotpagina && beeld && beeld->gevonden && dichte_paginas == 0); }
+    // Nothing left behind: where the browser stays on screen, exactly one
+    // lock page and no typed text in an address field.
+    bool opgeruimd() const { return verborgen || (slotpaginas == 1 && restanten.empty()); }
+
+    std::string beschrijving() const {
+        std::string uit = std::string(verborgen ? "verborgen" : "niet verborgen") + ", " + std::to_string(schilden) +
+                          " slotvenster(s), slotpagina " + (slotpagina ? "gediend" : "niet gediend") + ", " +
+                          std::to_string(dichte_paginas) + " pagina('s) op de dichte site, " +
+                          std::to_string(slotpaginas) + " slotpagina('s)";
+        for (const auto& r : restanten) uit += ", getypt restant " + r;
+        return uit + (beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"));
+    }
+};
 
 // A desktop, the session's services chosen as the program chooses them, the
 // sites, the lock-page server behind a recording pass-through, and the guard.
@@ -43,20 +87,26 @@ struct Opstelling {
     std::unique_ptr<proef::ProefServer> slot;
     std::shared_ptr<Wachter> w;
     Wachtergeheugen m;
+    // What the guard raised and brought back; the guard's own loop writes
+    // them from its thread (schilden_nu reads them under the lock).
+    std::mutex opname;
     std::vector<SchildDoel> schilden;
     std::vector<bool> teruggehaald;
 
     std::string wayland;
+    std::unique_ptr<lb::X11Scherm> x;
+    std::unique_ptr<proef::Tabkijker> kijker_;
 
     explicit Opstelling(bool beheerder = true, bool toegankelijk = true, bool op_wayland = false)
         : bureaublad(beheerder, toegankelijk) {
-        if (op_wayland) {
-            wayland = bureaublad.start_weston().value_or("");
-            ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+        if (op_wayland) wayland = bureaublad.start_weston().value_or("");
+        {
+            // The services are chosen once, by what the session offers now.
+            proef::Omgevingswaarde sessie("WAYLAND_DISPLAY", op_wayland ? wayland.c_str() : nullptr);
+            diensten = lb::maak_bureau();
         }
-        diensten = lb::maak_bureau();
-        ::unsetenv("WAYLAND_DISPLAY");
         p = diensten->platform.get();
+        x = lb::X11Scherm::verbind();
 
         app.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"afleiding.test"}; });
         for (int poging = 0; poging < 5 && !(slot && slot->luistert()); ++poging) {
@@ -70,11 +120,17 @@ struct Opstelling {
         w = std::make_shared<Wachter>(app.gedeeld, *p);
         koppel_slotpagina(*w);
         w->toon_schild = [this](SchildDoel d) {
-            schilden.push_back(d);
+            {
+                std::lock_guard s(opname);
+                schilden.push_back(d);
+            }
             app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
         };
         w->haal_app_terug = [this, terug = terughaler_van(*p)](bool terughalen) {
-            teruggehaald.push_back(terughalen);
+            {
+                std::lock_guard s(opname);
+                teruggehaald.push_back(terughalen);
+            }
             auto doel = app.gedeeld.lees([](const Toestand& t) { return t.schild; });
             app.gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
             if (terughalen && doel && doel->app) (void)terug(*doel->app);
@@ -83,6 +139,10 @@ struct Opstelling {
 
     std::string site_adres(const char* host, const std::string& pad) {
         return std::string("http://") + host + ":" + std::to_string(site.poort()) + pad;
+    }
+    // The title the site gives that page.
+    static std::string site_titel(const char* host, const std::string& pad) {
+        return proef::paginatitel("GET " + pad + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
     }
     std::string slot_begin() { return "http://127.0.0.1:" + std::to_string(slot->poort()) + "/slot?"; }
 
@@ -99,6 +159,10 @@ struct Opstelling {
             if (Klok::now() >= einde) return false;
             std::this_thread::sleep_for(wachter_pauze);
         }
+    }
+    std::size_t schilden_nu() {
+        std::lock_guard s(opname);
+        return schilden.size();
     }
 
     platform::LopendeApp app_van(const proef::Proces& pr) {
@@ -117,6 +181,46 @@ struct Opstelling {
     bool wacht_op_browser(const proef::Proces& pr, const std::string& verwacht) {
         return wacht_tot(60s, [&] { return vooraan(pr) && adres(pr) == verwacht; });
     }
+
+    // The observer of every tab, started on first use.
+    proef::Tabkijker& kijker() {
+        if (!kijker_) kijker_ = std::make_unique<proef::Tabkijker>();
+        return *kijker_;
+    }
+    // The observer sees `adres` in the browser's active window (by the
+    // window's title where its pages cannot be read). Asked of the observer
+    // alone: the program's own accessibility client is what is under test.
+    bool wacht_op_site(const proef::Proces& pr, const std::string& adres, const std::string& titel,
+                       std::chrono::milliseconds binnen = 60s) {
+        return wacht_tot(binnen, [&] {
+            auto b = kijker().kijk(pr.pid);
+            return b && (b->toont_vooraan(adres) || b->vooraan_genoemd(titel));
+        });
+    }
+    Afscherming afscherming(const proef::Proces& pr, const std::string& dicht, const std::string& dicht_titel) {
+        Afscherming a;
+        a.verborgen = x && x->iconisch(pr.pid);
+        a.schilden = schilden_nu();
+        a.slotpagina = slot->kreeg_200("/slot?");
+        a.beeld = kijker().kijk(pr.pid);
+        if (a.beeld) {
+            a.dichte_paginas = a.beeld->paginas(dicht_titel, dicht);
+            a.slotpaginas = a.beeld->paginas("Zindra", slot_begin());
+            a.restanten = a.beeld->restanten();
+        }
+        return a;
+    }
+};
+
+// The guard's own loop (wachter_lus) on a thread of its own, as the program
+// runs it; asked to stop and joined when it goes.
+class LopendeWachter {
+public:
+    explicit LopendeWachter(Opstelling& o)
+        : draad_([w = o.w, generatie = o.w->generatie.load()](std::stop_token st) { wachter_lus(w, generatie, st); }) {}
+
+private:
+    std::jthread draad_;
 };
 
 }  // namespace zindra::app::test
