@@ -592,9 +592,10 @@ Typuitslag AtspiTabs::typ_adres(std::int32_t pid, BrowserSoort soort, std::strin
         if (!s_->zoek_venster(a, pid, b) || !b.venster) return Typuitslag::Mislukt;
         // Synthesised keys go to the input focus: only into the active window.
         if (!heeft_staat(a, b.venster.get(), ATSPI_STATE_ACTIVE)) return Typuitslag::GeenToetsen;
-        // A window without an address field (an app window) has nothing to type into.
+        // A window without an address field has nothing to type into, and an
+        // app window's field is there but read-only.
         auto veld = s_->zoek_veld(a, soort, b);
-        if (!veld) return Typuitslag::Mislukt;
+        if (!veld || heeft_staat(a, veld.get(), ATSPI_STATE_READ_ONLY)) return Typuitslag::Mislukt;
         GRef<AtspiComponent> comp(atspi_accessible_get_component_iface(veld.get()));
         GRef<AtspiText> tekst(atspi_accessible_get_text_iface(veld.get()));
         if (!comp || !tekst) return Typuitslag::Mislukt;
@@ -691,13 +692,19 @@ bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::strin
     return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
 }
 
-bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort) {
+bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, bool ook_als_enige) {
     return s_->vraag(pid, [&](Browser& b) {
         if (!b.tabblad) return false;
         auto a = s_->aanroep(Klok::now() + 2 * s_->maat.lees_budget() + 1s);
+        if (!ook_als_enige) {
+            GRef<AtspiAccessible> lijst(a([&](GError** f) { return atspi_accessible_get_parent(b.tabblad.get(), f); }));
+            if (!lijst || aantal_kinderen(a, lijst.get()) < 2) return false;
+        }
+        // The close button is the tab's last button: Chromium puts its mute
+        // button before it, and Gecko its sound indicator.
         auto knop = [&]() -> Acc {
             int n = aantal_kinderen(a, b.tabblad.get());
-            for (int i = 0; i < n; ++i) {
+            for (int i = n - 1; i >= 0; --i) {
                 Acc k = kind(a, b.tabblad.get(), i);
                 if (k && rol(a, k.get()) == ATSPI_ROLE_PUSH_BUTTON) return k;
             }
@@ -726,7 +733,7 @@ bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort) {
                 while (!(k = knop()) && Klok::now() < einde) std::this_thread::sleep_for(poll);
                 if (!k) continue;
             }
-            doe_actie(a, k.get(), {"press", "click"});
+            doe_actie(a, k.get(), {"press", "click", "doDefault"});
             auto einde = Klok::now() + s_->maat.lees_budget();
             while (Klok::now() < einde) {
                 if (weg()) {

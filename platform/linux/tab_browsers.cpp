@@ -62,7 +62,8 @@ bool TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huid
 
 // The lock page opens in the running browser, in whichever window the
 // browser picks (a private window's address opens in a normal one); once it
-// shows anywhere, the locked tab is closed and must be gone. A window without
+// shows anywhere (or the new tab stands beside it), the locked tab is closed
+// and must be gone. A window without
 // tabs (an app window) has no tab to close: the guard hides the browser.
 std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& app, std::string_view adres) {
     Tabdienst& t = *tabs_;
@@ -70,12 +71,14 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
     if (!t.onthoud_tabblad(app.pid, app.soort)) return std::unexpected("het tabblad waar het om ging is niet te vinden");
     if (!t.toont_ergens(app.pid, app.soort, adres) && !t.open_in_browser(app.pid, app.soort, adres))
         return std::unexpected("de browser liet het adres niet openen");
-    while (!t.toont_ergens(app.pid, app.soort, adres)) {
-        if (tijd_.monotoon() >= einde) return std::unexpected("de slotpagina kwam niet voor in de browser");
-        tijd_.slaap(poll);
-    }
-    if (!t.sluit_onthouden(app.pid, app.soort)) return std::unexpected("het oude tabblad liet zich niet sluiten");
-    return {};
+    bool getoond = false;
+    while (!(getoond = t.toont_ergens(app.pid, app.soort, adres)) && tijd_.monotoon() < einde) tijd_.slaap(poll);
+    // A loaded machine may take longer to load the lock page than the budget:
+    // the locked tab still goes when the new tab stands beside it, but the
+    // window's only tab stays until the lock page shows somewhere.
+    if (t.sluit_onthouden(app.pid, app.soort, getoond)) return {};
+    if (!getoond) return std::unexpected("de slotpagina kwam niet voor in de browser");
+    return std::unexpected("het oude tabblad liet zich niet sluiten");
 }
 
 AdresUitslag TabBrowsers::lees(const LopendeApp& app) {

@@ -58,8 +58,10 @@ public:
     // may open in another window than the one in front (a private window's
     // address opens in a normal one).
     virtual bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
-    // Closes the remembered tab through its close button; true once it is gone.
-    virtual bool sluit_onthouden(std::int32_t pid, BrowserSoort soort) = 0;
+    // Closes the remembered tab through its close button; true once it is
+    // gone. `ook_als_enige`: also when it is its window's only tab, which
+    // closes the window (and a browser with no other window).
+    virtual bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, bool ook_als_enige) = 0;
     // Whether the processes of this application were seen without a tree
     // while the accessibility switch was on (a Chromium started before it).
     // Safe from any thread.

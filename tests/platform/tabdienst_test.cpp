@@ -23,6 +23,7 @@ struct NepTabs final : Tabdienst {
     bool return_werkt = true;
     bool opent = true;
     bool sluit = true;
+    bool naast = true;  // the locked tab has another beside it
     std::string veld;
     std::string elders;  // what another window of the browser shows
     std::set<std::int32_t> zonder;
@@ -50,9 +51,9 @@ struct NepTabs final : Tabdienst {
         return true;
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
-    bool sluit_onthouden(std::int32_t, BrowserSoort) override {
-        stappen.push_back("sluit");
-        return sluit;
+    bool sluit_onthouden(std::int32_t, BrowserSoort, bool ook_als_enige) override {
+        stappen.push_back(ook_als_enige ? "sluit" : "sluit naast");
+        return sluit && (ook_als_enige || naast);
     }
     bool zonder_boom(std::int32_t pid) override { return zonder.contains(pid); }
 };
@@ -132,10 +133,11 @@ TEST(Tabdienst, EachRedirectFailureHasItsText) {
               "het tabblad is niet binnen de tijd op het nieuwe adres aangekomen"},
              {"stil", [](auto& o) { o.tabs.typen = Typuitslag::Stil; }, "de browser antwoordt niet"},
              {"geen pagina", [](auto& o) { o.tabs.soort = TabLezing::Niets; }, "er is geen pagina om te verleggen"},
-             {"zonder toetsen, slotpagina komt niet",
+             {"zonder toetsen, slotpagina komt niet en het tabblad staat alleen",
               [](auto& o) {
                   o.tabs.typen = Typuitslag::GeenToetsen;
                   o.tabs.opent = false;
+                  o.tabs.naast = false;
               },
               "de slotpagina kwam niet voor in de browser"},
              {"zonder toetsen, oud tabblad blijft",
@@ -165,6 +167,15 @@ TEST(Tabdienst, WithoutKeysTheAddressOpensInANewTabAndTheOldOneCloses) {
         ASSERT_TRUE(o.verleg());
         EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "onthoud", "open", "sluit"}));
         EXPECT_EQ(o.tabs.elders, slotpagina);
+    }
+    // A lock page that loads slower than the budget: the locked tab still
+    // goes, as long as the new tab stands beside it.
+    {
+        TabdienstOpstelling o;
+        o.tabs.typen = Typuitslag::GeenToetsen;
+        o.tabs.opent = false;
+        ASSERT_TRUE(o.verleg());
+        EXPECT_EQ(o.tabs.stappen.back(), "sluit naast");
     }
     // A lock page that shows already (an earlier attempt opened it) is not opened twice.
     TabdienstOpstelling o;
