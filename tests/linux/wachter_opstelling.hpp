@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -54,7 +55,11 @@ struct Opstelling {
             wayland = bureaublad.start_weston().value_or("");
             ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
         }
-        diensten = lb::maak_bureau();
+        // The desktop's own lines (the desktop service's start and replacement) in the test's output.
+        auto log = [](platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
+            std::cerr << (n == platform::LogNiveau::Debug ? "(debug) " : "") << doel << ": " << tekst << "\n";
+        };
+        diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
         ::unsetenv("WAYLAND_DISPLAY");
         p = diensten->platform.get();
 
