@@ -2,6 +2,7 @@
 # folder that Zindra owns and replaces as a whole when it updates itself.
 #
 #   ~/.local/lib/zindra/zindra               the program
+#   ~/.local/lib/zindra/zindra-bureaudienst  its desktop service, started by it
 #   ~/.local/lib/zindra/.zindra-installatie  the mark: this folder is Zindra's own
 #   ~/.local/bin/zindra                      the launcher, a link to the program
 #   ~/.local/share/applications/nl.zindra.app.desktop
@@ -9,15 +10,20 @@
 
 installatie_bron=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Makes the folder $2 (named "zindra") holding the program $1, without its
+# Makes the folder $2 (named "zindra") holding the program $1 and the desktop
+# service built beside it (the build always makes both), without their
 # debugging symbols, and the mark.
 maak_installatiemap() {
-  local programma=$1 doel=$2
+  local programma=$1 doel=$2 naam dienst
+  dienst=$(dirname "$programma")/zindra-bureaudienst
   mkdir -p "$doel"
   install -m 0755 "$programma" "$doel/zindra"
-  if [[ "$(head -c 4 "$doel/zindra")" == $'\x7fELF' ]]; then
-    strip --strip-debug "$doel/zindra"
-  fi
+  [[ -x "$dienst" ]] && install -m 0755 "$dienst" "$doel/zindra-bureaudienst"
+  for naam in zindra zindra-bureaudienst; do
+    if [[ -f "$doel/$naam" && "$(head -c 4 "$doel/$naam")" == $'\x7fELF' ]]; then
+      strip --strip-debug "$doel/$naam"
+    fi
+  done
   : >"$doel/.zindra-installatie"
   chmod 0644 "$doel/.zindra-installatie"
 }

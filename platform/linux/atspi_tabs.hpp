@@ -8,11 +8,10 @@
 //
 // libatspi is not made for several threads: the service keeps its
 // connection on a main context of its own and runs one request at a time.
-// Only the guard calls it; the permission commands use the switch below,
-// which is plain D-Bus.
+// Only the guard calls it; the permission commands use the switch of
+// toegankelijkheid.hpp, which is plain D-Bus.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,35 +19,9 @@
 
 #include "platform/diensten.hpp"
 #include "platform/linux/tabdienst.hpp"
+#include "platform/linux/toegankelijkheid.hpp"
 
 namespace zindra::platform::linux_bureau {
-
-// The session's accessibility switch, org.a11y.Status.IsEnabled on the bus
-// launcher (kept by it in GSettings, so it survives). The program's "trust".
-class Toegankelijkheidsschakelaar {
-public:
-    // Whether the session bus offers the accessibility bus at all.
-    static bool bus_aanwezig();
-    // The switch; none when it cannot be read.
-    static std::optional<bool> lees();
-    // Switches it on; true when it is on afterwards.
-    static bool zet_aan() { return zet(true); }
-    // Sets it; true when it holds that value afterwards.
-    static bool zet(bool aan);
-};
-
-// The user's permission on Linux: the accessibility switch.
-class SchakelaarVertrouwen final : public Vertrouwen {
-public:
-    // With `vraag` it switches accessibility on.
-    bool vertrouwd(bool vraag) override;
-    // The last answer of vertrouwd, without asking the bus: -1 unknown, 0 off, 1 on.
-    int laatst() const { return laatst_.load(); }
-
-private:
-    std::atomic<int> laatst_{-1};
-    std::atomic<std::int64_t> gevraagd_op_{0};  // steady clock, nanoseconds
-};
 
 class AtspiTabs final : public Tabdienst {
 public:

@@ -1,28 +1,12 @@
 #include "platform/linux/bureau.hpp"
 
-#include <cstdlib>
 #include <ctime>
-#include <string_view>
+#include <system_error>
 #include <thread>
 
-#include "platform/linux/geen.hpp"
-#include "platform/linux/x11/x11_vensters.hpp"
+#include "platform/linux/op_afstand.hpp"
 
 namespace zindra::platform::linux_bureau {
-
-namespace {
-
-bool heeft(const char* naam) {
-    const char* w = std::getenv(naam);
-    return w && *w;
-}
-
-bool is_wayland() {
-    const char* soort = std::getenv("XDG_SESSION_TYPE");
-    return heeft("WAYLAND_DISPLAY") || (soort && std::string_view(soort) == "wayland");
-}
-
-}  // namespace
 
 std::chrono::nanoseconds LinuxTijd::monotoon() {
     timespec ts{};
@@ -32,30 +16,35 @@ std::chrono::nanoseconds LinuxTijd::monotoon() {
 
 void LinuxTijd::slaap(std::chrono::milliseconds duur) { std::this_thread::sleep_for(duur); }
 
-std::unique_ptr<Venstersysteem> kies_venstersysteem() {
-    // In a Wayland session the X server is Xwayland, which sees only the X11
-    // windows: taking it for the desktop would hide nothing of the rest.
-    if (is_wayland()) return std::make_unique<GeenVenstersysteem>(true, std::string(beperking_wayland));
-    if (heeft("DISPLAY"))
-        if (auto x = X11Scherm::verbind()) return std::make_unique<X11Vensters>(std::move(x));
-    return std::make_unique<GeenVenstersysteem>(false, std::string(beperking_geen_scherm));
+std::filesystem::path bureaudienst_programma() {
+    std::error_code fout;
+    auto zelf = std::filesystem::read_symlink("/proc/self/exe", fout);
+    return zelf.parent_path() / bureaudienst_naam;
 }
 
-std::unique_ptr<LinuxBureau> maak_bureau(Platform::Logger log) {
+std::unique_ptr<LinuxBureau> maak_bureau(Platform::Logger log, std::filesystem::path dienst) {
     auto b = std::make_unique<LinuxBureau>();
-    b->vensters = kies_venstersysteem();
-    if (b->vensters->heeft_scherm()) b->tabs = AtspiTabs::maak(b->vensters->bus_kan_typen());
+    Dienstkanaal::Opties opties;
+    opties.programma = dienst.empty() ? bureaudienst_programma() : std::move(dienst);
+    opties.log = log;
+    b->dienst = std::make_unique<Dienstkanaal>(std::move(opties));
+    auto feiten = b->dienst->start();
+    b->vensters = std::make_unique<VenstersOpAfstand>(*b->dienst);
+    // A service that did not say hello may still come: its clients are kept
+    // ready and learn the session from its first hello.
+    if (!feiten || feiten->tabs) b->tabs = std::make_unique<TabsOpAfstand>(*b->dienst);
     b->vertrouwen.vertrouwd(false);
     b->werkruimte = std::make_unique<LinuxWerkruimte>(*b->vensters, b->tabs.get());
     b->browsers = std::make_unique<TabBrowsers>(b->tabs.get(), *b->werkruimte, b->vertrouwen, b->tijd);
     b->platform = std::make_unique<Platform>(*b->werkruimte, b->vertrouwen, *b->browsers, b->tijd, std::move(log));
     b->platform->log(LogNiveau::Info, "zindra_platform::bureau",
-                     "vensters: " + std::string(b->vensters->naam()) +
-                         (b->tabs ? ", toegankelijkheidsbus aanwezig" : ", geen toegankelijkheidsbus"));
+                     !feiten ? std::string("vensters: onbekend, de bureaudienst antwoordde niet")
+                             : "vensters: " + feiten->naam +
+                                   (feiten->tabs ? ", toegankelijkheidsbus aanwezig" : ", geen toegankelijkheidsbus"));
     b->platform->beperking = [v = b->vensters.get(), t = &b->vertrouwen,
-                              bus = b->tabs != nullptr]() -> std::optional<std::string> {
+                              k = b->dienst.get()]() -> std::optional<std::string> {
         if (auto r = v->beperking()) return r;
-        if (!bus) return std::string(beperking_geen_bus);
+        if (auto f = k->feiten(); !f || !f->tabs) return std::string(beperking_geen_bus);
         if (t->laatst() == 0) return std::string(beperking_toegankelijkheid_uit);
         return std::nullopt;
     };

@@ -1,17 +1,22 @@
-// This computer's desktop: the session's window-system back end, chosen once
-// at start by what the session offers (kies_venstersysteem, the one place
-// that probes), the accessibility bus for the browsers and the permission,
-// and GIO for installed applications, icons and addresses. Every service
-// answers honestly when the session lacks it, and one line says what the
-// lock cannot enforce here.
+// This computer's desktop: the session's window system and the accessibility
+// bus for the browsers, both reached through the desktop service, a small
+// process of the program's own (bureaudienst.hpp) that probes the session
+// once at its start; the accessibility switch for the permission, and GIO
+// for installed applications, icons and addresses. Every service answers
+// honestly when the session lacks it, and one line says what the lock
+// cannot enforce here.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "platform/linux/atspi_tabs.hpp"
+#include "platform/linux/dienstkanaal.hpp"
 #include "platform/linux/tab_browsers.hpp"
+#include "platform/linux/tabdienst.hpp"
+#include "platform/linux/toegankelijkheid.hpp"
 #include "platform/linux/venstersysteem.hpp"
 #include "platform/linux/werkruimte.hpp"
 #include "platform/platform.hpp"
@@ -25,15 +30,16 @@ public:
     void slaap(std::chrono::milliseconds duur) override;
 };
 
-// The window-system back end this session offers: X11 with or without a
-// window manager; where none of ours reaches the display (a Wayland session,
-// no display at all), the stand-in that hides nothing and says why.
-std::unique_ptr<Venstersysteem> kies_venstersysteem();
+// The desktop service's executable, installed beside the program's.
+inline constexpr std::string_view bureaudienst_naam = "zindra-bureaudienst";
+// The one beside the running executable.
+std::filesystem::path bureaudienst_programma();
 
 // The services of one desktop, owned together and built in order.
 struct LinuxBureau {
+    std::unique_ptr<Dienstkanaal> dienst;  // outlives the clients that forward to it
     std::unique_ptr<Venstersysteem> vensters;
-    std::unique_ptr<AtspiTabs> tabs;  // none without an accessibility bus
+    std::unique_ptr<Tabdienst> tabs;  // none without an accessibility bus
     SchakelaarVertrouwen vertrouwen;
     LinuxTijd tijd;
     std::unique_ptr<LinuxWerkruimte> werkruimte;
@@ -41,8 +47,9 @@ struct LinuxBureau {
     std::unique_ptr<Platform> platform;
 };
 
-// The desktop of this session; probes it now.
-std::unique_ptr<LinuxBureau> maak_bureau(Platform::Logger log = {});
+// The desktop of this session: starts the desktop service (`dienst`, by
+// default the one beside the running executable) and waits for its hello.
+std::unique_ptr<LinuxBureau> maak_bureau(Platform::Logger log = {}, std::filesystem::path dienst = {});
 
 }  // namespace zindra::platform::linux_bureau
 

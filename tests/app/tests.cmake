@@ -11,7 +11,7 @@ target_link_libraries(zindra-zonder-schil PRIVATE zindra_app)
 add_dependencies(${doel} zindra-zonder-schil)
 # Beside the small watchdog, which it starts as the program does.
 set_target_properties(zindra-zonder-schil PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
-add_dependencies(zindra-zonder-schil zindra-waakhond)
+add_dependencies(zindra-zonder-schil zindra-waakhond zindra-bureaudienst)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/proces/rollen_test.cpp PROPERTIES
                             COMPILE_DEFINITIONS ZINDRA_ZONDER_SCHIL="$<TARGET_FILE:zindra-zonder-schil>")
 

@@ -8,10 +8,10 @@ bouw=$1
 werk=$(mktemp -d /tmp/zindra-deb-XXXXXX)
 xvfb=
 opruimen() {
-  # The program and its watchdog, found by their executable under our root.
+  # The program, its watchdog and its desktop service, found by their executable under our root.
   for ronde in 1 2; do
     for p in /proc/[0-9]*; do
-      [[ "$(readlink "$p/exe" 2>/dev/null)" == "$werk/root/usr/lib/zindra/zindra" ]] && kill -KILL "${p#/proc/}" 2>/dev/null || true
+      [[ "$(readlink "$p/exe" 2>/dev/null)" == "$werk/root/usr/lib/zindra/"zindra* ]] && kill -KILL "${p#/proc/}" 2>/dev/null || true
     done
     sleep 0.2
   done
@@ -30,6 +30,7 @@ if dpkg-deb -f "$deb" Depends | grep -q libplist; then faal "het pakket hangt af
 dpkg -x "$deb" "$werk/root"
 r=$werk/root/usr
 [[ -x $r/lib/zindra/zindra && ! -L $r/lib/zindra/zindra ]] || faal "/usr/lib/zindra/zindra ontbreekt"
+[[ -x $r/lib/zindra/zindra-bureaudienst ]] || faal "/usr/lib/zindra/zindra-bureaudienst ontbreekt"
 [[ "$(readlink "$r/bin/zindra")" == ../lib/zindra/zindra ]] || faal "/usr/bin/zindra is geen link naar het programma"
 [[ ! -e $r/lib/zindra/.zindra-installatie ]] || faal "het pakket draagt het merk van een eigen installatie"
 grep -qx 'Exec=/usr/bin/zindra' "$r/share/applications/nl.zindra.app.desktop" || faal "de desktop-ingang start /usr/bin/zindra niet"
@@ -56,6 +57,7 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 grep -q ' INFO  Zindra 1.0.0 start (linux)' "$log" 2>/dev/null || { cat "$werk/programma.log" "$log" 2>/dev/null; faal "het programma startte niet"; }
+grep -q ' INFO  .*bureaudienst gestart' "$log" || { cat "$log"; faal "het programma startte zijn bureaudienst niet"; }
 grep -q ' INFO  bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies' "$log" ||
   { cat "$log"; faal "het programma zegt niet dat het zichzelf hier niet bijwerkt"; }
 echo "debpakket: $(basename "$deb") gebouwd, uitgepakt en gestart"

@@ -45,10 +45,15 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         auto oud = map.pad / "oud";
         schrijf_bestand(oud, "#!/bin/sh\necho oud\n");
         fs::permissions(oud, fs::perms::owner_all);
+        // The desktop service built beside the program goes with it.
+        schrijf_bestand(map.pad / "zindra-bureaudienst", "#!/bin/sh\necho dienst\n");
+        fs::permissions(map.pad / "zindra-bureaudienst", fs::perms::owner_all);
         ASSERT_EQ(plaats(home, oud), 0);
         auto lib = home / ".local" / "lib" / "zindra";
         auto starter = home / ".local" / "bin" / "zindra";
         EXPECT_EQ(lees_bestand(lib / "zindra"), "#!/bin/sh\necho oud\n");
+        EXPECT_EQ(lees_bestand(lib / "zindra-bureaudienst"), "#!/bin/sh\necho dienst\n");
+        EXPECT_EQ(fs::status(lib / "zindra-bureaudienst").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
         EXPECT_EQ(zindra::app::zoek_installatie(lib / "zindra"), lib);
         EXPECT_EQ(zindra::app::stabiel_pad(lib / "zindra"), starter);
         auto apps = home / ".local" / "share" / "applications";

@@ -1,4 +1,6 @@
-target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_linux nlohmann_json::nlohmann_json)
+target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_bureau PkgConfig::GLIB nlohmann_json::nlohmann_json)
+add_dependencies(${doel} zindra-bureaudienst)
+target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zindra-bureaudienst>")
 # The observer of every tab runs beside the test, from the source tree.
 target_compile_definitions(${doel} PRIVATE ZINDRA_TABBLADEN="${CMAKE_CURRENT_SOURCE_DIR}/linux/tabbladen.py")
 # One private desktop with real browsers at a time: run side by side they

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -103,7 +104,11 @@ struct Opstelling {
         {
             // The services are chosen once, by what the session offers now.
             proef::Omgevingswaarde sessie("WAYLAND_DISPLAY", op_wayland ? wayland.c_str() : nullptr);
-            diensten = lb::maak_bureau();
+            // The desktop's own lines (the desktop service's start and replacement) in the test's output.
+            auto log = [](platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
+                std::cerr << (n == platform::LogNiveau::Debug ? "(debug) " : "") << doel << ": " << tekst << "\n";
+            };
+            diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
         }
         p = diensten->platform.get();
         x = lb::X11Scherm::verbind();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/bureau.hpp"
+#include "platform/linux/sessie.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 namespace zindra::platform {
@@ -16,7 +17,7 @@ using Omgeving = proef::Omgevingswaarde;
 
 TEST(Sessie, WithoutADisplayNothingIsWatchedAndTheLineSaysSo) {
     Omgeving x("DISPLAY", nullptr), w("WAYLAND_DISPLAY", nullptr), s("XDG_SESSION_TYPE", "tty");
-    auto b = maak_bureau();
+    auto b = maak_bureau({}, ZINDRA_BUREAUDIENST);
     EXPECT_EQ(b->vensters->naam(), "geen");
     EXPECT_FALSE(b->tabs);
     EXPECT_EQ(b->platform->beperking(), std::string(beperking_geen_scherm));

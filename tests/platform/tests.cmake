@@ -1,4 +1,11 @@
-target_link_libraries(${doel} PRIVATE zindra_platform_mac zindra_platform_linux)
+target_link_libraries(${doel} PRIVATE zindra_platform_mac zindra_platform_bureau)
+# The desktop service as the program starts it, and a stand-in that misbehaves on request.
+add_executable(zindra-nepdienst ${CMAKE_CURRENT_SOURCE_DIR}/platform/dienst/nepdienst.cpp)
+target_link_libraries(zindra-nepdienst PRIVATE zindra_platform_bureau)
+target_include_directories(zindra-nepdienst PRIVATE ${CMAKE_SOURCE_DIR})
+add_dependencies(${doel} zindra-bureaudienst zindra-nepdienst)
+target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zindra-bureaudienst>"
+                                           ZINDRA_NEPDIENST="$<TARGET_FILE:zindra-nepdienst>")
 # The desktop-entry tests run in a process of their own: GIO reads the XDG
 # folders once per process.
 pkg_check_modules(GDK_PIXBUF_PROEF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)

@@ -1,0 +1,166 @@
+#include "platform/linux/bureaudienst.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/dienstberichten.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+namespace {
+
+using namespace dienst;
+
+// Runs the calls of one client in order, on a thread of its own. Never
+// stopped: the process ends with _exit, also when a call hangs.
+class Werker {
+public:
+    Werker() : draad_([this] { loop(); }) { draad_.detach(); }
+
+    void voeg_toe(std::function<void()> taak) {
+        {
+            std::lock_guard s(slot_);
+            taken_.push_back(std::move(taak));
+        }
+        wacht_.notify_one();
+    }
+
+private:
+    [[noreturn]] void loop() {
+        for (;;) {
+            std::function<void()> taak;
+            {
+                std::unique_lock s(slot_);
+                wacht_.wait(s, [&] { return !taken_.empty(); });
+                taak = std::move(taken_.front());
+                taken_.pop_front();
+            }
+            taak();
+        }
+    }
+
+    std::mutex slot_;
+    std::condition_variable wacht_;
+    std::deque<std::function<void()>> taken_;
+    std::thread draad_;
+};
+
+class Zender {
+public:
+    explicit Zender(int fd) : fd_(fd) {}
+    void zend(const Json& bericht) {
+        // Window classes and addresses come from other programs: text that is
+        // not UTF-8 is replaced, never a reason to drop the answer.
+        auto tekst = bericht.dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::lock_guard s(slot_);
+        for (;;) {
+            auto n = ::send(fd_, tekst.data(), tekst.size(), MSG_NOSIGNAL);
+            if (n >= 0) return;
+            if (errno == EINTR) continue;
+            if (errno == EMSGSIZE) return;  // the program's deadline covers it
+            _exit(0);                       // the program went away
+        }
+    }
+
+private:
+    int fd_;
+    std::mutex slot_;
+};
+
+struct Aanbod {
+    Werker* werker = nullptr;
+    std::function<Json(const Json&)> doe;
+};
+
+}  // namespace
+
+void eindig_met_programma(int fd) {
+    std::thread([fd] {
+        for (;;) {
+            // Asked for the hang-up only: requests waiting to be read do not wake it.
+            pollfd p{fd, POLLRDHUP, 0};
+            int r = ::poll(&p, 1, -1);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 || (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) _exit(0);
+        }
+    }).detach();
+}
+
+void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
+    Zender zender(fd);
+    auto beperking = [&] { return Waarde<std::optional<std::string>>::naar(vensters.beperking()); };
+    zender.zend({{"hallo",
+                  {{"versie", protocolversie},
+                   {"naam", std::string(vensters.naam())},
+                   {"scherm", vensters.heeft_scherm()},
+                   {"typen", vensters.bus_kan_typen()},
+                   {"tabs", tabs != nullptr},
+                   {"beperking", beperking()}}}});
+
+    Werker venster_werker;
+    Werker tab_werker;
+    std::map<std::string, Aanbod, std::less<>> aanbod;
+    auto bied_venster = [&]<auto F>(Methode<F> m) {
+        aanbod[std::string(m.naam)] = {&venster_werker, [&vensters, beperking](const Json& a) {
+                                           auto args = args_van<typename Lid<decltype(F)>::Args>(a);
+                                           Json uit;
+                                           uit["r"] = voer_uit<F>(vensters, args);
+                                           uit["beperking"] = beperking();
+                                           return uit;
+                                       }};
+    };
+    auto bied_tab = [&]<auto F>(Methode<F> m) {
+        aanbod[std::string(m.naam)] = {&tab_werker, [tabs](const Json& a) {
+                                           using Args = typename Lid<decltype(F)>::Args;
+                                           auto args = args_van<Args>(a);
+                                           Json uit;
+                                           uit["r"] = voer_uit<F>(*tabs, args);
+                                           if constexpr (std::tuple_size_v<Args> > 0) {
+                                               if constexpr (std::is_same_v<std::tuple_element_t<0, Args>, std::int32_t>)
+                                                   uit["zb"] = tabs->zonder_boom(std::get<0>(args));
+                                           }
+                                           return uit;
+                                       }};
+    };
+    std::apply([&](auto... m) { (bied_venster(m), ...); }, venster_methoden);
+    if (tabs) std::apply([&](auto... m) { (bied_tab(m), ...); }, tab_methoden);
+
+    std::vector<char> buf(max_bericht + 1);
+    for (;;) {
+        auto n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) _exit(0);
+        if (static_cast<std::size_t>(n) > max_bericht) continue;  // cut off: the program's deadline covers it
+        auto vraag = Json::parse(buf.data(), buf.data() + n, nullptr, false);
+        if (!vraag.is_object() || !vraag.contains("id") || !vraag["id"].is_number_unsigned()) continue;
+        auto id = vraag["id"];
+        auto m = vraag.contains("m") && vraag["m"].is_string() ? vraag["m"].get<std::string>() : std::string();
+        auto it = aanbod.find(m);
+        if (it == aanbod.end()) {
+            zender.zend({{"id", id}, {"fout", "onbekende vraag: " + m}});
+            continue;
+        }
+        it->second.werker->voeg_toe([&zender, doe = it->second.doe, id, args = vraag.value("a", Json::array())] {
+            Json uit;
+            try {
+                uit = doe(args);
+            } catch (const std::exception& e) {
+                uit = {{"fout", e.what()}};
+            }
+            uit["id"] = id;
+            zender.zend(uit);
+        });
+    }
+}
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,26 @@
+// The serving side of the desktop service (zindra-bureaudienst): the guard's
+// desktop clients (the window system, the accessibility bus) in a small
+// process of their own that the program starts, speaks to over one socket
+// and replaces when it stops answering. libatspi keeps process-wide state
+// that GTK's own accessibility bridge also uses, and a call into a hung bus
+// or browser can block inside it: here it blocks only this process.
+//
+// The window calls and the tab calls run on a thread each, so a slow browser
+// never holds up hiding a window; each client sees one thread only.
+#pragma once
+
+#include "platform/linux/tabdienst.hpp"
+#include "platform/linux/venstersysteem.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+// Ends this process the moment the program closes its end of `fd` (or
+// goes), whatever the other threads are doing: a call hung in a client must
+// never keep the service alive without its program.
+void eindig_met_programma(int fd);
+
+// Says hello and serves both services over `fd` until the program closes its
+// end, then ends the process. `tabs` may be none (no accessibility bus).
+[[noreturn]] void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs);
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,347 @@
+#include "platform/linux/dienstkanaal.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace zindra::platform::linux_bureau {
+
+using namespace std::chrono_literals;
+using dienst::Json;
+
+namespace {
+
+constexpr std::string_view doel = "zindra_platform::bureaudienst";
+// A warning at most this often; the failures between go to the debug log.
+constexpr auto waarschuw_hooguit = std::chrono::minutes(10);
+
+// The wait before the next start after `mislukt` failures in a row: the first
+// is replaced at once; one that keeps failing is started at most every ten
+// seconds, so the guard is never without it for long once it can run again.
+std::chrono::seconds wachttijd(int mislukt) {
+    switch (mislukt) {
+        case 0:
+        case 1: return 0s;
+        case 2: return 1s;
+        case 3: return 2s;
+        case 4: return 5s;
+        default: return 10s;
+    }
+}
+
+long long ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+std::string systeemfout(std::string_view wat, int fout) { return std::string(wat) + ": " + std::strerror(fout); }
+
+std::optional<Dienstfeiten> feiten_van(const Json& h) {
+    try {
+        Dienstfeiten f;
+        f.naam = h.at("naam").get<std::string>();
+        f.heeft_scherm = h.at("scherm").get<bool>();
+        f.bus_kan_typen = h.at("typen").get<bool>();
+        f.tabs = h.at("tabs").get<bool>();
+        f.beperking = dienst::Waarde<std::optional<std::string>>::van(h.at("beperking"));
+        return f;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// One started service: its process, the program's end of the socket, and
+// the thread that reads the answers.
+struct Dienstkanaal::Lopend {
+    pid_t pid = -1;
+    int fd = -1;
+    Klok::time_point gestart;
+    bool gegroet = false;
+    bool binnen = false;  // reaped
+    std::thread lezer;
+
+    ~Lopend() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct Dienstkanaal::Wachtend {
+    const Lopend* bij = nullptr;
+    std::optional<Json> antwoord;
+    bool klaar = false;
+    bool beantwoord = false;  // the service answered, if only with an error
+};
+
+Dienstkanaal::Dienstkanaal(Opties opties) : opties_(std::move(opties)) {
+    for (char** e = environ; e && *e; ++e) omgeving_.emplace_back(*e);
+}
+
+Dienstkanaal::~Dienstkanaal() {
+    std::vector<std::shared_ptr<Lopend>> alle;
+    {
+        std::lock_guard s(slot_);
+        if (huidig_) alle.push_back(std::move(huidig_));
+        for (auto& l : op_te_ruimen_) alle.push_back(std::move(l));
+        op_te_ruimen_.clear();
+    }
+    // Its end closing ends the service; one that does not (stopped) is killed.
+    for (auto& l : alle) ::shutdown(l->fd, SHUT_RDWR);
+    for (auto& l : alle)
+        if (l->lezer.joinable()) l->lezer.join();
+    auto einde = Klok::now() + 500ms;
+    for (auto& l : alle) {
+        while (!l->binnen) {
+            bool laat = Klok::now() >= einde;
+            if (laat) ::kill(l->pid, SIGKILL);
+            int st = 0;
+            auto r = ::waitpid(l->pid, &st, laat ? 0 : WNOHANG);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == l->pid || r < 0) {
+                l->binnen = true;
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+}
+
+void Dienstkanaal::log(LogNiveau n, const std::string& tekst) const {
+    if (opties_.log) opties_.log(n, doel, tekst);
+}
+
+std::optional<pid_t> Dienstkanaal::pid() const {
+    std::lock_guard s(slot_);
+    if (!huidig_) return std::nullopt;
+    return huidig_->pid;
+}
+
+void Dienstkanaal::storing_locked(const std::string& wat) {
+    ++mislukt_;
+    auto nu = Klok::now();
+    niet_voor_ = nu + wachttijd(mislukt_);
+    std::string tekst = wat;
+    if (mislukt_ > 1)
+        tekst += " (" + std::to_string(mislukt_) + " keer op rij; volgende poging over " +
+                 std::to_string(wachttijd(mislukt_).count()) + " s)";
+    bool waarschuw = laatste_waarschuwing_ == Klok::time_point{} || nu - laatste_waarschuwing_ >= waarschuw_hooguit;
+    if (waarschuw) laatste_waarschuwing_ = nu;
+    log(waarschuw ? LogNiveau::Waarschuwing : LogNiveau::Debug, tekst);
+}
+
+bool Dienstkanaal::start_locked() {
+    int paar[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar) != 0) {
+        storing_locked(systeemfout("de bureaudienst kon niet starten: geen socket", errno));
+        return false;
+    }
+    int eigen = paar[0], kind = paar[1];
+    if (kind == dienst::lijn) {
+        // dup2 onto itself would leave it close-on-exec.
+        kind = ::fcntl(paar[1], F_DUPFD_CLOEXEC, dienst::lijn + 1);
+        ::close(paar[1]);
+    }
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (kind >= 0) posix_spawn_file_actions_adddup2(&fa, kind, dienst::lijn);
+    // Whatever descriptor someone forgot to mark close-on-exec, it gets none
+    // but its own end; standard error stays, for what its libraries report.
+    posix_spawn_file_actions_addclosefrom_np(&fa, dienst::lijn + 1);
+    posix_spawnattr_t at;
+    posix_spawnattr_init(&at);
+    sigset_t leeg, standaard;
+    sigemptyset(&leeg);
+    sigemptyset(&standaard);
+    sigaddset(&standaard, SIGPIPE);
+    posix_spawnattr_setsigmask(&at, &leeg);
+    posix_spawnattr_setsigdefault(&at, &standaard);
+    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> woorden{opties_.programma.string()};
+    woorden.insert(woorden.end(), opties_.args.begin(), opties_.args.end());
+    std::vector<char*> argv;
+    for (auto& w : woorden) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : omgeving_) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    int fout = kind < 0 ? errno : posix_spawn(&pid, opties_.programma.c_str(), &fa, &at, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&at);
+    if (kind >= 0) ::close(kind);
+    if (fout != 0) {
+        ::close(eigen);
+        storing_locked(systeemfout("de bureaudienst kon niet starten (" + opties_.programma.string() + ")", fout));
+        return false;
+    }
+
+    auto l = std::make_shared<Lopend>();
+    l->pid = pid;
+    l->fd = eigen;
+    l->gestart = Klok::now();
+    l->lezer = std::thread([this, p = l.get()] { lees(p); });
+    huidig_ = std::move(l);
+    log(mislukt_ <= 1 ? LogNiveau::Info : LogNiveau::Debug,
+        std::string(mislukt_ == 0 ? "bureaudienst gestart" : "bureaudienst opnieuw gestart") + " (pid " +
+            std::to_string(pid) + ")");
+    return true;
+}
+
+void Dienstkanaal::lees(Lopend* l) {
+    std::vector<char> buf(dienst::max_bericht + 1);
+    for (;;) {
+        auto n = ::recv(l->fd, buf.data(), buf.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (static_cast<std::size_t>(n) > dienst::max_bericht) continue;
+        auto bericht = Json::parse(buf.data(), buf.data() + n, nullptr, false);
+        if (!bericht.is_object()) continue;
+        std::lock_guard s(slot_);
+        if (auto h = bericht.find("hallo"); h != bericht.end()) {
+            l->gegroet = true;
+            if (!feiten_houder_ && h->is_object())
+                if (auto f = feiten_van(*h)) {
+                    feiten_houder_ = std::make_unique<Dienstfeiten>(std::move(*f));
+                    feiten_.store(feiten_houder_.get(), std::memory_order_release);
+                }
+            antwoord_.notify_all();
+            continue;
+        }
+        auto id = bericht.find("id");
+        if (id == bericht.end() || !id->is_number_unsigned()) continue;
+        auto w = wachtend_.find(id->get<std::uint64_t>());
+        if (w == wachtend_.end() || w->second->bij != l) continue;  // its caller gave up
+        w->second->klaar = true;
+        w->second->beantwoord = true;
+        if (bericht.contains("fout")) {
+            if (bericht["fout"].is_string()) log(LogNiveau::Debug, "bureaudienst: " + bericht["fout"].get<std::string>());
+        } else if (bericht.contains("r")) {
+            w->second->antwoord = std::move(bericht);
+        }
+        antwoord_.notify_all();
+    }
+    std::lock_guard s(slot_);
+    if (huidig_.get() == l) trek_terug_locked(huidig_, "de bureaudienst stopte onverwacht");
+}
+
+void Dienstkanaal::trek_terug_locked(const std::shared_ptr<Lopend>& l, const std::string& waarom) {
+    auto houder = l;  // `l` may be huidig_ itself
+    for (auto& [id, w] : wachtend_)
+        if (w->bij == houder.get()) w->klaar = true;
+    if (huidig_ == houder) huidig_.reset();
+    // Not reaped yet, so the pid is still this process's.
+    ::kill(houder->pid, SIGKILL);
+    ::shutdown(houder->fd, SHUT_RDWR);  // wakes its reader
+    op_te_ruimen_.push_back(houder);
+    storing_locked(waarom);
+    antwoord_.notify_all();
+}
+
+void Dienstkanaal::ruim_op(Klok::duration geduld) {
+    std::vector<std::shared_ptr<Lopend>> lijst;
+    {
+        std::lock_guard s(slot_);
+        lijst.swap(op_te_ruimen_);
+    }
+    if (lijst.empty()) return;
+    auto einde = Klok::now() + geduld;
+    std::vector<std::shared_ptr<Lopend>> blijft;
+    for (auto& l : lijst) {
+        // Its socket is shut down: the reader is on its way out.
+        if (l->lezer.joinable()) l->lezer.join();
+        for (;;) {
+            int st = 0;
+            auto r = ::waitpid(l->pid, &st, WNOHANG);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == l->pid || r < 0) {
+                l->binnen = true;
+                break;
+            }
+            if (Klok::now() >= einde) break;
+            std::this_thread::sleep_for(2ms);
+        }
+        if (!l->binnen) blijft.push_back(std::move(l));
+    }
+    if (blijft.empty()) return;
+    std::lock_guard s(slot_);
+    for (auto& l : blijft) op_te_ruimen_.push_back(std::move(l));
+}
+
+const Dienstfeiten* Dienstkanaal::start() {
+    ruim_op({});
+    std::unique_lock s(slot_);
+    if (!huidig_ && (Klok::now() < niet_voor_ || !start_locked())) return feiten();
+    auto l = huidig_;
+    antwoord_.wait_until(s, l->gestart + opties_.start_termijn, [&] { return l->gegroet || huidig_ != l; });
+    if (huidig_ == l && !l->gegroet) {
+        trek_terug_locked(l, "de bureaudienst zei binnen " + std::to_string(opties_.start_termijn.count()) +
+                                 " ms niets en is gestopt");
+        s.unlock();
+        ruim_op(100ms);
+    }
+    return feiten();
+}
+
+std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klok::duration termijn) {
+    auto einde = Klok::now() + termijn;
+    ruim_op({});
+    std::unique_lock s(slot_);
+    if (!huidig_ && (Klok::now() < niet_voor_ || !start_locked())) return std::nullopt;
+    auto l = huidig_;
+    auto id = ++volgende_id_;
+    Json bericht = {{"id", id}, {"m", methode}, {"a", std::move(args)}};
+    auto tekst = bericht.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // Never blocks: a service that stopped reading is one that does not answer.
+    ssize_t n;
+    do {
+        n = ::send(l->fd, tekst.data(), tekst.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    Wachtend w;
+    w.bij = l.get();
+    if (n >= 0) {
+        wachtend_[id] = &w;
+        antwoord_.wait_until(s, einde, [&] { return w.klaar; });
+        wachtend_.erase(id);
+        if (w.klaar && w.beantwoord) {
+            if (mislukt_ > 1) log(LogNiveau::Info, "de bureaudienst antwoordt weer");
+            mislukt_ = 0;
+            return std::move(w.antwoord);
+        }
+        if (w.klaar) {
+            // It went away (or another caller gave up on it) while this one waited.
+            s.unlock();
+            ruim_op(100ms);
+            return std::nullopt;
+        }
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (huidig_ == l) trek_terug_locked(l, systeemfout("de bureaudienst is onbereikbaar", errno));
+        s.unlock();
+        ruim_op(100ms);
+        return std::nullopt;
+    }
+    // A fresh service still connecting gets its start deadline before its
+    // silence counts.
+    bool vervangen = huidig_ == l && (l->gegroet || Klok::now() >= l->gestart + opties_.start_termijn);
+    if (vervangen)
+        trek_terug_locked(l, "de bureaudienst antwoordde niet binnen " + std::to_string(ms(termijn)) + " ms op " +
+                                 std::string(methode) + " en wordt vervangen");
+    s.unlock();
+    if (vervangen) ruim_op(100ms);
+    return std::nullopt;
+}
+
+}  // namespace zindra::platform::linux_bureau

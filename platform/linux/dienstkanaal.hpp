@@ -1,0 +1,102 @@
+// The program's side of its desktop service (bureaudienst.hpp): starts the
+// service, sends it requests over one socket and hands each caller its
+// answer, or none when it did not come within the caller's deadline. A
+// service that let a deadline pass (or went away) is killed by its pid and
+// reaped, and the next request starts a fresh one; repeated failures wait
+// longer before the next start and are logged once.
+//
+// Any thread may ask. The socket is shared, not held: requests of several
+// threads are in flight together, and a hung request costs no other caller
+// more than its own deadline.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/dienstberichten.hpp"
+#include "platform/platform.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+// What the service said in its first hello: facts of the session that do not
+// change while it lasts.
+struct Dienstfeiten {
+    std::string naam;  // the window system's back end
+    bool heeft_scherm = false;
+    bool bus_kan_typen = false;
+    bool tabs = false;  // whether it reaches the accessibility bus
+    std::optional<std::string> beperking;
+};
+
+class Dienstkanaal {
+public:
+    using Klok = std::chrono::steady_clock;
+
+    struct Opties {
+        std::filesystem::path programma;
+        std::vector<std::string> args;  // after the program's path
+        // A fresh service may take this long to say hello before its
+        // silence counts (it connects to the display and the bus first).
+        std::chrono::milliseconds start_termijn{5000};
+        Platform::Logger log;
+    };
+
+    // Takes the environment as it is now for every service it starts.
+    explicit Dienstkanaal(Opties opties);
+    // Closes the socket (the service ends itself), kills what did not end.
+    ~Dienstkanaal();
+    Dienstkanaal(const Dienstkanaal&) = delete;
+    Dienstkanaal& operator=(const Dienstkanaal&) = delete;
+
+    // Starts the service when none runs and waits for its hello, at most the
+    // start deadline: the session's facts, or none.
+    const Dienstfeiten* start();
+    // Sends one request; the answer object (with "r"), or none when the
+    // service could not be asked, did not answer within `termijn`, or could
+    // not run the call.
+    std::optional<dienst::Json> vraag(std::string_view methode, dienst::Json args, Klok::duration termijn);
+    // The first hello's facts; set once, then never changed. None before.
+    const Dienstfeiten* feiten() const { return feiten_.load(std::memory_order_acquire); }
+    // The process of the running service, if one runs.
+    std::optional<pid_t> pid() const;
+
+private:
+    struct Lopend;
+    struct Wachtend;
+
+    bool start_locked();
+    void lees(Lopend* l);
+    void trek_terug_locked(const std::shared_ptr<Lopend>& l, const std::string& waarom);
+    void storing_locked(const std::string& wat);
+    // Joins the readers of services taken back and reaps them, waiting at most `geduld`.
+    void ruim_op(Klok::duration geduld);
+    void log(LogNiveau n, const std::string& tekst) const;
+
+    Opties opties_;
+    std::vector<std::string> omgeving_;
+    mutable std::mutex slot_;
+    std::condition_variable antwoord_;
+    std::shared_ptr<Lopend> huidig_;
+    std::vector<std::shared_ptr<Lopend>> op_te_ruimen_;
+    std::map<std::uint64_t, Wachtend*> wachtend_;
+    std::uint64_t volgende_id_ = 0;
+    int mislukt_ = 0;  // failures in a row
+    Klok::time_point niet_voor_{};
+    Klok::time_point laatste_waarschuwing_{};
+    std::unique_ptr<Dienstfeiten> feiten_houder_;
+    std::atomic<const Dienstfeiten*> feiten_{nullptr};
+};
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,165 @@
+#include "platform/linux/op_afstand.hpp"
+
+#include <time.h>
+
+#include <algorithm>
+
+namespace zindra::platform::linux_bureau {
+
+namespace {
+
+using namespace std::chrono_literals;
+using dienst::Json;
+
+// Deadlines, from what the service's clients take at most on a loaded
+// machine. Window calls are a few X round trips; hiding waits up to twice
+// 0.4 s for the window manager.
+constexpr auto venster_termijn = 2s;
+constexpr auto verberg_termijn = 3s;
+// Closing a tab presses at most twice and waits a read's budget after each.
+constexpr auto sluit_termijn = 12s;
+// One key, or handing an address to the browser's own program.
+constexpr auto toets_termijn = 2s;
+constexpr auto open_termijn = 4s;
+// After typing's own end: its last call may still run into the bus's time-out.
+constexpr auto typ_marge = 2s;
+
+std::chrono::nanoseconds monotoon_nu() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+}  // namespace
+
+// ---- the window system
+
+template <auto F, class... A>
+typename dienst::Lid<decltype(F)>::Uitkomst VenstersOpAfstand::roep(dienst::Methode<F> m,
+                                                                    Dienstkanaal::Klok::duration termijn,
+                                                                    typename dienst::Lid<decltype(F)>::Uitkomst stil,
+                                                                    const A&... a) {
+    auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn);
+    if (antwoord)
+        if (auto b = antwoord->find("beperking"); b != antwoord->end()) try {
+                auto lijn = dienst::Waarde<std::optional<std::string>>::van(*b);
+                std::lock_guard s(slot_);
+                beperking_ = std::move(lijn);
+            } catch (const std::exception&) {
+            }
+    return dienst::uitkomst_van<F>(antwoord, std::move(stil));
+}
+
+std::string_view VenstersOpAfstand::naam() const {
+    auto f = k_.feiten();
+    return f ? std::string_view(f->naam) : std::string_view("onbekend");
+}
+
+bool VenstersOpAfstand::heeft_scherm() const {
+    auto f = k_.feiten();
+    return f && f->heeft_scherm;
+}
+
+bool VenstersOpAfstand::bus_kan_typen() const {
+    auto f = k_.feiten();
+    return f && f->bus_kan_typen;
+}
+
+std::optional<std::int32_t> VenstersOpAfstand::voorste_pid() {
+    return roep(dienst::vensters_voorste_pid, venster_termijn, std::optional<std::int32_t>{});
+}
+
+bool VenstersOpAfstand::kent_voorgrond() { return roep(dienst::vensters_kent_voorgrond, venster_termijn, false); }
+
+bool VenstersOpAfstand::verberg(std::int32_t pid) { return roep(dienst::vensters_verberg, verberg_termijn, false, pid); }
+
+bool VenstersOpAfstand::haal_terug(std::int32_t pid) {
+    return roep(dienst::vensters_haal_terug, venster_termijn, false, pid);
+}
+
+bool VenstersOpAfstand::verhef_eigen(std::int32_t eigen_pid) {
+    return roep(dienst::vensters_verhef_eigen, venster_termijn, false, eigen_pid);
+}
+
+std::optional<std::vector<std::int32_t>> VenstersOpAfstand::pids_met_venster() {
+    return roep(dienst::vensters_pids_met_venster, venster_termijn, std::optional<std::vector<std::int32_t>>{});
+}
+
+std::optional<std::string> VenstersOpAfstand::vensterklasse(std::int32_t pid) {
+    return roep(dienst::vensters_vensterklasse, venster_termijn, std::optional<std::string>{}, pid);
+}
+
+std::optional<std::string> VenstersOpAfstand::beperking() {
+    auto f = k_.feiten();
+    if (!f) return std::string(beperking_geen_scherm);
+    std::lock_guard s(slot_);
+    return beperking_ ? *beperking_ : f->beperking;
+}
+
+// ---- the browsers
+
+template <auto F, class... A>
+typename dienst::Lid<decltype(F)>::Uitkomst TabsOpAfstand::roep(dienst::Methode<F> m,
+                                                                Dienstkanaal::Klok::duration termijn,
+                                                                typename dienst::Lid<decltype(F)>::Uitkomst stil,
+                                                                const A&... a) {
+    // A service without the accessibility bus has nothing to ask.
+    if (auto f = k_.feiten(); f && !f->tabs) return stil;
+    auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn);
+    if constexpr (sizeof...(A) > 0) {
+        using Eerste = std::tuple_element_t<0, typename dienst::Lid<decltype(F)>::Parameters>;
+        if constexpr (std::is_same_v<Eerste, std::int32_t>) {
+            if (antwoord)
+                if (auto zb = antwoord->find("zb"); zb != antwoord->end() && zb->is_boolean()) {
+                    auto pid = std::get<0>(std::forward_as_tuple(a...));
+                    std::lock_guard s(slot_);
+                    if (zb->template get<bool>())
+                        zonder_.insert(pid);
+                    else
+                        zonder_.erase(pid);
+                }
+        }
+    }
+    return dienst::uitkomst_van<F>(antwoord, std::move(stil));
+}
+
+std::optional<std::int32_t> TabsOpAfstand::actieve_pid() {
+    return roep(dienst::tabs_actieve_pid, lees_termijn_, std::optional<std::int32_t>{});
+}
+
+TabLezing TabsOpAfstand::lees(std::int32_t pid, BrowserSoort soort) {
+    return roep(dienst::tabs_lees, lees_termijn_, TabLezing{TabLezing::Stil, {}}, pid, soort);
+}
+
+Typuitslag TabsOpAfstand::typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
+                                    std::chrono::nanoseconds einde) {
+    // `einde` is on the monotonic clock, which both processes share.
+    auto termijn = std::max(einde - monotoon_nu(), std::chrono::nanoseconds(0)) + typ_marge;
+    return roep(dienst::tabs_typ_adres, std::chrono::duration_cast<Dienstkanaal::Klok::duration>(termijn),
+                Typuitslag::Stil, pid, soort, adres, einde);
+}
+
+bool TabsOpAfstand::bevestig(std::int32_t pid) { return roep(dienst::tabs_bevestig, toets_termijn, false, pid); }
+
+bool TabsOpAfstand::onthoud_tabblad(std::int32_t pid, BrowserSoort soort) {
+    return roep(dienst::tabs_onthoud_tabblad, lees_termijn_, false, pid, soort);
+}
+
+bool TabsOpAfstand::open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
+    return roep(dienst::tabs_open_in_browser, open_termijn, false, pid, soort, adres);
+}
+
+bool TabsOpAfstand::toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
+    return roep(dienst::tabs_toont_ergens, lees_termijn_, false, pid, soort, adres);
+}
+
+bool TabsOpAfstand::sluit_onthouden(std::int32_t pid, BrowserSoort soort, bool ook_als_enige) {
+    return roep(dienst::tabs_sluit_onthouden, sluit_termijn, false, pid, soort, ook_als_enige);
+}
+
+bool TabsOpAfstand::zonder_boom(std::int32_t pid) {
+    std::lock_guard s(slot_);
+    return zonder_.contains(pid);
+}
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,87 @@
+// The guard's desktop clients as the program holds them: the window system
+// and the tab service forwarded to the desktop service (dienstkanaal.hpp),
+// each call with a deadline of its own. A call that gets no answer in time
+// gives the answer that says so (TabLezing::Stil, Typuitslag::Stil, false,
+// none) and the service is replaced. What must answer at once (the session's
+// facts, the window system's line, whether a browser was seen without a
+// tree) is answered here, from the hello and the last answers.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/dienstkanaal.hpp"
+#include "platform/linux/tabdienst.hpp"
+#include "platform/linux/venstersysteem.hpp"
+
+namespace zindra::platform::linux_bureau {
+
+class VenstersOpAfstand final : public Venstersysteem {
+public:
+    // `kanaal` must outlive it.
+    explicit VenstersOpAfstand(Dienstkanaal& kanaal) : k_(kanaal) {}
+
+    // Until the service said hello: "onbekend", no display, and the line
+    // that nothing is watched (which is then true).
+    std::string_view naam() const override;
+    bool heeft_scherm() const override;
+    bool bus_kan_typen() const override;
+    std::optional<std::int32_t> voorste_pid() override;
+    bool kent_voorgrond() override;
+    bool verberg(std::int32_t pid) override;
+    bool haal_terug(std::int32_t pid) override;
+    bool verhef_eigen(std::int32_t eigen_pid) override;
+    std::optional<std::vector<std::int32_t>> pids_met_venster() override;
+    std::optional<std::string> vensterklasse(std::int32_t pid) override;
+    std::optional<std::string> beperking() override;
+
+private:
+    template <auto F, class... A>
+    typename dienst::Lid<decltype(F)>::Uitkomst roep(dienst::Methode<F> m, Dienstkanaal::Klok::duration termijn,
+                                                     typename dienst::Lid<decltype(F)>::Uitkomst stil, const A&... a);
+
+    Dienstkanaal& k_;
+    std::mutex slot_;
+    std::optional<std::optional<std::string>> beperking_;  // as the last answer named it
+};
+
+// A read of the front tab (and the search for the active one): the read's
+// budget (1.2 s, up to 3.6 s when the bus answers slowly), one call after it
+// that runs into the bus's time-out (1 to 3 s), and margin.
+inline constexpr std::chrono::seconds tab_lees_termijn{8};
+
+class TabsOpAfstand final : public Tabdienst {
+public:
+    // `kanaal` must outlive it.
+    explicit TabsOpAfstand(Dienstkanaal& kanaal, Dienstkanaal::Klok::duration lees_termijn = tab_lees_termijn)
+        : k_(kanaal), lees_termijn_(lees_termijn) {}
+
+    std::optional<std::int32_t> actieve_pid() override;
+    TabLezing lees(std::int32_t pid, BrowserSoort soort) override;
+    Typuitslag typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
+                         std::chrono::nanoseconds einde) override;
+    bool bevestig(std::int32_t pid) override;
+    bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
+    bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
+    bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
+    bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, bool ook_als_enige) override;
+    // From what the service said with its last answer about the process.
+    bool zonder_boom(std::int32_t pid) override;
+
+private:
+    template <auto F, class... A>
+    typename dienst::Lid<decltype(F)>::Uitkomst roep(dienst::Methode<F> m, Dienstkanaal::Klok::duration termijn,
+                                                     typename dienst::Lid<decltype(F)>::Uitkomst stil, const A&... a);
+
+    Dienstkanaal& k_;
+    Dienstkanaal::Klok::duration lees_termijn_;
+    std::mutex slot_;
+    std::set<std::int32_t> zonder_;
+};
+
+}  // namespace zindra::platform::linux_bureau

@@ -1,0 +1,144 @@
+// The guard's desktop clients live in a process of their own (the desktop
+// service), so a hung accessibility bus can freeze neither the program's main
+// loop nor its lock. On a private desktop with real Chromium, while a second
+// reader hammers the same accessibility bus from another process, the
+// service is frozen mid-work (SIGSTOP, as a deadlock inside libatspi froze
+// it): the program's GLib main loop keeps running, the guard's rounds stay
+// short, the service is replaced, and the locked site still goes to the lock
+// page.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/op_afstand.hpp"
+#include "wachter_opstelling.hpp"
+
+namespace zindra::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Far below the guard's heartbeat limit of 20 s: a frozen service costs one
+// call's deadline (at most 4 s) and the start of a fresh one.
+constexpr auto ronde_grens = 10s;
+// The main loop ticks every 50 ms; a pause this long would be a freeze, not
+// a busy machine.
+constexpr auto lus_grens = 2s;
+constexpr auto slot_binnen = 30s;
+
+// The default main context run on a thread of its own, as the shell runs it:
+// the longest pause between two ticks of a 50 ms timeout.
+class Hoofdlus {
+public:
+    Hoofdlus() : lus_(g_main_loop_new(nullptr, FALSE)) {
+        g_timeout_add(50, &Hoofdlus::tik, this);
+        draad_ = std::thread([this] { g_main_loop_run(lus_); });
+    }
+    ~Hoofdlus() {
+        g_main_loop_quit(lus_);
+        draad_.join();
+        g_main_loop_unref(lus_);
+    }
+    std::chrono::nanoseconds langste_pauze() {
+        std::lock_guard s(slot_);
+        return std::max(langste_, Klok::now() - vorige_);
+    }
+    int tikken() { return tikken_.load(); }
+
+private:
+    static gboolean tik(gpointer zelf) {
+        auto* h = static_cast<Hoofdlus*>(zelf);
+        std::lock_guard s(h->slot_);
+        auto nu = Klok::now();
+        h->langste_ = std::max(h->langste_, nu - h->vorige_);
+        h->vorige_ = nu;
+        ++h->tikken_;
+        return G_SOURCE_CONTINUE;
+    }
+
+    GMainLoop* lus_;
+    std::mutex slot_;
+    Klok::time_point vorige_ = Klok::now();
+    std::chrono::nanoseconds langste_{0};
+    std::atomic<int> tikken_{0};
+    std::thread draad_;
+};
+
+TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
+    Opstelling o;
+    Hoofdlus lus;
+    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=5");
+    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });  // lock open: only read
+    auto browser = o.bureaublad.start_browser(Browsersoort::Chromium, dicht);
+    ASSERT_TRUE(o.wacht_op_browser(browser, dicht)) << "gelezen: " << o.adres(browser);
+
+    // Another reader on the same bus, from a process of its own.
+    lb::Dienstkanaal ander_kanaal({ZINDRA_BUREAUDIENST, {}, 5000ms, {}});
+    ASSERT_TRUE(ander_kanaal.start());
+    lb::TabsOpAfstand ander(ander_kanaal);
+    std::atomic<bool> klaar{false};
+    std::atomic<int> gelezen{0};
+    std::thread hamer([&] {
+        while (!klaar) {
+            if (ander.lees(browser.pid, platform::BrowserSoort::Chromium).soort == lb::TabLezing::Adres) ++gelezen;
+            (void)ander.actieve_pid();
+        }
+    });
+
+    // The guard's thread, in the loop's rhythm.
+    std::mutex slot;
+    std::chrono::nanoseconds langste_ronde{0};
+    std::atomic<int> rondes{0};
+    std::thread wachter([&] {
+        while (!klaar) {
+            auto begin = Klok::now();
+            o.ronde();
+            {
+                std::lock_guard s(slot);
+                langste_ronde = std::max(langste_ronde, Klok::now() - begin);
+            }
+            ++rondes;
+            std::this_thread::sleep_for(wachter_pauze);
+        }
+    });
+    ASSERT_TRUE(wacht_tot(20s, [&] { return rondes >= 3 && gelezen >= 3; }));
+
+    auto bevroren = o.diensten->dienst->pid();
+    ASSERT_TRUE(bevroren);
+    ASSERT_EQ(::kill(*bevroren, SIGSTOP), 0);
+    auto gestopt = Klok::now();
+    int gelezen_bij_stop = gelezen;
+    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Altijd; });
+
+    bool op_slot = wacht_tot(std::chrono::duration_cast<std::chrono::milliseconds>(slot_binnen), [&] {
+        return o.slot->kreeg_200("/slot?") && o.adres(browser).starts_with(o.slot_begin());
+    });
+    auto duur = Klok::now() - gestopt;
+    klaar = true;
+    wachter.join();
+    hamer.join();
+    auto vervangen = o.diensten->dienst->pid();
+
+    EXPECT_TRUE(op_slot) << "gelezen: " << o.adres(browser);
+    std::cout << "op de slotpagina " << std::chrono::duration_cast<std::chrono::milliseconds>(duur).count()
+              << " ms na het bevriezen; langste ronde "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(langste_ronde).count() << " ms, langste pauze van de lus "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(lus.langste_pauze()).count() << " ms\n";
+    EXPECT_LT(langste_ronde, ronde_grens);
+    EXPECT_LT(lus.langste_pauze(), lus_grens);
+    EXPECT_GT(lus.tikken(), 0);
+    ASSERT_TRUE(vervangen);
+    EXPECT_NE(*vervangen, *bevroren);
+    EXPECT_TRUE(::kill(*bevroren, 0) != 0 && errno == ESRCH) << "the frozen service is killed and reaped";
+    EXPECT_GT(gelezen.load(), gelezen_bij_stop) << "the other reader kept reading";
+}
+
+}  // namespace
+}  // namespace zindra::app::test

@@ -1,0 +1,109 @@
+// A stand-in desktop service for the channel's tests: the real serving loop
+// (bureaudienst.hpp) over clients that answer at once, except for a few
+// process ids that make it misbehave as a hung bus or browser does:
+//   666  the call hangs (a minute)
+//   667  the service dies
+//   668  the service stops itself (SIGSTOP), as if frozen
+// With "--stom" it never says hello.
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/bureaudienst.hpp"
+#include "platform/linux/dienstberichten.hpp"
+
+using namespace zindra::platform;
+using namespace zindra::platform::linux_bureau;
+
+namespace {
+
+void gedrag(std::int32_t pid) {
+    if (pid == 666) std::this_thread::sleep_for(std::chrono::minutes(1));
+    if (pid == 667) _exit(3);
+    if (pid == 668) ::raise(SIGSTOP);
+}
+
+std::chrono::nanoseconds monotoon_nu() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+class NepVensters final : public Venstersysteem {
+public:
+    std::string_view naam() const override { return "nep"; }
+    bool heeft_scherm() const override { return true; }
+    bool bus_kan_typen() const override { return true; }
+    std::optional<std::int32_t> voorste_pid() override { return 42; }
+    bool kent_voorgrond() override { return true; }
+    bool verberg(std::int32_t pid) override {
+        gedrag(pid);
+        std::lock_guard s(slot_);
+        lijn_ = "na het verbergen";
+        return true;
+    }
+    bool haal_terug(std::int32_t pid) override {
+        gedrag(pid);
+        return pid % 2 == 0;
+    }
+    bool verhef_eigen(std::int32_t) override { return true; }
+    std::optional<std::vector<std::int32_t>> pids_met_venster() override { return std::vector<std::int32_t>{1, 2, 3}; }
+    std::optional<std::string> vensterklasse(std::int32_t pid) override {
+        if (pid == 0) return std::nullopt;
+        return "Klasse-\xc3\xab-" + std::to_string(pid);
+    }
+    std::optional<std::string> beperking() override {
+        std::lock_guard s(slot_);
+        return lijn_;
+    }
+
+private:
+    std::mutex slot_;
+    std::optional<std::string> lijn_;
+};
+
+class NepTabs final : public Tabdienst {
+public:
+    std::optional<std::int32_t> actieve_pid() override { return 7; }
+    TabLezing lees(std::int32_t pid, BrowserSoort soort) override {
+        gedrag(pid);
+        if (pid == 7) return {TabLezing::GeenBoom, {}};
+        return {TabLezing::Adres, "https://pid" + std::to_string(pid) + ".test/\xc3\xab?" +
+                                      std::to_string(static_cast<int>(soort))};
+    }
+    Typuitslag typ_adres(std::int32_t pid, BrowserSoort, std::string_view adres,
+                         std::chrono::nanoseconds einde) override {
+        gedrag(pid);
+        if (adres.empty()) return Typuitslag::GeenToetsen;
+        return monotoon_nu() < einde ? Typuitslag::Gezet : Typuitslag::Mislukt;
+    }
+    bool bevestig(std::int32_t pid) override {
+        gedrag(pid);
+        return true;
+    }
+    bool onthoud_tabblad(std::int32_t pid, BrowserSoort) override { return pid != 0; }
+    bool open_in_browser(std::int32_t, BrowserSoort, std::string_view adres) override {
+        return adres == "https://open.test/";
+    }
+    bool toont_ergens(std::int32_t, BrowserSoort, std::string_view adres) override { return adres == "https://open.test/"; }
+    bool sluit_onthouden(std::int32_t pid, BrowserSoort, bool ook_als_enige) override { return pid != 0 && ook_als_enige; }
+    bool zonder_boom(std::int32_t pid) override { return pid == 7; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    eindig_met_programma(dienst::lijn);
+    if (argc > 1 && std::strcmp(argv[1], "--stom") == 0)
+        for (;;) ::pause();
+    NepVensters vensters;
+    NepTabs tabs;
+    dien(dienst::lijn, vensters, &tabs);
+}

@@ -1,0 +1,235 @@
+// The guard's desktop clients in a process of their own: the program's
+// clients forward every call to the service and get "no answer" within the
+// call's deadline when it hangs, dies or is stopped; the service is then
+// killed, reaped and replaced, and the next call works. The service ends when
+// the program's end of its socket closes, even with a call hung inside it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/dienstberichten.hpp"
+#include "platform/linux/dienstkanaal.hpp"
+#include "platform/linux/op_afstand.hpp"
+
+namespace zindra::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace zindra::platform::linux_bureau;
+using Klok = std::chrono::steady_clock;
+
+// The stand-in's misbehaving process ids (tests/platform/dienst/nepdienst.cpp).
+constexpr std::int32_t hangt = 666, sterft = 667, stopt = 668;
+// What a read may take beyond its deadline (4 s): killing and reaping, on a busy machine.
+constexpr auto lees_termijn = 4s;
+constexpr auto speling = 1500ms;
+
+bool is_weg(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+struct Nepdienst {
+    std::mutex slot;
+    std::vector<std::pair<LogNiveau, std::string>> logboek;
+    Dienstkanaal kanaal;
+    VenstersOpAfstand vensters{kanaal};
+    TabsOpAfstand tabs{kanaal, lees_termijn};
+
+    explicit Nepdienst(std::vector<std::string> args = {}, std::filesystem::path programma = ZINDRA_NEPDIENST,
+                       std::chrono::milliseconds start_termijn = 5s)
+        : kanaal(Dienstkanaal::Opties{std::move(programma), std::move(args), start_termijn,
+                                      [this](LogNiveau n, std::string_view, const std::string& t) {
+                                          std::lock_guard s(slot);
+                                          logboek.emplace_back(n, t);
+                                      }}) {}
+
+    int waarschuwingen() {
+        std::lock_guard s(slot);
+        return static_cast<int>(std::ranges::count(logboek, LogNiveau::Waarschuwing, &decltype(logboek)::value_type::first));
+    }
+    std::string log() {
+        std::lock_guard s(slot);
+        std::string uit;
+        for (auto& [n, t] : logboek) uit += t + "\n";
+        return uit;
+    }
+};
+
+TEST(Dienstkanaal, EveryCallCrossesWithItsArgumentsAndAnswer) {
+    Nepdienst d;
+    auto feiten = d.kanaal.start();
+    ASSERT_TRUE(feiten) << d.log();
+    EXPECT_EQ(d.vensters.naam(), "nep");
+    EXPECT_TRUE(d.vensters.heeft_scherm());
+    EXPECT_TRUE(d.vensters.bus_kan_typen());
+    EXPECT_EQ(d.vensters.beperking(), std::nullopt);
+
+    EXPECT_EQ(d.vensters.voorste_pid(), 42);
+    EXPECT_TRUE(d.vensters.kent_voorgrond());
+    EXPECT_TRUE(d.vensters.haal_terug(2));
+    EXPECT_FALSE(d.vensters.haal_terug(3));
+    EXPECT_EQ(d.vensters.pids_met_venster(), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(d.vensters.vensterklasse(5), "Klasse-\xc3\xab-5");
+    EXPECT_EQ(d.vensters.vensterklasse(0), std::nullopt);
+    // The window system's line comes with the answers and is then read without asking.
+    EXPECT_TRUE(d.vensters.verberg(1));
+    EXPECT_EQ(d.vensters.beperking(), "na het verbergen");
+
+    EXPECT_EQ(d.tabs.actieve_pid(), 7);
+    EXPECT_EQ(d.tabs.lees(5, BrowserSoort::Firefox), (TabLezing{TabLezing::Adres, "https://pid5.test/\xc3\xab?2"}));
+    // The deadline of typing is the monotonic clock both processes share.
+    auto nu = std::chrono::steady_clock::now().time_since_epoch();
+    EXPECT_EQ(d.tabs.typ_adres(5, BrowserSoort::Chromium, "https://slot.test/", nu + 2s), Typuitslag::Gezet);
+    EXPECT_EQ(d.tabs.typ_adres(5, BrowserSoort::Chromium, "https://slot.test/", nu - 1s), Typuitslag::Mislukt);
+    EXPECT_EQ(d.tabs.typ_adres(5, BrowserSoort::Chromium, "", nu + 2s), Typuitslag::GeenToetsen);
+    EXPECT_TRUE(d.tabs.open_in_browser(5, BrowserSoort::Firefox, "https://open.test/"));
+    EXPECT_FALSE(d.tabs.open_in_browser(5, BrowserSoort::Firefox, "https://anders.test/"));
+    EXPECT_TRUE(d.tabs.onthoud_tabblad(5, BrowserSoort::Firefox));
+    EXPECT_FALSE(d.tabs.sluit_onthouden(0, BrowserSoort::Firefox, true));
+    EXPECT_TRUE(d.tabs.sluit_onthouden(5, BrowserSoort::Firefox, true));
+    EXPECT_FALSE(d.tabs.sluit_onthouden(5, BrowserSoort::Firefox, false));
+    EXPECT_TRUE(d.tabs.toont_ergens(5, BrowserSoort::Firefox, "https://open.test/"));
+    EXPECT_FALSE(d.tabs.toont_ergens(5, BrowserSoort::Firefox, "https://anders.test/"));
+
+    // Whether a browser has no tree is known here from the read that found it.
+    EXPECT_FALSE(d.tabs.zonder_boom(7));
+    EXPECT_EQ(d.tabs.lees(7, BrowserSoort::Chromium).soort, TabLezing::GeenBoom);
+    EXPECT_TRUE(d.tabs.zonder_boom(7));
+    EXPECT_EQ(d.waarschuwingen(), 0) << d.log();
+}
+
+// A service that hangs, dies or is stopped: the call gives the "no answer"
+// value within its deadline, the service is killed and reaped, and a fresh
+// one answers the next call.
+TEST(Dienstkanaal, AServiceThatDoesNotAnswerIsReplacedWithinTheDeadline) {
+    struct Geval {
+        const char* naam;
+        std::int32_t pid;
+    };
+    for (auto g : {Geval{"hangt", hangt}, Geval{"sterft", sterft}, Geval{"stopt", stopt}}) {
+        SCOPED_TRACE(g.naam);
+        Nepdienst d;
+        ASSERT_TRUE(d.kanaal.start());
+        auto oud = d.kanaal.pid();
+        ASSERT_TRUE(oud);
+
+        auto begin = Klok::now();
+        EXPECT_EQ(d.tabs.lees(g.pid, BrowserSoort::Firefox).soort, TabLezing::Stil);
+        EXPECT_LT(Klok::now() - begin, lees_termijn + speling);
+        EXPECT_TRUE(is_weg(*oud)) << "killed and reaped";
+
+        EXPECT_EQ(d.tabs.lees(5, BrowserSoort::Firefox).soort, TabLezing::Adres);
+        auto nieuw = d.kanaal.pid();
+        ASSERT_TRUE(nieuw);
+        EXPECT_NE(*nieuw, *oud);
+        EXPECT_EQ(d.waarschuwingen(), 1) << d.log();
+    }
+}
+
+// The calls of other threads go on while one hangs: a window call is never
+// held up by a browser that does not answer.
+TEST(Dienstkanaal, AHungCallHoldsUpNoOtherThread) {
+    Nepdienst d;
+    ASSERT_TRUE(d.kanaal.start());
+    auto begin = Klok::now();
+    auto gehangen = std::async(std::launch::async, [&] { return d.tabs.lees(hangt, BrowserSoort::Chromium); });
+    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < 5; ++i) {
+        auto t = Klok::now();
+        EXPECT_EQ(d.vensters.voorste_pid(), 42);
+        EXPECT_LT(Klok::now() - t, 1s);
+    }
+    EXPECT_EQ(gehangen.wait_for(0s), std::future_status::timeout) << "the hung call still waits";
+    EXPECT_EQ(gehangen.get().soort, TabLezing::Stil);
+    EXPECT_LT(Klok::now() - begin, lees_termijn + speling);
+}
+
+// A service that cannot start is tried again later and later, logged once;
+// meanwhile every call answers at once and the line says nothing is watched.
+TEST(Dienstkanaal, RepeatedFailuresBackOffAndAreLoggedOnce) {
+    Nepdienst d({}, "/bestaat/niet/zindra-bureaudienst");
+    EXPECT_FALSE(d.kanaal.start());
+    auto begin = Klok::now();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(d.tabs.lees(5, BrowserSoort::Firefox).soort, TabLezing::Stil);
+        EXPECT_EQ(d.vensters.voorste_pid(), std::nullopt);
+    }
+    EXPECT_LT(Klok::now() - begin, 1s);
+    EXPECT_EQ(d.waarschuwingen(), 1) << d.log();
+    EXPECT_EQ(d.vensters.naam(), "onbekend");
+    EXPECT_FALSE(d.vensters.heeft_scherm());
+    EXPECT_EQ(d.vensters.beperking(), std::string(beperking_geen_scherm));
+}
+
+// Hung before its hello (a bus that does not answer its connection): given
+// up after the start deadline, and not waited for longer.
+TEST(Dienstkanaal, AServiceThatNeverSaysHelloIsGivenUp) {
+    Nepdienst d({"--stom"}, ZINDRA_NEPDIENST, 1s);
+    auto begin = Klok::now();
+    EXPECT_FALSE(d.kanaal.start());
+    EXPECT_LT(Klok::now() - begin, 1s + speling);
+    EXPECT_FALSE(d.kanaal.pid());
+    EXPECT_EQ(d.waarschuwingen(), 1) << d.log();
+}
+
+// Started as the program starts it, on a socket whose other end the test
+// holds; a hung call inside does not keep it alive once that end closes.
+TEST(Bureaudienst, EndsWhenTheProgramsEndCloses) {
+    for (const char* programma : {ZINDRA_BUREAUDIENST, ZINDRA_NEPDIENST}) {
+        SCOPED_TRACE(programma);
+        int paar[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar), 0);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, paar[1], dienst::lijn);
+        // No display: the real service chooses no window system and no bus.
+        std::vector<std::string> omgeving{"PATH=/usr/bin:/bin", "HOME=/nonexistent"};
+        std::vector<char*> envp;
+        for (auto& e : omgeving) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string naam = programma;
+        char* argv[] = {naam.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, programma, &fa, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(paar[1]);
+
+        char buf[4096];
+        auto n = ::recv(paar[0], buf, sizeof buf, 0);
+        ASSERT_GT(n, 0);
+        auto hallo = dienst::Json::parse(buf, buf + n);
+        ASSERT_TRUE(hallo.contains("hallo")) << hallo.dump();
+        if (naam == ZINDRA_BUREAUDIENST) {
+            EXPECT_EQ(hallo["hallo"]["naam"], "geen");
+            EXPECT_EQ(hallo["hallo"]["tabs"], false);
+        } else {
+            std::string vraag = R"({"id":1,"m":"tabs.lees","a":[666,2]})";
+            ASSERT_GT(::send(paar[0], vraag.data(), vraag.size(), 0), 0);
+            std::this_thread::sleep_for(100ms);
+        }
+        ::close(paar[0]);
+
+        int status = -1;
+        auto einde = Klok::now() + 5s;
+        while (::waitpid(pid, &status, WNOHANG) == 0 && Klok::now() < einde) std::this_thread::sleep_for(10ms);
+        if (Klok::now() >= einde) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "the service outlived the program's end of its socket";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+}  // namespace
+}  // namespace zindra::platform
