@@ -146,10 +146,17 @@ TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndFirefoxReadsRightAfter)
     ASSERT_EQ(o.schilden.size(), 1u);
     EXPECT_EQ(o.schilden[0].reden, SchildReden::GeenToestemming);
 
+    auto aan = Klok::now();
+    auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - aan).count(); };
     EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", true), platform::ToestemmingStand::Gegeven);
     EXPECT_FALSE(platform::moet_herstarten(*o.p, "firefox-esr", false));
-    EXPECT_TRUE(o.rondes_tot(30s, [&] { return o.slot->kreeg_200("/slot?"); }))
-        << "gelezen: " << o.adres(browser);
+    // Firefox is not on the accessibility bus while the switch is off and
+    // comes on by itself when it turns on: within a second, a few on a loaded
+    // machine. The bounds are for a browser that never comes, not a measure.
+    ASSERT_TRUE(o.rondes_tot(60s, [&] { return !o.teruggehaald.empty(); })) << "Firefox bleef zonder boom";
+    std::cerr << "gelezen na " << ms() << " ms\n";
+    EXPECT_TRUE(o.rondes_tot(30s, [&] { return o.slot->kreeg_200("/slot?"); })) << "gelezen: " << o.adres(browser);
+    std::cerr << "slotpagina na " << ms() << " ms\n";
     EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
     EXPECT_FALSE(o.p->beperking());
 }

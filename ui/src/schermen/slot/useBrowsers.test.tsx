@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { zetBackendVoorTest } from '../../brug/backend';
 import type { BrowserRegel, ToestemmingStand } from '../../typen';
 import { testBeeld, toon } from '../testbron';
+import { Browsers as BrowsersScherm } from './Browsers';
 import { POLL_MS, useBrowsers, vergeetBrowsers, type Browsers } from './useBrowsers';
 
 const regel = (id: string, toestemming: ToestemmingStand, w: Partial<BrowserRegel> = {}): BrowserRegel => ({
@@ -111,6 +112,31 @@ describe('useBrowsers', () => {
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'open' })));
     expect(t.opdrachten().at(-1)).toEqual(['open_toestemmingen', { id: 'firefox' }]);
     expect(document.querySelector('.toast.waarschuwing')?.textContent).toBe(tekst);
+  });
+
+  // The grant came, but a browser that ran before it reads its tabs only after a restart:
+  // the refusal says so, as text, and the row turns green with the refreshed list.
+  it.each([
+    ['Sluit Chromium en start de browser opnieuw: pas dan kan Zindra de tabbladen lezen.'],
+    ['Sluit <b>Chromium</b> en start de browser opnieuw: pas dan kan Zindra de tabbladen lezen.'],
+  ])('shows the refusal of a permission question: %s', async (tekst) => {
+    const chromium = regel('chromium', 'nogNietGevraagd', { naam: 'Chromium', soort: 'chromium' });
+    let gegeven = false;
+    const t = await toon(<BrowsersScherm flits={false} />, testBeeld('rust'), {
+      browsers: () => [{ ...chromium, toestemming: gegeven ? 'gegeven' : 'nogNietGevraagd' }],
+      vraag_toestemming: () => {
+        gegeven = true;
+        throw tekst;
+      },
+    });
+    await stil();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Geef toestemming' })));
+    await stil();
+    expect(t.opdrachten()).toContainEqual(['vraag_toestemming', { id: 'chromium' }]);
+    const toast = document.querySelector('.toast.waarschuwing');
+    expect(toast?.textContent).toBe(tekst);
+    expect(toast?.querySelector('b')).toBeNull();
+    expect(screen.getByText('Websites gaan hier op slot.')).toBeTruthy();
   });
 
   it('refreshes when the window gets the focus', async () => {

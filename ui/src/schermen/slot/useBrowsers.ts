@@ -2,7 +2,7 @@
 // them: the last list and the referral flag live as long as the page.
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { api } from '../../brug/api';
-import { useMelding } from '../../brug/bron';
+import { foutTekst, useMelding } from '../../brug/bron';
 import type { BrowserRegel } from '../../typen';
 
 export type BrowserToestand = 'goed' | 'vraag' | 'verwezen' | 'volgt' | 'slaapt' | 'geweigerd' | 'kanNiet';
@@ -124,24 +124,28 @@ export function useBrowsers(actief: boolean, kijk: boolean, sleutel: string): Br
     [lijst, toestand],
   );
 
-  const vraag = useCallback((b: BrowserRegel) => {
-    zetBezig(b.id);
-    api
-      .vraagToestemming(b.id)
-      .then(
-        (s) => {
-          if (b.plek === 'toegankelijkheid' && s !== 'gegeven') zet({ verwezen: true });
-        },
-        () => {},
-      )
-      .finally(() => {
-        zetBezig(undefined);
-        ververs();
-      });
-  }, []);
+  // A refusal says what the user must still do (restart a browser that ran before the switch): it is shown.
+  const meld = useMelding();
+  const vraag = useCallback(
+    (b: BrowserRegel) => {
+      zetBezig(b.id);
+      api
+        .vraagToestemming(b.id)
+        .then(
+          (s) => {
+            if (b.plek === 'toegankelijkheid' && s !== 'gegeven') zet({ verwezen: true });
+          },
+          (fout: unknown) => meld(foutTekst(fout), 'waarschuwing'),
+        )
+        .finally(() => {
+          zetBezig(undefined);
+          ververs();
+        });
+    },
+    [meld],
+  );
 
   // Where no settings page is known, the program answers with what to switch on: a refusal text is shown.
-  const meld = useMelding();
   const open = useCallback(
     (b: BrowserRegel) => {
       api.openToestemmingen(b.id).catch((fout: unknown) => {
