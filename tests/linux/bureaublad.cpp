@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,41 +143,77 @@ std::vector<std::string> omgeving_met(const std::map<std::string, std::string>& 
 Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<std::string>& omgeving,
                       const std::vector<Doorgave>& doorgaven) {
     if (argv.empty()) throw std::invalid_argument("geen programma");
+    // Everything the child needs is made before the fork: the test process
+    // has threads, so the child may only make async-signal-safe calls.
     std::vector<std::string> a = argv, o = omgeving;
     std::vector<char*> ruw, env;
     for (auto& x : a) ruw.push_back(x.data());
     ruw.push_back(nullptr);
     for (auto& x : o) env.push_back(x.data());
     env.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
     bool gezet[3] = {false, false, false};
     int hoogste = 2;
     for (const auto& d : doorgaven) {
-        posix_spawn_file_actions_adddup2(&fa, d.naar, d.als);
         if (d.als < 3) gezet[d.als] = true;
         hoogste = std::max(hoogste, d.als);
     }
-    for (int fd = 0; fd < 3; ++fd)
-        if (!gezet[fd]) posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    // Whatever else the test process holds open stays with it.
-    posix_spawn_file_actions_addclosefrom_np(&fa, hoogste + 1);
-    posix_spawnattr_t at;
-    posix_spawnattr_init(&at);
-    posix_spawnattr_setpgroup(&at, 0);
-    sigset_t leeg, standaard;
-    sigemptyset(&leeg);
-    sigemptyset(&standaard);
-    for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&standaard, s);
-    posix_spawnattr_setsigmask(&at, &leeg);
-    posix_spawnattr_setsigdefault(&at, &standaard);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    int r = posix_spawnp(&pid, ruw[0], &fa, &at, ruw.data(), env.data());
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&at);
-    if (r != 0) throw std::runtime_error(argv[0] + " start niet: " + std::strerror(r));
+    // The exec's error comes back over a pipe that the exec closes; kept
+    // above the descriptors the child is given.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    app::Bestandsgreep lezen(fds[0]), tijdelijk(fds[1]);
+    app::Bestandsgreep melding(::fcntl(tijdelijk.fd(), F_DUPFD_CLOEXEC, hoogste + 1));
+    tijdelijk.sluit();
+    if (!melding) throw std::runtime_error("fcntl");
+    const int m = melding.fd();
+    const pid_t ouder = ::getpid();
+
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        // Goes with the test process even when that crashes, which skips
+        // every destructor (the death signal follows the thread that forked:
+        // the tests start processes from their own thread only).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != ouder) ::_exit(127);
+        sigset_t leeg;
+        sigemptyset(&leeg);
+        ::sigprocmask(SIG_SETMASK, &leeg, nullptr);
+        struct sigaction standaard {};
+        standaard.sa_handler = SIG_DFL;
+        for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::sigaction(sig, &standaard, nullptr);
+        for (const auto& d : doorgaven) {
+            if (d.naar == d.als)
+                ::fcntl(d.als, F_SETFD, 0);
+            else
+                ::dup2(d.naar, d.als);
+        }
+        for (int fd = 0; fd < 3; ++fd) {
+            if (gezet[fd]) continue;
+            int n = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (n >= 0 && n != fd) {
+                ::dup2(n, fd);
+                ::close(n);
+            }
+        }
+        // Whatever else the test process holds open stays with it.
+        if (m > hoogste + 1) ::close_range(static_cast<unsigned>(hoogste + 1), static_cast<unsigned>(m - 1), 0);
+        ::close_range(static_cast<unsigned>(m + 1), ~0U, 0);
+        ::execvpe(ruw[0], ruw.data(), env.data());
+        int fout = errno;
+        (void)!::write(m, &fout, sizeof fout);
+        ::_exit(127);
+    }
+    melding.sluit();
+    int fout = 0;
+    ssize_t n;
+    while ((n = ::read(lezen.fd(), &fout, sizeof fout)) < 0 && errno == EINTR) {
+    }
+    if (n == static_cast<ssize_t>(sizeof fout)) {
+        ::waitpid(pid, nullptr, 0);
+        throw std::runtime_error(argv[0] + " start niet: " + std::strerror(fout));
+    }
     return Kindproces(pid, argv[0]);
 }
 

@@ -66,7 +66,9 @@ struct Doorgave {
 };
 
 // Starts `argv` (a path or a name on PATH) as the leader of a new process
-// group with environment `omgeving`; throws when it cannot start.
+// group with environment `omgeving`; throws when it cannot start. The child
+// is killed by the kernel when the test process dies without running its
+// destructors (a crash).
 Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<std::string>& omgeving,
                       const std::vector<Doorgave>& doorgaven = {});
 // The test process's environment with `extra` over it (an empty value leaves the name out).
