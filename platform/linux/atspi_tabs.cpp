@@ -351,7 +351,10 @@ struct AtspiTabs::Staat {
     // the address field shows it then, without "http://" or "https://" (and
     // while the user types in it, it shows what they type: nothing to read).
     std::optional<std::string> adres_uit_veld(Aanroep& a, BrowserSoort soort, Browser& b) {
-        auto veld = zoek_veld(a, soort, b);
+        return veldadres(a, zoek_veld(a, soort, b));
+    }
+
+    static std::optional<std::string> veldadres(Aanroep& a, const Acc& veld) {
         if (!veld || heeft_staat(a, veld.get(), ATSPI_STATE_FOCUSED)) return std::nullopt;
         GRef<AtspiText> tekst(atspi_accessible_get_text_iface(veld.get()));
         if (!tekst) return std::nullopt;
@@ -376,6 +379,10 @@ struct AtspiTabs::Staat {
             auto doc = eerste(a, w.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
             if (!doc) continue;
             auto url = document_adres(a, soort, doc.get());
+            // A window Chromium just opened may not have filled in its
+            // document's address yet; its address field has it.
+            if (url.empty() && soort == BrowserSoort::Chromium)
+                url = veldadres(a, eerste(a, w.get(), std::nullopt, "class", "OmniboxViewViews", std::nullopt)).value_or("");
             if (zelfde_adres(schoon_adres(url).value_or(url), adres)) return true;
         }
         return false;
