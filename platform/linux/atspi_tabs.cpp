@@ -377,29 +377,29 @@ struct AtspiTabs::Staat {
                 if (t) g_hash_table_unref(t);
             }
             auto doc = eerste(a, w.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
-            if (!doc) continue;
-            auto url = document_adres(a, soort, doc.get());
-            // A window Chromium just opened may not have filled in its
-            // document's address yet; its address field has it.
-            if (url.empty() && soort == BrowserSoort::Chromium)
-                url = veldadres(a, eerste(a, w.get(), std::nullopt, "class", "OmniboxViewViews", std::nullopt)).value_or("");
+            auto url = doc ? document_adres(a, soort, doc.get()) : std::string();
+            // A window the browser just opened may have no document yet, or
+            // one that does not name its address yet: its address field
+            // already shows what it loads.
+            if (url.empty()) url = veldadres(a, veld_van(a, soort, w.get())).value_or("");
             if (zelfde_adres(schoon_adres(url).value_or(url), adres)) return true;
         }
         return false;
     }
 
-    Acc zoek_veld(Aanroep& a, BrowserSoort soort, Browser& b) {
-        if (b.veld) return Acc(static_cast<AtspiAccessible*>(g_object_ref(b.veld.get())));
+    // The address field of a window: Gecko's by its id, Chromium's by its class.
+    static Acc veld_van(Aanroep& a, BrowserSoort soort, AtspiAccessible* venster) {
         const std::pair<const char*, const char*> gecko{"id", "urlbar-input"};
         const std::pair<const char*, const char*> chromium{"class", "OmniboxViewViews"};
-        for (auto [k, v] : soort == BrowserSoort::Chromium ? std::array{chromium, gecko} : std::array{gecko, chromium}) {
-            auto veld = eerste(a, b.venster.get(), std::nullopt, k, v, std::nullopt);
-            if (veld) {
-                b.veld.reset(static_cast<AtspiAccessible*>(g_object_ref(veld.get())));
-                return veld;
-            }
-        }
+        for (auto [k, v] : soort == BrowserSoort::Chromium ? std::array{chromium, gecko} : std::array{gecko, chromium})
+            if (auto veld = eerste(a, venster, std::nullopt, k, v, std::nullopt)) return veld;
         return nullptr;
+    }
+
+    Acc zoek_veld(Aanroep& a, BrowserSoort soort, Browser& b) {
+        if (!b.veld) b.veld = veld_van(a, soort, b.venster.get());
+        if (!b.veld) return nullptr;
+        return Acc(static_cast<AtspiAccessible*>(g_object_ref(b.veld.get())));
     }
 
     // One request about one browser: nothing while it is left alone, `nee`
