@@ -321,10 +321,14 @@ struct AtspiTabs::Staat {
     }
 
     // Chromium exposes its page only after a client read the window's attributes.
+    static void wek_venster(Aanroep& a, AtspiAccessible* venster) {
+        GHashTable* t = a([&](GError** f) { return atspi_accessible_get_attributes(venster, f); });
+        if (t) g_hash_table_unref(t);
+    }
+
     void wek(Aanroep& a, BrowserSoort soort, Browser& b) {
         if (soort != BrowserSoort::Chromium || b.gewekt || !b.venster) return;
-        GHashTable* t = a([&](GError** f) { return atspi_accessible_get_attributes(b.venster.get(), f); });
-        if (t) g_hash_table_unref(t);
+        wek_venster(a, b.venster.get());
         b.gewekt = true;
     }
 
@@ -372,10 +376,7 @@ struct AtspiTabs::Staat {
         for (int i = 0; i < n; ++i) {
             Acc w = kind(a, b.app.get(), i);
             if (!w) continue;
-            if (soort == BrowserSoort::Chromium) {
-                GHashTable* t = a([&](GError** f) { return atspi_accessible_get_attributes(w.get(), f); });
-                if (t) g_hash_table_unref(t);
-            }
+            if (soort == BrowserSoort::Chromium) wek_venster(a, w.get());
             auto doc = eerste(a, w.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
             auto url = doc ? document_adres(a, soort, doc.get()) : std::string();
             // A window the browser just opened may have no document yet, or
