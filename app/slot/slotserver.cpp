@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/basis/kortadressen.hpp"
 #include "app/slot/actierij.hpp"
 #include "app/basis/bestandsgreep.hpp"
 #include "app/basis/draad.hpp"
@@ -254,6 +255,10 @@ Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
                                   met_token(slotpagina_document(), gedeeld.context().slotTokenCel.lees()), false, sluiten),
                     sluiten};
         if (pad == "/api/slot") return json(beantwoord_staatvraag(gedeeld, lees_query(query)));
+        if (pad.starts_with(Kortadressen::pad)) {
+            if (auto naar = gedeeld.context().slotKort.zoek(pad.substr(Kortadressen::pad.size())))
+                return {maak_doorverwijzing(*naar, sluiten), sluiten};
+        }
         if (pad == "/nunito.woff2") return {maak_antwoord(200, "font/woff2", nunito_lettertype(), true, sluiten), sluiten};
     } else if (kop.methode == "POST" && pad == "/api/actie") {
         if (!lengte) return status(411);  // also a chunked body

@@ -12,9 +12,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto poll = 15ms;
-// Typing a lock-page address (some 150 characters) through the bus takes
-// 0.2 to 0.6 s on an idle machine and more on a loaded one: typing gets two
-// seconds, and the tab then has until three seconds to arrive.
+// Typing the lock page's short address (some 33 characters) through the bus
+// takes 0.3 to 0.8 s on an idle machine (the browser handles each key) and
+// about twice that on a loaded one: typing gets two seconds, and the tab
+// then has until three seconds to arrive.
 constexpr auto typ_budget = 2000ms;
 constexpr auto aankomst_budget = 3000ms;
 // The road without keys: the browser's own program hands the address to the
@@ -103,7 +104,8 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
     return {AdresUitslag::Niets, {}};
 }
 
-std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std::string_view adres) {
+std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std::string_view adres,
+                                                     std::string_view kort) {
     if (app.pid <= 0 || !vind_lopende_app(werkruimte_, app)) return std::unexpected("de browser draait niet meer");
     if (!tabs_) return std::unexpected("de toegankelijkheid van deze sessie ontbreekt");
     if (!vertrouwen_.vertrouwd(false)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
@@ -115,7 +117,9 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
     auto huidig = huidig_adres(voor);
     if (zelfde_adres(huidig, adres)) return {};
 
-    switch (t.typ_adres(app.pid, app.soort, adres, begin + budget(typ_budget))) {
+    // Every character is a key event through the bus: the short way, where
+    // there is one, is typed.
+    switch (t.typ_adres(app.pid, app.soort, kort.empty() ? adres : kort, begin + budget(typ_budget))) {
         case Typuitslag::Gezet: break;
         case Typuitslag::Stil: return std::unexpected("de browser antwoordt niet");
         case Typuitslag::GeenToetsen:

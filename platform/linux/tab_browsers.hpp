@@ -31,7 +31,8 @@ public:
     // No trust gives GeenToestemming while the browser runs, and so does a
     // browser without an accessible tree.
     AdresUitslag lees(const LopendeApp& app) override;
-    std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres) override;
+    std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
+                                            std::string_view kort) override;
     ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) override;
     // A Chromium-family browser that runs without an accessible tree, or that
     // ran already when the switch went on.

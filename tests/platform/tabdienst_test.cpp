@@ -122,6 +122,25 @@ TEST(Tabdienst, RedirectsByTypingAndWaitsForArrivalButTypesNothingWhenAlreadyThe
     EXPECT_TRUE(o.tabs.stappen.empty());
 }
 
+TEST(Tabdienst, TheShortWayIsTypedAndTheFullAddressOpensWhereNothingCanBeTyped) {
+    constexpr std::string_view kort = "http://127.0.0.1:4100/k/abcd1234";
+    TabdienstOpstelling o;
+    ASSERT_TRUE(verleg_tabblad(o.n.platform, o.firefox, slotpagina, kort));
+    EXPECT_EQ(o.tabs.veld, kort);
+
+    TabdienstOpstelling zonder;
+    zonder.tabs.typen = Typuitslag::GeenToetsen;
+    ASSERT_TRUE(verleg_tabblad(zonder.n.platform, zonder.firefox, slotpagina, kort));
+    EXPECT_EQ(zonder.tabs.elders, slotpagina);
+
+    // The short way passes the same checks as the address.
+    for (std::string_view slecht : {"javascript:alert(1)", "http://127.0.0.1:4100/k/a\nb"}) {
+        TabdienstOpstelling s;
+        EXPECT_FALSE(verleg_tabblad(s.n.platform, s.firefox, slotpagina, slecht)) << slecht;
+        EXPECT_TRUE(s.tabs.stappen.empty());
+    }
+}
+
 TEST(Tabdienst, EachRedirectFailureHasItsText) {
     struct Geval {
         const char* wat;
