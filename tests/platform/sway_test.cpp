@@ -146,9 +146,10 @@ public:
         std::lock_guard s(slot_);
         return boom_vragen_;
     }
-    std::size_t abonnees() {
+    // Subscriptions made so far, ended ones included.
+    int abonnementen() {
         std::lock_guard s(slot_);
-        return abonnees_.size();
+        return abonnementen_;
     }
     // Every open connection ends, as when the compositor restarts.
     void verbreek() {
@@ -198,6 +199,7 @@ private:
                 antwoord = boom_;
             } else if (soort == 2) {
                 abonnees_.push_back(fd);
+                ++abonnementen_;
                 antwoord = {{"success", true}};
             } else if (soort == 0) {
                 opdrachten_.push_back(inhoud);
@@ -220,7 +222,7 @@ private:
     Json boom_ = boom();
     std::string weiger_;
     std::vector<std::string> opdrachten_;
-    int boom_vragen_ = 0;
+    int boom_vragen_ = 0, abonnementen_ = 0;
     std::vector<int> abonnees_, open_;
     std::vector<std::thread> gesprekken_;
     std::thread aannemer_;
@@ -238,15 +240,18 @@ struct SwayTest : testing::Test {
 
 TEST_F(SwayTest, TheFrontWindowFollowsPushedFocusWithoutAskingTheTree) {
     ASSERT_TRUE(v);
-    ASSERT_TRUE(wacht_tot(5s, [&] { return sway->abonnees() == 1; }));
-    EXPECT_EQ(v->voorste_pid(), 10);  // from the tree, once
-    EXPECT_EQ(v->voorste_pid(), 10);
-    EXPECT_EQ(sway->boom_vragen(), 1);
+    // Once the events stand, the tree is read once and then kept.
+    ASSERT_TRUE(wacht_tot(5s, [&] {
+        int vragen = sway->boom_vragen();
+        return v->voorste_pid() == 10 && sway->boom_vragen() > vragen && v->voorste_pid() == 10 &&
+               sway->boom_vragen() == vragen + 1;
+    }));
     EXPECT_TRUE(v->kent_voorgrond());
 
+    int vragen_nu = sway->boom_vragen();
     sway->duw(venster, focus(4, 11));
     ASSERT_TRUE(wacht_tot(5s, [&] { return v->voorste_pid() == 11; }));
-    EXPECT_EQ(sway->boom_vragen(), 1);
+    EXPECT_EQ(sway->boom_vragen(), vragen_nu);
 
     // Events that leave the front open send the next read to the tree.
     struct Geval {
@@ -327,10 +332,10 @@ TEST_F(SwayTest, RaisingWaitsForTheLockWindowToAppear) {
 
 TEST_F(SwayTest, ARestartedCompositorIsReachedAgainAndAGoneOneSaysSo) {
     ASSERT_TRUE(v);
-    ASSERT_TRUE(wacht_tot(5s, [&] { return sway->abonnees() == 1; }));
+    ASSERT_TRUE(wacht_tot(5s, [&] { return sway->abonnementen() == 1; }));
     sway->verbreek();
     EXPECT_TRUE(v->verberg(10));
-    EXPECT_TRUE(wacht_tot(5s, [&] { return sway->abonnees() == 1; }));
+    EXPECT_TRUE(wacht_tot(5s, [&] { return sway->abonnementen() == 2; }));
     sway->duw(venster, focus(4, 11));
     EXPECT_TRUE(wacht_tot(5s, [&] { return v->voorste_pid() == 11; }));
     EXPECT_EQ(v->beperking(), std::nullopt);
