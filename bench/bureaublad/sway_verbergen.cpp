@@ -78,7 +78,7 @@ int meet(int keer) {
                 ++gemist;
         }
     }
-    std::printf("sway %s, %d keer\n", o.diensten->vensters->naam().data(), keer);
+    std::printf("venstersysteem %s, %d keer\n", o.diensten->vensters->naam().data(), keer);
     meld("geactiveerd -> verborgen (wachterlus)", verborgen);
     meld("voorste app (via de bureaudienst)", voorste);
     meld("verbergen (via de bureaudienst)", verberg);
