@@ -236,7 +236,12 @@ void koppel_slotpagina(Wachter& w) {
 
 std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau) {
     auto w = std::make_shared<Wachter>(g, bureau);
-    w->toon_schild = [&s, &g](SchildDoel d) { toon_schild(s, g, std::move(d)); };
+    w->toon_schild = [&s, &g, &bureau](SchildDoel d) {
+        toon_schild(s, g, std::move(d));
+        // The shell's raise reaches no window on Wayland: the window system
+        // brings the lock window forward, also when it was already shown.
+        if (!bureau.werkruimte.verhef_eigen()) log_debug(doel, "het slotvenster naar voren halen mislukte");
+    };
     w->haal_app_terug = [&s, &g, terug = terughaler_van(bureau)](bool terughalen) {
         haal_app_terug(s, g, terughalen, terug);
     };
