@@ -420,7 +420,11 @@ struct AtspiTabs::Staat {
             return f();
         } catch (const Stilte&) {
             auto& b = browser(pid);
+            // A locked tab still to close stays known: closing it is tried
+            // again once the browser answers.
+            auto tabblad = std::move(b.tabblad);
             b = Browser{};
+            b.tabblad = std::move(tabblad);
             b.rust_tot = Klok::now() + rust;
             return bij_stilte;
         } catch (const Weg&) {

@@ -21,6 +21,9 @@ constexpr auto aankomst_budget = 3000ms;
 // The road without keys: the browser's own program hands the address to the
 // running browser (0.1 to 0.3 s idle, a second or more under load).
 constexpr auto zonder_toetsen_budget = 4000ms;
+// A locked tab that would not close is tried again this long (the service
+// leaves a browser that did not answer alone for a few seconds).
+constexpr auto nasluit_duur = 15000ms;
 // A read of an idle browser takes 5 to 30 ms; the budgets above stretch when
 // the reads take longer than this, up to two and a half times.
 constexpr double vlotte_lees_ms = 60;
@@ -79,7 +82,21 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
     // window's only tab stays until the lock page shows somewhere.
     if (t.sluit_onthouden(app.pid, app.soort, getoond)) return {};
     if (!getoond) return std::unexpected("de slotpagina kwam niet voor in de browser");
+    // The lock page is in front now and the locked tab behind it: the guard
+    // sees nothing locked in this browser any more, so the close is tried
+    // again from here on its next reads.
+    {
+        std::lock_guard s(achtergebleven_slot_);
+        achtergebleven_ = Achtergebleven{app.pid, tijd_.monotoon() + nasluit_duur};
+    }
     return std::unexpected("het oude tabblad liet zich niet sluiten");
+}
+
+void TabBrowsers::sluit_achtergebleven(const LopendeApp& app) {
+    std::lock_guard s(achtergebleven_slot_);
+    if (!achtergebleven_ || achtergebleven_->pid != app.pid) return;
+    if (tijd_.monotoon() >= achtergebleven_->tot || tabs_->sluit_onthouden(app.pid, app.soort, true))
+        achtergebleven_.reset();
 }
 
 AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
@@ -92,6 +109,7 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
         if (werkruimte_.peil(app.pid) != ProcesPeiling::Weg) return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }
+    sluit_achtergebleven(app);
     auto l = lees_getimed(app);
     switch (l.soort) {
         case TabLezing::Adres:

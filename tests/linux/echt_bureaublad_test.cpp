@@ -136,6 +136,10 @@ TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndFirefoxReadsRightAfter)
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=3");
     auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht);
     ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(browser); }));
+    // Switched on while Firefox is still starting, the change can pass it by
+    // (seen once on a heavily loaded machine): this case is a Firefox that
+    // runs, so it has loaded its page first.
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.site.kreeg_200("/watch?v=3"); }));
     auto app = o.app_van(browser);
     EXPECT_EQ(platform::lees_adres(*o.p, app).soort, platform::AdresUitslag::GeenToestemming);
     EXPECT_EQ(platform::lees_toestemming(*o.p, "firefox-esr"), platform::ToestemmingStand::NogNietGevraagd);
