@@ -54,10 +54,10 @@ TEST(ExecRegel, QuotesWhatTheLauncherWouldSplitAndReadsBackTheSameArguments) {
     EXPECT_FALSE(lees_exec("\"/open/zonder/einde --verborgen"));
 
     // In the file the string escapes come on top of the quoting: one line,
-    // each backslash doubled.
+    // each backslash doubled. A path with '%' starts through env.
     auto tekst = meestart_tekst("/a b/$x\\y%\n");
     ASSERT_TRUE(tekst);
-    EXPECT_NE(tekst->find("\nExec=\"/a b/\\\\$x\\\\\\\\y%%\\n\" --verborgen\n"), std::string::npos) << *tekst;
+    EXPECT_NE(tekst->find("\nExec=/usr/bin/env \"/a b/\\\\$x\\\\\\\\y%%\\n\" --verborgen\n"), std::string::npos) << *tekst;
 }
 
 class XdgMeestartenTest : public testing::Test {

@@ -27,7 +27,7 @@ struct Wijziging {
 };
 constexpr Wijziging wijzigingen[] = {
     {R"({"naam":"ingewerkt","waarde":true})", R"("ingewerkt":true)"},
-    {R"({"naam":"tijdInMenubalk","waarde":true})", R"("tijdInMenubalk":true)"},
+    {R"({"naam":"tijdInMenubalk","waarde":false})", R"("tijdInMenubalk":false)"},
     {R"({"naam":"zwevendeVlam","waarde":true})", R"("zwevendeVlam":true)"},
 };
 
@@ -46,8 +46,10 @@ void proef_volle_schijf(test::AppOpstelling& app, const std::function<void(bool)
     ASSERT_FALSE(voor.empty());
 
     vol(true);
-    for (const auto& w : wijzigingen)
-        EXPECT_EQ(app.roep("zet_voorkeur", w.args), test::weigering(tekst_bewaren_mislukt)) << w.args;
+    for (const auto& w : wijzigingen) {
+        auto u = app.roep("zet_voorkeur", w.args);
+        EXPECT_EQ(u ? std::string("ok") : u.error(), tekst_bewaren_mislukt) << w.args;
+    }
     // A command that changes nothing has nothing to lose: ok.
     EXPECT_TRUE(app.roep("zet_voorkeur", R"({"naam":"meldingen","waarde":false})"));
     // What a kill now would leave: none of the refused changes, as answered.
