@@ -511,13 +511,14 @@ TEST_F(SlotserverTest, HalfRequestsMakeWayForTheUser) {
 TEST_F(SlotserverTest, SlowReadersMakeWayForTheUser) {
     SlotserverOpties o;
     o.tijdslimiet = 9s;  // long enough that waiting it out shows
+    o.max_verbindingen = 16;
     start(o);
-    // 200 clients that ask for the font again and again and take nothing:
-    // every place is soon held by a reply stuck in a full socket.
+    // Clients that ask for the font again and again and take nothing: every
+    // place is soon held by a reply stuck in a full socket.
     std::string vragen;
-    for (int i = 0; i < 8; ++i) vragen += "GET /nunito.woff2 HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+    for (int i = 0; i < 64; ++i) vragen += "GET /nunito.woff2 HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
     std::vector<int> traag;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 40; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(fd, 0);
         int klein = 2048;
@@ -533,7 +534,7 @@ TEST_F(SlotserverTest, SlowReadersMakeWayForTheUser) {
         (void)!::send(fd, vragen.data(), vragen.size(), MSG_NOSIGNAL);
         traag.push_back(fd);
     }
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(500ms);
     for (int ronde = 0; ronde < 3; ++ronde) {
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(vraag("GET", "/rust").status, 200);
