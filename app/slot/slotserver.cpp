@@ -147,11 +147,15 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
         lees();
     }
 
-    void wacht_op_client() {
+    // From now on the session waits on its client, to send or to take: at the
+    // limit, the one that has waited longest makes way.
+    void begin_wachten(std::chrono::milliseconds limiet) {
         wacht = true;
         binnen.sessies.splice(binnen.sessies.end(), binnen.sessies, *plek);
-        stream.expires_after(binnen.opties.koplimiet);
+        stream.expires_after(limiet);
     }
+
+    void wacht_op_client() { begin_wachten(binnen.opties.koplimiet); }
 
     void lees() {
         wacht_op_client();
@@ -209,8 +213,11 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
 
     void schrijf(std::string tekst, bool sluiten) {
         auto t = std::make_shared<std::string>(std::move(tekst));
-        stream.expires_after(binnen.opties.tijdslimiet);
+        // A client that takes its reply slowly holds a place like one that
+        // sends slowly, and makes way like it.
+        begin_wachten(binnen.opties.tijdslimiet);
         asio::async_write(stream, asio::buffer(*t), [self = shared_from_this(), t, sluiten](beast::error_code ec, std::size_t) {
+            self->wacht = false;
             // A browser that has gone is no news: nothing is logged.
             if (ec || sluiten) return self->sluit();
             self->lees();
