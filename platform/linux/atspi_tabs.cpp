@@ -1,5 +1,4 @@
 #include "platform/linux/atspi_tabs.hpp"
-#include "platform/linux/browserprofiel.hpp"
 
 #include <atspi/atspi.h>
 #include <gio/gio.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/browser.hpp"
+#include "platform/linux/browserprofiel.hpp"
 #include "platform/linux/wachter_identiteit.hpp"
 
 namespace zindra::platform::linux_bureau {
