@@ -156,7 +156,10 @@ ToestemmingStand TabBrowsers::toestemming(const BekendeBrowser& rij, bool vragen
 }
 
 bool TabBrowsers::moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) {
-    if (!tabs_ || rij.soort != BrowserSoort::Chromium) return false;
+    // Firefox, like Chromium, looks at the switch when it starts: one that
+    // ran before it went on stays off the bus (seen 3 of 3 once its page had
+    // loaded; only a Firefox still starting may catch the change).
+    if (!tabs_ || rij.soort == BrowserSoort::Safari) return false;
     for (const auto& proces : werkruimte_.met_app_id(rij.id))
         if (!was_gegeven || tabs_->zonder_boom(proces.pid)) return true;
     return false;

@@ -35,8 +35,8 @@ public:
     std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
                                             std::string_view kort) override;
     ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) override;
-    // A Chromium-family browser that runs without an accessible tree, or that
-    // ran already when the switch went on.
+    // A browser that runs without an accessible tree, or that ran already
+    // when the switch went on.
     bool moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) override;
     // From the browser's desktop entry.
     std::optional<GeinstalleerdeBrowser> installatie(const BekendeBrowser& rij) override;

@@ -244,7 +244,7 @@ TEST(Tabdienst, AWebKitBrowserIsUnreadable) {
               AdresUitslag::Onleesbaar);
 }
 
-TEST(Tabdienst, PermissionIsTheAccessibilitySwitchAndAChromiumWithoutATreeMustRestart) {
+TEST(Tabdienst, PermissionIsTheAccessibilitySwitchAndABrowserThatRanBeforeMustRestart) {
     TabdienstOpstelling o;
     o.n.bureau.start(50, "chromium", "Chromium");
     o.n.bureau.vertrouwd_ = false;
@@ -258,7 +258,10 @@ TEST(Tabdienst, PermissionIsTheAccessibilitySwitchAndAChromiumWithoutATreeMustRe
     EXPECT_FALSE(moet_herstarten(o.n.platform, "chromium", true));
     o.tabs.zonder.insert(50);
     EXPECT_TRUE(moet_herstarten(o.n.platform, "chromium", true));
-    // Firefox picks the switch up while it runs.
+    // Firefox alike; a browser that does not run needs nothing.
+    EXPECT_TRUE(moet_herstarten(o.n.platform, "firefox-esr", false));
+    EXPECT_FALSE(moet_herstarten(o.n.platform, "firefox-esr", true));
+    o.n.bureau.stop(40);
     EXPECT_FALSE(moet_herstarten(o.n.platform, "firefox-esr", false));
 }
 
