@@ -297,4 +297,12 @@ std::string KWinBureaublad::kwin_uitvoer() const {
     return t.size() > 3000 ? t.substr(t.size() - 3000) : t;
 }
 
+std::vector<std::string> KWinBureaublad::regels_met(std::string_view teken) const {
+    std::vector<std::string> uit;
+    std::ifstream log(map_.pad / "kwin.log");
+    for (std::string regel; std::getline(log, regel);)
+        if (regel.find(teken) != std::string::npos) uit.push_back(regel);
+    return uit;
+}
+
 }  // namespace zindra::proef

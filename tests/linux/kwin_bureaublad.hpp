@@ -50,6 +50,8 @@ public:
     std::vector<KWinVenster> vensters_van(std::int32_t pid);
     // The last lines of KWin's output, for a failure's message.
     std::string kwin_uitvoer() const;
+    // The lines of KWin's output (a script's print among them) holding `teken`.
+    std::vector<std::string> regels_met(std::string_view teken) const;
 
     // Whether KWin has a script of this name loaded (false when it did not answer).
     bool script_geladen(const char* naam);
