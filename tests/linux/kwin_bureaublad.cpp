@@ -297,6 +297,20 @@ std::string KWinBureaublad::kwin_uitvoer() const {
     return t.size() > 3000 ? t.substr(t.size() - 3000) : t;
 }
 
+std::string KWinBureaublad::roep_dienst(const char* methode, const std::string& tekst) {
+    auto* bus = verbind(busadres_);
+    if (!bus) return "geen bus";
+    GError* fout = nullptr;
+    auto* a = g_dbus_connection_call_sync(bus, "nl.zindra.Bureaudienst", "/nl/zindra/Bureaudienst",
+                                          "nl.zindra.KWinVensters", methode, g_variant_new("(s)", tekst.c_str()),
+                                          nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &fout);
+    std::string uit = fout ? fout->message : "";
+    if (a) g_variant_unref(a);
+    g_clear_error(&fout);
+    sluit(bus);
+    return uit;
+}
+
 std::vector<std::string> KWinBureaublad::regels_met(std::string_view teken) const {
     std::vector<std::string> uit;
     std::ifstream log(map_.pad / "kwin.log");

@@ -57,6 +57,9 @@ public:
     bool script_geladen(const char* naam);
     // Loads and runs `tekst` as a script of this name.
     bool laad_script(const std::string& tekst, const char* naam);
+    // Calls a method of the desktop service's object on the bus as any other
+    // client could, with one text; the error's text (empty when it answered).
+    std::string roep_dienst(const char* methode, const std::string& tekst);
     // The session's runtime folder.
     std::filesystem::path runtime() const { return map_.pad / "run"; }
 

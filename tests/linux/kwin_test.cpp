@@ -129,6 +129,12 @@ TEST(KWin, WhereTheScriptDoesNotRunTheUserReadsWhyAndNothingStaysLoaded) {
         EXPECT_TRUE(pids->empty());
         EXPECT_EQ((*k)->voorste_pid(), std::nullopt);
         EXPECT_TRUE((*k)->kent_voorgrond()) << "no window in front is an answer too";
+        // Another client of the bus can neither name the front application nor fetch a request.
+        for (const char* methode : {"Actief", "Vraag"}) {
+            auto fout = kwin.roep_dienst(methode, R"({"pid": 4242, "klasse": "nep", "nr": 0})");
+            EXPECT_NE(fout.find("AccessDenied"), std::string::npos) << methode << ": " << fout;
+        }
+        EXPECT_EQ((*k)->voorste_pid(), std::nullopt);
         struct stat st {};
         ASSERT_EQ(::stat((map / "kwin-vensters.js").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
