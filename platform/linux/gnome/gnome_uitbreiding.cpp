@@ -139,7 +139,14 @@ Stand lees_stand(GDBusConnection* bus) {
                          g_variant_new("(s)", busnaam), "(b)");
     gboolean heeft = FALSE;
     if (eigenaar) g_variant_get(eigenaar.get(), "(b)", &heeft);
-    if (heeft) return Stand::Actief;
+    if (heeft) {
+        // An older copy still running (the program was updated since the
+        // login) may lack calls this program makes: the next login runs ours.
+        auto v = roep(bus, busnaam, objectpad, koppelvlak, "Version", nullptr, "(u)");
+        guint32 draait = 0;
+        if (v) g_variant_get(v.get(), "(u)", &draait);
+        return draait >= versie ? Stand::Actief : Stand::NietGeladen;
+    }
 
     auto aan = roep(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
                     g_variant_new("(ss)", "org.gnome.Shell.Extensions", "UserExtensionsEnabled"), "(v)");

@@ -47,8 +47,8 @@ bool zet_aan_in_instellingen();
 
 // What the running shell says of the extension.
 enum class Stand {
-    Actief,         // its bus name has an owner
-    NietGeladen,    // installed, but the shell has not read it yet: the next login
+    Actief,         // its bus name has an owner that speaks this program's version
+    NietGeladen,    // installed, but the shell runs no copy of it (or an older one) yet: the next login
     UitbreidingenUit,
     Uitgezet,       // loaded, not enabled (the user switched it off)
     Fout,

@@ -1,6 +1,7 @@
 #include "platform/linux/gnome/gnome_vensters.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace zindra::platform::linux_bureau {
@@ -212,18 +213,24 @@ std::unique_ptr<Venstersysteem> kies_gnome() {
         g_object_unref(bus);
         return nullptr;
     }
-    // The form of the extension this shell loads, by its version.
+    // The form of the extension this shell loads, by its version. A shell
+    // that owns its name but is still starting answers it a moment later.
     std::string versie;
-    Variant v(g_dbus_connection_call_sync(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
-                                          "Get", g_variant_new("(ss)", "org.gnome.Shell", "ShellVersion"),
-                                          G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, shell_termijn_ms,
-                                          nullptr, nullptr));
-    if (v) {
-        GVariant* w = nullptr;
-        g_variant_get(v.get(), "(v)", &w);
-        Variant waarde(w);
-        if (g_variant_is_of_type(w, G_VARIANT_TYPE_STRING)) versie = g_variant_get_string(w, nullptr);
+    for (auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(3);;) {
+        Variant v(g_dbus_connection_call_sync(
+            bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.gnome.Shell.Extensions", "ShellVersion"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, shell_termijn_ms, nullptr, nullptr));
+        if (v) {
+            GVariant* w = nullptr;
+            g_variant_get(v.get(), "(v)", &w);
+            Variant waarde(w);
+            if (g_variant_is_of_type(w, G_VARIANT_TYPE_STRING)) versie = g_variant_get_string(w, nullptr);
+        }
+        if (!versie.empty() || std::chrono::steady_clock::now() >= einde) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (versie.empty()) return std::make_unique<GnomeVensters>(bus, false);
     // Every start: a copy that is in place and equal is left alone.
     auto kopie = gnome::kopieer(gnome::meegeleverd(gnome::vorm_voor(versie)), gnome::gebruikersmap());
     bool geinstalleerd = kopie.soort != gnome::Installatie::Mislukt && gnome::zet_aan_in_instellingen();

@@ -54,14 +54,40 @@ var Vensterwacht = class Vensterwacht {
         this._object = Gio.DBusExportedObject.wrapJSObject(KOPPELVLAK, this);
         this._object.export(Gio.DBus.session, OBJECTPAD);
         this._naam = Gio.bus_own_name_on_connection(Gio.DBus.session, BUSNAAM, Gio.BusNameOwnerFlags.NONE, null, null);
-        this._focus = global.display.connect('notify::focus-window', () => {
-            const [pid, id] = this.Front();
-            this._object.emit_signal('FrontChanged', new GLib.Variant('(us)', [pid, id]));
-        });
+        this._focus = global.display.connect('notify::focus-window', () => this._volgFocus());
+        this._volgFocus();
+    }
+
+    // A minimised window can keep the focus (when no other window takes it)
+    // and get it back unminimised without the focus changing: both change
+    // what is in front, so the focus window's minimised state is followed too.
+    _volgFocus() {
+        this._laatFocusLos();
+        const w = global.display.focus_window;
+        if (w) {
+            this._gevolgd = w;
+            this._klein = w.connect('notify::minimized', () => this._meld());
+            this._weg = w.connect('unmanaged', () => this._laatFocusLos());
+        }
+        this._meld();
+    }
+
+    _laatFocusLos() {
+        if (!this._gevolgd)
+            return;
+        this._gevolgd.disconnect(this._klein);
+        this._gevolgd.disconnect(this._weg);
+        this._gevolgd = null;
+    }
+
+    _meld() {
+        const [pid, id] = this.Front();
+        this._object.emit_signal('FrontChanged', new GLib.Variant('(us)', [pid, id]));
     }
 
     uit() {
         global.display.disconnect(this._focus);
+        this._laatFocusLos();
         Gio.bus_unown_name(this._naam);
         this._object.unexport();
         this._object = null;
@@ -73,7 +99,7 @@ var Vensterwacht = class Vensterwacht {
 
     Front() {
         const w = global.display.focus_window;
-        const pid = w ? w.get_pid() : 0;
+        const pid = w && !w.minimized ? w.get_pid() : 0;
         return pid > 0 ? [pid, bureaubladId(w)] : [0, ''];
     }
 
