@@ -537,7 +537,8 @@ TEST(GnomeShell, DISABLED_Meting) {
     auto b = maak_diensten();
     auto& p = *b->platform;
     auto demo = g.start_gtk("gtk3-demo", false);
-    ASSERT_TRUE(wacht_tot(60s, [&] { return g.voorste() == demo.pid(); }));
+    ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(demo.pid()); }));
+    ASSERT_TRUE(g.activeer(demo.pid()));
 
     Slot slot(p, "gtk3-demo");
     std::vector<double> ms;
@@ -555,14 +556,27 @@ TEST(GnomeShell, DISABLED_Meting) {
         }
     }
     std::ranges::sort(ms);
+    // The back end alone, without the guard's round: activated, seen in
+    // front through the signal, hidden by one call.
+    std::vector<double> kaal;
+    for (int i = 0; i < 20; ++i) {
+        auto t0 = Klok::now();
+        ASSERT_TRUE(g.activeer(demo.pid()));
+        ASSERT_TRUE(wacht_tot(20s, [&] { return b->vensters->voorste_pid() == demo.pid(); }));
+        ASSERT_TRUE(b->vensters->verberg(demo.pid()));
+        kaal.push_back(std::chrono::duration<double, std::milli>(Klok::now() - t0).count());
+        ASSERT_TRUE(g.verborgen(demo.pid()));
+    }
+    std::ranges::sort(kaal);
     auto eigen = g.start_gtk("gtk3-widget-factory", false);
-    ASSERT_TRUE(wacht_tot(60s, [&] { return g.voorste() == eigen.pid(); }));
+    ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(eigen.pid()); }));
     ASSERT_TRUE(g.activeer(demo.pid()));
     ASSERT_TRUE(wacht_tot(10s, [&] { return g.voorste() == demo.pid(); }));
     bool verheven = b->vensters->verhef_eigen(eigen.pid()) &&
                     wacht_tot(10s, [&] { return g.voorste() == eigen.pid() && g.bovenste() == eigen.pid(); });
     std::cout << "geactiveerd tot verborgen (20x): mediaan " << (ms[9] + ms[10]) / 2 << " ms, slechtste " << ms.back()
-              << " ms; eigen venster verheven: " << (verheven ? "ja" : "nee") << "\n";
+              << " ms; zonder de ronde van de wachter: mediaan " << (kaal[9] + kaal[10]) / 2 << " ms, slechtste "
+              << kaal.back() << " ms; eigen venster verheven: " << (verheven ? "ja" : "nee") << "\n";
 }
 
 }  // namespace
