@@ -97,6 +97,10 @@ int draai_afgezonderd() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// What the exit statuses of the namespace's own failures mean.
+constexpr const char* buiten_afzondering =
+    "90-92: no private namespace (unshare and mount need CAP_SYS_ADMIN: run as root), 93: exec failed";
+
 // ---- the GNOME session
 
 struct VariantWeg {
@@ -156,17 +160,25 @@ public:
         if (bus_) g_object_unref(bus_);
     }
 
-    // Starts GNOME Shell; true once it answers on the bus.
+    // Starts GNOME Shell; true once it answers on the bus. A shell that does
+    // not come up at all is started once more, with a note in the output:
+    // on a loaded machine its start has been seen to stall.
     bool start_shell() {
-        // As a new login: the mark of a shell that did not live long (which
-        // would switch the extensions off at the next start) goes.
-        fs::remove(run_ / "gnome-shell-disable-extensions");
-        int log = ::open((map_.pad / "shell.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        shell_ = proef::start_kind({"gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1280x800",
-                                    "--wayland-display", socket_},
-                                   proef::omgeving_met({}), {{log, 1}, {log, 2}});
-        ::close(log);
-        return wacht_tot(120s, [&] { return !shell_versie().empty() && fs::exists(run_ / socket_); });
+        for (int poging = 0; poging < 2; ++poging) {
+            // As a new login: the mark of a shell that did not live long
+            // (which would switch the extensions off at the next start) goes.
+            fs::remove(run_ / "gnome-shell-disable-extensions");
+            int log = ::open((map_.pad / "shell.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            // Line-buffered, so that its log tells how far a stalled start got.
+            shell_ = proef::start_kind({"stdbuf", "-oL", "-eL", "gnome-shell", "--headless", "--wayland",
+                                        "--virtual-monitor", "1280x800", "--wayland-display", socket_},
+                                       proef::omgeving_met({}), {{log, 1}, {log, 2}});
+            ::close(log);
+            if (wacht_tot(90s, [&] { return !shell_versie().empty() && fs::exists(run_ / socket_); })) return true;
+            std::cout << "GNOME Shell kwam niet op binnen 90 s; het einde van zijn log:\n" << shell_log() << "\n";
+            shell_.stop();
+        }
+        return false;
     }
     void stop_shell() { shell_.stop(); }
     std::string shell_log() {
@@ -413,7 +425,7 @@ std::unique_ptr<lb::LinuxBureau> maak_diensten() {
 // the line says so.
 TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
     if (!std::getenv(afgezonderd)) {
-        EXPECT_EQ(draai_afgezonderd(), 0);
+        EXPECT_EQ(draai_afgezonderd(), 0) << buiten_afzondering;
         return;
     }
     GnomeSessie g;
@@ -498,14 +510,20 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
     EXPECT_FALSE(b->vensters->verberg(0));
     EXPECT_FALSE(b->vensters->verberg(-1));
 
-    // The user switches the extension off and on again: the line follows,
-    // and the back end takes the extension up again without a restart.
-    g.zet_lijst("disabled-extensions", {lb::gnome::uuid.data()});
+    // The user switches the extension off: the line follows, and a new
+    // start of the program leaves that choice alone. Switched on again, the
+    // back end takes the extension up without a restart.
+    g.zet_lijst("enabled-extensions", {"ander@voorbeeld.nl"});
     EXPECT_TRUE(wacht_tot(20s, [&] {
         (void)p.werkruimte.voorste();
         return b->vensters->beperking() == std::string(lb::beperking_gnome_uitgezet);
     })) << b->vensters->beperking().value_or("(geen beperking)");
-    g.zet_lijst("disabled-extensions", {});
+    {
+        auto opnieuw = maak_diensten();
+        EXPECT_EQ(opnieuw->vensters->beperking(), std::string(lb::beperking_gnome_uitgezet));
+        EXPECT_EQ(g.lees_lijst("enabled-extensions"), std::vector<std::string>{"ander@voorbeeld.nl"});
+    }
+    g.zet_lijst("enabled-extensions", {"ander@voorbeeld.nl", lb::gnome::uuid.data()});
     EXPECT_TRUE(wacht_tot(20s, [&] {
         (void)p.werkruimte.voorste();
         return !b->vensters->beperking();
@@ -525,7 +543,7 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
 // the shell reports it minimised again; median and worst.
 TEST(GnomeShell, DISABLED_Meting) {
     if (!std::getenv(afgezonderd)) {
-        EXPECT_EQ(draai_afgezonderd(), 0);
+        EXPECT_EQ(draai_afgezonderd(), 0) << buiten_afzondering;
         return;
     }
     GnomeSessie g;

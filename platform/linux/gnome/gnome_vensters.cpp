@@ -231,9 +231,14 @@ std::unique_ptr<Venstersysteem> kies_gnome() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (versie.empty()) return std::make_unique<GnomeVensters>(bus, false);
-    // Every start: a copy that is in place and equal is left alone.
+    // Every start: a copy that is in place and equal is left alone, and so is
+    // the user's choice to switch a loaded extension off; a new copy, or one
+    // this shell never loaded, is switched on.
     auto kopie = gnome::kopieer(gnome::meegeleverd(gnome::vorm_voor(versie)), gnome::gebruikersmap());
-    bool geinstalleerd = kopie.soort != gnome::Installatie::Mislukt && gnome::zet_aan_in_instellingen();
+    bool aan = true;
+    if (kopie.soort == gnome::Installatie::Geinstalleerd || gnome::lees_stand(bus) == gnome::Stand::NietGeladen)
+        aan = gnome::zet_aan_in_instellingen();
+    bool geinstalleerd = kopie.soort != gnome::Installatie::Mislukt && aan;
     return std::make_unique<GnomeVensters>(bus, geinstalleerd);
 }
 

@@ -40,7 +40,8 @@ std::optional<std::string> gnome_beperking(gnome::Stand stand, bool geinstalleer
 
 class GnomeVensters final : public Venstersysteem {
 public:
-    // Takes `bus` (the session bus) over. `geinstalleerd` as kopieer left it.
+    // Takes `bus` (a connection to the session bus) over. `geinstalleerd`:
+    // the user's copy of the extension is in place and enabled in the settings.
     GnomeVensters(GDBusConnection* bus, bool geinstalleerd);
     ~GnomeVensters() override;
     GnomeVensters(const GnomeVensters&) = delete;

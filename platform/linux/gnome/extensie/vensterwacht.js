@@ -1,5 +1,5 @@
 // The window guard both module forms share (put in place by the build, see
-// CMakeLists.txt beside it): exports nl.zindra.Vensters on the session bus so
+// ../gnome.cmake): exports nl.zindra.Vensters on the session bus so
 // the Zindra desktop service can read the front window and hide, bring back
 // or raise every window of one process. Only windows of the pid asked for are
 // touched; a pid that no process can have is refused.
