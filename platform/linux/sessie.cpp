@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/linux/geen.hpp"
+#include "platform/linux/gnome/gnome_vensters.hpp"
 #include "platform/linux/kwin/kwin_vensters.hpp"
 #include "platform/linux/sway/sway_vensters.hpp"
 #include "platform/linux/x11/x11_vensters.hpp"
@@ -43,6 +44,8 @@ std::unique_ptr<Venstersysteem> kies_venstersysteem() {
         if (auto s = sway_sessie()) return std::move(*s);
         // KDE Plasma: KWin answers on the session bus and runs our script.
         if (auto kwin = kies_kwin()) return kwin;
+        // GNOME Shell: the extension the program ships (org.gnome.Shell owned).
+        if (auto gnome = kies_gnome()) return gnome;
         return std::make_unique<GeenVenstersysteem>(true, std::string(beperking_wayland));
     }
     if (heeft("DISPLAY"))
