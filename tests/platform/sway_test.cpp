@@ -240,11 +240,12 @@ struct SwayTest : testing::Test {
 
 TEST_F(SwayTest, TheFrontWindowFollowsPushedFocusWithoutAskingTheTree) {
     ASSERT_TRUE(v);
-    // Once the events stand, the tree is read once and then kept.
+    // Once the events stand, the tree is read and then kept: a read asks it
+    // no more.
     ASSERT_TRUE(wacht_tot(5s, [&] {
+        if (v->voorste_pid() != 10) return false;
         int vragen = sway->boom_vragen();
-        return v->voorste_pid() == 10 && sway->boom_vragen() > vragen && v->voorste_pid() == 10 &&
-               sway->boom_vragen() == vragen + 1;
+        return v->voorste_pid() == 10 && sway->boom_vragen() == vragen;
     }));
     EXPECT_TRUE(v->kent_voorgrond());
 

@@ -11,18 +11,29 @@ var pad = "/nl/zindra/Bureaudienst";
 var koppel = "nl.zindra.KWinVensters";
 var scriptnaam = "zindra-bureaudienst";
 
+// KWin 6 calls its clients windows; 5.27 knows only the client names.
+var zes = typeof workspace.windowList === "function";
+function actief() { return zes ? workspace.activeWindow : workspace.activeClient; }
+function maak_actief(c) {
+    if (zes)
+        workspace.activeWindow = c;
+    else
+        workspace.activeClient = c;
+}
+function alle() { return zes ? workspace.windowList() : workspace.clientList(); }
+
 function klasse(c) { return c ? String(c.resourceClass) : ""; }
 function bestand(c) { return c ? String(c.desktopFileName) : ""; }
 
 // What is in front: no window (pid -1), or a window and its process (0 for
 // an X11 window that did not name its process).
 function voorkant() {
-    var c = workspace.activeClient;
+    var c = actief();
     return c ? {pid: c.pid, klasse: klasse(c), bestand: bestand(c)} : {pid: -1, klasse: "", bestand: ""};
 }
 
 function vensters(pid) {
-    return workspace.clientList().filter(function (c) {
+    return alle().filter(function (c) {
         return c.pid === pid && (c.normalWindow || c.dialog || c.utility);
     });
 }
@@ -44,7 +55,7 @@ var doen = {
         var w = vensters(v.pid);
         if (!w.length) return {ok: false};
         w.forEach(function (c) { c.minimized = false; });
-        workspace.activeClient = bovenste(w);
+        maak_actief(bovenste(w));
         return {ok: true};
     },
     verhef: function (v) {
@@ -53,12 +64,12 @@ var doen = {
         var c = bovenste(w);
         c.minimized = false;
         c.keepAbove = true;
-        workspace.activeClient = c;
+        maak_actief(c);
         return {ok: c.keepAbove};
     },
     lijst: function () {
         var pids = [];
-        workspace.clientList().forEach(function (c) {
+        alle().forEach(function (c) {
             if (c.pid > 0 && pids.indexOf(c.pid) < 0) pids.push(c.pid);
         });
         return {pids: pids};
@@ -92,7 +103,7 @@ function vraag(uitslag) {
     });
 }
 
-workspace.clientActivated.connect(function () {
+(zes ? workspace.windowActivated : workspace.clientActivated).connect(function () {
     callDBus(dienst, pad, koppel, "Actief", JSON.stringify(voorkant()));
 });
 
