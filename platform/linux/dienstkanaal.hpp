@@ -48,8 +48,10 @@ public:
         std::filesystem::path programma;
         std::vector<std::string> args;  // after the program's path
         // A fresh service may take this long to say hello before its
-        // silence counts (it connects to the display and the bus first).
-        std::chrono::milliseconds start_termijn{5000};
+        // silence counts: it connects to the display and the buses first,
+        // and under GNOME puts the shell extension in place (over 5 s seen
+        // on a loaded machine; killing it then only starts the wait anew).
+        std::chrono::milliseconds start_termijn{15000};
         Platform::Logger log;
     };
 

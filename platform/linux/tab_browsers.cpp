@@ -81,21 +81,25 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
     // the locked tab still goes when the new tab stands beside it, but the
     // window's only tab stays until the lock page shows somewhere.
     if (t.sluit_onthouden(app.pid, app.soort, getoond)) return {};
-    if (!getoond) return std::unexpected("de slotpagina kwam niet voor in de browser");
-    // The lock page is in front now and the locked tab behind it: the guard
-    // sees nothing locked in this browser any more, so the close is tried
-    // again from here on its next reads.
+    // The lock page is in front now (or still loading) and the locked tab
+    // behind it, where the guard sees nothing locked any more: the close is
+    // tried again from here on the browser's next reads, once the lock page
+    // shows.
     {
         std::lock_guard s(achtergebleven_slot_);
-        achtergebleven_ = Achtergebleven{app.pid, tijd_.monotoon() + nasluit_duur};
+        achtergebleven_ = Achtergebleven{app.pid, std::string(adres), tijd_.monotoon() + nasluit_duur};
     }
+    if (!getoond) return std::unexpected("de slotpagina kwam niet voor in de browser");
     return std::unexpected("het oude tabblad liet zich niet sluiten");
 }
 
 void TabBrowsers::sluit_achtergebleven(const LopendeApp& app) {
     std::lock_guard s(achtergebleven_slot_);
     if (!achtergebleven_ || achtergebleven_->pid != app.pid) return;
-    if (tijd_.monotoon() >= achtergebleven_->tot || tabs_->sluit_onthouden(app.pid, app.soort, true))
+    if (tijd_.monotoon() >= achtergebleven_->tot)
+        achtergebleven_.reset();
+    else if (tabs_->toont_ergens(app.pid, app.soort, achtergebleven_->adres) &&
+             tabs_->sluit_onthouden(app.pid, app.soort, true))
         achtergebleven_.reset();
 }
 

@@ -57,10 +57,11 @@ private:
     Vertrouwen& vertrouwen_;
     Tijd& tijd_;
     double lees_ms_ = 0;  // running mean of the service's reads
-    // A locked tab whose close failed while the lock page showed: tried
-    // again on the browser's next reads, until this time.
+    // A locked tab left open beside the lock page (`adres`): closed on the
+    // browser's next reads once that shows, until this time.
     struct Achtergebleven {
         std::int32_t pid = 0;
+        std::string adres;
         std::chrono::nanoseconds tot{0};
     };
     std::mutex achtergebleven_slot_;

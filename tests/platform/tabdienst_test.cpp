@@ -234,6 +234,20 @@ TEST(Tabdienst, ALockedTabThatWouldNotCloseIsClosedOnTheNextRead) {
     twee.tabs.stappen.clear();
     twee.lees();
     EXPECT_TRUE(twee.tabs.stappen.empty());
+
+    // A lock page slower than the budget, the locked tab alone in its window
+    // (a private one): it closes once the lock page shows, not before.
+    TabdienstOpstelling traag;
+    traag.tabs.typen = Typuitslag::GeenToetsen;
+    traag.tabs.opent = false;
+    traag.tabs.naast = false;
+    EXPECT_EQ(traag.verleg().error(), "de slotpagina kwam niet voor in de browser");
+    traag.tabs.stappen.clear();
+    traag.lees();
+    EXPECT_TRUE(traag.tabs.stappen.empty());
+    traag.tabs.elders = slotpagina;
+    traag.lees();
+    EXPECT_EQ(traag.tabs.stappen, std::vector<std::string>{"sluit"});
 }
 
 // A WebKit browser keeps its pages out of the tree its window shows: it is
