@@ -61,7 +61,7 @@ TEST(Systeemvak, FollowsTheStatusNotifierHostOnTheSessionBus) {
     std::vector<Vakstand> meldingen;
     Systeemvak vak([&](Vakstand v) { meldingen.push_back(v); });
     ASSERT_TRUE(draai_tot([&] { return !meldingen.empty(); }));
-    EXPECT_EQ(meldingen, std::vector<Vakstand>{{false, false}}) << "no tray host on a bare session";
+    EXPECT_EQ(meldingen, (std::vector<Vakstand>{{false, false}})) << "no tray host on a bare session";
     EXPECT_FALSE(vak.aanwezig());
 
     guint eigen = g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,

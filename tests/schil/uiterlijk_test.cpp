@@ -6,6 +6,7 @@
 #include "app/bureaublad/vensters.hpp"
 #include "app/config/context.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/opstart.hpp"
 #include "schil/gtkschil.hpp"
 #include "tests/app/hulp/omgeving.hpp"
 
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -162,7 +164,7 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
             << "the page paints its whole window";
         // The window is an ordinary 24-bit one: no alpha channel the X server would show black.
         int diepte = op_hoofd<int>([] {
-            GtkWidget* w = toplevel([](GtkWidget* w) { return !gtk_window_get_decorated(GTK_WINDOW(w)); });
+            GtkWidget* w = toplevel([](GtkWidget* x) { return !gtk_window_get_decorated(GTK_WINDOW(x)); });
             GdkWindow* g = w ? gtk_widget_get_window(w) : nullptr;
             return g ? gdk_visual_get_depth(gdk_window_get_visual(g)) : -1;
         });
@@ -188,7 +190,7 @@ TEST(Uiterlijk, WindowsCarryTheFlameAndTheEntrysClassAndTheAboutDialogIsDutch) {
         ASSERT_TRUE(app::bouw_hoofdvenster(s, true));
         EXPECT_TRUE(wacht_op(s, "hoofd", "document.getElementById('wortel') !== null", "true"));
         unsigned long xid = op_hoofd<unsigned long>([] {
-            GtkWidget* w = toplevel([](GtkWidget* w) { return GTK_IS_APPLICATION_WINDOW(w) != FALSE; });
+            GtkWidget* w = toplevel([](GtkWidget* x) { return GTK_IS_APPLICATION_WINDOW(x) != FALSE; });
             GdkWindow* g = w ? gtk_widget_get_window(w) : nullptr;
             return g ? static_cast<unsigned long>(GDK_WINDOW_XID(g)) : 0ul;
         });
@@ -208,7 +210,7 @@ TEST(Uiterlijk, WindowsCarryTheFlameAndTheEntrysClassAndTheAboutDialogIsDutch) {
                            &rest, &data);
         ASSERT_EQ(n, 2u) << "the window carries an icon";
         auto* maat = reinterpret_cast<unsigned long*>(data);
-        EXPECT_EQ(std::array(maat[0], maat[1]), (std::array{66ul, 66ul})) << "the flame";
+        EXPECT_EQ((std::array{maat[0], maat[1]}), (std::array{66ul, 66ul})) << "the flame";
         XFree(data);
         XCloseDisplay(x);
 

@@ -49,7 +49,7 @@ export const ZONDER_VAK =
 
 /** A tray that shows only the flame: where the round's time is instead. */
 export const VAK_ZONDER_TIJD =
-  'Dit systeemvak toont alleen het vlammetje, zonder tijd ernaast. De resterende tijd staat in het menu van het vlammetje en verschijnt als je de muis erop houdt.';
+  'Dit systeemvak toont alleen het vlammetje, zonder tijd ernaast. De resterende tijd staat in het menu van het vlammetje: klik erop.';
 
 /** Under Linux the tabs are read through the desktop's accessibility, which the user switches on. */
 export const TOEGANKELIJKHEID = {
