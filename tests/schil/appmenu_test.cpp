@@ -49,7 +49,7 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
                 return std::string("(geen regel)");
             };
             for (auto [tekst, verwacht] : {std::pair<std::string_view, std::string_view>{"Herstel", "<Primary>z"},
-                                           {"Opnieuw", "<Shift><Primary>z"}, {"Knip", "<Primary>x"},
+                                           {"Opnieuw", "<Primary><Shift>z"}, {"Knip", "<Primary>x"},
                                            {"Kopieer", "<Primary>c"}, {"Plak", "<Primary>v"},
                                            {"Selecteer alles", "<Primary>a"}, {"Schermvullende weergave", "F11"},
                                            {"Sluit venster", "<Primary>w"}})
