@@ -7,6 +7,8 @@
 #include "app/config/context.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/opstart.hpp"
+#include "app/slot/schild.hpp"
+#include "app/toestand/klok.hpp"
 #include "schil/gtkschil.hpp"
 #include "tests/app/hulp/omgeving.hpp"
 
@@ -81,10 +83,12 @@ GtkWidget* toplevel(bool (*past)(GtkWidget*)) {
 }
 
 // What the X server shows at a place of the screen, written to a PNG for the
-// reader of the test run; gives the colour of the pixel at (x, y) in it.
+// reader of the test run: the colour of one pixel, and how many pixels of the
+// flame's warm colours and of light text it holds.
 struct Scherm {
     bool gelukt = false;
     int r = -1, g = -1, b = -1;
+    int warm = 0, licht = 0;
 };
 Scherm schermbeeld(int x, int y, int breedte, int hoogte, int px, int py, const std::string& png) {
     Scherm s;
@@ -94,6 +98,12 @@ Scherm schermbeeld(int x, int y, int breedte, int hoogte, int px, int py, const 
     int rij = gdk_pixbuf_get_rowstride(p), n = gdk_pixbuf_get_n_channels(p);
     const guchar* punt = pix + py * rij + px * n;
     s = {true, punt[0], punt[1], punt[2]};
+    for (int j = 0; j < gdk_pixbuf_get_height(p); ++j)
+        for (int i = 0; i < gdk_pixbuf_get_width(p); ++i) {
+            const guchar* q = pix + j * rij + i * n;
+            if (q[0] > 180 && q[0] - q[2] > 100) ++s.warm;
+            if (q[0] > 200 && q[1] > 200 && q[2] > 200) ++s.licht;
+        }
     std::filesystem::create_directories(std::filesystem::path(png).parent_path());
     gdk_pixbuf_save(p, png.c_str(), "png", nullptr, nullptr);
     g_object_unref(p);
@@ -126,7 +136,7 @@ bool wacht_op(schil::GtkSchil& s, std::string_view label, const std::string& scr
 
 // Runs the real shell on a fresh dispatcher; `bestuur` drives it from a thread
 // of its own, then the shell stops.
-void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil&)>& bestuur) {
+void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil&, app::Gedeeld&)>& bestuur) {
     app::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     schil::Afhandelaars afh;
@@ -136,8 +146,8 @@ void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil
     char arg0[] = "zindra-proef";
     char* argv[] = {arg0, nullptr};
     int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
-        bestuurder = std::thread([&s, &bestuur] {
-            bestuur(s);
+        bestuurder = std::thread([&s, &bestuur, &proef] {
+            bestuur(s, proef.gedeeld);
             s.stop(0);
         });
         return {};
@@ -154,14 +164,27 @@ const std::string artefacten = ZINDRA_ARTEFACTEN;
 TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
     if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
     vang_waarschuwingen();
-    met_schil("uiterlijk", [](schil::GtkSchil& s) {
+    met_schil("uiterlijk", [](schil::GtkSchil& s, app::Gedeeld& gedeeld) {
         ASSERT_FALSE(op_hoofd<bool>([] { return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE; }))
             << "the test's display has no compositor";
         ASSERT_TRUE(app::bouw_hoofdvenster(s, true));
-        ASSERT_TRUE(s.bouw_venster(app::schild_instellingen()));  // joins the main window's web process
-        EXPECT_TRUE(wacht_op(s, "schild", "document.getElementById('wortel') !== null", "true"));
+        // As the guard shows it over a locked application: the window is made
+        // (joining the main window's web process) and given its target.
+        app::SchildDoel doel;
+        doel.doelwit = "Kaartspel";
+        doel.app = app::SchildDoel::App{"kaartspel", "Kaartspel", 4242, 0};
+        doel.sinds = app::klok_nu(gedeeld.context());
+        doel.reden = app::SchildReden::AppOpSlot;
+        app::toon_schild(s, gedeeld, doel);
+        ASSERT_TRUE(s.bestaat("schild"));
         EXPECT_TRUE(wacht_op(s, "schild", "document.documentElement.classList.contains('doorzichtig')", "false"))
             << "the page paints its whole window";
+        // The card is on the page with its target, and its entrance is over.
+        EXPECT_TRUE(wacht_op(s, "schild",
+                             "(() => { const k = document.querySelector('.schild');"
+                             " return !!k && k.querySelector('.schild-titel').textContent.includes('Kaartspel')"
+                             " && k.getAnimations().every(a => a.playState !== 'running'); })()",
+                             "true"));
         // The window is an ordinary 24-bit one: no alpha channel the X server would show black.
         int diepte = op_hoofd<int>([] {
             GtkWidget* w = toplevel([](GtkWidget* x) { return !gtk_window_get_decorated(GTK_WINDOW(x)); });
@@ -169,16 +192,24 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
             return g ? gdk_visual_get_depth(gdk_window_get_visual(g)) : -1;
         });
         EXPECT_EQ(diepte, 24);
-        std::this_thread::sleep_for(1500ms);  // the card's entrance
         auto plek = s.plek("schild");
         ASSERT_TRUE(plek);
-        // A corner outside the card: clear in a see-through window, the base colour here.
-        auto beeld = op_hoofd<Scherm>([&] {
-            return schermbeeld(plek->x, plek->y, plek->breedte, plek->hoogte, 4, 4,
-                               artefacten + "/schild-zonder-compositor.png");
-        });
+        // On the screen: a corner outside the card in the base colour (clear in a
+        // see-through window, black without a compositor), and inside the card the
+        // warm flame and button and the light title, once WebKit has drawn them.
+        Scherm beeld;
+        for (int i = 0; i < 200; ++i) {
+            beeld = op_hoofd<Scherm>([&] {
+                return schermbeeld(plek->x, plek->y, plek->breedte, plek->hoogte, 4, 4,
+                                   artefacten + "/schild-zonder-compositor.png");
+            });
+            if (beeld.warm > 500 && beeld.licht > 200) break;
+            std::this_thread::sleep_for(50ms);
+        }
         ASSERT_TRUE(beeld.gelukt);
         EXPECT_EQ((std::array{beeld.r, beeld.g, beeld.b}), (std::array{9, 7, 14})) << "not black: the base colour";
+        EXPECT_GT(beeld.warm, 500) << "the card's flame and button";
+        EXPECT_GT(beeld.licht, 200) << "the card's title";
     });
     for (const auto& w : gevangen()) ADD_FAILURE() << "waarschuwing: " << w;
 }
@@ -186,7 +217,7 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
 TEST(Uiterlijk, WindowsCarryTheFlameAndTheEntrysClassAndTheAboutDialogIsDutch) {
     if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
     std::string klasse = "nl.zindra.over" + std::to_string(::getpid());
-    met_schil("over", [&](schil::GtkSchil& s) {
+    met_schil("over", [&](schil::GtkSchil& s, app::Gedeeld&) {
         ASSERT_TRUE(app::bouw_hoofdvenster(s, true));
         EXPECT_TRUE(wacht_op(s, "hoofd", "document.getElementById('wortel') !== null", "true"));
         unsigned long xid = op_hoofd<unsigned long>([] {
