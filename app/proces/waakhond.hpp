@@ -35,9 +35,10 @@ void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst);
 // Starts the application anew from the recorded executable, detached.
 std::expected<void, std::string> herstart_app(std::span<const std::string> args, bool zichtbaar);
 
-// Why the program could not show itself now: no display named in the
-// environment, or the one named does not answer (its server was stopped).
-// None when the display answers, or lies on another machine (not checked).
+// Why the program could not show itself now: the display named in the
+// environment does not answer (its server was stopped). None when it answers,
+// when none is named (the copy runs without one), or when it lies on another
+// machine (not checked).
 std::optional<std::string> geen_beeldscherm();
 
 // What the child roles need of the world; tests replace it.

@@ -26,13 +26,14 @@ TEST(Verwijderen, TheReadmeNamesEveryPlaceZindraWrites) {
         kort(zindra::app::data_map()),
         kort(zindra::app::reserve_map()),
         kort(zindra::app::autostart_map()) + "/nl.zindra.app.desktop",
-        // The install (scripts/installatie.sh), the windows' web cache and the tray icon's folder.
+        // The install (scripts/installatie.sh), and the tray icon's folder: in
+        // the session's runtime folder, or where the session has none, the cache.
         "~/.local/lib/zindra",
         "~/.local/bin/zindra",
         "~/.local/share/applications/nl.zindra.app.desktop",
         "~/.local/share/icons/hicolor/scalable/apps/nl.zindra.app.svg",
-        "~/.cache/zindra",
         "$XDG_RUNTIME_DIR/zindra",
+        "~/.cache/zindra",
     };
     auto rm = readme.find("    rm -r ");
     ASSERT_NE(rm, std::string::npos);

@@ -167,7 +167,7 @@ TEST(GeenBeeldscherm, AnXDisplayCountsWhileItsServerAnswers) {
     zindra::proef::Omgevingswaarde wayland{"WAYLAND_DISPLAY", nullptr};
     {
         zindra::proef::Omgevingswaarde scherm{"DISPLAY", nullptr};
-        EXPECT_EQ(geen_beeldscherm(), std::optional<std::string>("er is geen beeldscherm"));
+        EXPECT_EQ(geen_beeldscherm(), std::nullopt) << "a copy without a display was started so";
     }
     zindra::proef::Omgevingswaarde scherm{"DISPLAY", (":" + nummer + ".0").c_str()};
     EXPECT_EQ(geen_beeldscherm(), "het beeldscherm :" + nummer + ".0 is weg");
