@@ -167,7 +167,8 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
     met_schil("uiterlijk", [](schil::GtkSchil& s, app::Gedeeld& gedeeld) {
         ASSERT_FALSE(op_hoofd<bool>([] { return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE; }))
             << "the test's display has no compositor";
-        ASSERT_TRUE(app::bouw_hoofdvenster(s, true));
+        // The main window hidden, so nothing of ours lies behind the lock window.
+        ASSERT_TRUE(app::bouw_hoofdvenster(s, false));
         // As the guard shows it over a locked application: the window is made
         // (joining the main window's web process) and given its target.
         app::SchildDoel doel;
@@ -177,14 +178,16 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
         doel.reden = app::SchildReden::AppOpSlot;
         app::toon_schild(s, gedeeld, doel);
         ASSERT_TRUE(s.bestaat("schild"));
-        EXPECT_TRUE(wacht_op(s, "schild", "document.documentElement.classList.contains('doorzichtig')", "false"))
-            << "the page paints its whole window";
         // The card is on the page with its target, and its entrance is over.
         EXPECT_TRUE(wacht_op(s, "schild",
                              "(() => { const k = document.querySelector('.schild');"
                              " return !!k && k.querySelector('.schild-titel').textContent.includes('Kaartspel')"
                              " && k.getAnimations().every(a => a.playState !== 'running'); })()",
                              "true"));
+        // Asked once the page has started (before, the answer would be false anyway).
+        EXPECT_EQ(s.voer_js_uit("schild", "document.documentElement.classList.contains('doorzichtig')"),
+                  std::string("false"))
+            << "the page paints its whole window";
         // The window is an ordinary 24-bit one: no alpha channel the X server would show black.
         int diepte = op_hoofd<int>([] {
             GtkWidget* w = toplevel([](GtkWidget* x) { return !gtk_window_get_decorated(GTK_WINDOW(x)); });
