@@ -12,6 +12,7 @@
 #include "app/bureaublad/bureau.hpp"
 #include "app/bureaublad/meestarten.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/opdrachtregel.hpp"
 #include "app/proces/opstart.hpp"
 #include "app/bureaublad/sneltoets.hpp"
 #include "app/proces/startopties.hpp"
@@ -95,9 +96,12 @@ int main(int argc, char** argv) {
     auto args = app::args_van(argc, argv);
     if (auto code = app::draai_kindrol(args)) return *code;
 
-    auto opties = app::StartOpties::uit_args(args);
-
     auto context = bouw_context_apart();
+    if (auto tekst = app::hulp_of_versie(args, context.identiteit.versie)) {
+        std::fputs(tekst->c_str(), stdout);
+        return 0;
+    }
+    auto opties = app::StartOpties::uit_args(args);
     schil::SchilOpties so;
     so.app_id = std::string(context.identiteit.identificatie);
     so.csp = context.beleid;
@@ -169,7 +173,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<schil::Systeemvak> systeemvak;
     int code = s.draai(argc, argv, [&opties, &systeemvak](schil::GtkSchil& gs) {
         // The tray is watched from the main loop: the answer may change while we run.
-        systeemvak = std::make_unique<schil::Systeemvak>([&gs](bool aanwezig) { app::zet_systeemvak(gs, aanwezig); });
+        systeemvak = std::make_unique<schil::Systeemvak>(
+            [&gs](schil::Vakstand v) { app::zet_systeemvak(gs, v.aanwezig, v.tijd); });
         schil::neem_icoonthema_over();
         return app::zet_app_op(gs, std::move(opties));
     });

@@ -5,6 +5,7 @@
 #include "app/bureaublad/brug.hpp"
 #include "app/basis/log.hpp"
 #include "app/bureaublad/voorgrond.hpp"
+#include "schil/vlam_icoon.hpp"
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
@@ -357,8 +358,11 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     v->label = inst.label;
     v->b = this;
 
+    // See-through needs a compositor; without one (a bare window manager) an
+    // ARGB window shows black where it is clear: such a window is drawn opaque.
+    bool doorzichtig = inst.doorzichtig && gdk_screen_is_composited(gdk_screen_get_default());
     v->manager = webkit_user_content_manager_new();
-    std::string script = voorbereid_script(inst.label);
+    std::string script = voorbereid_script(inst.label, inst.doorzichtig && !doorzichtig);
     WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(v->manager, us);
@@ -377,8 +381,11 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     // of the first instead of starting a second one.
     WebKitWebView* verwant = vensters.empty() ? nullptr : vensters.begin()->second->view;
     if (auto* h = zoek("hoofd")) verwant = h->view;
-    v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "related-view", verwant,
-                                           "user-content-manager", v->manager, "settings", instellingen, nullptr));
+    // A related view brings its web context along; naming both is refused.
+    v->view = verwant ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", verwant, "user-content-manager",
+                                                     v->manager, "settings", instellingen, nullptr))
+                      : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                                     v->manager, "settings", instellingen, nullptr));
     g_object_unref(instellingen);
     g_object_unref(v->manager);  // the view holds it
     g_signal_connect(v->view, "decide-policy", G_CALLBACK(bij_beleid), v.get());
@@ -417,15 +424,17 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     }
     if (inst.alle_werkbladen) gtk_window_stick(w);
     if (inst.donker) g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-    if (inst.doorzichtig) {
+    if (doorzichtig) {
         if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(v->venster)))
             gtk_widget_set_visual(v->venster, rgba);
         gtk_widget_set_app_paintable(v->venster, TRUE);
         GdkRGBA leeg{0, 0, 0, 0};
         webkit_web_view_set_background_color(v->view, &leeg);
-    } else if (inst.achtergrond) {
-        GdkRGBA k{inst.achtergrond->r / 255.0, inst.achtergrond->g / 255.0, inst.achtergrond->b / 255.0,
-                  inst.achtergrond->a / 255.0};
+    } else if (inst.achtergrond || inst.doorzichtig) {
+        // An opaque stand-in for a see-through window takes the interface's base
+        // colour, so it never shows black or white while its page loads.
+        Kleur a = inst.achtergrond.value_or(Kleur{9, 7, 14, 255});
+        GdkRGBA k{a.r / 255.0, a.g / 255.0, a.b / 255.0, inst.achtergrond ? a.a / 255.0 : 1.0};
         webkit_web_view_set_background_color(v->view, &k);
     }
     gtk_container_add(GTK_CONTAINER(v->venster), GTK_WIDGET(v->view));
@@ -484,15 +493,61 @@ WebKitWebView* view_van(GtkSchil::Binnen& b, GtkWindow* w) {
     return nullptr;
 }
 
-// "CmdOrCtrl+1" as GTK writes an accelerator: "<Primary>1".
+// "CmdOrCtrl+Shift+Z" as GTK writes an accelerator: "<Primary><Shift>z".
 std::string gtk_toets(std::string_view toets) {
     std::string uit;
-    if (toets.starts_with("CmdOrCtrl+")) {
-        uit = "<Primary>";
-        toets.remove_prefix(10);
+    for (auto [woord, gtk] : {std::pair<std::string_view, std::string_view>{"CmdOrCtrl+", "<Primary>"},
+                              {"Shift+", "<Shift>"}, {"Alt+", "<Alt>"}}) {
+        if (!toets.starts_with(woord)) continue;
+        uit += gtk;
+        toets.remove_prefix(woord.size());
     }
     if (toets == ",") return uit + "comma";
+    if (toets.size() == 1) return uit + static_cast<char>(g_ascii_tolower(toets[0]));
     return uit + std::string(toets);
+}
+
+// The flame, for the about dialog and as every window's icon.
+GdkPixbuf* vlam_beeld() {
+    static GdkPixbuf* beeld = [] {
+        auto png = vlam_icoon();
+        GdkPixbufLoader* lader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        GdkPixbuf* b = nullptr;
+        if (lader && gdk_pixbuf_loader_write(lader, png.data(), png.size(), nullptr) &&
+            gdk_pixbuf_loader_close(lader, nullptr))
+            b = gdk_pixbuf_loader_get_pixbuf(lader);
+        if (b) g_object_ref(b);
+        if (lader) g_object_unref(lader);
+        return b;
+    }();
+    return beeld;
+}
+
+// The about dialog in the interface's language, whatever the locale: GTK's
+// own button would follow the locale.
+void toon_over(GtkWindow* ouder, const std::string& versie) {
+    GList* open = gtk_window_list_toplevels();
+    for (GList* l = open; l; l = l->next)
+        if (GTK_IS_ABOUT_DIALOG(l->data)) {
+            gtk_window_present(GTK_WINDOW(l->data));
+            g_list_free(open);
+            return;
+        }
+    g_list_free(open);
+    GtkWidget* over = gtk_about_dialog_new();
+    auto* d = GTK_ABOUT_DIALOG(over);
+    gtk_about_dialog_set_program_name(d, "Zindra");
+    gtk_about_dialog_set_version(d, versie.c_str());
+    gtk_about_dialog_set_comments(d, "De vlam, het slot en de sync");
+    if (GdkPixbuf* vlam = vlam_beeld()) gtk_about_dialog_set_logo(d, vlam);
+    gtk_window_set_title(GTK_WINDOW(over), "Over Zindra");
+    if (ouder) gtk_window_set_transient_for(GTK_WINDOW(over), ouder);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(over), TRUE);
+    if (GtkWidget* knop = gtk_dialog_get_widget_for_response(GTK_DIALOG(over), GTK_RESPONSE_DELETE_EVENT);
+        knop && GTK_IS_BUTTON(knop))
+        gtk_button_set_label(GTK_BUTTON(knop), "Sluiten");
+    g_signal_connect(over, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(over);
 }
 
 }  // namespace
@@ -504,9 +559,12 @@ void GtkSchil::Binnen::kies(std::string_view id) {
     auto bewerk = [view](const char* opdracht) {
         if (view) webkit_web_view_execute_editing_command(view, opdracht);
     };
+    // Window keys act on the main window only: Control+W or F11 pressed in
+    // the lock window must not close or enlarge it.
+    Venster* hoofd = zoek("hoofd");
+    GtkWindow* venster = hoofd && w == GTK_WINDOW(hoofd->venster) ? w : nullptr;
     if (id == "standaard:over") {
-        gtk_show_about_dialog(w, "program-name", "Zindra", "version", opties.versie.c_str(), "title", "Over Zindra",
-                              "comments", "De vlam, het slot en de sync", nullptr);
+        toon_over(w, opties.versie);
     } else if (id == "standaard:stop") {
         schil->vraag_stop();
     } else if (id == "standaard:herstel") {
@@ -522,16 +580,16 @@ void GtkSchil::Binnen::kies(std::string_view id) {
     } else if (id == "standaard:alles") {
         bewerk(WEBKIT_EDITING_COMMAND_SELECT_ALL);
     } else if (id == "standaard:schermvullend") {
-        GdkWindow* g = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
-        if (g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_FULLSCREEN)) gtk_window_unfullscreen(w);
-        else if (w) gtk_window_fullscreen(w);
+        GdkWindow* g = venster ? gtk_widget_get_window(GTK_WIDGET(venster)) : nullptr;
+        if (g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_FULLSCREEN)) gtk_window_unfullscreen(venster);
+        else if (venster) gtk_window_fullscreen(venster);
     } else if (id == "standaard:minimaliseer") {
-        if (w) gtk_window_iconify(w);
+        if (venster) gtk_window_iconify(venster);
     } else if (id == "standaard:vergroot") {
-        if (w && gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
-        else if (w) gtk_window_maximize(w);
+        if (venster && gtk_window_is_maximized(venster)) gtk_window_unmaximize(venster);
+        else if (venster) gtk_window_maximize(venster);
     } else if (id == "standaard:sluit") {
-        if (w) gtk_window_close(w);
+        if (venster) gtk_window_close(venster);
     } else if (!id.starts_with("standaard:") && bij_menu) {
         bij_menu(id);
     }
@@ -571,6 +629,11 @@ int bij_opdrachtregel(GApplication* app, GApplicationCommandLine* regel, gpointe
     }
     if (b->opgezet) return 0;
     b->opgezet = true;
+    // The windows carry the desktop entry's name as their class (its
+    // StartupWMClass) and the flame as their icon, so a task bar groups them
+    // under the program and shows its picture.
+    gdk_set_program_class(b->opties.app_id.c_str());
+    if (GdkPixbuf* vlam = vlam_beeld()) gtk_window_set_default_icon(vlam);
     // The user's quit (Control+Q in any of our windows, or the desktop asking
     // for the action) is put to the application first.
     GSimpleAction* stopactie = g_simple_action_new("quit", nullptr);
@@ -637,6 +700,15 @@ guint volg_logind(GDBusConnection** bus, GtkSchil::Binnen* b) {
 int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     app::hoofdlus_begint();
     b_->opzet = std::move(opzet);
+    // Without a display GTK would end the process with a line on standard
+    // error, which nobody reads when the watchdog started us: say it in the log.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* scherm = std::getenv("WAYLAND_DISPLAY");
+        if (!scherm || !*scherm) scherm = std::getenv("DISPLAY");
+        app::log_fout("zindra_lib", "Zindra kon niet starten: het beeldscherm {} antwoordt niet",
+                      scherm && *scherm ? scherm : "(geen)");
+        return 1;
+    }
     int vlaggen = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!b_->opties.enkel_exemplaar) vlaggen |= G_APPLICATION_NON_UNIQUE;
     b_->app = gtk_application_new(b_->opties.app_id.c_str(), static_cast<GApplicationFlags>(vlaggen));

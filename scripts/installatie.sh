@@ -52,10 +52,14 @@ exec_argument() {
   printf '"%s"' "$a"
 }
 
-# The desktop entry for a launcher path.
+# The desktop entry for a launcher path. TryExec names the launcher as a plain
+# string value (only backslashes escaped), so a desktop skips the entry once
+# the program is gone.
 desktop_entry() {
-  local exec sjabloon
+  local exec pad sjabloon
   exec=$(exec_argument "$1")
+  pad=${1//\\/\\\\}
   sjabloon=$(<"$installatie_bron/installatie/nl.zindra.app.desktop.in")
-  printf '%s\n' "${sjabloon//@STARTER@/"$exec"}"
+  sjabloon=${sjabloon//@STARTER@/"$exec"}
+  printf '%s\n' "${sjabloon//@PROGRAMMA@/"$pad"}"
 }

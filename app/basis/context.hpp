@@ -57,6 +57,9 @@ public:
     // The desktop shows tray items; without them the menu-bar item is nowhere
     // and closing the main window minimises it instead of hiding it.
     std::atomic<bool> systeemvak{true};
+    // The tray item can carry the round's time beside its icon (an XEmbed
+    // tray icon cannot: there the time is in its tooltip and its menu).
+    std::atomic<bool> vakTijd{true};
 
     // Set once at start-up; later calls are ignored. Readers get "1.0.0"
     // while it is unset.

@@ -31,24 +31,24 @@ std::vector<schil::MenuGroep> appmenu_groepen() {
                              scheiding,
                              {"standaard:stop", "Stop Zindra", ""}}};
     schil::MenuGroep bewerken{"Bewerken",
-                              {{"standaard:herstel", "Herstel", ""},
-                               {"standaard:opnieuw", "Opnieuw", ""},
+                              {{"standaard:herstel", "Herstel", "CmdOrCtrl+Z"},
+                               {"standaard:opnieuw", "Opnieuw", "CmdOrCtrl+Shift+Z"},
                                scheiding,
-                               {"standaard:knip", "Knip", ""},
-                               {"standaard:kopieer", "Kopieer", ""},
-                               {"standaard:plak", "Plak", ""},
-                               {"standaard:alles", "Selecteer alles", ""}}};
+                               {"standaard:knip", "Knip", "CmdOrCtrl+X"},
+                               {"standaard:kopieer", "Kopieer", "CmdOrCtrl+C"},
+                               {"standaard:plak", "Plak", "CmdOrCtrl+V"},
+                               {"standaard:alles", "Selecteer alles", "CmdOrCtrl+A"}}};
     schil::MenuGroep weergave{"Weergave", {}};
     for (std::size_t i = 0; i < schermen.size(); ++i)
         weergave.regels.push_back({"scherm:" + std::string(schermen[i].first), std::string(schermen[i].second),
                                    "CmdOrCtrl+" + std::to_string(i + 1)});
     weergave.regels.push_back(scheiding);
-    weergave.regels.push_back({"standaard:schermvullend", "Schermvullende weergave", ""});
+    weergave.regels.push_back({"standaard:schermvullend", "Schermvullende weergave", "F11"});
     schil::MenuGroep venster{"Venster",
                              {{"standaard:minimaliseer", "Minimaliseer", ""},
                               {"standaard:vergroot", "Vergroot/verklein", ""},
                               scheiding,
-                              {"standaard:sluit", "Sluit venster", ""}}};
+                              {"standaard:sluit", "Sluit venster", "CmdOrCtrl+W"}}};
     return {zindra, bewerken, weergave, venster};
 }
 

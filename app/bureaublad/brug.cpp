@@ -25,9 +25,10 @@ std::optional<std::string> ui_pad(std::string_view uri) {
     return std::string(pad);
 }
 
-std::string voorbereid_script(std::string_view label) {
+std::string voorbereid_script(std::string_view label, bool ondoorzichtig) {
     std::string s = "window.__ZINDRA__ = { venster: ";
     kern::json_tekst_in(label, s);
+    if (ondoorzichtig) s += ", ondoorzichtig: true";
     s += " };";
     return s;
 }

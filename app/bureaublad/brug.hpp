@@ -25,8 +25,10 @@ bool is_eigen_adres(std::string_view uri);
 // fragment; "/" asks for "/index.html". None for any other address.
 std::optional<std::string> ui_pad(std::string_view uri);
 
-// The script that runs before any page script: `window.__ZINDRA__ = { venster: "<label>" }`.
-std::string voorbereid_script(std::string_view label);
+// The script that runs before any page script: `window.__ZINDRA__ = { venster: "<label>" }`,
+// with `ondoorzichtig: true` when a window meant to be see-through cannot be
+// (no compositor): the page then paints its whole window.
+std::string voorbereid_script(std::string_view label, bool ondoorzichtig = false);
 
 // The function body that delivers an event; `naam` and `payload` are its
 // arguments, never part of the script text.

@@ -148,10 +148,14 @@ void verberg_hoofdvenster(Schil& s) {
     zet_dockbeleid(s, false);
 }
 
-void zet_systeemvak(Schil& s, bool aanwezig) {
+void zet_systeemvak(Schil& s, bool aanwezig, bool tijd) {
     stand(s)->systeemvak = aanwezig;
     auto gedeeld = s.beheerd().vind<Gedeeld>();
-    if (!gedeeld || gedeeld->context().systeemvak.exchange(aanwezig) == aanwezig) return;
+    if (!gedeeld) return;
+    auto& ctx = gedeeld->context();
+    bool anders = ctx.systeemvak.exchange(aanwezig) != aanwezig;
+    anders = (ctx.vakTijd.exchange(tijd) != tijd) || anders;
+    if (!anders) return;
     gedeeld->verander([](Toestand&, kern::Moment) {});
 }
 

@@ -53,10 +53,10 @@ void toon_hoofdvenster_apart(schil::Schil& s);
 void verberg_hoofdvenster(schil::Schil& s);
 void zet_dockbeleid(schil::Schil& s, bool getoond);
 
-// Whether the desktop shows tray items, as the shell finds it: kept for the
-// close request and, when the shared state is registered, for the view model
-// (which then gets a commit).
-void zet_systeemvak(schil::Schil& s, bool aanwezig);
+// Whether the desktop shows tray items, and whether they can carry the time,
+// as the shell finds it: kept for the close request and, when the shared state
+// is registered, for the view model (which then gets a commit).
+void zet_systeemvak(schil::Schil& s, bool aanwezig, bool tijd = true);
 
 // A close request: the main window only hides (on a desktop without a tray it
 // is minimised, so the user keeps a way back); the others close. True when

@@ -140,6 +140,8 @@ std::expected<std::string, std::string> meestart_tekst(const fs::path& programma
     g_key_file_set_string(b.k, groep, "Type", "Application");
     g_key_file_set_string(b.k, groep, "Name", "Zindra");
     g_key_file_set_string(b.k, groep, "Exec", exec->c_str());
+    // A session skips the entry once the program is gone (a removed package).
+    g_key_file_set_string(b.k, groep, "TryExec", programma.c_str());
     g_key_file_set_boolean(b.k, groep, "Terminal", false);
     g_key_file_set_boolean(b.k, groep, "X-GNOME-Autostart-enabled", true);
     gsize lengte = 0;

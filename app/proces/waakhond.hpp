@@ -35,11 +35,18 @@ void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst);
 // Starts the application anew from the recorded executable, detached.
 std::expected<void, std::string> herstart_app(std::span<const std::string> args, bool zichtbaar);
 
+// Why the program could not show itself now: the display named in the
+// environment does not answer (its server was stopped). None when it answers,
+// when none is named (the copy runs without one), or when it lies on another
+// machine (not checked).
+std::optional<std::string> geen_beeldscherm();
+
 // What the child roles need of the world; tests replace it.
 struct RolOmgeving {
     std::function<std::int64_t()> nu;  // the system clock, ms since the Unix epoch
     std::function<void(std::chrono::milliseconds)> slaap;
     std::function<std::expected<void, std::string>(std::span<const std::string>, bool)> herstart;
+    std::function<std::optional<std::string>()> geen_scherm;  // unset: the display is not asked
     static RolOmgeving echt();
 };
 

@@ -164,6 +164,7 @@ Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const AppContext& c
     if (eig.beperking) b.beperking = eig.beperking();
     b.klokVerschil = ctx.klokVerschil.load();
     b.systeemvak = ctx.systeemvak.load();
+    b.vakTijd = ctx.vakTijd.load();
     if (auto r = meestart_reden(s, nu)) b.meestartenVast = std::string(*r);
 
     b.bijwerken.kan = eig.kanBijwerken;
@@ -234,6 +235,7 @@ Json beeld_naar_json(const Beeld& b) {
     Json app(JsonObject{{"versie", b.versie},
                         {"platform", eigen_platform},
                         {"systeemvak", b.systeemvak},
+                        {"vakTijd", b.vakTijd},
                         {"proef", false},
                         {"vanSchijfkopie", b.vanSchijfkopie},
                         {"beperking", b.beperking ? Json(*b.beperking) : Json(nullptr)},

@@ -94,6 +94,7 @@ struct Beeld {
     std::optional<std::string> beperking;
     std::int64_t klokVerschil = 0;
     bool systeemvak = true;  // the desktop shows tray items
+    bool vakTijd = true;     // ... and they can show the time beside the flame
     std::optional<std::string> meestartenVast;
     BijwerkBeeld bijwerken;
 };

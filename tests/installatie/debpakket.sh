@@ -39,6 +39,7 @@ done
 [[ ! -e $r/lib/zindra/.zindra-installatie ]] || faal "het pakket draagt het merk van een eigen installatie"
 grep -qx 'Exec=/usr/bin/zindra' "$r/share/applications/nl.zindra.app.desktop" || faal "de desktop-ingang start /usr/bin/zindra niet"
 grep -qx 'Icon=nl.zindra.app' "$r/share/applications/nl.zindra.app.desktop" || faal "de desktop-ingang noemt het icoon niet"
+grep -qx 'TryExec=/usr/bin/zindra' "$r/share/applications/nl.zindra.app.desktop" || faal "de desktop-ingang mist TryExec"
 [[ -s $r/share/icons/hicolor/scalable/apps/nl.zindra.app.svg ]] || faal "het icoon ontbreekt"
 
 # An X server of its own, on a free display.

@@ -68,6 +68,11 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         ASSERT_TRUE(exec) << entry;
         EXPECT_EQ(*exec, std::vector<std::string>{starter.string()}) << entry;
         EXPECT_NE(entry.find("\nIcon=nl.zindra.app\n"), std::string::npos);
+        // A string value: only its backslashes are escaped.
+        std::string tryexec;
+        for (char c : starter.string()) tryexec += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        EXPECT_NE(entry.find("\nTryExec=" + tryexec + "\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("\nStartupWMClass=nl.zindra.app\n"), std::string::npos) << entry;
         EXPECT_TRUE(fs::is_regular_file(home / ".local" / "share" / "icons" / "hicolor" / "scalable" / "apps" /
                                         "nl.zindra.app.svg"));
 

@@ -41,6 +41,19 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
                 << alles;
             EXPECT_EQ(zindra.back(), (R{"Stop Zindra", "app.quit", "<Primary>q"})) << "quitting asks the quit guard";
             EXPECT_EQ(menu[3].first, "Venster");
+            // The usual keys of this desktop, shown beside their entries.
+            auto toets = [&](std::string_view tekst) {
+                for (const auto& [titel, regels] : menu)
+                    for (const auto& r : regels)
+                        if (r[0] == tekst) return r[2];
+                return std::string("(geen regel)");
+            };
+            for (auto [tekst, verwacht] : {std::pair<std::string_view, std::string_view>{"Herstel", "<Primary>z"},
+                                           {"Opnieuw", "<Primary><Shift>z"}, {"Knip", "<Primary>x"},
+                                           {"Kopieer", "<Primary>c"}, {"Plak", "<Primary>v"},
+                                           {"Selecteer alles", "<Primary>a"}, {"Schermvullende weergave", "F11"},
+                                           {"Sluit venster", "<Primary>w"}})
+                EXPECT_EQ(toets(tekst), verwacht) << tekst;
 
             // Choosing a screen opens the main window.
             gs.kies_menu("scherm:slot");

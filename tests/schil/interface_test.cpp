@@ -90,12 +90,14 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
         if (auto r = app::bouw_hoofdvenster(s, true); !r) return r;
         if (auto r = s.bouw_venster(app::schild_instellingen()); !r) return r;
         app::houd_mini_bij(s, true);
-        bestuurder = std::thread([&s] {
+        // See-through only where a compositor can show it (the test's display has none).
+        bool compositor = gdk_screen_is_composited(gdk_screen_get_default()) != FALSE;
+        bestuurder = std::thread([&s, compositor] {
             std::filesystem::create_directories(ZINDRA_ARTEFACTEN);
             for (std::string label : {"hoofd", "mini", "schild"}) {
                 std::string laatste;
                 // The entry marks the see-through windows once its bridge is up.
-                bool doorzichtig = label != "hoofd";
+                bool doorzichtig = label != "hoofd" && compositor;
                 EXPECT_TRUE(wacht_op(s, label, "document.documentElement.classList.contains('doorzichtig')",
                                      doorzichtig ? "true" : "false", &laatste))
                     << label << ": " << laatste;

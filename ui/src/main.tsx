@@ -10,7 +10,7 @@ import { createRoot } from 'react-dom/client';
 import { api } from './brug/api';
 import { startBackend } from './brug/backend';
 import { Bron, probeer } from './brug/bron';
-import { inShell, vensterActie } from './brug/zindra';
+import { doorzichtig, inShell, vensterActie } from './brug/zindra';
 import { MiniVenster } from './vensters/MiniVenster';
 import { Schil } from './vensters/Schil';
 import { SchildVenster } from './vensters/SchildVenster';
@@ -40,7 +40,7 @@ async function start() {
     if (e.key === 'Tab') wortel.classList.add('toetsen');
   }, true);
   window.addEventListener('mousedown', () => wortel.classList.remove('toetsen'), true);
-  wortel.classList.toggle('doorzichtig', label === 'schild' || label === 'mini');
+  wortel.classList.toggle('doorzichtig', doorzichtig(label));
 
   // Drag regions move the window; controls inside them keep their own clicks.
   if (inShell()) {

@@ -16,6 +16,7 @@ export function vulAan(ruw: Beeld): Beeld {
       platform: isTekst(app.platform) && app.platform !== '' ? app.platform : 'macos',
       beperking: isTekst(app.beperking) && app.beperking.trim() !== '' ? app.beperking.trim() : null,
       systeemvak: app.systeemvak !== false,
+      vakTijd: app.systeemvak !== false && app.vakTijd !== false,
     } as Beeld['app'],
     bureaublad: {
       ...bureaublad,
@@ -46,10 +47,15 @@ export const vraagtToestemming = (platform: string) => isMac(platform) || isLinu
 export const ZONDER_VAK =
   'Je bureaublad heeft geen systeemvak, dus het vlammetje van Zindra staat daar niet. Sluit je het venster, dan wordt het alleen geminimaliseerd: de vlam en het slot lopen door.';
 
+/** A tray that shows only the flame: where the round's time is instead. */
+export const VAK_ZONDER_TIJD =
+  'Dit systeemvak toont alleen het vlammetje, zonder tijd ernaast. De resterende tijd staat in het menu van het vlammetje: klik erop.';
+
 /** Under Linux the tabs are read through the desktop's accessibility, which the user switches on. */
 export const TOEGANKELIJKHEID = {
   waarom: 'Daarvoor moet de toegankelijkheid van je bureaublad aanstaan.',
   zetAan: 'Zet de toegankelijkheid aan in de instellingen van je bureaublad.',
   bezig: 'Zindra zet de toegankelijkheid van je bureaublad aan.',
   noot: 'Zindra leest het adres van je tabblad via de toegankelijkheid van je bureaublad.',
+  breed: 'Die instelling geldt voor je hele bureaublad en blijft aan, ook als je Zindra stopt of verwijdert.',
 };

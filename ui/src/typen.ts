@@ -167,6 +167,8 @@ export interface Beeld {
     beperking: string | null;
     /** False when the desktop has no tray for the program's item. */
     systeemvak: boolean;
+    /** False when the tray shows only the flame (an XEmbed tray): the time then stands in its tooltip and menu. */
+    vakTijd: boolean;
   };
 }
 

@@ -34,6 +34,7 @@ TEST(Brug, OnlyOurSchemeAndHostAreOurs) {
 TEST(Brug, InjectedScriptNamesTheWindow) {
     EXPECT_EQ(voorbereid_script("hoofd"), R"(window.__ZINDRA__ = { venster: "hoofd" };)");
     EXPECT_EQ(voorbereid_script("a\"</script>"), R"(window.__ZINDRA__ = { venster: "a\"</script>" };)");
+    EXPECT_EQ(voorbereid_script("schild", true), R"(window.__ZINDRA__ = { venster: "schild", ondoorzichtig: true };)");
 }
 
 TEST(Brug, MessagesAreReadStrictly) {

@@ -78,6 +78,7 @@ TEST_F(XdgMeestartenTest, WritesAnEntryThatStartsThisProgramHiddenAndRemovesIt) 
     std::string tekst = zindra::proef::lees_bestand(ingang);
     EXPECT_NE(tekst.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
     EXPECT_NE(tekst.find("\nExec=\"" + programma.string() + "\" --verborgen\n"), std::string::npos);
+    EXPECT_NE(tekst.find("\nTryExec=" + programma.string() + "\n"), std::string::npos) << "skipped once the program is gone";
     struct stat st {};
     ASSERT_EQ(::stat(ingang.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);

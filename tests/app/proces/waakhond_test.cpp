@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -139,6 +144,45 @@ TEST(WaakhondRol, RelaunchesUnlessTheLastLineIsStop) {
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);  // one line, the logger's own shape
         EXPECT_EQ(log.find(" INFO  waakhond:"), 19u);
     }
+}
+
+TEST(WaakhondRol, WithoutADisplayItSaysSoAndBringsNothingBack) {
+    TijdelijkeMap map;
+    NepWereld w;
+    auto o = w.omgeving();
+    o.geen_scherm = [] { return std::optional<std::string>("het beeldscherm :7 is weg"); };
+    int fd = pijp_met("");
+    EXPECT_EQ(waakhond_rol(Args{"zindra", "--waakhond", "--logboek=" + map.pad.string()}, fd, o), 0);
+    ::close(fd);
+    EXPECT_TRUE(w.herstarts.empty());
+    auto log = lees_bestand(map.pad / "zindra.log");
+    EXPECT_TRUE(log.ends_with(" INFO  waakhond: Zindra verdween, maar het beeldscherm :7 is weg; Zindra komt niet terug\n"))
+        << log;
+}
+
+TEST(GeenBeeldscherm, AnXDisplayCountsWhileItsServerAnswers) {
+    // An X server's socket for a display number nobody uses, as the server makes it.
+    std::string nummer = std::to_string(700 + ::getpid() % 200);
+    std::string pad = "/tmp/.X11-unix/X" + nummer;
+    zindra::proef::Omgevingswaarde wayland{"WAYLAND_DISPLAY", nullptr};
+    {
+        zindra::proef::Omgevingswaarde scherm{"DISPLAY", nullptr};
+        EXPECT_EQ(geen_beeldscherm(), std::nullopt) << "a copy without a display was started so";
+    }
+    zindra::proef::Omgevingswaarde scherm{"DISPLAY", (":" + nummer + ".0").c_str()};
+    EXPECT_EQ(geen_beeldscherm(), "het beeldscherm :" + nummer + ".0 is weg");
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un adres{};
+    adres.sun_family = AF_UNIX;
+    std::memcpy(adres.sun_path + 1, pad.data(), pad.size());  // abstract, as on Linux
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&adres),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + pad.size())), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    EXPECT_EQ(geen_beeldscherm(), std::nullopt);
+    ::close(fd);
+    EXPECT_NE(geen_beeldscherm(), std::nullopt) << "the server was stopped";
+    zindra::proef::Omgevingswaarde ver{"DISPLAY", "elders.example:0"};
+    EXPECT_EQ(geen_beeldscherm(), std::nullopt) << "a display over the network is not judged";
 }
 
 TEST(WaakhondRol, RepeatedVanishingWaitsLongerAndSaysSo) {

@@ -39,7 +39,7 @@ struct BeeldTest : ::testing::Test {
 TEST_F(BeeldTest, AFreshState) {
     EXPECT_EQ(
         tekst(),
-        R"({"app":{"beperking":null,"klokVerschil":0,"platform":"linux","proef":false,"systeemvak":true,"vanSchijfkopie":false,"versie":"1.0.0"},)"
+        R"({"app":{"beperking":null,"klokVerschil":0,"platform":"linux","proef":false,"systeemvak":true,"vakTijd":true,"vanSchijfkopie":false,"versie":"1.0.0"},)"
         R"("apps":[],"besteDag":null,)"
         R"("bijwerken":{"fout":null,"gekeken":null,"kan":false,"nieuw":null,"pagina":"","procent":null,"stand":"onbekend","vast":null,"versie":null,"zelf":false},)"
         R"("bureaublad":{"appsLinux":[],"appsMacos":[],"appsWindows":[],"sites":[]},"chipsInGebruik":false,"dagReeks":0,"dagSleutel":"2026-12-14",)"

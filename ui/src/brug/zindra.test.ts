@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { inShell, installeerOntvanger, luister, roepAan, vensterActie, vensterLabel } from './zindra';
+import { doorzichtig, inShell, installeerOntvanger, luister, roepAan, vensterActie, vensterLabel } from './zindra';
 
 let berichten: string[];
 let antwoord: (bericht: Record<string, unknown>) => unknown;
@@ -23,6 +23,18 @@ beforeEach(() => {
 afterEach(() => {
   delete window.__ZINDRA__;
   delete window.webkit;
+});
+
+describe('see-through windows', () => {
+  it.each([
+    ['schild', undefined, true],
+    ['mini', undefined, true],
+    ['schild', true, false],
+    ['hoofd', undefined, false],
+  ])('%s with ondoorzichtig %s is see-through: %s', (venster, ondoorzichtig, verwacht) => {
+    window.__ZINDRA__ = { venster, ondoorzichtig };
+    expect(doorzichtig(venster)).toBe(verwacht);
+  });
 });
 
 describe('bridge to the shell', () => {

@@ -8,6 +8,8 @@ type Ontvanger = (naam: string, payloadTekst: string) => void;
 
 interface ZindraGlobaal {
   venster?: string;
+  /** The shell could not make this see-through window transparent (no compositor). */
+  ondoorzichtig?: boolean;
   ontvang?: Ontvanger;
 }
 
@@ -26,6 +28,11 @@ export type VensterActie = 'toon' | 'verberg' | 'minimaliseer' | 'focus' | 'slui
 
 export function inShell(): boolean {
   return typeof window !== 'undefined' && typeof window.__ZINDRA__ === 'object' && window.__ZINDRA__ !== null;
+}
+
+/** Whether the window is drawn see-through: only the floating windows, and only where the screen can. */
+export function doorzichtig(label: string): boolean {
+  return (label === 'schild' || label === 'mini') && window.__ZINDRA__?.ondoorzichtig !== true;
 }
 
 export function vensterLabel(): string {

@@ -118,7 +118,7 @@ export function maakBeeld(s: MockStaat, nu: number): Beeld {
     sync: s.sync,
     app: {
       versie: '1.0.0', platform: s.platform, vanSchijfkopie: s.vanSchijfkopie, klokVerschil: 0, proef: s.proef,
-      beperking: s.beperking, systeemvak: s.systeemvak,
+      beperking: s.beperking, systeemvak: s.systeemvak, vakTijd: s.vakTijd,
     },
   };
 }

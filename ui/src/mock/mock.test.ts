@@ -214,6 +214,7 @@ describe('mock backend', () => {
     expect((await mock('platform=macos&scenario=schijfkopie').beeld()).app.vanSchijfkopie).toBe(true);
     expect((await mock('platform=linux&scenario=beperkt').beeld()).app.beperking).toBe('Deze sessie kan geen apps verbergen. Websites gaan wel dicht.');
     expect((await mock('platform=linux&systeemvak=uit').beeld()).app.systeemvak).toBe(false);
+    expect((await mock('platform=linux&systeemvak=icoon').beeld()).app).toMatchObject({ systeemvak: true, vakTijd: false });
     const schild = await mock('platform=linux&venster=schild&scenario=browserdicht').m.vraag('schild_stand');
     expect(schild).toMatchObject({ doelwit: 'Firefox ESR', tekst: { titel: 'Firefox ESR staat op slot' } });
   });

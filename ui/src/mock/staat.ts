@@ -18,6 +18,8 @@ export interface MockParameters {
   open: string | null;
   /** False: the desktop has no tray for the program's item. */
   systeemvak?: boolean;
+  /** False: the tray shows only the flame, no time beside it. */
+  vakTijd?: boolean;
 }
 
 const PLATFORMS: readonly string[] = ['macos', 'windows', 'linux'] satisfies MockPlatform[];
@@ -34,6 +36,8 @@ export function leesParameters(zoek: string, userAgent: string): MockParameters 
     weiger: p.get('weiger'),
     open: p.get('open'),
     systeemvak: p.get('systeemvak') !== 'uit',
+    // "icoon": a tray that shows the flame but no time beside it.
+    vakTijd: p.get('systeemvak') !== 'uit' && p.get('systeemvak') !== 'icoon',
   };
 }
 
@@ -66,6 +70,7 @@ export interface MockStaat {
   vanSchijfkopie: boolean;
   beperking: string | null;
   systeemvak: boolean;
+  vakTijd: boolean;
   proef: boolean;
   scenario: string;
   meekijken: boolean;
@@ -139,7 +144,7 @@ export function beginStaat(p: MockParameters, nu: number): MockStaat {
     sync: { gekoppeld: false, status: 'uit', apparaten: [], laatsteSync: null, wachtend: 0, verzoek: null },
     bijwerken: bijwerkStaat(p.bijwerken, nu),
     autostart: false, toestemmingen: {}, platform: p.platform, vanSchijfkopie: false, proef: p.proef,
-    beperking: null, systeemvak: p.systeemvak !== false,
+    beperking: null, systeemvak: p.systeemvak !== false, vakTijd: p.systeemvak !== false && p.vakTijd !== false,
     scenario: p.scenario, meekijken: p.scenario === 'meekijken',
   };
   pasScenarioToe(s, p.scenario, nu);

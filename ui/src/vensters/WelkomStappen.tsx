@@ -122,7 +122,7 @@ export function WelkomToestemming({ browsers, platform }: { browsers: Browsers; 
       <h1>{stapNaam('toestemming')}</h1>
       <p>
         {'Om een website op slot te zetten moet Zindra het adres van je tabblad kunnen lezen. '}
-        {linux ? TOEGANKELIJKHEID.waarom : 'macOS vraagt daar je toestemming voor.'}
+        {linux ? `${TOEGANKELIJKHEID.waarom} ${TOEGANKELIJKHEID.breed}` : 'macOS vraagt daar je toestemming voor.'}
         {' Een browser zonder toestemming gaat in zijn geheel dicht zolang er websites op slot staan.'}
       </p>
       <p className="welkom-belofte">

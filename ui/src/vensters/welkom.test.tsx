@@ -128,6 +128,17 @@ describe('Welkom', { timeout: 15_000 }, () => {
     expect(klaar).toHaveBeenCalledTimes(1);
   });
 
+  it('on Linux says that the accessibility it switches on is desktop-wide and stays on, before it is switched', async () => {
+    await metMock('scenario=nieuw&platform=linux', <Welkom klaar={() => {}} />);
+    await enter();
+    await enter();
+    await enter();
+    expect(stap()).toBe('toestemming');
+    await wachtEven(10);
+    const uitleg = screen.getByText(/toegankelijkheid van je bureaublad/);
+    expect(uitleg.textContent).toContain('geldt voor je hele bureaublad en blijft aan, ook als je Zindra stopt of verwijdert.');
+  });
+
   it('on Windows shows five steps and never asks for browser permission', async () => {
     await metMock('scenario=nieuw&platform=windows', <Welkom klaar={() => {}} />);
     expect(voortgang()).toBe('Stap 1 van 5');

@@ -7,7 +7,7 @@ import { BevestigBlad } from '../../onderdelen/Blad';
 import { Instelling, Kaart } from '../../onderdelen/kaarten';
 import { PilKeuze, Schakelaar, Stapper } from '../../onderdelen/keuzes';
 import { KleineKnop } from '../../onderdelen/knoppen';
-import { instellingToetsen, isLinux, ZONDER_VAK } from '../../platform';
+import { instellingToetsen, isLinux, VAK_ZONDER_TIJD, ZONDER_VAK } from '../../platform';
 import type { Voorkeuren } from '../../typen';
 import { useNavigatie } from '../../vensters/schermen';
 import { SlotInstellingen } from '../slotinstellingen/SlotInstellingen';
@@ -148,11 +148,12 @@ function Meestarten() {
 
 /** The time beside the little flame; without a tray there is no little flame to put it beside. */
 function VakTijd() {
-  const { platform, systeemvak } = useBeeld().app;
+  const { platform, systeemvak, vakTijd } = useBeeld().app;
   if (!systeemvak)
     return (
       <Instelling titel="Geen systeemvak" onder={ZONDER_VAK} />
     );
+  if (!vakTijd) return <Instelling titel="Tijd bij het vlammetje" onder={VAK_ZONDER_TIJD} />;
   const titel = isLinux(platform) ? 'Tijd in het systeemvak' : 'Tijd in de menubalk';
   return <VoorkeurRij naam="tijdInMenubalk" titel={titel} label={titel} onder="De resterende tijd naast het vlammetje, zolang de ronde loopt." />;
 }

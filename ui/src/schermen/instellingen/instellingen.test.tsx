@@ -107,6 +107,20 @@ describe('InstellingenScherm', () => {
     expect(within(rij('Start bij inloggen')).getByText('Blijft aan zolang je vangnet aan staat. Zonder Zindra is er na een herstart geen slot.')).toBeTruthy();
   });
 
+  it.each([
+    [true, true, 'Tijd in het systeemvak', true],
+    [true, false, 'Tijd bij het vlammetje', false],
+    [false, false, 'Geen systeemvak', false],
+  ])('a tray (%s) that can show the time (%s) is offered as "%s"', async (systeemvak, vakTijd, titel, schakelaar) => {
+    const beeld = testBeeld('brandt');
+    beeld.app = { ...beeld.app, platform: 'linux', systeemvak, vakTijd };
+    await toon(<InstellingenScherm actie={null} klaar={() => {}} />, beeld);
+    expect(rij(titel)).toBeTruthy();
+    expect(screen.queryByRole('switch', { name: 'Tijd in het systeemvak' }) !== null).toBe(schakelaar);
+    if (systeemvak && !vakTijd)
+      expect(within(rij(titel)).getByText(/staat in het menu van het vlammetje/)).toBeTruthy();
+  });
+
   it('preferences, the clean slate and stopping send their commands', async () => {
     const t = await toon(<InstellingenScherm actie={null} klaar={() => {}} />, testBeeld('gekoppeld'), {
       stop_app: () => {

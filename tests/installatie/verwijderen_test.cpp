@@ -1,0 +1,46 @@
+// The README's list for removing Zindra names every place the program and its
+// install write, as the program computes them for a plain home, and how to
+// switch the desktop's accessibility off again.
+#include "app/bureaublad/xdg_meestarten.hpp"
+#include "app/opslag/opslag.hpp"
+#include "tests/app/hulp/tijdelijk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using zindra::proef::Omgevingswaarde;
+
+TEST(Verwijderen, TheReadmeNamesEveryPlaceZindraWrites) {
+    std::string readme = zindra::proef::lees_bestand(fs::path(ZINDRA_BRON) / "README.md");
+    ASSERT_FALSE(readme.empty());
+    Omgevingswaarde home{"HOME", "/home/iemand"};
+    Omgevingswaarde data{"XDG_DATA_HOME", nullptr}, state{"XDG_STATE_HOME", nullptr}, config{"XDG_CONFIG_HOME", nullptr};
+    auto kort = [](const std::optional<fs::path>& p) {
+        std::string s = p ? p->string() : "";
+        return s.starts_with("/home/iemand/") ? "~/" + s.substr(13) : s;
+    };
+    const std::string plekken[] = {
+        kort(zindra::app::data_map()),
+        kort(zindra::app::reserve_map()),
+        kort(zindra::app::autostart_map()) + "/nl.zindra.app.desktop",
+        // The install (scripts/installatie.sh), and the tray icon's folder: in
+        // the session's runtime folder, or where the session has none, the cache.
+        "~/.local/lib/zindra",
+        "~/.local/bin/zindra",
+        "~/.local/share/applications/nl.zindra.app.desktop",
+        "~/.local/share/icons/hicolor/scalable/apps/nl.zindra.app.svg",
+        "$XDG_RUNTIME_DIR/zindra",
+        "~/.cache/zindra",
+    };
+    auto rm = readme.find("    rm -r ");
+    ASSERT_NE(rm, std::string::npos);
+    std::string regel = readme.substr(rm, readme.find("\n\n", rm) - rm);
+    for (const auto& plek : plekken) {
+        EXPECT_NE(readme.find("| `" + plek + "` |"), std::string::npos) << plek << " ontbreekt in de tabel";
+        EXPECT_NE(regel.find(plek), std::string::npos) << plek << " ontbreekt in de rm-regel";
+    }
+    EXPECT_NE(readme.find("gsettings set org.gnome.desktop.interface toolkit-accessibility false"), std::string::npos);
+}
