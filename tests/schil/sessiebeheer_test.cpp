@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <mutex>
+#include <vector>
 #include <sys/prctl.h>
 #include <thread>
 
@@ -53,7 +55,11 @@ public:
         draad_.join();
     }
     bool heeft_naam() const { return naam_.load(); }
-    int registraties() const { return registraties_.load(); }
+    // The programs that registered as clients.
+    std::vector<std::string> registranten() const {
+        std::lock_guard slot(slot_);
+        return registranten_;
+    }
 
     // QueryEndSession, EndSession and Stop, to every client: as a broadcast,
     // and to the client that registered, if any.
@@ -80,7 +86,20 @@ private:
                             GVariant*, GDBusMethodInvocation* aanroep, gpointer p) {
         auto* b = static_cast<NepBeheerder*>(p);
         if (std::string_view(methode) == "RegisterClient") {
-            ++b->registraties_;
+            // Who registered, by the bus daemon's word (the desktop's own helpers may too).
+            GVariant* r = g_dbus_connection_call_sync(
+                b->bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetConnectionUnixProcessID", g_variant_new("(s)", g_dbus_method_invocation_get_sender(aanroep)),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+            if (r) {
+                guint32 pid = 0;
+                g_variant_get(r, "(u)", &pid);
+                g_variant_unref(r);
+                std::error_code fout;
+                auto exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", fout).filename().string();
+                std::lock_guard slot(b->slot_);
+                b->registranten_.push_back(exe);
+            }
             g_dbus_method_invocation_return_value(aanroep, g_variant_new("(o)", "/org/gnome/SessionManager/Client1"));
             return;
         }
@@ -132,7 +151,8 @@ private:
     GMainLoop* lus_ = nullptr;
     GDBusConnection* bus_ = nullptr;
     std::atomic<bool> klaar_{false}, naam_{false}, verzonden_{false};
-    std::atomic<int> registraties_{0};
+    mutable std::mutex slot_;
+    std::vector<std::string> registranten_;
 };
 
 }  // namespace
@@ -164,6 +184,6 @@ TEST(Sessiebeheerder, AFakeManagerNeitherEndsTheProgramNorMakesAKillOrderly) {
     auto tekst = lees_bestand(log);
     EXPECT_EQ(tekst.find("de sessie eindigt"), std::string::npos) << tekst;
     EXPECT_NE(tekst.find("SIGTERM buiten het einde van de sessie"), std::string::npos) << tekst;
-    EXPECT_EQ(beheerder.registraties(), 0);
+    for (const auto& r : beheerder.registranten()) EXPECT_FALSE(r.starts_with("zindra")) << r;
     zindra::proef::beeindig_programmas();
 }
