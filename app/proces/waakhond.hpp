@@ -46,9 +46,12 @@ void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst);
 
 // Starts the application anew from the recorded executable, detached: by
 // the stable launcher, or, when that file is gone, from the copy of the
-// program this process holds open. True once the new application says its own
-// watchdog runs; false when it ended (or was found stopped and ended) before.
-std::expected<bool, std::string> herstart_app(std::span<const std::string> args, bool zichtbaar);
+// program this process holds open. Waiting for the take-over: true once the
+// new application says its own watchdog runs; false when it ended (or was
+// found stopped and ended) before. Not waiting: true once it started.
+enum class Overname { afwachten, niet_afwachten };
+std::expected<bool, std::string> herstart_app(std::span<const std::string> args, bool zichtbaar,
+                                              Overname overname = Overname::afwachten);
 
 // What the child roles need of the world; tests replace it.
 struct RolOmgeving {
@@ -61,7 +64,7 @@ struct RolOmgeving {
     std::function<bool()> app_gestopt;
     std::function<void()> dood_app;
     std::chrono::milliseconds stil_na = stil_termijn;
-    static RolOmgeving echt();
+    static RolOmgeving echt(Overname overname = Overname::afwachten);
 };
 
 // Both roles read their input first and end with exit status 0.
