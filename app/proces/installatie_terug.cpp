@@ -50,21 +50,22 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
     if (!exe.is_absolute() || exe.filename() != installatie_naam || map.filename() != installatie_naam ||
         lib.filename() != "lib")
         return nullptr;
-    // Our own file, whatever became of its path.
+    // Our own file, whatever became of its path; it must be the program (a
+    // watchdog runs the program itself where it is installed).
+    std::error_code fout;
+    auto zelf = fs::read_symlink("/proc/self/exe", fout).string();
+    if (fout || (zelf != exe.string() && zelf != exe.string() + " (deleted)")) return nullptr;
     Bestandsgreep programma(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
     if (!programma) return nullptr;
     if (!zoek_installatie(exe)) {
         // Started from the copy the watchdog held: the folder went first.
-        std::error_code fout;
-        bool verwijderd = fs::read_symlink("/proc/self/exe", fout).string().ends_with(" (deleted)");
-        if (fout || !verwijderd || bestaat(map)) return nullptr;
+        if (!zelf.ends_with(" (deleted)") || bestaat(map)) return nullptr;
     }
     std::unique_ptr<Installatiewacht> w(new Installatiewacht);
     w->map_ = map;
     w->starter_ = lib.parent_path() / "bin" / std::string(installatie_naam);
     w->bestanden_.emplace_back(std::string(installatie_naam), std::move(programma));
     // The rest of the folder as it is now (the desktop service beside us).
-    std::error_code fout;
     for (const auto& e : fs::directory_iterator(map, fout)) {
         auto naam = e.path().filename().string();
         if (naam == installatie_naam || naam == installatie_merk || !e.is_regular_file(fout)) continue;

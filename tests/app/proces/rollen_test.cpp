@@ -318,12 +318,23 @@ TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
     fs::create_directories(map);
     fs::create_directories(prefix / "bin");
     fs::copy_file(ZINDRA_ZONDER_SCHIL, map / "zindra");
+    fs::copy_file("/bin/true", map / "zindra-bureaudienst");  // stands for the desktop service
     std::ofstream(map / ".zindra-installatie").close();
     fs::create_symlink("../lib/zindra/zindra", prefix / "bin" / "zindra");
 
     pid_t eerste = p.start((map / "zindra").string());
     auto s = wacht_op_stand(p.stand, 1, 10s);
     ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+    // Both hold the install's files once they run; a removal in the first
+    // moment of a start, before a process could open them, leaves it only
+    // what it runs itself to put back.
+    auto houdt_vast = [&](pid_t pid) {
+        std::error_code fout;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", fout))
+            if (fs::read_symlink(fd.path(), fout).filename() == "zindra-bureaudienst") return true;
+        return false;
+    };
+    ASSERT_TRUE(zindra::proef::wacht_tot([&] { return houdt_vast(s[0].app) && houdt_vast(s[0].waakhond); }, 10s));
     fs::remove_all(map);
     ::kill(eerste, SIGKILL);
     ASSERT_TRUE(wacht_op_einde(eerste, 5s));
@@ -338,6 +349,7 @@ TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
         EXPECT_TRUE(zindra::proef::wacht_tot([&] { return fs::exists(map / ".zindra-installatie"); }, 10s))
             << lees_bestand(p.log);
         EXPECT_TRUE(fs::equivalent(prefix / "bin" / "zindra", map / "zindra"));
+        EXPECT_EQ(lees_bestand(map / "zindra-bureaudienst"), lees_bestand("/bin/true"));
         EXPECT_EQ(fs::status(map / "zindra").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
         if (keer == 0) fs::remove_all(map);
     }
