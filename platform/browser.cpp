@@ -1,5 +1,7 @@
 #include "platform/browser.hpp"
 
+#include <optional>
+
 #include "kern/json.hpp"
 #include "kern/procent.hpp"
 #include "platform/tekst.hpp"
@@ -56,18 +58,29 @@ std::optional<std::string> schoon_adres(std::string_view tekst) {
 
 bool zelfde_adres(std::string_view a, std::string_view b) { return a == b || tot_fragment(a) == tot_fragment(b); }
 
-std::expected<void, std::string> verleg_tabblad(Platform& p, const LopendeApp& app, std::string_view adres) {
-    if (!begint_ascii(adres, "http://") && !begint_ascii(adres, "https://"))
-        return std::unexpected("alleen http- en https-adressen");
+namespace {
+
+std::optional<std::string> adresfout(std::string_view adres) {
+    if (!begint_ascii(adres, "http://") && !begint_ascii(adres, "https://")) return "alleen http- en https-adressen";
     // Code points below U+0020 and U+007F-U+009F; C1 controls are two bytes in UTF-8.
     for (std::size_t i = 0; i < adres.size(); ++i) {
         auto b = static_cast<unsigned char>(adres[i]);
         bool c1 = b == 0xC2 && i + 1 < adres.size() && static_cast<unsigned char>(adres[i + 1]) >= 0x80 &&
                   static_cast<unsigned char>(adres[i + 1]) <= 0x9F;
-        if (b < 0x20 || b == 0x7F || c1) return std::unexpected("het adres bevat stuurtekens");
+        if (b < 0x20 || b == 0x7F || c1) return "het adres bevat stuurtekens";
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, std::string> verleg_tabblad(Platform& p, const LopendeApp& app, std::string_view adres,
+                                                std::string_view kort) {
+    if (auto f = adresfout(adres)) return std::unexpected(std::move(*f));
+    if (!kort.empty())
+        if (auto f = adresfout(kort)) return std::unexpected(std::move(*f));
     if (app.soort == BrowserSoort::Geen) return std::unexpected("dit is geen browser");
-    return p.browsers.verleg(app, adres);
+    return p.browsers.verleg(app, adres, kort);
 }
 
 }  // namespace zindra::platform

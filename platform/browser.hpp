@@ -18,7 +18,8 @@ AdresUitslag lees_adres(Platform& p, const LopendeApp& app);
 // The plain web address behind what a Gecko address attribute shows.
 std::optional<std::string> schoon_adres(std::string_view tekst);
 
-std::expected<void, std::string> verleg_tabblad(Platform& p, const LopendeApp& app, std::string_view adres);
+std::expected<void, std::string> verleg_tabblad(Platform& p, const LopendeApp& app, std::string_view adres,
+                                                std::string_view kort = {});
 // Equal, or equal up to a "#" fragment and one trailing "/".
 bool zelfde_adres(std::string_view a, std::string_view b);
 // An http or https address with something after the scheme.

@@ -39,8 +39,11 @@ public:
     // The front tab's address of a running browser (`app.soort` is not Geen).
     virtual AdresUitslag lees(const LopendeApp& app) = 0;
     // Sends the front tab to `adres`, an http(s) address without control
-    // characters (checked by the caller).
-    virtual std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres) = 0;
+    // characters (checked by the caller). `kort`, when not empty, leads to
+    // the same page by a shorter way (checked alike): a desktop that must
+    // type the address key by key types that one.
+    virtual std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
+                                                    std::string_view kort) = 0;
     // Whether the program may read this known browser's tabs; with `vragen`
     // the desktop may ask the user, and the call blocks until answered.
     virtual ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) = 0;

@@ -53,6 +53,11 @@ public:
     virtual bool verberg(std::int32_t pid) = 0;
     // Unhides and activates; false when it could not.
     virtual bool haal_naar_voren(std::int32_t pid) = 0;
+    // Raises the program's own front window (the lock window) above the
+    // others, where the window system must do it for the program: a Wayland
+    // compositor ignores a raise the program asks of its own windows. True
+    // where nothing needs doing.
+    virtual bool verhef_eigen() = 0;
     // Where the application with this id is installed.
     virtual std::optional<std::string> app_pad(std::string_view id) = 0;
     virtual void open_url(std::string_view adres) = 0;

@@ -3,6 +3,8 @@
 #
 #   ~/.local/lib/zindra/zindra               the program
 #   ~/.local/lib/zindra/zindra-bureaudienst  its desktop service, started by it
+#   ~/.local/lib/zindra/gnome-uitbreiding/   the GNOME Shell extension the service
+#                                            installs for the user
 #   ~/.local/lib/zindra/.zindra-installatie  the mark: this folder is Zindra's own
 #   ~/.local/bin/zindra                      the launcher, a link to the program
 #   ~/.local/share/applications/nl.zindra.app.desktop
@@ -19,6 +21,10 @@ maak_installatiemap() {
   mkdir -p "$doel"
   install -m 0755 "$programma" "$doel/zindra"
   [[ -x "$dienst" ]] && install -m 0755 "$dienst" "$doel/zindra-bureaudienst"
+  if [[ -d "$(dirname "$programma")/gnome-uitbreiding" ]]; then
+    cp -R "$(dirname "$programma")/gnome-uitbreiding" "$doel/"
+    chmod -R u=rwX,go=rX "$doel/gnome-uitbreiding"
+  fi
   for naam in zindra zindra-bureaudienst; do
     if [[ -f "$doel/$naam" && "$(head -c 4 "$doel/$naam")" == $'\x7fELF' ]]; then
       strip --strip-debug "$doel/$naam"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/basis/kortadressen.hpp"
 #include "app/basis/tokencel.hpp"
 
 namespace zindra::app {
@@ -49,6 +50,8 @@ public:
     // The lock page's token, copied once at start-up before the lock-page
     // server and the guard start; both read it without the state lock.
     TokenCel slotTokenCel;
+    // The lock page's addresses under the short keys the guard types.
+    Kortadressen slotKort;
     // A failed backup write has been reported and no successful one followed.
     std::atomic<bool> reserveWaarschuwing{false};
     // The desktop shows tray items; without them the menu-bar item is nowhere

@@ -13,11 +13,13 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "app/basis/bestandsgreep.hpp"
+#include "app/basis/installatie.hpp"
 #include "app/basis/schrijf.hpp"
 
 namespace zindra::app {
@@ -115,9 +117,34 @@ std::expected<void, std::string> schrijf_bestand(Archief& ar, int map, const std
     return uit;
 }
 
+// What the package would put on disk, from its headers alone: the data is
+// skipped, so a package past the limits is refused before anything is written.
+std::expected<void, std::string> tel_pakket(std::string_view pakket, const PakGrenzen& grenzen) {
+    Archief ar;
+    if (!ar.a) return Fout("geen geheugen voor het pakket");
+    archive_read_support_filter_gzip(ar.a);
+    archive_read_support_format_tar(ar.a);
+    if (archive_read_open_memory(ar.a, pakket.data(), pakket.size()) != ARCHIVE_OK)
+        return Fout(ar.fout("pakket is geen geldige gzip-tar"));
+    std::uint64_t bytes = 0, items = 0;
+    for (;;) {
+        archive_entry* e = nullptr;
+        int r = archive_read_next_header(ar.a, &e);
+        if (r == ARCHIVE_EOF) return {};
+        if (r != ARCHIVE_OK) return Fout(ar.fout("pakket heeft een beschadigde kop"));
+        if (++items > grenzen.maxItems) return Fout("pakket bevat te veel bestanden");
+        la_int64_t grootte = archive_entry_size(e);
+        if (grootte < 0) return Fout("pakket heeft een onleesbare kop");
+        if (archive_entry_filetype(e) != AE_IFREG) continue;
+        bytes += static_cast<std::uint64_t>(grootte);
+        if (bytes > grenzen.maxBytes) return Fout("pakket is uitgepakt te groot");
+    }
+}
+
 }  // namespace
 
 std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path& doel, const PakGrenzen& grenzen) {
+    if (auto r = tel_pakket(pakket, grenzen); !r) return r;
     Bestandsgreep wortel(::open(doel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!wortel) return Fout(systeemfout("doelmap openen", errno));
     Archief ar;
@@ -192,16 +219,25 @@ std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path
 
 std::expected<void, std::string> installeer_map(std::string_view pakket, const fs::path& map,
                                                 std::string_view exe_naam, std::string_view merk,
-                                                const PakGrenzen& grenzen) {
+                                                const InstallatieOpties& opties) {
+    auto na_stap = [&](InstallatieStap s) {
+        if (opties.na_stap) opties.na_stap(s);
+    };
+    // What an earlier, interrupted install left: its swap completed or undone,
+    // its work folder gone.
+    herstel_installatie(map);
     fs::path ouder = map.parent_path();
-    std::string sjabloon = (ouder / ("." + map.filename().string() + ".nieuw-XXXXXX")).string();
+    std::string sjabloon = (ouder / werkmap_voorvoegsel(map)).string() + "XXXXXX";
     if (!::mkdtemp(sjabloon.data())) return Fout(systeemfout("geen plek naast de installatie", errno));
     fs::path werkmap = sjabloon;
+    // Held until the end: a recovery running meanwhile leaves this folder alone.
+    Bestandsgreep slot(::open(werkmap.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (slot) ::flock(slot.fd(), LOCK_EX);
     auto ruim_op = [&] {
         std::error_code ec;
         fs::remove_all(werkmap, ec);
     };
-    if (auto r = pak_uit(pakket, werkmap, grenzen); !r) {
+    if (auto r = pak_uit(pakket, werkmap, opties.grenzen); !r) {
         ruim_op();
         return r;
     }
@@ -225,21 +261,29 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
         return Fout("pakket is geen installatie van Zindra");
     }
     ::chmod(nieuw.c_str(), 0755);
+    // The new copy must be whole on disk before it can take the old one's place.
+    if (Bestandsgreep fd(::open(nieuw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
+    if (Bestandsgreep fd(::open(werkmap.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
+    na_stap(InstallatieStap::uitgepakt);
     // One atomic step: the new folder takes the old one's place, the old one
     // lands in the work folder and goes with it.
-    if (::renameat2(AT_FDCWD, nieuw.c_str(), AT_FDCWD, map.c_str(), RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) {
+    bool ruilen = opties.wissel == Wissel::ruilen;
+    if (!ruilen || ::renameat2(AT_FDCWD, nieuw.c_str(), AT_FDCWD, map.c_str(), RENAME_EXCHANGE) != 0) {
+        if (ruilen && errno != EINVAL && errno != ENOSYS) {
             int e = errno;
             ruim_op();
             return Fout(systeemfout("de installatie vervangen", e));
         }
-        // A file system without exchange: two renames, undone when the second fails.
-        fs::path oud = werkmap / "oud";
+        // A file system without exchange: two renames. Between them the
+        // install folder is missing; herstel_installatie finds "oud" in the
+        // work folder and finishes the swap.
+        fs::path oud = werkmap / std::string(werkmap_oud);
         if (::rename(map.c_str(), oud.c_str()) != 0) {
             int e = errno;
             ruim_op();
             return Fout(systeemfout("de installatie vervangen", e));
         }
+        na_stap(InstallatieStap::oud_opzij);
         if (::rename(nieuw.c_str(), map.c_str()) != 0) {
             int e = errno;
             ::rename(oud.c_str(), map.c_str());
@@ -248,6 +292,7 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
         }
     }
     if (Bestandsgreep fd(::open(ouder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
+    na_stap(InstallatieStap::gewisseld);
     ruim_op();
     return {};
 }

@@ -119,8 +119,22 @@ std::optional<std::vector<std::string>> lees_exec(std::string_view waarde) {
     return args;
 }
 
+std::expected<std::vector<std::string>, std::string> meestart_argumenten(const fs::path& programma) {
+    std::string pad = programma.string();
+    if (pad.find('%') == std::string::npos) return std::vector<std::string>{pad, "--verborgen"};
+    // GIO checks that the Exec line's program exists before it undoes the
+    // "%%" escape, so it never loads an entry whose program path holds a '%'.
+    // env, itself free of escapes, is handed the path with the escape undone
+    // at launch. It would take a word with '=' for a variable, though.
+    if (pad.find('=') != std::string::npos)
+        return std::unexpected(std::string("het pad van Zindra bevat zowel % als =; zo'n programma start een bureaubladsessie niet"));
+    return std::vector<std::string>{std::string(env_programma), pad, "--verborgen"};
+}
+
 std::expected<std::string, std::string> meestart_tekst(const fs::path& programma) {
-    auto exec = exec_regel({programma.string(), "--verborgen"});
+    auto args = meestart_argumenten(programma);
+    if (!args) return std::unexpected(args.error());
+    auto exec = exec_regel(*args);
     if (!exec) return std::unexpected(exec.error());
     Sleutelbestand b;
     g_key_file_set_string(b.k, groep, "Type", "Application");
@@ -160,7 +174,8 @@ std::expected<bool, std::string> XdgMeestarten::is_aan() {
     auto exec = exec_waarde(tekst);
     if (!exec) return false;
     auto args = lees_exec(*exec);
-    return args && args->size() == 2 && (*args)[0] == programma_->string() && (*args)[1] == "--verborgen";
+    auto verwacht = meestart_argumenten(*programma_);
+    return args && verwacht && *args == *verwacht;
 }
 
 std::expected<void, std::string> XdgMeestarten::zet_aan() {

@@ -36,6 +36,15 @@ std::optional<std::string> exec_waarde(std::string_view tekst);
 // escape).
 std::optional<std::vector<std::string>> lees_exec(std::string_view waarde);
 
+// Where the executable's path holds a '%', the entry starts it through env:
+// GIO refuses an entry whose program it cannot find, and it looks for the
+// program before it undoes the Exec line's "%%".
+inline constexpr std::string_view env_programma = "/usr/bin/env";
+
+// The arguments of the entry's Exec line for an executable: the executable
+// and "--verborgen", behind env where its path holds a '%'.
+std::expected<std::vector<std::string>, std::string> meestart_argumenten(const std::filesystem::path& programma);
+
 // The entry's text for an executable.
 std::expected<std::string, std::string> meestart_tekst(const std::filesystem::path& programma);
 

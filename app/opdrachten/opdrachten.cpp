@@ -10,6 +10,8 @@
 #include "app/opdrachten/opdracht_lichamen.hpp"
 #include "app/opdrachten/opdrachten_apps.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/toestand/vastleggen.hpp"
 
 namespace zindra::app {
 
@@ -185,10 +187,16 @@ void voer_opdracht_uit(const Opdrachtomgeving& omgeving, const Opdracht& o, Aanr
             return;
         }
         Argumenten args(o.naam, aanroep.args);
-        if (o.wachtend)
+        if (o.wachtend) {
             o.wachtend(omgeving, args, aanroep.antwoord);
-        else
-            aanroep.antwoord.geef(o.lichaam(omgeving, args));
+        } else {
+            Bewaarwacht wacht;
+            Uitslag u = o.lichaam(omgeving, args);
+            // A change that is not on disk is not answered as if it were; it
+            // stays in memory and the commits keep trying to save it.
+            if (u && wacht.onbewaard()) u = std::unexpected(std::string(tekst_bewaren_mislukt));
+            aanroep.antwoord.geef(std::move(u));
+        }
     } catch (const std::exception& e) {
         log_fout("zindra_lib::opdrachten", "opdracht {} mislukt: {}", o.naam, e.what());
         aanroep.antwoord.geef(std::unexpected(std::string(tekst_mislukt)));

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/basis/kortadressen.hpp"
 #include "app/slot/actierij.hpp"
 #include "app/basis/bestandsgreep.hpp"
 #include "app/basis/draad.hpp"
@@ -146,11 +147,15 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
         lees();
     }
 
-    void wacht_op_client() {
+    // From now on the session waits on its client, to send or to take: at the
+    // limit, the one that has waited longest makes way.
+    void begin_wachten(std::chrono::milliseconds limiet) {
         wacht = true;
         binnen.sessies.splice(binnen.sessies.end(), binnen.sessies, *plek);
-        stream.expires_after(binnen.opties.koplimiet);
+        stream.expires_after(limiet);
     }
+
+    void wacht_op_client() { begin_wachten(binnen.opties.koplimiet); }
 
     void lees() {
         wacht_op_client();
@@ -208,8 +213,11 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
 
     void schrijf(std::string tekst, bool sluiten) {
         auto t = std::make_shared<std::string>(std::move(tekst));
-        stream.expires_after(binnen.opties.tijdslimiet);
+        // A client that takes its reply slowly holds a place like one that
+        // sends slowly, and makes way like it.
+        begin_wachten(binnen.opties.tijdslimiet);
         asio::async_write(stream, asio::buffer(*t), [self = shared_from_this(), t, sluiten](beast::error_code ec, std::size_t) {
+            self->wacht = false;
             // A browser that has gone is no news: nothing is logged.
             if (ec || sluiten) return self->sluit();
             self->lees();
@@ -254,6 +262,10 @@ Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
                                   met_token(slotpagina_document(), gedeeld.context().slotTokenCel.lees()), false, sluiten),
                     sluiten};
         if (pad == "/api/slot") return json(beantwoord_staatvraag(gedeeld, lees_query(query)));
+        if (pad.starts_with(Kortadressen::pad)) {
+            if (auto naar = gedeeld.context().slotKort.zoek(pad.substr(Kortadressen::pad.size())))
+                return {maak_doorverwijzing(*naar, sluiten), sluiten};
+        }
         if (pad == "/nunito.woff2") return {maak_antwoord(200, "font/woff2", nunito_lettertype(), true, sluiten), sluiten};
     } else if (kop.methode == "POST" && pad == "/api/actie") {
         if (!lengte) return status(411);  // also a chunked body

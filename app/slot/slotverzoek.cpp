@@ -172,6 +172,16 @@ std::string maak_antwoord(unsigned status, std::string_view type, std::string_vi
     return uit;
 }
 
+std::string maak_doorverwijzing(std::string_view naar, bool sluiten) {
+    std::string uit = statusregel(303);
+    uit += "Location: ";
+    uit += naar;
+    uit += "\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nContent-Length: 0\r\n";
+    if (sluiten) uit += "Connection: close\r\n";
+    uit += "\r\n";
+    return uit;
+}
+
 std::string maak_statusantwoord(unsigned status, bool sluiten) {
     return maak_antwoord(status, "text/plain; charset=utf-8", std::to_string(status), false, sluiten);
 }

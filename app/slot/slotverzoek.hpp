@@ -64,6 +64,8 @@ std::string zoek_parameter(const std::vector<Parameter>& paren, std::string_view
 // for a year (the font); otherwise "no-store".
 std::string maak_antwoord(unsigned status, std::string_view type, std::string_view lichaam, bool lang_bewaren,
                           bool sluiten);
+// 303 to `naar`, an address the program built (no control characters).
+std::string maak_doorverwijzing(std::string_view naar, bool sluiten);
 // A reply that carries only its status: the code as plain text.
 std::string maak_statusantwoord(unsigned status, bool sluiten);
 // The status for a request whose body stays unread: the status line with

@@ -98,7 +98,8 @@ void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, c
         o = Omleiding{lezing, browser.pid, 1};
     }
     auto adres = w.slotpagina_adres ? w.slotpagina_adres(b, oordeel) : std::string();
-    auto r = platform::verleg_tabblad(w.bureau, browser, adres);
+    auto kort = w.kort_adres && !adres.empty() ? w.kort_adres(b, adres) : std::string();
+    auto r = platform::verleg_tabblad(w.bureau, browser, adres, kort);
     o->tijd = w.bureau.tijd.monotoon();  // a failed redirect counts as one too
     if (r) return;
     meld_wachter(w, m, browser.naam + " naar de slotpagina sturen mislukt: " + r.error());
@@ -228,11 +229,19 @@ void koppel_slotpagina(Wachter& w) {
         kern::SiteOordeel s{o.dicht, o.vangnet ? kern::BlokSoort::Vangnet : kern::BlokSoort::Slot, o.naam, o.terug};
         return slotpagina_adres(ctx.slotTokenCel.lees(), b.poort, s);
     };
+    w.kort_adres = [&ctx = w.gedeeld.context()](const Slotbeeld& b, const std::string& adres) {
+        return "http://127.0.0.1:" + std::to_string(b.poort) + std::string(Kortadressen::pad) + ctx.slotKort.bewaar(adres);
+    };
 }
 
 std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau) {
     auto w = std::make_shared<Wachter>(g, bureau);
-    w->toon_schild = [&s, &g](SchildDoel d) { toon_schild(s, g, std::move(d)); };
+    w->toon_schild = [&s, &g, &bureau](SchildDoel d) {
+        toon_schild(s, g, std::move(d));
+        // The shell's raise reaches no window on Wayland: the window system
+        // brings the lock window forward, also when it was already shown.
+        if (!bureau.werkruimte.verhef_eigen()) log_debug(doel, "het slotvenster naar voren halen mislukte");
+    };
     w->haal_app_terug = [&s, &g, terug = terughaler_van(bureau)](bool terughalen) {
         haal_app_terug(s, g, terughalen, terug);
     };

@@ -66,6 +66,9 @@ struct Wachter {
     std::function<void(bool terughalen)> haal_app_terug;
     std::function<Oordeel(std::string_view adres, const Slotbeeld&)> beoordeel;
     std::function<std::string(const Slotbeeld&, const Oordeel&)> slotpagina_adres;
+    // A short address that the lock-page server forwards to the given one;
+    // where it is unset, browsers get the long one only.
+    std::function<std::string(const Slotbeeld&, const std::string& adres)> kort_adres;
     std::function<std::int64_t()> hartslag_klok = systeemtijd_ms;
     std::atomic<std::uint64_t> generatie{0};
 };

@@ -7,6 +7,21 @@
 
 namespace zindra::app {
 
+namespace {
+thread_local Bewaarwacht* huidige_wacht = nullptr;
+}
+
+Bewaarwacht::Bewaarwacht() : buiten_(huidige_wacht) { huidige_wacht = this; }
+
+Bewaarwacht::~Bewaarwacht() {
+    huidige_wacht = buiten_;
+    if (buiten_ && onbewaard_) buiten_->onbewaard_ = true;
+}
+
+void Bewaarwacht::meld_onbewaard() {
+    if (huidige_wacht) huidige_wacht->onbewaard_ = true;
+}
+
 void Gedeeld::rond_af(kern::Moment nu) {
     Toestand& t = kern_->toestand;
     AppContext& ctx = kern_->ctx;
@@ -17,7 +32,9 @@ void Gedeeld::rond_af(kern::Moment nu) {
     ctx.gekoppeld.store(gekoppeld);
     if (!gekoppeld) ctx.klokVerschil.store(0);
     if (kern::tik(t.werkstaat, nu)) ++t.wijziging;
+    t.onbewaard = false;
     kern_->vastlegger.leg_vast(t, nu);
+    if (t.onbewaard) Bewaarwacht::meld_onbewaard();
 }
 
 void Gedeeld::tik() {

@@ -25,6 +25,24 @@ public:
     virtual void leg_vast(Toestand& toestand, kern::Moment nu) = 0;
 };
 
+// Collects, for the thread that holds it, whether a change that thread made on
+// the road could not be saved, so a command can answer with the failure
+// instead of ok. Nests: an inner watch does not hide a failure from the outer.
+class Bewaarwacht {
+public:
+    Bewaarwacht();
+    ~Bewaarwacht();
+    Bewaarwacht(const Bewaarwacht&) = delete;
+    Bewaarwacht& operator=(const Bewaarwacht&) = delete;
+    bool onbewaard() const { return onbewaard_; }
+    // The road reports a pass whose change was not saved.
+    static void meld_onbewaard();
+
+private:
+    Bewaarwacht* buiten_;
+    bool onbewaard_ = false;
+};
+
 // A cloneable handle to one lock around one Toestand. An exception inside an
 // operation leaves through `verander` with the lock released (the state as the
 // operation left it, and usable); it is caught and logged at the top of the

@@ -93,6 +93,9 @@ struct Toestand {
     std::uint64_t wijziging = 0;
     std::string laatsteBeeld;   // last view-model text sent
     std::string laatsteOpslag;  // last data-file text written
+    // Set by each commit: this pass changed the data file's text and it could
+    // not be written. A command that made such a change must not answer ok.
+    bool onbewaard = false;
     std::optional<Antwoord> verzoek;
     std::optional<SchildDoel> schild;
     // Browsers the guard could not read for want of permission: lower-cased

@@ -125,11 +125,14 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
     }
 
     if (auto r = schrijf_veilig(t.paden.hoofdpad, tekst, diensten_); !r) {
+        // Only a pass that changed the text made a change that is now lost
+        // on a stop; a retry of the same text is no news for its caller.
+        t.onbewaard = tekst != onbewaardeTekst_;
+        onbewaardeTekst_ = std::move(tekst);
         std::string oorzaak = r.error().message();
         if (oorzaak != laatsteSchrijfFout_ || kern::min_sat(nu, laatsteSchrijfLog_) >= schrijf_log_afstand) {
             log_fout(doel_kern, "bewaren mislukt: {}", oorzaak);
-            // Every command still answers ok: without this the user learns of
-            // the loss only at the next start.
+            // Also for changes no command made (the clock, the guard, the sync).
             zend("bericht", kern::json_schrijf(Json(JsonObject{{"tekst", std::string(tekst_bewaren_mislukt)},
                                                                {"stijl", kern::stijl_woord(kern::BerichtStijl::Waarschuwing)}})));
             laatsteSchrijfFout_ = std::move(oorzaak);
@@ -137,7 +140,13 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
         }
         return;  // laatsteOpslag stays: the next commit tries again
     }
+    if (!laatsteSchrijfFout_.empty()) {
+        log_info(doel_kern, "bewaren lukt weer");
+        zend("bericht", kern::json_schrijf(Json(JsonObject{{"tekst", std::string(tekst_weer_bewaard)},
+                                                           {"stijl", kern::stijl_woord(kern::BerichtStijl::Succes)}})));
+    }
     laatsteSchrijfFout_.clear();
+    onbewaardeTekst_.clear();
 
     if (t.paden.reservepad) {
         if (auto r = schrijf_veilig(*t.paden.reservepad, tekst, diensten_); r) {

@@ -48,11 +48,16 @@ private:
     // when its cause changes or a minute has passed. Touched under the lock.
     std::string laatsteSchrijfFout_;
     kern::Moment laatsteSchrijfLog_ = 0;
+    // The text of the last failed write; empty after a success.
+    std::string onbewaardeTekst_;
 };
 
-// Shown in every window while saving fails, as often as the failure is logged.
+// Shown in every window while saving fails, as often as the failure is
+// logged; also the answer of a command whose change could not be saved.
 inline constexpr std::string_view tekst_bewaren_mislukt =
     "Zindra kan je gegevens niet bewaren. Wat je nu verandert, gaat verloren als Zindra stopt.";
+// Shown once when a write succeeds after failing: everything is on disk again.
+inline constexpr std::string_view tekst_weer_bewaard = "Zindra kan je gegevens weer bewaren. Alles is bewaard.";
 
 inline constexpr std::int64_t vangnet_wek_afstand = 20'000;  // ms
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/browser.hpp"
+#include "platform/linux/browserprofiel.hpp"
 #include "platform/linux/wachter_identiteit.hpp"
 
 namespace zindra::platform::linux_bureau {
@@ -194,28 +195,6 @@ bool doe_actie(Aanroep& a, AtspiAccessible* e, std::initializer_list<std::string
                 return a([&](GError** f) { return atspi_action_do_action(act.get(), i, f); });
         }
     return false;
-}
-
-std::vector<std::string> opdrachtregel(std::int32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::vector<std::string> uit;
-    std::string stuk;
-    while (std::getline(in, stuk, '\0')) uit.push_back(stuk);
-    // Chromium rewrites its process title into one line with spaces.
-    if (uit.size() == 1 && uit[0].find(" --") != std::string::npos) {
-        std::vector<std::string> woorden;
-        std::string woord;
-        for (char c : uit[0] + ' ') {
-            if (c != ' ') {
-                woord += c;
-            } else if (!woord.empty()) {
-                woorden.push_back(std::move(woord));
-                woord.clear();
-            }
-        }
-        return woorden;
-    }
-    return uit;
 }
 
 }  // namespace
@@ -420,7 +399,11 @@ struct AtspiTabs::Staat {
             return f();
         } catch (const Stilte&) {
             auto& b = browser(pid);
+            // A locked tab still to close stays known: closing it is tried
+            // again once the browser answers.
+            auto tabblad = std::move(b.tabblad);
             b = Browser{};
+            b.tabblad = std::move(tabblad);
             b.rust_tot = Klok::now() + rust;
             return bij_stilte;
         } catch (const Weg&) {
@@ -586,30 +569,24 @@ bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::strin
     // address to the running instance, which opens it as a new, selected tab.
     std::error_code fout;
     auto exe = uitvoerbaar_van(pid);
-    auto regel = opdrachtregel(pid);
-    std::vector<std::string> argv;
     if (exe && std::filesystem::exists(*exe, fout)) {
-        argv.push_back(*exe);
-        for (std::size_t i = 1; i < regel.size(); ++i) {
-            const auto& r = regel[i];
-            // The profile, and the sandbox choice without which Chromium refuses to start at all.
-            if (soort == BrowserSoort::Chromium && (r.starts_with("--user-data-dir=") || r == "--no-sandbox"))
-                argv.push_back(r);
-            if (soort != BrowserSoort::Chromium && (r == "-profile" || r == "--profile") && i + 1 < regel.size()) {
-                argv.push_back("-profile");
-                argv.push_back(regel[i + 1]);
-            }
-        }
+        // Only its running profile (and the sandbox choice without which
+        // Chromium refuses to start at all), never another word of its command line.
+        auto door = profiel_doorgeven(lees_procesbeeld(pid), soort, ::geteuid() == 0);
+        std::vector<std::string> argv{*exe};
+        argv.insert(argv.end(), door.argumenten.begin(), door.argumenten.end());
         if (soort != BrowserSoort::Chromium) argv.push_back("--new-tab");
         argv.emplace_back(adres);
-    }
-    if (!argv.empty()) {
         std::vector<char*> ruw;
         for (auto& a : argv) ruw.push_back(a.data());
         ruw.push_back(nullptr);
+        gchar** omgeving = g_get_environ();
+        for (const auto& [naam, waarde] : door.omgeving) omgeving = g_environ_setenv(omgeving, naam.c_str(), waarde.c_str(), TRUE);
         GError* f = nullptr;
         auto vlaggen = static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-        if (g_spawn_async(nullptr, ruw.data(), nullptr, vlaggen, nullptr, nullptr, nullptr, &f)) return true;
+        bool gestart = g_spawn_async(nullptr, ruw.data(), omgeving, vlaggen, nullptr, nullptr, nullptr, &f);
+        g_strfreev(omgeving);
+        if (gestart) return true;
         if (f) g_error_free(f);
     }
     // A sandboxed browser: the desktop's default handler.

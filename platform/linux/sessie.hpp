@@ -10,8 +10,9 @@
 namespace zindra::platform::linux_bureau {
 
 // The window-system back end this session offers: X11 with or without a
-// window manager; where none of ours reaches the display (a Wayland session,
-// no display at all), the stand-in that hides nothing and says why.
+// window manager, KWin's script in a KDE Plasma Wayland session; where none
+// of ours reaches the display (another Wayland session, no display at all),
+// the stand-in that hides nothing and says why.
 std::unique_ptr<Venstersysteem> kies_venstersysteem();
 
 }  // namespace zindra::platform::linux_bureau

@@ -12,14 +12,18 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto poll = 15ms;
-// Typing a lock-page address (some 150 characters) through the bus takes
-// 0.2 to 0.6 s on an idle machine and more on a loaded one: typing gets two
-// seconds, and the tab then has until three seconds to arrive.
+// Typing the lock page's short address (some 33 characters) through the bus
+// takes 0.3 to 0.8 s on an idle machine (the browser handles each key) and
+// about twice that on a loaded one: typing gets two seconds, and the tab
+// then has until three seconds to arrive.
 constexpr auto typ_budget = 2000ms;
 constexpr auto aankomst_budget = 3000ms;
 // The road without keys: the browser's own program hands the address to the
 // running browser (0.1 to 0.3 s idle, a second or more under load).
 constexpr auto zonder_toetsen_budget = 4000ms;
+// A locked tab that would not close is tried again this long (the service
+// leaves a browser that did not answer alone for a few seconds).
+constexpr auto nasluit_duur = 15000ms;
 // A read of an idle browser takes 5 to 30 ms; the budgets above stretch when
 // the reads take longer than this, up to two and a half times.
 constexpr double vlotte_lees_ms = 60;
@@ -78,7 +82,21 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
     // window's only tab stays until the lock page shows somewhere.
     if (t.sluit_onthouden(app.pid, app.soort, getoond)) return {};
     if (!getoond) return std::unexpected("de slotpagina kwam niet voor in de browser");
+    // The lock page is in front now and the locked tab behind it: the guard
+    // sees nothing locked in this browser any more, so the close is tried
+    // again from here on its next reads.
+    {
+        std::lock_guard s(achtergebleven_slot_);
+        achtergebleven_ = Achtergebleven{app.pid, tijd_.monotoon() + nasluit_duur};
+    }
     return std::unexpected("het oude tabblad liet zich niet sluiten");
+}
+
+void TabBrowsers::sluit_achtergebleven(const LopendeApp& app) {
+    std::lock_guard s(achtergebleven_slot_);
+    if (!achtergebleven_ || achtergebleven_->pid != app.pid) return;
+    if (tijd_.monotoon() >= achtergebleven_->tot || tabs_->sluit_onthouden(app.pid, app.soort, true))
+        achtergebleven_.reset();
 }
 
 AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
@@ -91,6 +109,7 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
         if (werkruimte_.peil(app.pid) != ProcesPeiling::Weg) return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }
+    sluit_achtergebleven(app);
     auto l = lees_getimed(app);
     switch (l.soort) {
         case TabLezing::Adres:
@@ -103,7 +122,8 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
     return {AdresUitslag::Niets, {}};
 }
 
-std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std::string_view adres) {
+std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std::string_view adres,
+                                                     std::string_view kort) {
     if (app.pid <= 0 || !vind_lopende_app(werkruimte_, app)) return std::unexpected("de browser draait niet meer");
     if (!tabs_) return std::unexpected("de toegankelijkheid van deze sessie ontbreekt");
     if (!vertrouwen_.vertrouwd(false)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
@@ -115,7 +135,9 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
     auto huidig = huidig_adres(voor);
     if (zelfde_adres(huidig, adres)) return {};
 
-    switch (t.typ_adres(app.pid, app.soort, adres, begin + budget(typ_budget))) {
+    // Every character is a key event through the bus: the short way, where
+    // there is one, is typed.
+    switch (t.typ_adres(app.pid, app.soort, kort.empty() ? adres : kort, begin + budget(typ_budget))) {
         case Typuitslag::Gezet: break;
         case Typuitslag::Stil: return std::unexpected("de browser antwoordt niet");
         case Typuitslag::GeenToetsen:
@@ -134,7 +156,10 @@ ToestemmingStand TabBrowsers::toestemming(const BekendeBrowser& rij, bool vragen
 }
 
 bool TabBrowsers::moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) {
-    if (!tabs_ || rij.soort != BrowserSoort::Chromium) return false;
+    // Firefox, like Chromium, looks at the switch when it starts: one that
+    // ran before it went on stays off the bus (seen 3 of 3 once its page had
+    // loaded; only a Firefox still starting may catch the change).
+    if (!tabs_ || rij.soort == BrowserSoort::Safari) return false;
     for (const auto& proces : werkruimte_.met_app_id(rij.id))
         if (!was_gegeven || tabs_->zonder_boom(proces.pid)) return true;
     return false;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <expected>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,10 +32,11 @@ public:
     // No trust gives GeenToestemming while the browser runs, and so does a
     // browser without an accessible tree.
     AdresUitslag lees(const LopendeApp& app) override;
-    std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres) override;
+    std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
+                                            std::string_view kort) override;
     ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) override;
-    // A Chromium-family browser that runs without an accessible tree, or that
-    // ran already when the switch went on.
+    // A browser that runs without an accessible tree, or that ran already
+    // when the switch went on.
     bool moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) override;
     // From the browser's desktop entry.
     std::optional<GeinstalleerdeBrowser> installatie(const BekendeBrowser& rij) override;
@@ -47,12 +49,22 @@ private:
     // 1 on an idle machine, up to 2.5 when the reads take long.
     double traagheid() const;
     std::chrono::nanoseconds budget(std::chrono::milliseconds basis) const;
+    // Closes a locked tab that stayed open beside the lock page, again.
+    void sluit_achtergebleven(const LopendeApp& app);
 
     Tabdienst* tabs_;
     Werkruimte& werkruimte_;
     Vertrouwen& vertrouwen_;
     Tijd& tijd_;
     double lees_ms_ = 0;  // running mean of the service's reads
+    // A locked tab whose close failed while the lock page showed: tried
+    // again on the browser's next reads, until this time.
+    struct Achtergebleven {
+        std::int32_t pid = 0;
+        std::chrono::nanoseconds tot{0};
+    };
+    std::mutex achtergebleven_slot_;
+    std::optional<Achtergebleven> achtergebleven_;
 };
 
 }  // namespace zindra::platform::linux_bureau

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <unistd.h>
 #include <filesystem>
 
 #include "platform/linux/gio_apps.hpp"
@@ -94,6 +95,8 @@ std::vector<Proces> LinuxWerkruimte::met_app_id(std::string_view id) {
     for (auto& g : gevonden) uit.push_back(std::move(g.second));
     return uit;
 }
+
+bool LinuxWerkruimte::verhef_eigen() { return vensters_.verhef_eigen(static_cast<std::int32_t>(::getpid())); }
 
 std::optional<std::string> LinuxWerkruimte::app_pad(std::string_view id) {
     auto app = gio::zoek_app(id, gio::standaard_exportmappen());

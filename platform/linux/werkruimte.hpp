@@ -33,6 +33,7 @@ public:
     std::vector<Proces> met_app_id(std::string_view id) override;
     bool verberg(std::int32_t pid) override { return vensters_.verberg(pid); }
     bool haal_naar_voren(std::int32_t pid) override { return vensters_.haal_terug(pid); }
+    bool verhef_eigen() override;
     // The desktop entry of an installed application, by desktop-file id.
     std::optional<std::string> app_pad(std::string_view id) override;
     void open_url(std::string_view adres) override;

@@ -53,7 +53,8 @@ AdresUitslag Browsers::lees(const LopendeApp& app) {
     return {AdresUitslag::Onleesbaar, {}};
 }
 
-std::expected<void, std::string> Browsers::verleg(const LopendeApp& app, std::string_view adres) {
+// The address goes to the browser in one event: the short way buys nothing here.
+std::expected<void, std::string> Browsers::verleg(const LopendeApp& app, std::string_view adres, std::string_view) {
     switch (app.soort) {
         case BrowserSoort::Chromium:
         case BrowserSoort::Safari: return verleg_per_event(b_, app, adres);

@@ -20,7 +20,8 @@ public:
     explicit Browsers(Bureau& b) : b_(b) {}
 
     AdresUitslag lees(const LopendeApp& app) override;
-    std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres) override;
+    std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
+                                            std::string_view kort) override;
     ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) override;
     // Never: a browser reads its tabs as soon as it is allowed.
     bool moet_herstarten(const BekendeBrowser&, bool) override { return false; }

@@ -37,3 +37,7 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/opdrachten/opdrachte
 
 # The main-thread tests run GLib's main loop themselves.
 target_link_libraries(${doel} PRIVATE PkgConfig::GLIB)
+
+# The autostart entry is read back through GIO, as the desktop session reads it.
+pkg_check_modules(GIO_UNIX_PROEF REQUIRED IMPORTED_TARGET gio-unix-2.0)
+target_link_libraries(${doel} PRIVATE PkgConfig::GIO_UNIX_PROEF)

@@ -65,6 +65,7 @@ public:
     std::set<std::int32_t> weigert_verbergen;
     std::vector<std::int32_t> verborgen;
     std::vector<std::int32_t> naar_voren;
+    int eigen_verheven = 0;
     std::vector<std::string> geopend;
     std::map<std::string, std::string> iconen;  // canonical path -> PNG bytes
     int iconen_getekend = 0;
@@ -137,6 +138,11 @@ public:
         std::lock_guard s(slot);
         naar_voren.push_back(pid);
         return processen.contains(pid);
+    }
+    bool verhef_eigen() override {
+        std::lock_guard s(slot);
+        ++eigen_verheven;
+        return true;
     }
     std::optional<std::string> app_pad(std::string_view id) override {
         std::lock_guard s(slot);

@@ -31,6 +31,10 @@ dpkg -x "$deb" "$werk/root"
 r=$werk/root/usr
 [[ -x $r/lib/zindra/zindra && ! -L $r/lib/zindra/zindra ]] || faal "/usr/lib/zindra/zindra ontbreekt"
 [[ -x $r/lib/zindra/zindra-bureaudienst ]] || faal "/usr/lib/zindra/zindra-bureaudienst ontbreekt"
+for vorm in klassiek module; do
+  grep -q '"uuid": "zindra@zindra.nl"' "$r/lib/zindra/gnome-uitbreiding/$vorm/zindra@zindra.nl/metadata.json" ||
+    faal "de GNOME-uitbreiding ($vorm) ontbreekt"
+done
 [[ "$(readlink "$r/bin/zindra")" == ../lib/zindra/zindra ]] || faal "/usr/bin/zindra is geen link naar het programma"
 [[ ! -e $r/lib/zindra/.zindra-installatie ]] || faal "het pakket draagt het merk van een eigen installatie"
 grep -qx 'Exec=/usr/bin/zindra' "$r/share/applications/nl.zindra.app.desktop" || faal "de desktop-ingang start /usr/bin/zindra niet"

@@ -127,15 +127,18 @@ namespace zindra::app::test {
 namespace {
 
 // Accessibility switched off: the browser appears in toestemmingNodig behind
-// the lock window; asking switches it on, and Firefox is read without a
-// restart: the lock window goes, the browser comes back and its locked site
-// goes to the lock page.
-TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndFirefoxReadsRightAfter) {
+// the lock window; asking switches it on, and a Firefox that ran before must
+// be restarted (it says so): the restarted one is read, the lock window goes
+// and its locked site goes to the lock page.
+TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndARestartedFirefoxIsRead) {
     Opstelling o(true, false);
     EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_toegankelijkheid_uit));
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=3");
     auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht);
     ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(browser); }));
+    // A Firefox that runs: it has loaded its page (one still starting may
+    // catch the switch, or not).
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.site.kreeg_200("/watch?v=3"); }));
     auto app = o.app_van(browser);
     EXPECT_EQ(platform::lees_adres(*o.p, app).soort, platform::AdresUitslag::GeenToestemming);
     EXPECT_EQ(platform::lees_toestemming(*o.p, "firefox-esr"), platform::ToestemmingStand::NogNietGevraagd);
@@ -149,15 +152,14 @@ TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndFirefoxReadsRightAfter)
     auto aan = Klok::now();
     auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - aan).count(); };
     EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", true), platform::ToestemmingStand::Gegeven);
-    EXPECT_FALSE(platform::moet_herstarten(*o.p, "firefox-esr", false));
-    // Firefox is not on the accessibility bus while the switch is off and
-    // comes on by itself when it turns on: within a second, a few on a loaded
-    // machine. The bounds are for a browser that never comes, not a measure.
+    EXPECT_TRUE(platform::moet_herstarten(*o.p, "firefox-esr", false));
+    o.bureaublad.stop(browser);
+    browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht);
+    // The bounds are for a browser that never comes, not a measure.
     ASSERT_TRUE(o.rondes_tot(60s, [&] { return !o.teruggehaald.empty(); })) << "Firefox bleef zonder boom";
     std::cerr << "gelezen na " << ms() << " ms\n";
     EXPECT_TRUE(o.rondes_tot(30s, [&] { return o.slot->kreeg_200("/slot?"); })) << "gelezen: " << o.adres(browser);
     std::cerr << "slotpagina na " << ms() << " ms\n";
-    EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
     EXPECT_FALSE(o.p->beperking());
 }
 

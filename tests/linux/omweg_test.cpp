@@ -130,7 +130,9 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
 
     std::optional<proef::Drukte> drukte;
     if (c.druk) drukte.emplace();
-    const auto termijn = c.druk ? 10s : 6s;
+    // Without keys (Weston) the browser's own program is started to hand the
+    // address over, which alone takes seconds on a loaded machine.
+    const auto termijn = c.druk || c.weston ? 10s : 6s;
     LopendeWachter lus(o);
     auto gezien = Klok::now();
     Afscherming a;

@@ -32,7 +32,8 @@ TEST(Sessie, WithoutADisplayNothingIsWatchedAndTheLineSaysSo) {
 // X11 back end must not be taken for the desktop, even with DISPLAY set.
 TEST(Sessie, AWaylandSessionIsNotTakenForItsXwayland) {
     for (const char* wayland : {"wayland-test", static_cast<const char*>(nullptr)}) {
-        Omgeving x("DISPLAY", ":999"), w("WAYLAND_DISPLAY", wayland), s("XDG_SESSION_TYPE", "wayland");
+        Omgeving x("DISPLAY", ":999"), w("WAYLAND_DISPLAY", wayland), s("XDG_SESSION_TYPE", "wayland"),
+            sway("SWAYSOCK", nullptr);
         auto v = kies_venstersysteem();
         EXPECT_EQ(v->naam(), "geen");
         EXPECT_TRUE(v->heeft_scherm());

@@ -23,6 +23,7 @@ struct NepTabs final : Tabdienst {
     bool return_werkt = true;
     bool opent = true;
     bool sluit = true;
+    int sluit_weigert = 0;  // closes that fail before `sluit` decides
     bool naast = true;  // the locked tab has another beside it
     std::string veld;
     std::string elders;  // what another window of the browser shows
@@ -53,6 +54,7 @@ struct NepTabs final : Tabdienst {
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
     bool sluit_onthouden(std::int32_t, BrowserSoort, bool ook_als_enige) override {
         stappen.push_back(ook_als_enige ? "sluit" : "sluit naast");
+        if (sluit_weigert > 0) return --sluit_weigert, false;
         return sluit && (ook_als_enige || naast);
     }
     bool zonder_boom(std::int32_t pid) override { return zonder.contains(pid); }
@@ -122,6 +124,25 @@ TEST(Tabdienst, RedirectsByTypingAndWaitsForArrivalButTypesNothingWhenAlreadyThe
     EXPECT_TRUE(o.tabs.stappen.empty());
 }
 
+TEST(Tabdienst, TheShortWayIsTypedAndTheFullAddressOpensWhereNothingCanBeTyped) {
+    constexpr std::string_view kort = "http://127.0.0.1:4100/k/abcd1234";
+    TabdienstOpstelling o;
+    ASSERT_TRUE(verleg_tabblad(o.n.platform, o.firefox, slotpagina, kort));
+    EXPECT_EQ(o.tabs.veld, kort);
+
+    TabdienstOpstelling zonder;
+    zonder.tabs.typen = Typuitslag::GeenToetsen;
+    ASSERT_TRUE(verleg_tabblad(zonder.n.platform, zonder.firefox, slotpagina, kort));
+    EXPECT_EQ(zonder.tabs.elders, slotpagina);
+
+    // The short way passes the same checks as the address.
+    for (std::string_view slecht : {"javascript:alert(1)", "http://127.0.0.1:4100/k/a\nb"}) {
+        TabdienstOpstelling s;
+        EXPECT_FALSE(verleg_tabblad(s.n.platform, s.firefox, slotpagina, slecht)) << slecht;
+        EXPECT_TRUE(s.tabs.stappen.empty());
+    }
+}
+
 TEST(Tabdienst, EachRedirectFailureHasItsText) {
     struct Geval {
         const char* wat;
@@ -185,6 +206,36 @@ TEST(Tabdienst, WithoutKeysTheAddressOpensInANewTabAndTheOldOneCloses) {
     EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "onthoud", "sluit"}));
 }
 
+// A locked tab that would not close while the lock page showed stays behind
+// the lock page, where the guard sees nothing locked: the browser's next read
+// closes it, and only it.
+TEST(Tabdienst, ALockedTabThatWouldNotCloseIsClosedOnTheNextRead) {
+    TabdienstOpstelling o;
+    o.tabs.typen = Typuitslag::GeenToetsen;
+    o.tabs.sluit_weigert = 1;
+    EXPECT_EQ(o.verleg().error(), "het oude tabblad liet zich niet sluiten");
+    o.tabs.stappen.clear();
+    o.lees();
+    EXPECT_EQ(o.tabs.stappen, std::vector<std::string>{"sluit"});
+    o.tabs.stappen.clear();
+    o.lees();
+    EXPECT_TRUE(o.tabs.stappen.empty()) << "closed once: never again";
+
+    // Another browser's read leaves it alone; it is tried until it closes.
+    TabdienstOpstelling twee;
+    twee.tabs.typen = Typuitslag::GeenToetsen;
+    twee.tabs.sluit_weigert = 3;
+    ASSERT_FALSE(twee.verleg());
+    twee.tabs.stappen.clear();
+    (void)lees_adres(twee.n.platform, LopendeApp{"chromium", "Chromium", 77, BrowserSoort::Chromium});
+    EXPECT_TRUE(twee.tabs.stappen.empty());
+    for (int i = 0; i < 3; ++i) twee.lees();
+    EXPECT_EQ(twee.tabs.stappen, (std::vector<std::string>{"sluit", "sluit", "sluit"}));
+    twee.tabs.stappen.clear();
+    twee.lees();
+    EXPECT_TRUE(twee.tabs.stappen.empty());
+}
+
 // A WebKit browser keeps its pages out of the tree its window shows: it is
 // unreadable, whatever the table says of its name.
 TEST(Tabdienst, AWebKitBrowserIsUnreadable) {
@@ -193,7 +244,7 @@ TEST(Tabdienst, AWebKitBrowserIsUnreadable) {
               AdresUitslag::Onleesbaar);
 }
 
-TEST(Tabdienst, PermissionIsTheAccessibilitySwitchAndAChromiumWithoutATreeMustRestart) {
+TEST(Tabdienst, PermissionIsTheAccessibilitySwitchAndABrowserThatRanBeforeMustRestart) {
     TabdienstOpstelling o;
     o.n.bureau.start(50, "chromium", "Chromium");
     o.n.bureau.vertrouwd_ = false;
@@ -207,7 +258,10 @@ TEST(Tabdienst, PermissionIsTheAccessibilitySwitchAndAChromiumWithoutATreeMustRe
     EXPECT_FALSE(moet_herstarten(o.n.platform, "chromium", true));
     o.tabs.zonder.insert(50);
     EXPECT_TRUE(moet_herstarten(o.n.platform, "chromium", true));
-    // Firefox picks the switch up while it runs.
+    // Firefox alike; a browser that does not run needs nothing.
+    EXPECT_TRUE(moet_herstarten(o.n.platform, "firefox-esr", false));
+    EXPECT_FALSE(moet_herstarten(o.n.platform, "firefox-esr", true));
+    o.n.bureau.stop(40);
     EXPECT_FALSE(moet_herstarten(o.n.platform, "firefox-esr", false));
 }
 

@@ -1,10 +1,14 @@
 #include "app/bijwerken/pakket.hpp"
+#include "app/basis/installatie.hpp"
 
 #include "tests/app/hulp/bijwerk_hulp.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +72,16 @@ TEST(Pakket, DamagedOrOversizedPackagesAreRefused) {
     fs::create_directory(map.pad / "d");
     EXPECT_FALSE(pak_uit(gz, map.pad / "d", PakGrenzen{9999, 100}));
     EXPECT_FALSE(pak_uit(Tar().bestand("e", "1").bestand("f", "2").gz(), map.pad / "d", PakGrenzen{1000, 1}));
+}
+
+TEST(Pakket, APackagePastTheSizeCapWritesNothing) {
+    TijdelijkeMap map;
+    // Each entry fits; together they pass the cap, and the first must not be written either.
+    std::string gz = Tar().bestand("a", std::string(600, 'a')).map("m/").bestand("m/b", std::string(600, 'b')).gz();
+    EXPECT_FALSE(pak_uit(gz, map.pad, PakGrenzen{1000, 100}));
+    EXPECT_TRUE(fs::is_empty(map.pad));
+    ASSERT_TRUE(pak_uit(gz, map.pad, PakGrenzen{1200, 100}));
+    EXPECT_EQ(lees_bestand(map.pad / "m" / "b"), std::string(600, 'b'));
 }
 
 TEST(Pakket, InstallSwapsTheFolderAndAFailureLeavesItAlone) {
@@ -153,4 +167,69 @@ TEST(Pakket, ANulInsideAnExtendedNameOrLinkNeverReachesOutside) {
         fs::remove_all(binnen);
         fs::create_directories(binnen);
     }
+}
+
+// An install killed at each of its steps, on the two-rename road a file system
+// without exchange takes: whatever the moment, the recovery leaves one whole
+// install folder (the new one once the old one was moved aside) and no work
+// folder beside it.
+TEST(Pakket, AnInstallKilledBetweenItsStepsIsRecovered) {
+    struct Geval {
+        InstallatieStap stap;
+        const char* dan;
+    } gevallen[] = {
+        {InstallatieStap::uitgepakt, "oud"},
+        {InstallatieStap::oud_opzij, "nieuw"},
+        {InstallatieStap::gewisseld, "nieuw"},
+    };
+    for (const auto& g : gevallen) {
+        TijdelijkeMap map;
+        auto lib = map.pad / "lib";
+        auto inst = lib / "zindra";
+        ASSERT_TRUE(fs::create_directories(lib));
+        ASSERT_TRUE(pak_uit(installatie("oud").gz(), lib));
+        std::string pakket = installatie("nieuw").gz();
+        pid_t kind = ::fork();
+        ASSERT_GE(kind, 0);
+        if (kind == 0) {
+            InstallatieOpties o;
+            o.wissel = Wissel::twee_stappen;
+            o.na_stap = [&](InstallatieStap s) {
+                if (s == g.stap) ::raise(SIGKILL);
+            };
+            (void)installeer_map(pakket, inst, "zindra", ".zindra-installatie", o);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+        ASSERT_TRUE(WIFSIGNALED(status)) << g.dan;
+        // What the watchdog's relaunch does first, from the copy it runs.
+        auto exe = (fs::exists(inst) ? inst : fs::directory_iterator(lib)->path() / "oud") / "zindra";
+        auto gevonden = installatiemap_van(exe);
+        ASSERT_EQ(gevonden, inst) << exe;
+        EXPECT_TRUE(herstel_installatie(inst));
+        EXPECT_EQ(lees_bestand(inst / "zindra"), std::string("#!/bin/sh\necho ") + g.dan + "\n") << static_cast<int>(g.stap);
+        EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1) << static_cast<int>(g.stap);
+    }
+}
+
+TEST(Pakket, RecoveryLeavesARunningInstallAlone) {
+    TijdelijkeMap map;
+    auto lib = map.pad / "lib";
+    auto inst = lib / "zindra";
+    ASSERT_TRUE(fs::create_directories(lib));
+    ASSERT_TRUE(pak_uit(installatie("oud").gz(), lib));
+    bool gezien = false;
+    InstallatieOpties o;
+    o.wissel = Wissel::twee_stappen;
+    o.na_stap = [&](InstallatieStap s) {
+        if (s != InstallatieStap::oud_opzij) return;
+        // The folder is missing right now, but the swap is under way: hands off.
+        EXPECT_FALSE(herstel_installatie(inst));
+        gezien = true;
+    };
+    ASSERT_TRUE(installeer_map(installatie("nieuw").gz(), inst, "zindra", ".zindra-installatie", o));
+    EXPECT_TRUE(gezien);
+    EXPECT_EQ(lees_bestand(inst / "zindra"), "#!/bin/sh\necho nieuw\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1);
 }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gdesktopappinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "tests/app/hulp/tijdelijk.hpp"
 
@@ -49,10 +54,10 @@ TEST(ExecRegel, QuotesWhatTheLauncherWouldSplitAndReadsBackTheSameArguments) {
     EXPECT_FALSE(lees_exec("\"/open/zonder/einde --verborgen"));
 
     // In the file the string escapes come on top of the quoting: one line,
-    // each backslash doubled.
+    // each backslash doubled. A path with '%' starts through env.
     auto tekst = meestart_tekst("/a b/$x\\y%\n");
     ASSERT_TRUE(tekst);
-    EXPECT_NE(tekst->find("\nExec=\"/a b/\\\\$x\\\\\\\\y%%\\n\" --verborgen\n"), std::string::npos) << *tekst;
+    EXPECT_NE(tekst->find("\nExec=/usr/bin/env \"/a b/\\\\$x\\\\\\\\y%%\\n\" --verborgen\n"), std::string::npos) << *tekst;
 }
 
 class XdgMeestartenTest : public testing::Test {
@@ -162,4 +167,40 @@ TEST(XdgMeestarten, WithoutAKnownProgramPathNothingIsWritten) {
     EXPECT_FALSE(f.is_aan());
     EXPECT_FALSE(f.zet_aan());
     EXPECT_FALSE(fs::exists(map.pad / "autostart"));
+}
+
+// What the session does with the entry: GIO loads it and starts the program,
+// with the same path, whatever characters the path holds.
+TEST_F(XdgMeestartenTest, TheDesktopSessionLoadsTheEntryAndStartsThisProgram) {
+    for (std::string naam : {"gewoon", "100%", "100%% en 'aanhalingen' \"dubbel\"", "$HOME`x`"}) {
+        SCOPED_TRACE(naam);
+        fs::path prog = map.pad / naam / "zindra";
+        fs::path uit = map.pad / "gestart";
+        fs::create_directories(prog.parent_path());
+        std::ofstream(prog) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$ZINDRA_GESTART\"\n";
+        fs::permissions(prog, fs::perms::owner_all);
+        Omgevingswaarde gestart{"ZINDRA_GESTART", uit.c_str()};
+        fs::remove(uit);
+
+        XdgMeestarten eigen{prog};
+        ASSERT_TRUE(eigen.zet_aan());
+        EXPECT_EQ(eigen.is_aan(), true);
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(ingang.c_str());
+        ASSERT_NE(info, nullptr) << "GIO refuses the entry";
+        GError* fout = nullptr;
+        bool gestart_ok = g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &fout);
+        g_object_unref(info);
+        ASSERT_TRUE(gestart_ok) << (fout ? fout->message : "");
+        auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string gelezen;
+        while ((gelezen = zindra::proef::lees_bestand(uit)).find("--verborgen\n") == std::string::npos &&
+               std::chrono::steady_clock::now() < einde)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(gelezen, prog.string() + "\n--verborgen\n");
+    }
+    // A path env would take for a variable is refused with a reason, not written.
+    XdgMeestarten onstartbaar{map.pad / "a=100%" / "zindra"};
+    auto r = onstartbaar.zet_aan();
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("%"), std::string::npos);
 }

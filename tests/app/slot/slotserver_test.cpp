@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -505,6 +506,41 @@ TEST_F(SlotserverTest, HalfRequestsMakeWayForTheUser) {
         EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
     }
     EXPECT_TRUE(half.front()->dicht(1s));
+}
+
+TEST_F(SlotserverTest, SlowReadersMakeWayForTheUser) {
+    SlotserverOpties o;
+    o.tijdslimiet = 9s;  // long enough that waiting it out shows
+    o.max_verbindingen = 16;
+    start(o);
+    // Clients that ask for the font again and again and take nothing: every
+    // place is soon held by a reply stuck in a full socket.
+    std::string vragen;
+    for (int i = 0; i < 64; ++i) vragen += "GET /nunito.woff2 HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+    std::vector<int> traag;
+    for (int i = 0; i < 40; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        int klein = 2048;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &klein, sizeof klein);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(poort);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            continue;  // the server already closed its backlog's excess
+        }
+        (void)!::send(fd, vragen.data(), vragen.size(), MSG_NOSIGNAL);
+        traag.push_back(fd);
+    }
+    std::this_thread::sleep_for(500ms);
+    for (int ronde = 0; ronde < 3; ++ronde) {
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(vraag("GET", "/rust").status, 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    }
+    for (int fd : traag) ::close(fd);
 }
 
 TEST_F(SlotserverTest, AnAmbiguousLengthGives400AndCloses) {

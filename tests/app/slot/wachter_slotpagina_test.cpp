@@ -10,6 +10,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include "app/basis/kortadressen.hpp"
 #include "app/slot/slotserver.hpp"
 #include "app/slot/wachter.hpp"
 #include "tests/app/app_opstelling.hpp"
@@ -29,6 +30,7 @@ namespace http = beast::http;
 struct Antwoord {
     unsigned status = 0;
     std::string lichaam;
+    std::string locatie;
 };
 
 Antwoord haal(std::uint16_t poort, const std::string& doel) {
@@ -42,7 +44,7 @@ Antwoord haal(std::uint16_t poort, const std::string& doel) {
     beast::flat_buffer buf;
     http::response<http::string_body> r;
     http::read(s, buf, r);
-    return {r.result_int(), r.body()};
+    return {r.result_int(), r.body(), std::string(r[http::field::location])};
 }
 
 // The guard over one simulated desktop, wired as the application wires it.
@@ -103,6 +105,27 @@ TEST_F(WachterSlotpagina, AScriptableBrowserGoesToALockPageTheServerAccepts) {
     n.bureau.browsers[5].adres = "https://example.org/";
     proef.ronde();
     EXPECT_EQ(n.bureau.browsers[5].adres, "https://example.org/");
+}
+
+TEST_F(WachterSlotpagina, TheShortAddressLeadsToTheSignedLockPage) {
+    nep::NepPlatform n;
+    Proef proef(app, n);
+    Slotbeeld b;
+    b.poort = server->poort();
+    Oordeel o{true, false, "youtube.com", "https://www.youtube.com/watch?v=1"};
+    auto adres = proef.w->slotpagina_adres(b, o);
+    auto kort = proef.w->kort_adres(b, adres);
+    std::string begin = "http://127.0.0.1:" + std::to_string(b.poort) + "/k/";
+    ASSERT_TRUE(kort.starts_with(begin)) << kort;
+    EXPECT_EQ(kort.size(), begin.size() + Kortadressen::sleutel_lengte);
+    EXPECT_EQ(proef.w->kort_adres(b, adres), kort) << "the same address keeps its key";
+
+    auto r = haal(b.poort, kort.substr(kort.find("/k/")));
+    EXPECT_EQ(r.status, 303u);
+    EXPECT_EQ(r.locatie, adres);
+    server_neemt_aan(app, b.poort, adres);
+    EXPECT_EQ(haal(b.poort, "/k/onbekend").status, 404u);
+    EXPECT_EQ(haal(b.poort, "/k/").status, 404u);
 }
 
 TEST_F(WachterSlotpagina, AGeckoBrowserGoesToTheLockPageThroughTheAddressBar) {

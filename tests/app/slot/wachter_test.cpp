@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/basis/log.hpp"
+#include "app/bureaublad/nepschil.hpp"
 #include "app/slot/wachter.hpp"
 #include "tests/app/app_opstelling.hpp"
 #include "fakes/nep_bureaublad.hpp"
@@ -76,6 +77,23 @@ struct WachterOpstelling : AppOpstelling {
         d.voor = pid;
     }
 };
+
+// Wired as the program wires it: the shell shows the lock window and the
+// desktop raises it (the shell's own raise reaches nothing on Wayland), each
+// time the locked application comes forward again.
+TEST(Wachter, TheLockWindowIsRaisedThroughTheDesktopEachTimeItCovers) {
+    WachterOpstelling o;
+    schil::NepSchil schil;
+    o.w = maak_wachter(schil, o.gedeeld, o.n.platform);
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
+    o.voor(7, "com.hnc.discord", "Discord");
+    o.ronde();
+    EXPECT_TRUE(schil.is_zichtbaar("schild"));
+    EXPECT_EQ(o.d.eigen_verheven, 1);
+    o.ronde();
+    EXPECT_EQ(o.d.eigen_verheven, 2);
+    EXPECT_EQ(o.d.verborgen, (std::vector<std::int32_t>{7, 7}));
+}
 
 TEST(Wachter, AnOpenLockWithoutSafetyNetAsksTheDesktopNothing) {
     WachterOpstelling o;

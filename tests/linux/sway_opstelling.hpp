@@ -1,0 +1,111 @@
+// sway headless in a namespace of its own (wayland_sessie.hpp), the desktop
+// service choosing its back end as the program's does, and the guard wired
+// as the program wires it with the lock window's operations recorded. What a
+// test sees of the desktop it reads from sway's tree on a connection of its
+// own. Shared by the sway tests and the sway benchmark.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+#include "app/bureaublad/bureau.hpp"
+#include "app/slot/wachter.hpp"
+#include "platform/linux/bureau.hpp"
+#include "platform/linux/sway/sway_boom.hpp"
+#include "platform/linux/sway/sway_ipc.hpp"
+#include "platform/linux/sway/sway_vensters.hpp"
+#include "tests/app/app_opstelling.hpp"
+#include "wayland_sessie.hpp"
+
+namespace zindra::app::test {
+
+using namespace std::chrono_literals;
+namespace lb = platform::linux_bureau;
+namespace sway = lb::sway;
+
+// sway headless, its desktop service, and the guard wired as the program
+// wires it, with the lock window's operations recorded.
+struct SwayOpstelling {
+    static std::map<std::string, std::string> sway_omgeving() {
+        return {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
+    }
+    proef::WaylandSessie sessie{{"sway", "-c", "/dev/null"}, sway_omgeving()};
+    std::string sock;
+    std::unique_ptr<lb::LinuxBureau> diensten;
+    platform::Platform* p = nullptr;
+    AppOpstelling app;
+    std::shared_ptr<Wachter> w;
+    Wachtergeheugen m;
+    // Written by the guard, from its own thread where its loop runs.
+    std::mutex opname;
+    std::vector<SchildDoel> schilden;
+    std::vector<bool> teruggehaald;
+
+    SwayOpstelling() {
+        sock = sessie.zoek("sway-ipc.", 10s).value_or("").string();
+        if (sock.empty()) throw std::runtime_error("sway gaf geen IPC-socket");
+        {
+            // The service probes the session it is started in, as the program's does.
+            proef::Omgevingswaarde s("SWAYSOCK", sock.c_str()), wl("WAYLAND_DISPLAY", sessie.wayland().c_str()),
+                soort("XDG_SESSION_TYPE", "wayland"), x("DISPLAY", nullptr), bus("DBUS_SESSION_BUS_ADDRESS", nullptr),
+                rt("XDG_RUNTIME_DIR", sessie.runtime().c_str());
+            auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
+                std::cerr << doel << ": " << tekst << "\n";
+            };
+            diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+        }
+        p = diensten->platform.get();
+        m.eigen_pid = static_cast<std::int32_t>(::getpid());
+        w = std::make_shared<Wachter>(app.gedeeld, *p);
+        w->toon_schild = [this](SchildDoel d) {
+            {
+                std::lock_guard s(opname);
+                schilden.push_back(d);
+            }
+            app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
+        };
+        w->haal_app_terug = [this, terug = terughaler_van(*p)](bool terughalen) {
+            {
+                std::lock_guard s(opname);
+                teruggehaald.push_back(terughalen);
+            }
+            auto doel = app.gedeeld.lees([](const Toestand& t) { return t.schild; });
+            app.gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
+            if (terughalen && doel && doel->app) (void)terug(*doel->app);
+        };
+    }
+
+    void ronde() {
+        wachter_ronde(*w, m);
+        app.afgifte.voer_uit();
+    }
+    // The windows of `pid` in sway's tree, read on a connection of the test's own.
+    std::vector<sway::Venster> vensters(std::int32_t pid) {
+        std::vector<sway::Venster> uit;
+        auto v = sway::Verbinding::open(sock);
+        auto boom = v ? v->vraag(sway::Soort::Boom) : std::nullopt;
+        if (!boom) return uit;
+        for (auto& venster : sway::vensters_van(*boom))
+            if (venster.pid == pid) uit.push_back(venster);
+        return uit;
+    }
+    bool verborgen(std::int32_t pid) {
+        auto vs = vensters(pid);
+        return !vs.empty() && std::ranges::all_of(vs, [](const auto& v) { return v.verborgen; });
+    }
+    bool zichtbaar_vooraan(std::int32_t pid) {
+        auto vs = vensters(pid);
+        return std::ranges::any_of(vs, [](const auto& v) { return v.gefocust; }) &&
+               std::ranges::none_of(vs, [](const auto& v) { return v.verborgen; });
+    }
+    bool vooraan(std::int32_t pid) {
+        auto v = p->werkruimte.voorste();
+        return v && v->pid == pid;
+    }
+};
+
+}  // namespace zindra::app::test
