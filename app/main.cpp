@@ -95,12 +95,16 @@ int main(int argc, char** argv) {
     app::negeer_sigpipe();
     auto args = app::args_van(argc, argv);
     if (auto code = app::draai_kindrol(args)) return *code;
-
-    auto context = bouw_context_apart();
-    if (auto tekst = app::hulp_of_versie(args, context.identiteit.versie)) {
-        std::fputs(tekst->c_str(), stdout);
+    // A question at the terminal starts nothing, not even a watchdog.
+    if (app::hulp_of_versie(args, {})) {
+        auto context = bouw_context_apart();
+        std::fputs(app::hulp_of_versie(args, context.identiteit.versie)->c_str(), stdout);
         return 0;
     }
+    // Before anything slow: from here on a kill finds a watchdog.
+    auto eerste_hond = app::start_eerste_waakhond(args);
+
+    auto context = bouw_context_apart();
     auto opties = app::StartOpties::uit_args(args);
     schil::SchilOpties so;
     so.app_id = std::string(context.identiteit.identificatie);
@@ -150,11 +154,12 @@ int main(int argc, char** argv) {
     afh.sluitverzoek = [&](std::string_view label) { return app::bij_sluitverzoek(*schil_ptr, label); };
     afh.tweede_start = [&](std::vector<std::string> a, std::string) { app::bij_tweede_start(*schil_ptr, a); };
     afh.mag_stoppen = [&] { return app::bewaak_afsluiten(*schil_ptr, false); };
-    afh.beeindigd = [&] { app::bij_sigterm(*schil_ptr); };
+    afh.beeindigd = [&](int signaal) { app::bij_beeindiging(*schil_ptr, signaal); };
     afh.sessie_eindigt = [] { app::meld_sessie_einde(); };
     afh.opdracht = app::opdracht_afhandelaar(omgeving);
     schil::GtkSchil s(std::move(so), std::move(afh));
     schil_ptr = &s;
+    s.beheerd().beheer(eerste_hond);
     // Tasks that wait on the shell end before it does (below, after the run).
     s.beheerd().beheer(d.taken);
     kern->diensten.schil = &s;
@@ -183,6 +188,9 @@ int main(int argc, char** argv) {
     // guard, the watchdog record, ...) while the shell still stands, the
     // runtime's queued work (the sync's tasks never end by themselves), and
     // then, leaving main, the shell and the process services in reverse order.
+    // A second start, or one that failed before start-up took the watchdog:
+    // there is nothing to bring back.
+    eerste_hond->zeg_stop();
     systeemvak.reset();
     d.taken->stop();
     s.beheerd().leeg();

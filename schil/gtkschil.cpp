@@ -5,6 +5,7 @@
 #include "app/bureaublad/brug.hpp"
 #include "app/basis/log.hpp"
 #include "app/bureaublad/voorgrond.hpp"
+#include "schil/sessiebeheer.hpp"
 #include "schil/vlam_icoon.hpp"
 
 #include <gtk/gtk.h>
@@ -126,6 +127,8 @@ struct GtkSchil::Binnen {
     SchilOpties opties;
     Afhandelaars afh;
     std::atomic<bool> gestopt{false};
+    bool gevraagd = false;  // the loop ends through stop(), nothing else
+    bool tweede = false;    // this process handed its arguments to the first
     GtkApplication* app = nullptr;
     WebKitWebContext* context = nullptr;
     std::map<std::string, std::unique_ptr<Venster>, std::less<>> vensters;
@@ -475,6 +478,7 @@ void GtkSchil::Binnen::stop(int c) {
     if (verzoek.voorkomen) return;
     code = c;
     gestopt = true;
+    gevraagd = true;
     if (app) g_application_quit(G_APPLICATION(app));
 }
 
@@ -651,25 +655,29 @@ int bij_opdrachtregel(GApplication* app, GApplicationCommandLine* regel, gpointe
             app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
             b->code = 1;
             b->gestopt = true;
+            b->gevraagd = true;  // a failed start is the program's own end, not a quit past its guard
             g_application_quit(app);
         }
     }
     return 0;
 }
 
-gboolean bij_onderbreking(gpointer data) {
-    // Control+C where the program was started by hand: an orderly exit.
-    static_cast<GtkSchil::Binnen*>(data)->schil->stop(0);
-    return G_SOURCE_CONTINUE;
+// The application tells a session's end from a plain kill; Control+C (SIGINT)
+// is a kill from outside like any other.
+void beeindig(GtkSchil::Binnen* b, int signaal) {
+    if (b->afh.beeindigd)
+        b->afh.beeindigd(signaal);
+    else
+        b->schil->stop(0);
 }
 
 gboolean bij_beeindiging(gpointer data) {
-    // The application tells a session's end from a plain kill.
-    auto* b = static_cast<GtkSchil::Binnen*>(data);
-    if (b->afh.beeindigd)
-        b->afh.beeindigd();
-    else
-        b->schil->stop(0);
+    beeindig(static_cast<GtkSchil::Binnen*>(data), SIGTERM);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean bij_onderbreking(gpointer data) {
+    beeindig(static_cast<GtkSchil::Binnen*>(data), SIGINT);
     return G_SOURCE_CONTINUE;
 }
 
@@ -683,6 +691,20 @@ void bij_afsluiten_systeem(GDBusConnection*, const gchar*, const gchar*, const g
     gboolean begint = FALSE;
     if (g_variant_is_of_type(waarden, G_VARIANT_TYPE("(b)"))) g_variant_get(waarden, "(b)", &begint);
     if (begint) bij_sessie_einde(nullptr, data);
+}
+
+void bij_beheerder(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* naam, GVariant*,
+                   gpointer data) {
+    std::string_view n(naam);
+    if (n == "QueryEndSession" || n == "EndSession" || n == "Stop") bij_sessie_einde(nullptr, data);
+}
+
+// The session manager's word to its clients, taken only from the manager the
+// session really runs (by its unique name, which the bus daemon vouches for).
+guint volg_sessiebeheerder(GDBusConnection* bus, const std::string& beheerder, GtkSchil::Binnen* b) {
+    return g_dbus_connection_signal_subscribe(bus, beheerder.c_str(), "org.gnome.SessionManager.ClientPrivate",
+                                              nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, bij_beheerder, b,
+                                              nullptr);
 }
 
 // logind announces a shutdown or restart on the system bus; without that bus
@@ -713,11 +735,17 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     if (!b_->opties.enkel_exemplaar) vlaggen |= G_APPLICATION_NON_UNIQUE;
     b_->app = gtk_application_new(b_->opties.app_id.c_str(), static_cast<GApplicationFlags>(vlaggen));
     g_signal_connect(b_->app, "command-line", G_CALLBACK(bij_opdrachtregel), b_.get());
-    // The session manager says when the session ends (query-end), so a
-    // SIGTERM that follows is told from a plain kill. Set before the
-    // registration, which starts the application up.
-    g_object_set(b_->app, "register-session", TRUE, nullptr);
-    g_signal_connect(b_->app, "query-end", G_CALLBACK(bij_sessie_einde), b_.get());
+    // The session manager says when the session ends, so a SIGTERM that
+    // follows is told from a plain kill. Only a manager the session really
+    // runs is registered with (GTK would quit on any owner's "Stop") and
+    // listened to. Set before the registration, which starts the application up.
+    GDBusConnection* sessiebus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    auto beheerder = schil::echte_sessiebeheerder(sessiebus);
+    guint beheer = 0;
+    if (beheerder) {
+        g_object_set(b_->app, "register-session", TRUE, nullptr);
+        beheer = volg_sessiebeheerder(sessiebus, *beheerder, b_.get());
+    }
 
     GError* fout = nullptr;
     if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
@@ -733,6 +761,9 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     }
     if (g_application_get_is_remote(G_APPLICATION(b_->app))) {
         // A second start: the first instance gets our arguments.
+        b_->tweede = true;
+        if (beheer) g_dbus_connection_signal_unsubscribe(sessiebus, beheer);
+        if (sessiebus) g_object_unref(sessiebus);
         return g_application_run(G_APPLICATION(b_->app), argc, argv);
     }
 
@@ -751,12 +782,19 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     guint term = g_unix_signal_add(SIGTERM, bij_beeindiging, b_.get());
     guint intr = g_unix_signal_add(SIGINT, bij_onderbreking, b_.get());
     g_application_run(G_APPLICATION(b_->app), argc, argv);
+    // An end that did not come through stop(): the session manager's word that
+    // the session ends may still wait in the queue, behind GTK's own quit.
+    if (!b_->gevraagd)
+        for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
+        }
     b_->eindig();
     g_source_remove(term);
     g_source_remove(intr);
     if (logind) g_dbus_connection_signal_unsubscribe(systeembus, logind);
     if (systeembus) g_object_unref(systeembus);
-    RunGebeurtenis einde{RunSoort::einde, b_->code, false};
+    if (beheer) g_dbus_connection_signal_unsubscribe(sessiebus, beheer);
+    if (sessiebus) g_object_unref(sessiebus);
+    RunGebeurtenis einde{RunSoort::einde, b_->code, false, b_->gevraagd};
     if (b_->afh.run) b_->afh.run(einde);
     return b_->code;
 }
@@ -765,6 +803,8 @@ std::expected<void, std::string> GtkSchil::bouw_venster(const VensterInstellinge
     using R = std::expected<void, std::string>;
     return b_->wacht<R>([this, v] { return b_->bouw(v); }, std::unexpected(std::string("de schil is gestopt")));
 }
+
+bool GtkSchil::tweede_exemplaar() const { return b_->tweede; }
 
 bool GtkSchil::bestaat(std::string_view label) {
     return b_->wacht<bool>([this, l = std::string(label)] { return b_->zoek(l) != nullptr; }, false);

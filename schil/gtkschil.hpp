@@ -44,6 +44,8 @@ public:
     // first and returns 0.
     using Opzet = std::function<std::expected<void, std::string>(GtkSchil&)>;
     int draai(int argc, char** argv, Opzet opzet);
+    // After draai: this process was a second start and handed its arguments on.
+    bool tweede_exemplaar() const;
 
     std::expected<void, std::string> bouw_venster(const VensterInstellingen& v) override;
     bool bestaat(std::string_view label) override;

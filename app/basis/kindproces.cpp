@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <fstream>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -30,6 +32,10 @@ std::expected<std::filesystem::path, std::string> lees_eigen_pad() {
     std::error_code ec;
     auto pad = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::unexpected("het programma zelf is onvindbaar: " + ec.message());
+    // A program whose file was removed while it ran (started again from the
+    // copy its watchdog held) still belongs where that file was.
+    constexpr std::string_view weg = " (deleted)";
+    if (auto t = pad.string(); t.ends_with(weg)) pad = t.substr(0, t.size() - weg.size());
     return pad;
 }
 
@@ -137,10 +143,48 @@ bool Kind::is_geeindigd() {
     return true;
 }
 
+bool Kind::klop() {
+    return fd_ && ::send(fd_.fd(), "leeft\n", 6, MSG_DONTWAIT | MSG_NOSIGNAL) == 6;
+}
+
+bool Kind::lees_antwoord() {
+    if (!fd_) return false;
+    bool iets = false;
+    char buf[256];
+    for (;;) {
+        ssize_t n = ::recv(fd_.fd(), buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return iets;
+        iets = true;
+    }
+}
+
+void Kind::dood() {
+    if (pid_ <= 0 || status_) return;
+    ::kill(pid_, SIGKILL);
+    int s = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &s, 0);
+    } while (r < 0 && errno == EINTR);
+    status_ = r == pid_ ? s : -1;
+}
+
+bool proces_gestopt(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The state follows the name, which may itself hold ") ".
+    auto haak = stat.rfind(") ");
+    if (haak == std::string::npos || haak + 2 >= stat.size()) return false;
+    char toestand = stat[haak + 2];
+    return toestand == 'T' || toestand == 't';
+}
+
 std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args,
                                             const std::filesystem::path* naam) {
     int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn naar het kind", errno));
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
+        return std::unexpected(systeemfout("geen lijn naar het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
     Attributen at(false);
     posix_spawn_file_actions_adddup2(&at.f, lees.fd(), STDIN_FILENO);
@@ -166,6 +210,22 @@ std::expected<void, std::string> start_los(const std::filesystem::path& exe, std
     auto pid = spawn(exe, args, at);
     if (!pid) return std::unexpected(pid.error());
     return {};
+}
+
+std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesystem::path& exe,
+                                                             std::span<const std::string> args,
+                                                             const std::filesystem::path& naam) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn van het kind", errno));
+    Bestandsgreep lees(p[0]), schrijf(p[1]);
+    Attributen at(true);
+    posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&at.f, schrijf.fd(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    auto pid = spawn(exe, args, at, &naam);
+    schrijf.sluit();  // the child's end
+    if (!pid) return std::unexpected(pid.error());
+    return Losgelaten{*pid, std::move(lees)};
 }
 
 void negeer_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }

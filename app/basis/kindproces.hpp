@@ -41,6 +41,13 @@ public:
     // Has the child ended? Asks the system without waiting, and remembers the answer.
     // A failing question counts as ended.
     bool is_geeindigd();
+    // A sign of life down the line ("leeft"), without waiting: a child that has
+    // stopped reading must not stop us. False when it could not be sent.
+    bool klop();
+    // Takes in what the child sent back, without waiting: true when it answered.
+    bool lees_antwoord();
+    // Ends the child at once (SIGKILL, which also ends a stopped one) and reaps it.
+    void dood();
     std::optional<int> status() const { return status_; }
 
 private:
@@ -50,7 +57,7 @@ private:
 };
 
 // Starts `exe` with the arguments (the program path is added in front): standard
-// input a new pipe, output and error the null device, leader of a process group
+// input a new line (a socket pair, so the child can answer on it), output and error the null device, leader of a process group
 // of its own.
 // `naam`, when given, is the child's argv[0] instead of `exe`.
 std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args,
@@ -60,6 +67,19 @@ std::expected<Kind, std::string> start_kind(std::span<const std::string> args); 
 // Starts `exe` detached, all three standard descriptors on the null device, in a
 // session of its own; not waited for.
 std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args);
+
+// The same, but its standard output comes back to us through a pipe, so the
+// child can report; `naam` as with start_kind. The child stays ours to reap.
+struct Losgelaten {
+    pid_t pid = -1;
+    Bestandsgreep uitvoer;  // the read end
+};
+std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesystem::path& exe,
+                                                             std::span<const std::string> args,
+                                                             const std::filesystem::path& naam);
+
+// Is the process stopped (SIGSTOP, a debugger)? False when it cannot be read.
+bool proces_gestopt(pid_t pid);
 
 // Ignores SIGPIPE for the whole process: a closed pipe or socket is an error
 // value, never a reason to die. Every role calls it first.

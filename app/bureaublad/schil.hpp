@@ -84,6 +84,9 @@ struct RunGebeurtenis {
     RunSoort soort = RunSoort::einde;
     std::optional<int> code;   // stopverzoek: the exit code asked for, none when the shell asked itself
     bool voorkomen = false;    // stopverzoek: the handler sets it to keep running
+    // einde: the loop ended through stop(); false when something else ended it
+    // (a session manager the shell obeyed by itself, a failed start).
+    bool gevraagd = true;
 };
 
 // What the application hands the shell before it runs.
@@ -98,8 +101,8 @@ struct Afhandelaars {
     // the quit through. The end of the session (log out, shut down) is never
     // asked. Without a handler every quit goes through.
     std::function<bool()> mag_stoppen;
-    // SIGTERM reached the process; without a handler the shell stops in order.
-    std::function<void()> beeindigd;
+    // SIGTERM or SIGINT reached the process; without a handler the shell stops in order.
+    std::function<void(int signaal)> beeindigd;
     // The desktop announced the end of the session (log out, shut down).
     std::function<void()> sessie_eindigt;
 };

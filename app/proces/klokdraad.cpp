@@ -45,6 +45,7 @@ void deel_bewaking(KlokOmgeving& o) {
         if (o.start_wachter) o.start_wachter();
     }
     if (o.waakhond) o.waakhond->bewaak();
+    if (o.bewaak_installatie) o.bewaak_installatie();
 }
 
 void deel(std::string_view naam, KlokOmgeving& o, void (*f)(KlokOmgeving&)) {

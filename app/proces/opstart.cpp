@@ -22,6 +22,7 @@
 #include "app/bureaublad/vensters.hpp"
 #include "app/opslag/versieboek.hpp"
 #include "app/slot/wachter.hpp"
+#include "app/proces/installatie_terug.hpp"
 #include "app/proces/waakhond.hpp"
 #include "app/bureaublad/appmenu.hpp"
 
@@ -71,6 +72,8 @@ void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
         return;
     }
     auto o = std::make_shared<KlokOmgeving>(s, *gedeeld, hond.get());
+    if (auto wacht = s.beheerd().vind<Installatiewacht>())
+        o->bewaak_installatie = [wacht] { wacht->bewaak(std::chrono::steady_clock::now()); };
     if (auto wachter = s.beheerd().vind<Wachter>()) {
         o->wachter_stil_nu = [g = gedeeld.get()] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
         o->start_wachter = [t = taken.get(), wachter] { start_wachter(*t, wachter); };
@@ -141,7 +144,11 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     zet_sneltoets_op(s);
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
-    auto kind = start_waakhond(*datamap, herstart);
+    // Normally main started the watchdog before anything else; its failure is told here.
+    auto eerste = s.beheerd().vind<EersteWaakhond>();
+    if (eerste && eerste->genomen) eerste = nullptr;
+    auto kind = eerste ? std::move(eerste->kind) : start_waakhond(*datamap, herstart);
+    if (eerste) eerste->genomen = true;
     if (!kind) log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
     // The first tick and commit: only now, as the one instance, may the data file be written.
     if (gedeeld) {
@@ -155,6 +162,9 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     if (gedeeld) s.beheerd().beheer(maak_wachter(s, *gedeeld, systeem_bureau()));
 
     auto hond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
+    // The install's files, held from now on, so a removed install comes back.
+    if (auto exe = eigen_pad())
+        if (auto wacht = Installatiewacht::neem(*exe)) s.beheerd().beheer(std::shared_ptr<Installatiewacht>(std::move(wacht)));
     s.beheerd().beheer(hond);
     try {
         start_klok(s, hond);
@@ -189,9 +199,21 @@ std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties)
     return {};
 }
 
+namespace {
+std::atomic<bool> sessie_eindigt{false};
+}
+
 void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g) {
     switch (g.soort) {
         case schil::RunSoort::einde:
+            if (!g.gevraagd && !sessie_eindigt.load()) {
+                // Past the quit guard (a session manager the shell obeyed by
+                // itself, say): a crash, so the watchdog hears nothing and the
+                // single-instance name goes with the process, now.
+                log_waarschuwing("zindra_lib::stoppen",
+                                 "Zindra stopte zonder dat afsluiten mocht: de waakhond brengt Zindra terug");
+                std::_Exit(1);
+            }
             if (auto hond = s.beheerd().vind<Waakhond>()) hond->meld_stop();
             break;
         case schil::RunSoort::stopverzoek:
@@ -201,27 +223,24 @@ void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g) {
     }
 }
 
-namespace {
-std::atomic<bool> sessie_eindigt{false};
-}
-
 void meld_sessie_einde() {
     if (!sessie_eindigt.exchange(true)) log_info("zindra_lib::stoppen", "de sessie eindigt");
 }
 
-void bij_sigterm(schil::Schil& s) {
+void bij_beeindiging(schil::Schil& s, int signaal) {
     if (sessie_eindigt.load()) {
         s.stop(0);
         return;
     }
-    log_waarschuwing("zindra_lib::stoppen", "SIGTERM buiten het einde van de sessie: de waakhond brengt Zindra terug");
-    std::signal(SIGTERM, SIG_DFL);
-    sigset_t term;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
-    std::raise(SIGTERM);
-    std::_Exit(128 + SIGTERM);  // should the signal not end us
+    log_waarschuwing("zindra_lib::stoppen", "{} buiten het einde van de sessie: de waakhond brengt Zindra terug",
+                     signaal == SIGINT ? "SIGINT" : "SIGTERM");
+    std::signal(signaal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signaal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signaal);
+    std::_Exit(128 + signaal);  // should the signal not end us
 }
 
 void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args) {
@@ -243,7 +262,7 @@ schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& om
     a.sluitverzoek = [&s](std::string_view label) { return bij_sluitverzoek(s, label); };
     a.tweede_start = [&s](std::vector<std::string> args, std::string) { bij_tweede_start(s, args); };
     a.mag_stoppen = [&s] { return bewaak_afsluiten(s, false); };
-    a.beeindigd = [&s] { bij_sigterm(s); };
+    a.beeindigd = [&s](int signaal) { bij_beeindiging(s, signaal); };
     a.sessie_eindigt = [] { meld_sessie_einde(); };
     return a;
 }

@@ -19,7 +19,10 @@ namespace zindra::app {
 // they are dropped on a failure.
 std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties);
 
-// The shell's run events: the exit tells the watchdog to stay away; an exit
+// The shell's run events: the exit tells the watchdog to stay away, when it
+// came through stop() (a quit the quit guard allowed, the menu's stop,
+// stop_app, an update) or at the end of the session; any other end is a crash
+// and the process ends at once, for the watchdog to bring it back. An exit
 // the shell asks for by itself is prevented; reopening shows the main window.
 void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g);
 
@@ -31,11 +34,11 @@ void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args);
 // query-end, logind's PrepareForShutdown): a SIGTERM from now on is part of it.
 void meld_sessie_einde();
 
-// SIGTERM: at the end of the session an orderly stop (the watchdog is told
-// "stop"); any other is handled like a crash: the process ends by the signal
-// without telling the watchdog, which brings the program back. Nothing is
-// lost: every change was written when it was made.
-void bij_sigterm(schil::Schil& s);
+// SIGTERM or SIGINT: at the end of the session an orderly stop (the watchdog
+// is told "stop"); any other is handled like a crash: the process ends by the
+// signal without telling the watchdog, which brings the program back. Nothing
+// is lost: every change was written when it was made.
+void bij_beeindiging(schil::Schil& s, int signaal);
 
 struct Opdrachtomgeving;
 

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -28,12 +29,29 @@ std::uint32_t volgende_poging(Herstart vorige, std::int64_t nu);
 // there was none. A line that is not valid UTF-8 ends the reading.
 std::string lees_laatste_regel(int fd);
 
+// The line between the application and its watchdog. The application writes
+// "leeft" once a second (the clock's beat) and "stop" at an orderly end; the
+// watchdog answers every "leeft" with "leeft" on the same line.
+inline constexpr std::string_view teken_van_leven = "leeft";
+// The relaunched application writes this to its standard output once its own
+// watchdog runs: until then the watchdog that brought it back stays.
+inline constexpr std::string_view overgenomen = "klaar";
+// Silence after which a side that beat before counts as hung. A stopped
+// process (SIGSTOP, a debugger) is seen at the next beat already.
+inline constexpr std::chrono::seconds stil_termijn{60};
+
 // Appends "<time> INFO  <text>\n" to zindra.log in the folder; every failure is
 // passed over. Same shape as the application's own Info lines.
 void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst);
 
-// Starts the application anew from the recorded executable, detached.
-std::expected<void, std::string> herstart_app(std::span<const std::string> args, bool zichtbaar);
+// Starts the application anew from the recorded executable, detached: by
+// the stable launcher, or, when that file is gone, from the copy of the
+// program this process holds open. Waiting for the take-over: true once the
+// new application says its own watchdog runs; false when it ended (or was
+// found stopped and ended) before. Not waiting: true once it started.
+enum class Overname { afwachten, niet_afwachten };
+std::expected<bool, std::string> herstart_app(std::span<const std::string> args, bool zichtbaar,
+                                              Overname overname = Overname::afwachten);
 
 // Why the program could not show itself now: the display named in the
 // environment does not answer (its server was stopped). None when it answers,
@@ -45,9 +63,15 @@ std::optional<std::string> geen_beeldscherm();
 struct RolOmgeving {
     std::function<std::int64_t()> nu;  // the system clock, ms since the Unix epoch
     std::function<void(std::chrono::milliseconds)> slaap;
-    std::function<std::expected<void, std::string>(std::span<const std::string>, bool)> herstart;
+    // true: the application took over; false: it ended before it could (try again).
+    std::function<std::expected<bool, std::string>(std::span<const std::string>, bool)> herstart;
+    // The watchdog's application: is it stopped, and ending it. Absent where
+    // the parent is not the application the watchdog brings back.
+    std::function<bool()> app_gestopt;
+    std::function<void()> dood_app;
     std::function<std::optional<std::string>()> geen_scherm;  // unset: the display is not asked
-    static RolOmgeving echt();
+    std::chrono::milliseconds stil_na = stil_termijn;
+    static RolOmgeving echt(Overname overname = Overname::afwachten);
 };
 
 // Both roles read their input first and end with exit status 0.
@@ -73,6 +97,22 @@ std::filesystem::path waakhond_programma(const std::filesystem::path& exe);
 std::vector<std::string> waakhond_args(const std::filesystem::path& logmap, Herstart h);
 std::expected<Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h);
 
+// The application's watchdog, started first thing in main, before anything
+// slow: a kill at any later moment of the start finds it there. A relaunched
+// application then tells the watchdog that brought it back (through standard
+// output) that it may go. A failure is kept for start-up to log.
+struct EersteWaakhond {
+    std::expected<Kind, std::string> kind;
+    bool genomen = false;  // start-up took it over
+    // A process that never got as far as start-up (a second start, a start
+    // that failed, GTK's own exit without a display) has nothing to guard:
+    // its watchdog is told to stay away. Once start-up took it, nothing.
+    void zeg_stop();
+};
+// Also tells the watchdog "stop" when the process calls exit() before
+// start-up took it over; kills and crashes do not pass there.
+std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::string> args);
+
 // The application's record of its watchdog child, kept for the life of the process.
 class Waakhond {
 public:
@@ -80,8 +120,9 @@ public:
     Waakhond(std::filesystem::path logmap, Herstart herstart, std::optional<Kind> kind,
              Starter starter = start_waakhond);
 
-    // The clock thread's check: a child that has gone is replaced, with the same
-    // restart values; after a failed start nothing is tried again.
+    // The clock thread's check, once a second: a child that has gone, is
+    // stopped or stopped answering is replaced, with the same restart values;
+    // after a failed start nothing is tried again. A live child gets our beat.
     void bewaak();
     // The exit event: tells the child not to relaunch and lets it go.
     void meld_stop();
@@ -96,6 +137,9 @@ private:
     Starter starter_;
     std::mutex slot_;
     std::optional<Kind> kind_;
+    // Answers are judged only from a child that has answered once.
+    bool beantwoord_ = false;
+    std::optional<std::chrono::steady_clock::time_point> onbeantwoord_sinds_;
 };
 
 }  // namespace zindra::app

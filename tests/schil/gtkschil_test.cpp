@@ -224,19 +224,20 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
     EXPECT_EQ(run, (std::vector<RunSoort>{RunSoort::stopverzoek, RunSoort::einde}));
 }
 
-TEST(GtkSchil, SigtermGoesToTheApplicationAndControlCStops) {
-    // Whether a SIGTERM ends the program in order is the application's call
-    // (the end of the session, or a plain kill); Control+C always does.
+TEST(GtkSchil, SigtermAndSigintGoToTheApplication) {
+    // Whether a kill from outside ends the program in order is the
+    // application's call (the end of the session, or a plain kill); Control+C
+    // is such a kill too.
     for (int sig : {SIGTERM, SIGINT}) {
         SchilOpties opties;
         opties.app_id = "nl.zindra.proef" + std::to_string(::getpid()) + "s" + std::to_string(sig);
         opties.enkel_exemplaar = false;
         opties.bestanden = proefbestanden;
-        int beeindigd = 0;
+        std::vector<int> beeindigd;
         GtkSchil* schil_ptr = nullptr;
         Afhandelaars afh;
-        afh.beeindigd = [&] {
-            ++beeindigd;
+        afh.beeindigd = [&](int signaal) {
+            beeindigd.push_back(signaal);
             schil_ptr->stop(3);
         };
         GtkSchil schil(opties, afh);
@@ -249,7 +250,7 @@ TEST(GtkSchil, SigtermGoesToTheApplicationAndControlCStops) {
             return {};
         });
         zender.join();
-        EXPECT_EQ(beeindigd, sig == SIGTERM ? 1 : 0) << sig;
-        EXPECT_EQ(code, sig == SIGTERM ? 3 : 0) << sig;
+        EXPECT_EQ(beeindigd, std::vector<int>{sig}) << sig;
+        EXPECT_EQ(code, 3) << sig;
     }
 }

@@ -2,6 +2,7 @@
 // arguments to the first and ends; without "--verborgen" that brings the hidden
 // main window up, with it nothing appears.
 #include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/schil/programma.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,10 @@ extern char** environ;
 
 namespace {
 
-// This process's environment with a private home and data folders, and the
-// windows on.
-std::vector<std::string> eigen_omgeving(const std::filesystem::path& map) {
-    std::vector<std::string> uit;
-    for (char** e = environ; *e; ++e) {
-        std::string_view v(*e);
-        if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("ZINDRA_")) continue;
-        uit.emplace_back(v);
-    }
-    for (auto [naam, sub] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},
-                             {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}})
-        uit.push_back(std::string(naam) + "=" + (map / sub).string());
-    return uit;
-}
+using zindra::proef::eigen_omgeving;
 
 pid_t start(const std::vector<std::string>& omgeving, std::vector<std::string> args) {
-    args.insert(args.begin(), ZINDRA_EXE);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : omgeving) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, ZINDRA_EXE, nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+    return zindra::proef::start_programma(omgeving, std::move(args));
 }
 
 // The exit code of our child, or -1 when it did not end within `max`.
@@ -132,17 +113,9 @@ TEST(TweedeStart, ShowsTheHiddenMainWindowUnlessStartedHidden) {
               << " ms\n";
     EXPECT_EQ(getoonde_vensters(tweede), 0);
 
-    // An orderly stop (Ctrl+C), so the watchdog stays away: a plain SIGTERM
-    // counts as a crash and would bring the program back after the test. How
-    // the stop ends is the process roles' test's concern; here it only has to end.
-    ::kill(eerste, SIGINT);
-    if (int code = wacht_op_code(eerste, 10s); code != 0) {
-        std::cout << "het eerste exemplaar eindigde met " << code << "\n";
-        if (code < 0) {
-            ::kill(eerste, SIGKILL);
-            ::waitpid(eerste, nullptr, 0);
-        }
-    }
+    // Any kill counts as a crash and would bring the program back after the
+    // test: it goes with its watchdog, both stopped first.
+    zindra::proef::beeindig_programmas();
 }
 
 TEST(GeleverdProgramma, HasNoHeadlessRoadForTests) {
@@ -161,11 +134,5 @@ TEST(GeleverdProgramma, HasNoHeadlessRoadForTests) {
     int code = wacht_op_code(pid, 20s);
     EXPECT_GT(code, 0);
     EXPECT_FALSE(std::filesystem::exists(stand)) << lees_bestand(stand);
-    if (code < 0) {  // still running: stopped in order, so no watchdog brings it back
-        ::kill(pid, SIGINT);
-        if (wacht_op_code(pid, 10s) < 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
+    zindra::proef::beeindig_programmas();  // when it still runs, with its watchdog
 }

@@ -1,9 +1,9 @@
 // The program without windows, for the tests of the process roles on machines
 // without a display: the real roles (watchdog, handover) and the real
 // start-up, with the recording shell in place of GTK. Once up it appends
-// "app <pid> waakhond <pid>" to the file ZINDRA_STAND names. SIGINT stops in
-// order, SIGTERM goes the program's own way, and SIGUSR1 stands for the
-// desktop's word that the session ends.
+// "app <pid> waakhond <pid>" to the file ZINDRA_STAND names. SIGTERM and
+// SIGINT go the program's own way, SIGUSR1 stands for the desktop's word that
+// the session ends, and SIGUSR2 for the user's allowed quit.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -27,18 +27,26 @@ int main(int argc, char** argv) {
     app::negeer_sigpipe();
     auto args = app::args_van(argc, argv);
     if (auto code = app::draai_kindrol(args)) return *code;
+    auto eerste_hond = app::start_eerste_waakhond(args);
     const char* standbestand = std::getenv("ZINDRA_STAND");
-    if (!standbestand) return 2;
+    if (!standbestand) {
+        eerste_hond->zeg_stop();
+        return 2;
+    }
 
     sigset_t signalen;
     sigemptyset(&signalen);
-    for (int sig : {SIGTERM, SIGINT, SIGUSR1}) sigaddset(&signalen, sig);
+    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaddset(&signalen, sig);
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
     app::Looptijd looptijd;
     app::SchilVensters vensters;
     auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters});
-    if (!kern) return 1;
+    if (!kern) {
+        eerste_hond->zeg_stop();
+        return 1;
+    }
     schil::NepSchil s;
+    s.beheerd().beheer(eerste_hond);
     s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
     app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
     vensters.koppel(&s);
@@ -46,6 +54,7 @@ int main(int argc, char** argv) {
     s.afhandelaars = app::app_afhandelaars(s, kern->omgeving);
     if (auto r = app::zet_app_op(s, app::StartOpties::uit_args(args)); !r) {
         app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
+        eerste_hond->zeg_stop();
         return 1;
     }
     auto hond = s.beheerd().vind<app::Waakhond>();
@@ -62,10 +71,10 @@ int main(int argc, char** argv) {
             s.afhandelaars.sessie_eindigt();
             continue;
         }
-        if (sig == SIGTERM)
-            s.afhandelaars.beeindigd();  // returns only after an orderly stop
-        else
+        if (sig == SIGUSR2)
             s.stop(0);
+        else
+            s.afhandelaars.beeindigd(sig);  // returns only after an orderly stop
         break;
     }
     vensters.koppel(nullptr);

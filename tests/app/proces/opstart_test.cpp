@@ -62,6 +62,26 @@ TEST(RunGebeurtenissen, OnlyAnExitWithACodeEndsTheProgramAndThenTheWatchdogHears
     looptijd.wacht();
 }
 
+TEST(RunGebeurtenissenDeathTest, AnEndPastStopIsACrashTheWatchdogHearsNothingOf) {
+    // A loop ended by something else than stop() (a session manager the shell
+    // obeyed by itself) went past the quit guard: the process ends at once,
+    // without "stop", so the watchdog brings it back.
+    zindra::proef::TijdelijkeMap map;
+    ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
+    NepSchil schil;
+    auto kind = start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
+    ASSERT_TRUE(kind);
+    pid_t pid = kind->pid();
+    schil.beheerd().beheer(std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind)));
+    RunGebeurtenis einde{RunSoort::einde, 0, false, false};
+    EXPECT_EXIT(bij_app_gebeurtenis(schil, einde), testing::ExitedWithCode(1), "");
+    schil.beheerd().leeg();  // our own end of the line closes too
+    auto verslag = map.pad / ("verslag." + std::to_string(pid));
+    ASSERT_TRUE(wacht_tot([&] { return std::filesystem::exists(verslag); }));
+    EXPECT_NE(zindra::proef::lees_bestand(verslag).find("invoer |"), std::string::npos);
+    ::waitpid(pid, nullptr, 0);
+}
+
 TEST(TweedeStart, ShowsTheMainWindowUnlessHidden) {
     Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);

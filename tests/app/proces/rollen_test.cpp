@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -58,6 +61,62 @@ bool wacht_op_log(const fs::path& log, std::string_view regel, std::chrono::mill
     }
     return true;
 }
+
+// The processes whose parent is `ouder`.
+std::vector<pid_t> kinderen_van(pid_t ouder) {
+    std::vector<pid_t> uit;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        auto naam = e.path().filename().string();
+        if (naam.empty() || !std::isdigit(static_cast<unsigned char>(naam[0]))) continue;
+        auto stat = lees_bestand(e.path() / "stat");
+        auto haak = stat.rfind(") ");
+        if (haak == std::string::npos) continue;
+        std::istringstream in(stat.substr(haak + 2));
+        char toestand;
+        pid_t p = 0;
+        if (in >> toestand >> p && p == ouder) uit.push_back(std::stoi(naam));
+    }
+    return uit;
+}
+
+// Ends a program and its watchdog for good: both stopped first, so neither
+// can act on the other's end.
+void beeindig_voorgoed(const std::vector<Stand>& standen) {
+    std::vector<pid_t> alle;
+    for (const auto& st : standen)
+        for (pid_t p : {st.app, st.waakhond}) {
+            alle.push_back(p);
+            for (pid_t k : kinderen_van(p)) alle.push_back(k);
+        }
+    for (pid_t p : alle) ::kill(p, SIGSTOP);
+    for (pid_t p : alle) {
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, WNOHANG);
+    }
+}
+
+// A private place for one program: its data folders and the file it reports to.
+struct Plek {
+    TijdelijkeMap map;
+    fs::path stand = map.pad / "stand";
+    fs::path log = map.pad / "data" / "nl.zindra.app" / "zindra.log";
+    Plek() {
+        // Orphans (a relaunched program, whose watchdog parent ends) come to us.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        ::setenv("XDG_DATA_HOME", (map.pad / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (map.pad / "state").c_str(), 1);  // the data file's backup
+        ::setenv("ZINDRA_STAND", stand.c_str(), 1);
+    }
+    ~Plek() {
+        beeindig_voorgoed(lees_stand(stand));
+        ::unsetenv("ZINDRA_STAND");
+    }
+    pid_t start(std::string exe = ZINDRA_ZONDER_SCHIL) {
+        char* argv[] = {exe.data(), nullptr};
+        pid_t pid = -1;
+        return posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    }
+};
 
 std::string argumenten(pid_t pid) {
     auto t = lees_bestand("/proc/" + std::to_string(pid) + "/cmdline");
@@ -127,6 +186,17 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
         << tekst;
     EXPECT_NE(tekst.find("(poging 2)"), std::string::npos) << tekst;
 
+    // Control+C, or SIGINT from anyone, is a kill like SIGTERM.
+    ::kill(derde, SIGINT);
+    EXPECT_TRUE(wacht_op_einde(derde, 5s));
+    s = wacht_op_stand(stand, 4, 15s);
+    ASSERT_EQ(s.size(), 4u) << lees_bestand(log);
+    derde = s[3].app;
+    tekst = lees_bestand(log);
+    EXPECT_NE(tekst.find(" WARN  SIGINT buiten het einde van de sessie: de waakhond brengt Zindra terug\n"),
+              std::string::npos)
+        << tekst;
+
     // Once the desktop says the session ends, SIGTERM is an orderly stop.
     ::kill(derde, SIGUSR1);
     ASSERT_TRUE(wacht_op_log(log, " INFO  de sessie eindigt\n", 5s)) << lees_bestand(log);
@@ -134,11 +204,11 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
     // An orderly end runs every destructor (and, in the sanitizer build, the
     // leak check): give it the relaunch's time on a loaded machine.
     EXPECT_TRUE(wacht_op_einde(derde, 15s));
-    EXPECT_TRUE(wacht_op_einde(s[2].waakhond, 15s));
-    std::this_thread::sleep_for(2500ms);  // longer than the next relaunch wait
-    EXPECT_EQ(lees_stand(stand).size(), 3u);
+    EXPECT_TRUE(wacht_op_einde(s[3].waakhond, 15s));
+    std::this_thread::sleep_for(5500ms);  // longer than the next relaunch wait
+    EXPECT_EQ(lees_stand(stand).size(), 4u);
     tekst = lees_bestand(log);
-    EXPECT_EQ(tekst.find("(poging 3)"), std::string::npos) << tekst;
+    EXPECT_EQ(tekst.find("(poging 4)"), std::string::npos) << tekst;
 
     for (const auto& st : lees_stand(stand))
         for (pid_t p : {st.app, st.waakhond}) {
@@ -146,4 +216,143 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
             ::waitpid(p, nullptr, WNOHANG);
         }
     ::unsetenv("ZINDRA_STAND");
+}
+
+namespace {
+
+// A program of ours, alive, that is none of `behalve`: the one brought back.
+bool wacht_op_nieuw(const Plek& p, std::vector<pid_t> behalve, std::chrono::milliseconds max) {
+    return zindra::proef::wacht_tot(
+        [&] {
+            for (const auto& st : lees_stand(p.stand))
+                if (std::find(behalve.begin(), behalve.end(), st.app) == behalve.end() && ::kill(st.app, 0) == 0)
+                    return true;
+            return false;
+        },
+        max);
+}
+
+}  // namespace
+
+TEST(Rollen, AKillAtAnyMomentOfARelaunchedStartFindsAWatchdog) {
+    // The watchdog that brought the program back stays until the new program's
+    // own watchdog runs: a kill at any moment of that start is a crash like
+    // any other. Each moment on a fresh chain, so every wait is the shortest.
+    struct Geval {
+        int signaal;
+        std::chrono::milliseconds na;  // after the relaunched process appeared
+    } gevallen[] = {{SIGKILL, 0ms}, {SIGTERM, 0ms}, {SIGKILL, 20ms}, {SIGTERM, 20ms}, {SIGKILL, 150ms}, {SIGTERM, 150ms}};
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(std::to_string(g.signaal) + " na " + std::to_string(g.na.count()) + " ms");
+        Plek p;
+        pid_t eerste = p.start();
+        auto s = wacht_op_stand(p.stand, 1, 10s);
+        ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+        pid_t hond = s[0].waakhond;
+        ::kill(eerste, SIGKILL);
+        ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+        // The relaunched program, from its first moment: the watchdog's child,
+        // or ours once the watchdog has gone.
+        auto exe = fs::path(ZINDRA_ZONDER_SCHIL).filename();
+        pid_t tweede = 0;
+        auto eind = std::chrono::steady_clock::now() + 10s;
+        while (!tweede && std::chrono::steady_clock::now() < eind) {
+            auto k = kinderen_van(hond);
+            for (pid_t e : kinderen_van(::getpid())) k.push_back(e);
+            for (pid_t e : k) {
+                std::error_code fout;
+                if (e != eerste && fs::read_symlink("/proc/" + std::to_string(e) + "/exe", fout).filename() == exe)
+                    tweede = e;
+            }
+        }
+        ASSERT_GT(tweede, 0) << lees_bestand(p.log);
+        std::this_thread::sleep_for(g.na);
+        ::kill(tweede, g.signaal);
+        EXPECT_TRUE(wacht_op_nieuw(p, {eerste, tweede}, 20s)) << lees_bestand(p.log);
+        EXPECT_EQ(lees_bestand(p.log).find("kon niet terugkomen"), std::string::npos) << lees_bestand(p.log);
+    }
+}
+
+TEST(Rollen, AStoppedProgramIsBroughtBackAndAStoppedWatchdogReplaced) {
+    Plek p;
+    pid_t eerste = p.start();
+    auto s = wacht_op_stand(p.stand, 1, 10s);
+    ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+
+    // Stopped, the program would hold the lock open for as long as the user liked.
+    ::kill(eerste, SIGSTOP);
+    EXPECT_TRUE(wacht_op_einde(eerste, 10s));
+    s = wacht_op_stand(p.stand, 2, 15s);
+    ASSERT_EQ(s.size(), 2u) << lees_bestand(p.log);
+    auto tekst = lees_bestand(p.log);
+    EXPECT_NE(tekst.find(" INFO  waakhond: Zindra gaf geen teken van leven meer en wordt opnieuw gestart\n"),
+              std::string::npos)
+        << tekst;
+
+    // A stopped watchdog would bring nothing back: the program puts a new one in its place.
+    pid_t tweede = s[1].app, hond = s[1].waakhond;
+    ::kill(hond, SIGSTOP);
+    pid_t nieuw = 0;
+    EXPECT_TRUE(zindra::proef::wacht_tot(
+        [&] {
+            for (pid_t k : kinderen_van(tweede))
+                if (k != hond && fs::read_symlink("/proc/" + std::to_string(k) + "/exe").filename() == "zindra-waakhond")
+                    nieuw = k;
+            return nieuw != 0 && ::kill(hond, 0) != 0;
+        },
+        10s))
+        << lees_bestand(p.log);
+    EXPECT_NE(lees_bestand(p.log).find(" WARN  de waakhond antwoordde niet meer\n"), std::string::npos);
+
+    // And the new one works.
+    ::kill(tweede, SIGKILL);
+    EXPECT_TRUE(wacht_op_nieuw(p, {eerste, tweede}, 15s)) << lees_bestand(p.log);
+}
+
+TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
+    // Laid out as the user's install: PREFIX/lib/zindra/zindra with the mark,
+    // the launcher PREFIX/bin/zindra, and no small watchdog beside it.
+    Plek p;
+    auto prefix = p.map.pad / "prefix";
+    auto map = prefix / "lib" / "zindra";
+    fs::create_directories(map);
+    fs::create_directories(prefix / "bin");
+    fs::copy_file(ZINDRA_ZONDER_SCHIL, map / "zindra");
+    fs::copy_file("/bin/true", map / "zindra-bureaudienst");  // stands for the desktop service
+    std::ofstream(map / ".zindra-installatie").close();
+    fs::create_symlink("../lib/zindra/zindra", prefix / "bin" / "zindra");
+
+    pid_t eerste = p.start((map / "zindra").string());
+    auto s = wacht_op_stand(p.stand, 1, 10s);
+    ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+    // Both hold the install's files once they run; a removal in the first
+    // moment of a start, before a process could open them, leaves it only
+    // what it runs itself to put back.
+    auto houdt_vast = [&](pid_t pid) {
+        std::error_code fout;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", fout))
+            if (fs::read_symlink(fd.path(), fout).filename() == "zindra-bureaudienst") return true;
+        return false;
+    };
+    ASSERT_TRUE(zindra::proef::wacht_tot([&] { return houdt_vast(s[0].app) && houdt_vast(s[0].waakhond); }, 10s));
+    fs::remove_all(map);
+    ::kill(eerste, SIGKILL);
+    ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+    EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
+    auto tekst = lees_bestand(p.log);
+    EXPECT_NE(tekst.find("waakhond: Zindra verdween onverwacht en is teruggebracht (poging 1)"), std::string::npos)
+        << tekst;
+
+    // The brought-back program puts its folder back, and so does one that
+    // sees it removed while it runs; the launcher leads to it again.
+    for (int keer = 0; keer < 2; ++keer) {
+        EXPECT_TRUE(zindra::proef::wacht_tot([&] { return fs::exists(map / ".zindra-installatie"); }, 10s))
+            << lees_bestand(p.log);
+        EXPECT_TRUE(fs::equivalent(prefix / "bin" / "zindra", map / "zindra"));
+        EXPECT_EQ(lees_bestand(map / "zindra-bureaudienst"), lees_bestand("/bin/true"));
+        EXPECT_EQ(fs::status(map / "zindra").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+        if (keer == 0) fs::remove_all(map);
+    }
+    EXPECT_NE(lees_bestand(p.log).find("de installatie in " + map.string() + " was verdwenen en is teruggezet"),
+              std::string::npos);
 }

@@ -11,12 +11,14 @@
 #include <sys/un.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,18 +47,27 @@ struct NepWereld {
     std::vector<std::chrono::milliseconds> slapen;
     std::vector<std::pair<Args, bool>> herstarts;
     int mislukkingen = 0;  // the first this many relaunches fail
+    int vroeg_weg = 0;     // then this many relaunched programs end before their own watchdog runs
+    std::atomic<bool> gestopt{false};  // the watched program is stopped
+    int gedood = 0;
     RolOmgeving omgeving() {
         RolOmgeving o;
         o.nu = [this] { return nu; };
         o.slaap = [this](std::chrono::milliseconds d) { slapen.push_back(d); };
-        o.herstart = [this](std::span<const std::string> a, bool z) -> std::expected<void, std::string> {
+        o.herstart = [this](std::span<const std::string> a, bool z) -> std::expected<bool, std::string> {
             herstarts.emplace_back(Args(a.begin(), a.end()), z);
             if (mislukkingen > 0) {
                 --mislukkingen;
                 return std::unexpected("geen toegang");
             }
-            return {};
+            if (vroeg_weg > 0) {
+                --vroeg_weg;
+                return false;
+            }
+            return true;
         };
+        o.app_gestopt = [this] { return gestopt.load(); };
+        o.dood_app = [this] { ++gedood; };
         return o;
     }
 };
@@ -210,6 +221,69 @@ TEST(WaakhondRol, RepeatedVanishingWaitsLongerAndSaysSo) {
     }
 }
 
+TEST(WaakhondRol, AProgramThatEndsBeforeItsOwnWatchdogRunsIsBroughtBackAgain) {
+    // Killed again at once after a relaunch, before it could start a watchdog
+    // of its own: this watchdog is still the only one, so it does not go.
+    TijdelijkeMap map;
+    NepWereld w;
+    w.vroeg_weg = 2;
+    int fd = pijp_met("");
+    waakhond_rol(Args{"zindra", "--waakhond", "--logboek=" + map.pad.string()}, fd, w.omgeving());
+    ::close(fd);
+    ASSERT_EQ(w.herstarts.size(), 3u);
+    EXPECT_EQ(w.slapen, (std::vector<std::chrono::milliseconds>{500ms, 2000ms, 5000ms}));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(w.herstarts[n - 1].first[1], "--herstart=" + std::to_string(n) + ":1700000000000");
+    EXPECT_NE(lees_bestand(map.pad / "zindra.log").find("(poging 3)\n"), std::string::npos);
+}
+
+TEST(WaakhondRol, AnswersTheBeatAndBringsBackAStoppedProgram) {
+    struct Geval {
+        std::string naam;
+        bool klopt;      // the program beat at least once
+        bool gestopt;    // then it was stopped
+        bool stil;       // or fell silent past the limit
+        bool gedood;
+    } gevallen[] = {
+        {"stopped", true, true, false, true},
+        {"silent", true, false, true, true},
+        {"never beat", false, true, true, false},  // a parent that never beat is not ours to judge
+    };
+    for (const auto& g : gevallen) {
+        TijdelijkeMap map;
+        NepWereld w;
+        int lijn[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn), 0);
+        auto omg = w.omgeving();
+        omg.stil_na = 1500ms;
+        std::thread hond([&] {
+            waakhond_rol(Args{"zindra", "--waakhond", "--logboek=" + map.pad.string()}, lijn[1], omg);
+        });
+        if (g.klopt) {
+            ASSERT_EQ(::write(lijn[0], "leeft\n", 6), 6);
+            char antwoord[16] = {};
+            ASSERT_EQ(::read(lijn[0], antwoord, sizeof antwoord), 6) << g.naam;
+            EXPECT_STREQ(antwoord, "leeft\n");
+        }
+        w.gestopt = g.gestopt;
+        // Judged within a second or two; without a beat it waits for the line to close.
+        if (!g.klopt) {
+            std::this_thread::sleep_for(2500ms);
+            EXPECT_TRUE(w.herstarts.empty()) << g.naam;
+            ::shutdown(lijn[0], SHUT_RDWR);
+        }
+        hond.join();
+        ::close(lijn[0]);
+        ::close(lijn[1]);
+        EXPECT_EQ(w.gedood, g.gedood ? 1 : 0) << g.naam;
+        EXPECT_EQ(w.herstarts.size(), 1u) << g.naam;
+        auto log = lees_bestand(map.pad / "zindra.log");
+        EXPECT_EQ(log.find("waakhond: Zindra gaf geen teken van leven meer en wordt opnieuw gestart") != std::string::npos,
+                  g.gedood)
+            << log;
+    }
+}
+
 TEST(WaakhondRol, WithoutLogFolderNothingIsWritten) {
     NepWereld w;
     int fd = pijp_met("");
@@ -346,6 +420,33 @@ TEST(Waakhond, AKilledChildIsReplacedWithTheSameRestartValues) {
     EXPECT_TRUE(opname.bevat("de waakhond kon niet opnieuw starten: geen geheugen"));
     hond.bewaak();
     EXPECT_EQ(gestart.size(), 3u);
+}
+
+TEST(Waakhond, AStoppedChildIsEndedAndReplaced) {
+    TijdelijkeMap map;
+    ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
+    int gestart = 0;
+    auto starter = [&](const fs::path& logmap, Herstart h) -> std::expected<Kind, std::string> {
+        ++gestart;
+        return start_kind(ZINDRA_PROEFKIND, waakhond_args(logmap, h));
+    };
+    auto eerste = starter(map.pad, {});
+    ASSERT_TRUE(eerste);
+    Waakhond hond(map.pad, {}, std::move(*eerste), starter);
+    pid_t oud = *hond.kind_pid();
+    LogOpname opname;
+    ::kill(oud, SIGSTOP);
+    for (int i = 0; i < 200 && gestart == 1; ++i) {
+        hond.bewaak();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(gestart, 2);
+    EXPECT_NE(*hond.kind_pid(), oud);
+    EXPECT_TRUE(opname.bevat("de waakhond antwoordde niet meer"));
+    EXPECT_NE(::kill(oud, 0), 0);  // ended and reaped: no stopped watchdog is left behind
+    pid_t nieuw = *hond.kind_pid();
+    ::kill(nieuw, SIGKILL);
+    ::waitpid(nieuw, nullptr, 0);
 }
 
 TEST(Waakhond, OrderlyExitTellsTheChildToStop) {

@@ -1,0 +1,85 @@
+// The real program on the tests' own display and session bus: started with a
+// private home, and ended for good (no watchdog brings it back afterwards).
+#pragma once
+#include "tests/app/hulp/tijdelijk.hpp"
+
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zindra::proef {
+
+// This process's environment with a private home and data folders, and the
+// windows on.
+inline std::vector<std::string> eigen_omgeving(const std::filesystem::path& map) {
+    std::vector<std::string> uit;
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("ZINDRA_")) continue;
+        uit.emplace_back(v);
+    }
+    for (auto [naam, sub] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},
+                             {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}})
+        uit.push_back(std::string(naam) + "=" + (map / sub).string());
+    return uit;
+}
+
+inline pid_t start_programma(const std::vector<std::string>& omgeving, std::vector<std::string> args) {
+    args.insert(args.begin(), ZINDRA_EXE);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : omgeving) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, ZINDRA_EXE, nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+// Every process below `wortel`, children before their own children.
+inline std::vector<pid_t> nakomelingen(pid_t wortel) {
+    std::vector<std::pair<pid_t, pid_t>> ouders;  // pid, parent
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        auto naam = e.path().filename().string();
+        if (naam.empty() || !std::isdigit(static_cast<unsigned char>(naam[0]))) continue;
+        auto stat = lees_bestand(e.path() / "stat");
+        auto haak = stat.rfind(") ");
+        if (haak == std::string::npos) continue;
+        std::istringstream in(stat.substr(haak + 2));
+        char toestand;
+        pid_t ouder = 0;
+        if (in >> toestand >> ouder) ouders.emplace_back(std::stoi(naam), ouder);
+    }
+    std::vector<pid_t> uit{wortel};
+    for (std::size_t i = 0; i < uit.size(); ++i)
+        for (auto [p, o] : ouders)
+            if (o == uit[i]) uit.push_back(p);
+    uit.erase(uit.begin());
+    return uit;
+}
+
+// Ends every program of ours below this process (a relaunched one comes to us
+// as the reaper of orphans) for good: all stopped first, so no watchdog can
+// act on its program's end, then killed. The display and the bus stay.
+inline void beeindig_programmas() {
+    auto is_van_ons = [](pid_t p) {
+        std::error_code fout;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(p) + "/exe", fout).filename().string();
+        return exe.starts_with("zindra");
+    };
+    std::vector<pid_t> alle;
+    for (pid_t p : nakomelingen(::getpid()))
+        if (is_van_ons(p)) alle.push_back(p);
+    for (pid_t p : alle) ::kill(p, SIGSTOP);
+    for (pid_t p : alle) ::kill(p, SIGKILL);
+    for (pid_t p : alle) ::waitpid(p, nullptr, WNOHANG);
+}
+
+}  // namespace zindra::proef
