@@ -319,7 +319,9 @@ TEST(Wachter, ThePauseEndsWithNewsOfTheFrontButNeverBeforeTheFloor) {
         wachter_rust(n.platform);
         EXPECT_EQ(n.bureau.geslapen, g.geslapen);
         EXPECT_LE(n.bureau.monotoon() - begin, wachter_pauze);
-        if (g.wacht) EXPECT_EQ(gevraagd, std::vector{wachter_pauze});
+        if (g.wacht) {
+            EXPECT_EQ(gevraagd, std::vector{wachter_pauze});
+        }
     }
 }
 
