@@ -41,6 +41,10 @@ struct Proces {
 // The signal-0 probe of a process.
 enum class ProcesPeiling : std::uint8_t { Leeft, Weg, Onzeker };
 
+// How a wait for a change of the front application ended: news came, the
+// time ran out, or the desktop gives no such news (and nothing was waited).
+enum class Wekking : std::uint8_t { Verandering, Verstreken, Onbekend };
+
 // Running applications and their windows.
 class Werkruimte {
 public:
@@ -64,6 +68,14 @@ public:
     virtual ProcesPeiling peil(std::int32_t pid) = 0;
     // The icon of a file as a 64 by 64 PNG with alpha, or none.
     virtual std::optional<std::string> icoon_png(const std::string& pad) = 0;
+    // Waits at most `duur` for news that the front application may have
+    // changed since the last wait. Only a hint, never needed for a correct
+    // read; where the desktop gives no such news: Onbekend at once, and the
+    // caller sleeps on its own clock.
+    virtual Wekking wacht_op_verandering(std::chrono::milliseconds duur) {
+        (void)duur;
+        return Wekking::Onbekend;
+    }
 };
 
 // The user's permission to read and drive other applications: the desktop's

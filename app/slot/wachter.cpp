@@ -189,6 +189,18 @@ void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     stuur_naar_slotpagina(w, m, b, *voor, oordeel, nu);
 }
 
+void wachter_rust(platform::Platform& bureau) {
+    auto begin = bureau.tijd.monotoon();
+    switch (bureau.werkruimte.wacht_op_verandering(wachter_pauze)) {
+        case platform::Wekking::Onbekend: bureau.tijd.slaap(wachter_pauze); return;
+        case platform::Wekking::Verstreken: return;
+        case platform::Wekking::Verandering: break;
+    }
+    auto gewacht = bureau.tijd.monotoon() - begin;
+    if (gewacht < wachter_vloer)
+        bureau.tijd.slaap(std::chrono::ceil<std::chrono::milliseconds>(wachter_vloer - gewacht));
+}
+
 void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std::stop_token st) {
     Wachtergeheugen m;
     m.eigen_pid = static_cast<std::int32_t>(::getpid());
@@ -204,7 +216,7 @@ void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std
             meld_paniek(std::current_exception());
             log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", "wachter");
         }
-        w->bureau.tijd.slaap(wachter_pauze);
+        wachter_rust(w->bureau);
     }
 }
 

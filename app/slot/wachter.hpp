@@ -88,6 +88,13 @@ struct Wachtergeheugen {
 };
 
 inline constexpr std::chrono::milliseconds wachter_pauze{700};
+// The shortest pause, however fast news of the front application comes: a
+// storm of window events cannot make the guard spin.
+inline constexpr std::chrono::milliseconds wachter_vloer{50};
+
+// The pause after a round: wachter_pauze, cut short (to no less than
+// wachter_vloer) when the desktop says the front application may have changed.
+void wachter_rust(platform::Platform& bureau);
 
 // The site judgement and the signed lock-page address, from the lock's rules
 // in the round's snapshot and the token the lock-page server checks.

@@ -3,8 +3,8 @@
 //  1. the time from a locked application activated (shown from the
 //     scratchpad and focused, as a user's window switcher does) to every
 //     window of it hidden again, with the guard's own loop running: median
-//     and worst of N (the guard looks every 700 ms, so half a round on
-//     average is in it);
+//     and worst of N (sway's focus event wakes the guard's pause, so what
+//     is left is the event's way to the program, one round and the hiding);
 //  2. the back end's parts through the desktop service: the front
 //     application read, and the hiding call, median and worst of N.
 // Usage: bench_sway_verbergen [times, default 20]

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -71,6 +72,16 @@ public:
             _exit(0);                       // the program went away
         }
     }
+    // Never waits: a hint that does not fit now is dropped. False then.
+    bool zend_als_het_kan(const Json& bericht) {
+        auto tekst = bericht.dump();
+        std::lock_guard s(slot_);
+        ssize_t n;
+        do {
+            n = ::send(fd_, tekst.data(), tekst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        return n >= 0;
+    }
 
 private:
     int fd_;
@@ -107,11 +118,20 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
                    {"tabs", tabs != nullptr},
                    {"beperking", beperking()}}}});
 
+    // At most one notice in flight: the next window call the program asks
+    // (its guard's round reads the front first) opens the way for another.
+    std::atomic<bool> wissel_onderweg{false};
+    vensters.bij_voorgrondwissel([&zender, &wissel_onderweg] {
+        if (wissel_onderweg.exchange(true)) return;
+        if (!zender.zend_als_het_kan({{"wissel", true}})) wissel_onderweg.store(false);
+    });
+
     Werker venster_werker;
     Werker tab_werker;
     std::map<std::string, Aanbod, std::less<>> aanbod;
     auto bied_venster = [&]<auto F>(Methode<F> m) {
-        aanbod[std::string(m.naam)] = {&venster_werker, [&vensters, beperking](const Json& a) {
+        aanbod[std::string(m.naam)] = {&venster_werker, [&vensters, &wissel_onderweg, beperking](const Json& a) {
+                                           wissel_onderweg.store(false);
                                            auto args = args_van<typename Lid<decltype(F)>::Args>(a);
                                            Json uit;
                                            uit["r"] = voer_uit<F>(vensters, args);

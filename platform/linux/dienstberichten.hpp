@@ -7,6 +7,12 @@
 //   hello    {"hallo": {"versie", "naam", "scherm", "typen", "tabs", "beperking"}}
 //   request  {"id": n, "m": "tabs.lees", "a": [pid, soort]}
 //   answer   {"id": n, "r": <answer>}  or  {"id": n, "fout": "..."}
+//   notice   {"wissel": true}   the front application may have changed
+//
+// The notice is the one message the service sends unasked, where its window
+// system pushes such news. It is a hint that wakes the guard early, never
+// needed for a correct read; after one the service sends none until the
+// program asks a window call again, so a storm of events costs one packet.
 //
 // Answers about a window also carry the window system's line ("beperking",
 // read without a round trip), answers about a browser process whether it was
@@ -42,7 +48,7 @@ using Json = nlohmann::json;
 // The descriptor the service finds its end of the socket pair on.
 inline constexpr int lijn = 3;
 // Raised with "versie" when the messages change shape.
-inline constexpr int protocolversie = 1;
+inline constexpr int protocolversie = 2;
 // The largest packet either side reads; a request or answer is a few hundred bytes.
 inline constexpr std::size_t max_bericht = 256 * 1024;
 

@@ -125,6 +125,17 @@ std::optional<pid_t> Dienstkanaal::pid() const {
     return huidig_->pid;
 }
 
+std::uint64_t Dienstkanaal::wissels() const {
+    std::lock_guard s(slot_);
+    return wissels_;
+}
+
+std::uint64_t Dienstkanaal::wacht_op_wissel(std::uint64_t gezien, Klok::duration termijn) {
+    std::unique_lock s(slot_);
+    wissel_.wait_for(s, termijn, [&] { return wissels_ > gezien; });
+    return wissels_;
+}
+
 void Dienstkanaal::storing_locked(const std::string& wat) {
     ++mislukt_;
     auto nu = Klok::now();
@@ -219,6 +230,11 @@ void Dienstkanaal::lees(Lopend* l) {
                     feiten_.store(feiten_houder_.get(), std::memory_order_release);
                 }
             antwoord_.notify_all();
+            continue;
+        }
+        if (bericht.contains("wissel")) {
+            ++wissels_;
+            wissel_.notify_all();
             continue;
         }
         auto id = bericht.find("id");

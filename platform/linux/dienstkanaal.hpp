@@ -74,6 +74,14 @@ public:
     // The process of the running service, if one runs.
     std::optional<pid_t> pid() const;
 
+    // How many notices of a change of the front application the services
+    // sent so far (any service, this channel's whole life).
+    std::uint64_t wissels() const;
+    // Waits until that count exceeds `gezien`, at most `termijn`; the count
+    // then. A notice is only a hint: the service sends one, then none until
+    // the program asks it a window call again.
+    std::uint64_t wacht_op_wissel(std::uint64_t gezien, Klok::duration termijn);
+
 private:
     struct Lopend;
     struct Wachtend;
@@ -90,6 +98,8 @@ private:
     std::vector<std::string> omgeving_;
     mutable std::mutex slot_;
     std::condition_variable antwoord_;
+    std::condition_variable wissel_;
+    std::uint64_t wissels_ = 0;
     std::shared_ptr<Lopend> huidig_;
     std::vector<std::shared_ptr<Lopend>> op_te_ruimen_;
     std::map<std::uint64_t, Wachtend*> wachtend_;

@@ -96,6 +96,13 @@ std::optional<std::string> VenstersOpAfstand::beperking() {
     return beperking_ ? *beperking_ : f->beperking;
 }
 
+Wekking VenstersOpAfstand::wacht_op_voorgrondwissel(std::chrono::milliseconds duur) {
+    auto gezien = wissels_gezien_.load();
+    auto nu = k_.wacht_op_wissel(gezien, duur);
+    wissels_gezien_.store(nu);
+    return nu > gezien ? Wekking::Verandering : Wekking::Verstreken;
+}
+
 // ---- the browsers
 
 template <auto F, class... A>

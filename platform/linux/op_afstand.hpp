@@ -7,6 +7,7 @@
 // tree) is answered here, from the hello and the last answers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,8 @@ public:
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
+    // The service's notices; where its back end sends none, the whole wait.
+    Wekking wacht_op_voorgrondwissel(std::chrono::milliseconds duur) override;
 
 private:
     template <auto F, class... A>
@@ -46,6 +49,7 @@ private:
                                                      typename dienst::Lid<decltype(F)>::Uitkomst stil, const A&... a);
 
     Dienstkanaal& k_;
+    std::atomic<std::uint64_t> wissels_gezien_{0};
     std::mutex slot_;
     std::optional<std::optional<std::string>> beperking_;  // as the last answer named it
 };

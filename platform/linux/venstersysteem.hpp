@@ -5,11 +5,15 @@
 // nothing can be done), chosen once at start by kies_venstersysteem.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/diensten.hpp"
 
 namespace zindra::platform::linux_bureau {
 
@@ -44,6 +48,19 @@ public:
     // What this window system cannot do for the lock, as one line for the
     // user; none when it can do it all.
     virtual std::optional<std::string> beperking() = 0;
+
+    // Asks the back end to call `melder` (from any of its threads) whenever
+    // the front application may have changed, as far as its window system
+    // pushes such news; back ends that learn it only by asking never call
+    // it. Only a hint: voorste_pid stays the answer.
+    virtual void bij_voorgrondwissel(std::function<void()> melder) { (void)melder; }
+    // The other end of that news, where the back end is reached over the
+    // desktop service: waits at most `duur` for news that came since the
+    // last wait. Onbekend at once where no such news comes.
+    virtual Wekking wacht_op_voorgrondwissel(std::chrono::milliseconds duur) {
+        (void)duur;
+        return Wekking::Onbekend;
+    }
 };
 
 // The one line the user reads when the session cannot enforce what the lock claims.

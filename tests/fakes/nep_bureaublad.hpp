@@ -165,6 +165,11 @@ public:
         if (it == iconen.end()) return std::nullopt;
         return it->second;
     }
+    // News of the front application: none unless a test gives it.
+    std::function<Wekking(std::chrono::milliseconds)> bij_wachten;
+    Wekking wacht_op_verandering(std::chrono::milliseconds duur) override {
+        return bij_wachten ? bij_wachten(duur) : Wekking::Onbekend;
+    }
 
     // Eventdienst
     EventAntwoord stuur(const AppleEvent& e, std::uint32_t modus, int) override {

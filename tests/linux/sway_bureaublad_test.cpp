@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include <thread>
+
 #include "sway_opstelling.hpp"
 
 namespace zindra::app::test {
@@ -53,6 +55,29 @@ TEST_P(SwayApp, ALockedAppIsHiddenAndComesBackWhenTheLockOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Sway, SwayApp, ::testing::Values(Client{"Wayland", "wayland"}, Client{"Xwayland", "x11"}),
                          [](const auto& p) { return std::string(p.param.naam); });
+
+// With the guard's own loop running, a locked application the user brings
+// back to the front is hidden again; sway's focus event reached the program
+// as news, which ends the guard's pause early.
+TEST(Sway, AnActivatedLockedAppWakesTheGuard) {
+    if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
+    SwayOpstelling o;
+    auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "wayland"}});
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); }));
+    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
+    std::jthread lus([w = o.w, generatie = o.w->generatie.load()](std::stop_token st) { wachter_lus(w, generatie, st); });
+    ASSERT_TRUE(wacht_tot(10s, [&] { return o.verborgen(demo.pid); }));
+
+    auto eigen = sway::Verbinding::open(o.sock);
+    ASSERT_TRUE(eigen);
+    for (int i = 0; i < 3; ++i) {
+        auto voor = o.diensten->dienst->wissels();
+        auto pid = "[pid=" + std::to_string(demo.pid) + "] ";
+        ASSERT_TRUE(eigen->vraag(sway::Soort::Opdracht, pid + "scratchpad show; " + pid + "floating disable; " + pid + "focus"));
+        EXPECT_TRUE(wacht_tot(5s, [&] { return o.diensten->dienst->wissels() > voor; })) << "sway's focus event as news";
+        EXPECT_TRUE(wacht_tot(5s, [&] { return o.verborgen(demo.pid); }));
+    }
+}
 
 // A window of the program's own comes forward over a hidden locked
 // application, which stays hidden; a compositor that goes is said in the

@@ -32,6 +32,8 @@ using Klok = std::chrono::steady_clock;
 
 // The stand-in's misbehaving process ids (tests/platform/dienst/nepdienst.cpp).
 constexpr std::int32_t hangt = 666, sterft = 667, stopt = 668;
+// Hiding these makes the stand-in's window system report front changes.
+constexpr std::int32_t storm = 669, later = 670;
 // What a read may take beyond its deadline (4 s): killing and reaping, on a busy machine.
 constexpr auto lees_termijn = 4s;
 constexpr auto speling = 1500ms;
@@ -106,6 +108,47 @@ TEST(Dienstkanaal, EveryCallCrossesWithItsArgumentsAndAnswer) {
     EXPECT_EQ(d.tabs.lees(7, BrowserSoort::Chromium).soort, TabLezing::GeenBoom);
     EXPECT_TRUE(d.tabs.zonder_boom(7));
     EXPECT_EQ(d.waarschuwingen(), 0) << d.log();
+}
+
+// The guard's pause ends when the service tells of a change of the front
+// application, also one that came before the pause began; without news it
+// lasts its whole length.
+TEST(Dienstkanaal, ANoticeOfTheFrontWakesTheWaiter) {
+    Nepdienst d;
+    ASSERT_TRUE(d.kanaal.start());
+
+    auto begin = Klok::now();
+    EXPECT_EQ(d.vensters.wacht_op_voorgrondwissel(300ms), Wekking::Verstreken);
+    EXPECT_GE(Klok::now() - begin, 300ms);
+
+    // The event comes while the waiter waits, from the back end's own thread.
+    EXPECT_TRUE(d.vensters.verberg(later));
+    EXPECT_EQ(d.vensters.wacht_op_voorgrondwissel(20s), Wekking::Verandering);
+
+    // Between rounds: kept until the next wait, which it ends at once; that
+    // wait takes it, so the one after waits again.
+    EXPECT_TRUE(d.vensters.verberg(storm));
+    begin = Klok::now();
+    EXPECT_EQ(d.vensters.wacht_op_voorgrondwissel(20s), Wekking::Verandering);
+    EXPECT_LT(Klok::now() - begin, 10s);
+    EXPECT_EQ(d.vensters.wacht_op_voorgrondwissel(200ms), Wekking::Verstreken);
+    EXPECT_EQ(d.waarschuwingen(), 0) << d.log();
+}
+
+// A storm of events is one notice until the program asks a window call
+// again: the notices come before the answer on the one socket, so the count
+// is final once the call returns.
+TEST(Dienstkanaal, AStormOfFrontEventsIsOneNoticePerWindowCall) {
+    Nepdienst d;
+    ASSERT_TRUE(d.kanaal.start());
+    auto voor = d.kanaal.wissels();
+    EXPECT_TRUE(d.vensters.verberg(storm));
+    EXPECT_EQ(d.kanaal.wissels(), voor + 1);
+    EXPECT_TRUE(d.vensters.verberg(storm));
+    EXPECT_EQ(d.kanaal.wissels(), voor + 2);
+    // A notice never disturbs the answers around it.
+    EXPECT_EQ(d.vensters.voorste_pid(), 42);
+    EXPECT_EQ(d.tabs.actieve_pid(), 7);
 }
 
 // A service that hangs, dies or is stopped: the call gives the "no answer"

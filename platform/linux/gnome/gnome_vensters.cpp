@@ -75,7 +75,9 @@ void GnomeVensters::kijk() {
             if (!g_variant_is_of_type(p, G_VARIANT_TYPE("(us)"))) return;
             guint32 pid = 0;
             g_variant_get(p, "(u&s)", &pid, nullptr);
-            static_cast<GnomeVensters*>(ik)->voorste_.store(pid <= 0x7fffffff ? static_cast<std::int32_t>(pid) : 0);
+            auto* zelf = static_cast<GnomeVensters*>(ik);
+            zelf->voorste_.store(pid <= 0x7fffffff ? static_cast<std::int32_t>(pid) : 0);
+            zelf->sein_.meld();
         },
         this, nullptr);
     auto herzien = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,

@@ -18,6 +18,7 @@
 
 #include "platform/linux/gnome/gnome_uitbreiding.hpp"
 #include "platform/linux/venstersysteem.hpp"
+#include "platform/linux/voorgrondsein.hpp"
 
 namespace zindra::platform::linux_bureau {
 
@@ -58,6 +59,7 @@ public:
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
+    void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
 
 private:
     struct Venster {
@@ -78,6 +80,7 @@ private:
     std::atomic<std::int32_t> voorste_{0};
     std::mutex slot_;
     std::optional<std::string> beperking_;
+    Voorgrondsein sein_;  // told of every FrontChanged
 
     GMainContext* context_ = nullptr;
     GMainLoop* lus_ = nullptr;

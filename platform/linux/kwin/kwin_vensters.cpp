@@ -14,6 +14,7 @@
 
 #include "platform/linux/geen.hpp"
 #include "platform/linux/kwin/kwin_script.hpp"
+#include "platform/linux/voorgrondsein.hpp"
 
 namespace zindra::platform::linux_bureau {
 
@@ -95,6 +96,7 @@ struct KWinVensters::Binnen {
     // of an unnamed process (0), or a window and its process.
     std::optional<std::int32_t> voor_pid;
     std::string voor_klasse;
+    Voorgrondsein sein;  // told of every activation
 
     ~Binnen() {
         if (geladen) kwin::ontlaad_script(bus);
@@ -132,7 +134,7 @@ struct KWinVensters::Binnen {
         const char* tekst = "";
         g_variant_get(args, "(&s)", &tekst);
         auto j = Json::parse(tekst, nullptr, false);
-        std::lock_guard s(slot);
+        std::unique_lock s(slot);
         // Whoever else on the bus asks learns nothing and changes nothing.
         if (afzender != kwin_afzender) {
             g_dbus_method_invocation_return_dbus_error(inv, "org.freedesktop.DBus.Error.AccessDenied",
@@ -142,6 +144,8 @@ struct KWinVensters::Binnen {
         if (methode == "Actief") {
             neem_voorkant(j);
             g_dbus_method_invocation_return_value(inv, nullptr);
+            s.unlock();
+            sein.meld();
             return;
         }
         auto nu = Klok::now();
@@ -334,6 +338,8 @@ std::optional<std::string> KWinVensters::vensterklasse(std::int32_t pid) {
     if (!u || !u->is_object() || !u->contains("klasse") || !(*u)["klasse"].is_string()) return std::nullopt;
     return (*u)["klasse"].get<std::string>();
 }
+
+void KWinVensters::bij_voorgrondwissel(std::function<void()> melder) { b_->sein.zet(std::move(melder)); }
 
 std::optional<std::string> KWinVensters::beperking() {
     std::lock_guard s(b_->slot);

@@ -52,6 +52,7 @@ public:
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
+    void bij_voorgrondwissel(std::function<void()> melder) override;
 
     struct Binnen;
 

@@ -177,28 +177,33 @@ void SwayVensters::vergeet_voorgrond(bool luistert) {
     luistert_ = luistert;
 }
 
-void SwayVensters::verwerk(std::uint32_t soort, const sway::Json& e) {
-    if (!e.is_object()) return;
+bool SwayVensters::verwerk(std::uint32_t soort, const sway::Json& e) {
+    if (!e.is_object()) return false;
     auto wijziging = tekst(e, "change");
     std::lock_guard s(voor_slot_);
     ++versie_;
     if (soort == werkblad_gebeurtenis) {
         // An empty workspace in front names no window; one with windows
         // follows with a window event.
-        if (wijziging == "focus") bekend_ = false;
-        return;
+        if (wijziging != "focus") return false;
+        bekend_ = false;
+        return true;
     }
-    if (soort != venster_gebeurtenis) return;
+    if (soort != venster_gebeurtenis) return false;
     auto c = e.find("container");
-    if (c == e.end()) return;
+    if (c == e.end()) return false;
     auto v = sway::venster_van(*c);
     if (wijziging == "focus") {
         bekend_ = v.has_value();
         voor_pid_ = v ? std::optional(v->pid) : std::nullopt;
         voor_con_ = v ? v->con_id : 0;
-    } else if ((wijziging == "close" || wijziging == "move") && bekend_ && v && v->con_id == voor_con_) {
-        bekend_ = false;  // the next focus event or the tree names the new front
+        return true;
     }
+    if ((wijziging == "close" || wijziging == "move") && bekend_ && v && v->con_id == voor_con_) {
+        bekend_ = false;  // the next focus event or the tree names the new front
+        return true;
+    }
+    return false;
 }
 
 void SwayVensters::luister(std::stop_token st) {
@@ -224,7 +229,7 @@ void SwayVensters::luister(std::stop_token st) {
                 if (!v->open()) break;
                 continue;  // a payload that was no JSON: the stream is still in step
             }
-            if (b->soort & sway::gebeurtenis_bit) verwerk(b->soort, b->inhoud);
+            if ((b->soort & sway::gebeurtenis_bit) && verwerk(b->soort, b->inhoud)) sein_.meld();
         }
         vergeet_voorgrond(false);
         if (!st.stop_requested()) rust(200);

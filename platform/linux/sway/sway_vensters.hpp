@@ -21,6 +21,7 @@
 #include "platform/linux/sway/sway_boom.hpp"
 #include "platform/linux/sway/sway_ipc.hpp"
 #include "platform/linux/venstersysteem.hpp"
+#include "platform/linux/voorgrondsein.hpp"
 
 namespace zindra::platform::linux_bureau {
 
@@ -51,6 +52,7 @@ public:
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
+    void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
 
     // How long verhef_eigen waits for a window of its own.
     static constexpr std::chrono::milliseconds eigen_geduld{1000};
@@ -64,7 +66,8 @@ private:
     // Runs a command list; true when every command in it succeeded.
     bool voer_uit(const std::string& opdracht);
     void luister(std::stop_token st);
-    void verwerk(std::uint32_t soort, const sway::Json& gebeurtenis);
+    // True when the event may have changed the front window.
+    bool verwerk(std::uint32_t soort, const sway::Json& gebeurtenis);
     void vergeet_voorgrond(bool luistert);
 
     const std::string pad_;
@@ -83,6 +86,7 @@ private:
     std::int64_t voor_con_ = 0;
     std::uint64_t versie_ = 0;
 
+    Voorgrondsein sein_;
     int wek_ = -1;  // eventfd that wakes the listener to stop
     std::jthread luisteraar_;
 };

@@ -2,7 +2,10 @@
 
 namespace zindra::platform::linux_bureau {
 
-X11Vensters::X11Vensters(std::unique_ptr<X11Scherm> x) : x_(std::move(x)) { beheerder_.store(x_->vensterbeheerder()); }
+X11Vensters::X11Vensters(std::unique_ptr<X11Scherm> x) : x_(std::move(x)) {
+    beheerder_.store(x_->vensterbeheerder());
+    wissels_ = X11Wisselwacht::start([this] { sein_.meld(); });
+}
 
 std::optional<std::int32_t> X11Vensters::voorste_pid() {
     bool wm = x_->vensterbeheerder();

@@ -1,14 +1,17 @@
 // The X11 back end: the window manager's EWMH hints through X11Scherm. With a
 // window manager it knows the front window and hides and brings back; without
 // one (iconify requests are ignored, _NET_ACTIVE_WINDOW may be stale) it
-// names the input focus's process and says it cannot hide.
+// names the input focus's process and says it cannot hide. Changes of the
+// active window are news of their own (x11_wissel.hpp).
 #pragma once
 
 #include <atomic>
 #include <memory>
 
 #include "platform/linux/venstersysteem.hpp"
+#include "platform/linux/voorgrondsein.hpp"
 #include "platform/linux/x11/x11_scherm.hpp"
+#include "platform/linux/x11/x11_wissel.hpp"
 
 namespace zindra::platform::linux_bureau {
 
@@ -30,12 +33,15 @@ public:
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override { return x_->vensterklasse(pid); }
     std::optional<std::string> beperking() override;
+    void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
 
 private:
     std::unique_ptr<X11Scherm> x_;
     // Whether a window manager managed the screen at the last look: asked at
     // each front-application read, so the one line costs no round trip.
     std::atomic<bool> beheerder_{false};
+    Voorgrondsein sein_;
+    std::unique_ptr<X11Wisselwacht> wissels_;  // stopped before sein_ goes
 };
 
 }  // namespace zindra::platform::linux_bureau

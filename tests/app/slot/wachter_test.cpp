@@ -291,6 +291,40 @@ TEST(Wachter, AFailureIsLoggedAtMostOnceAMinute) {
     EXPECT_EQ(tel(), 2);
 }
 
+// The pause is the full 700 ms where the desktop gives no news, ends with
+// news of the front application, but never before 50 ms have passed.
+TEST(Wachter, ThePauseEndsWithNewsOfTheFrontButNeverBeforeTheFloor) {
+    struct Geval {
+        const char* naam;
+        std::optional<std::pair<std::chrono::milliseconds, platform::Wekking>> wacht;  // none: no news at all
+        std::chrono::milliseconds geslapen;
+    };
+    using enum platform::Wekking;
+    for (auto g : {Geval{"geen nieuws", std::nullopt, 700ms},
+                   Geval{"nieuws van voor de pauze", std::pair{0ms, Verandering}, 50ms},
+                   Geval{"nieuws binnen de vloer", std::pair{20ms, Verandering}, 30ms},
+                   Geval{"nieuws op de vloer", std::pair{50ms, Verandering}, 0ms},
+                   Geval{"nieuws later", std::pair{400ms, Verandering}, 0ms},
+                   Geval{"geen verandering", std::pair{700ms, Verstreken}, 0ms}}) {
+        SCOPED_TRACE(g.naam);
+        nep::NepPlatform n;
+        std::vector<std::chrono::milliseconds> gevraagd;
+        if (g.wacht)
+            n.bureau.bij_wachten = [&](std::chrono::milliseconds duur) {
+                gevraagd.push_back(duur);
+                n.bureau.verstrijk(g.wacht->first);
+                return g.wacht->second;
+            };
+        auto begin = n.bureau.monotoon();
+        wachter_rust(n.platform);
+        EXPECT_EQ(n.bureau.geslapen, g.geslapen);
+        EXPECT_LE(n.bureau.monotoon() - begin, wachter_pauze);
+        if (g.wacht) {
+            EXPECT_EQ(gevraagd, std::vector{wachter_pauze});
+        }
+    }
+}
+
 TEST(Wachter, TheLoopSurvivesAPanicAndMakesWayForANewerOne) {
     WachterOpstelling o;
     LogOpname opname;

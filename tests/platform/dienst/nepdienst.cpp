@@ -4,6 +4,9 @@
 //   666  the call hangs (a minute)
 //   667  the service dies
 //   668  the service stops itself (SIGSTOP), as if frozen
+// and two that stand for the window system's focus events:
+//   669  hiding it sends a thousand "front changed" events before it answers
+//   670  hiding it sends one such event 100 ms later, from a thread of its own
 // With "--stom" it never says hello.
 #include <signal.h>
 #include <time.h>
@@ -17,6 +20,7 @@
 
 #include "platform/linux/bureaudienst.hpp"
 #include "platform/linux/dienstberichten.hpp"
+#include "platform/linux/voorgrondsein.hpp"
 
 using namespace zindra::platform;
 using namespace zindra::platform::linux_bureau;
@@ -44,6 +48,13 @@ public:
     bool kent_voorgrond() override { return true; }
     bool verberg(std::int32_t pid) override {
         gedrag(pid);
+        if (pid == 669)
+            for (int i = 0; i < 1000; ++i) sein_.meld();
+        if (pid == 670)
+            std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                sein_.meld();
+            }).detach();
         std::lock_guard s(slot_);
         lijn_ = "na het verbergen";
         return true;
@@ -62,8 +73,10 @@ public:
         std::lock_guard s(slot_);
         return lijn_;
     }
+    void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
 
 private:
+    Voorgrondsein sein_;
     std::mutex slot_;
     std::optional<std::string> lijn_;
 };
