@@ -30,23 +30,6 @@ using namespace std::chrono_literals;
 using Klok = std::chrono::steady_clock;
 namespace lb = platform::linux_bureau;
 
-// Reads one line that a starting program writes to `fd`, within `binnen`.
-std::string lees_regel(int fd, std::chrono::milliseconds binnen) {
-    std::string uit;
-    auto einde = Klok::now() + binnen;
-    while (uit.find('\n') == std::string::npos) {
-        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(einde - Klok::now()).count();
-        if (rest <= 0) throw std::runtime_error("geen antwoord binnen de tijd");
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(rest)) <= 0) continue;
-        char buf[256];
-        auto n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) throw std::runtime_error("het programma sloot zijn uitvoer");
-        uit.append(buf, static_cast<std::size_t>(n));
-    }
-    return uit.substr(0, uit.find('\n'));
-}
-
 void schrijf(const std::filesystem::path& p, const std::string& tekst) {
     std::ofstream(p) << tekst;
 }
@@ -91,6 +74,23 @@ std::string firefox_voorkeuren() {
 }
 
 }  // namespace
+
+std::string lees_regel(int fd, std::chrono::milliseconds binnen) {
+    std::string uit;
+    auto einde = std::chrono::steady_clock::now() + binnen;
+    while (uit.find('\n') == std::string::npos) {
+        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(einde - std::chrono::steady_clock::now()).count();
+        if (rest <= 0) throw std::runtime_error("geen antwoord binnen de tijd");
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(rest)) <= 0) continue;
+        char buf[256];
+        auto n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) throw std::runtime_error("het programma sloot zijn uitvoer");
+        uit.append(buf, static_cast<std::size_t>(n));
+    }
+    return uit.substr(0, uit.find('\n'));
+}
+
 
 bool wacht_tot(std::chrono::milliseconds binnen, const std::function<bool()>& klaar) {
     auto einde = Klok::now() + binnen;

@@ -27,6 +27,10 @@
 
 namespace zindra::proef {
 
+// Reads one line that a starting program writes to `fd`, within `binnen`;
+// throws when none comes.
+std::string lees_regel(int fd, std::chrono::milliseconds binnen);
+
 // Polls `klaar` every 20 ms until it holds or `binnen` has passed.
 bool wacht_tot(std::chrono::milliseconds binnen, const std::function<bool()>& klaar);
 

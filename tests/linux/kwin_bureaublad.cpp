@@ -89,22 +89,6 @@ Kindproces naamruimte() {
     return Kindproces(pid, "naamruimte");
 }
 
-std::string lees_regel(int fd, std::chrono::milliseconds binnen) {
-    std::string uit;
-    auto einde = Klok::now() + binnen;
-    while (uit.find('\n') == std::string::npos) {
-        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(einde - Klok::now()).count();
-        if (rest <= 0) throw std::runtime_error("geen antwoord binnen de tijd");
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(rest)) <= 0) continue;
-        char buf[256];
-        auto n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) throw std::runtime_error("het programma sloot zijn uitvoer");
-        uit.append(buf, static_cast<std::size_t>(n));
-    }
-    return uit.substr(0, uit.find('\n'));
-}
-
 GDBusConnection* verbind(const std::string& adres) {
     auto vlaggen = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
