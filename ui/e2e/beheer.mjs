@@ -1,7 +1,7 @@
 // The insights, devices and settings screens in Chromium against the mock backend:
 // their main paths by keyboard, and screenshots kept as artifacts.
 import assert from 'node:assert/strict';
-import { metPagina } from './pagina.mjs';
+import { metPagina, verwachtScherm } from './pagina.mjs';
 
 /** Presses Tab until the focused element matches `kiezer`. */
 async function tabNaar(page, kiezer, max = 80) {
@@ -68,7 +68,7 @@ export function tests({ server, artefacten }) {
         await metPagina(plek, adres('scenario=leeg&scherm=inzichten'), {}, async ({ page }) => {
           await page.getByRole('heading', { name: 'Nog geen rondes' }).waitFor();
           await page.keyboard.press('Enter');
-          assert.equal(await page.locator('.schil').getAttribute('data-scherm'), 'vlam');
+          await verwachtScherm(page, 'vlam');
         });
         await metPagina(plek, adres('scenario=rust&scherm=inzichten'), { breed: 620, hoog: 900 }, async ({ page }) => {
           await page.locator('.inz-warmte-rooster').waitFor();

@@ -1,8 +1,7 @@
 // Keyboard navigation, reduced motion and the lock window's actions in Chromium.
 import assert from 'node:assert/strict';
-import { metPagina } from './pagina.mjs';
+import { metPagina, verwachtScherm } from './pagina.mjs';
 
-const scherm = (page) => page.locator('.schil').getAttribute('data-scherm');
 
 export function tests({ server }) {
   const adres = (zoek) => `${server.adres}/index.html?${zoek}`;
@@ -18,7 +17,7 @@ export function tests({ server }) {
           ];
           for (const [toets, verwacht] of gevallen) {
             await page.keyboard.press(toets);
-            assert.equal(await scherm(page), verwacht, toets);
+            await verwachtScherm(page, verwacht, toets);
           }
           assert.equal(await page.locator('.balk-titel').innerText(), 'APPARATEN');
         }),
@@ -37,7 +36,7 @@ export function tests({ server }) {
           await page.locator('.rail-knop', { hasText: 'Vlam' }).focus();
           await page.keyboard.press('Tab');
           await page.keyboard.press('Enter');
-          assert.equal(await scherm(page), 'slot');
+          await verwachtScherm(page, 'slot');
           assert.equal(await page.locator('.rail-knop[aria-current="page"]').innerText(), 'Slot');
           await page.mouse.down();
           await page.mouse.up();
@@ -50,7 +49,7 @@ export function tests({ server }) {
         for (const [waarde, verwacht] of [['apparaten', 'apparaten'], ['welkom', 'vlam'], ['slot', 'slot']]) {
           await metPagina(plek, adres(`scenario=rust&scherm=${waarde}`), {}, async ({ page }) => {
             await page.locator('.schil nav.rail').waitFor();
-            assert.equal(await scherm(page), verwacht, waarde);
+            await verwachtScherm(page, verwacht, waarde);
           });
         }
       },
@@ -64,7 +63,7 @@ export function tests({ server }) {
           assert.equal(await chip.getAttribute('title'), 'Versie 1.1.0 staat klaar');
           await page.keyboard.press('Control+1');
           await chip.click();
-          assert.equal(await scherm(page), 'instellingen');
+          await verwachtScherm(page, 'instellingen');
         }),
     },
     {

@@ -51,3 +51,13 @@ async function metTab(plek, page, adres, { breed, hoog, minderBeweging }, doe) {
   const schendingen = await page.evaluate(() => window.__schendingen);
   assert.deepEqual([...plek.problemen, ...schendingen.map((s) => `beleid: ${s}`)], []);
 }
+
+// The shell renders after the event that changes its screen: wait for the
+// expected screen with a deadline and report the one that shows if it never comes.
+export async function verwachtScherm(page, verwacht, toelichting, deadline = 5000) {
+  try {
+    await page.waitForFunction((s) => document.querySelector('.schil')?.getAttribute('data-scherm') === s, verwacht, { timeout: deadline });
+  } catch {
+    assert.equal(await page.locator('.schil').getAttribute('data-scherm'), verwacht, toelichting);
+  }
+}

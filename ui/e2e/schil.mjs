@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { metPagina } from './pagina.mjs';
+import { metPagina, verwachtScherm } from './pagina.mjs';
 
 function shell({ venster, scenario, mock, eersteBeeldFaalt, platform }) {
   const berichten = (window.__berichten = []);
@@ -64,7 +64,7 @@ export function tests({ server, ui }) {
           assert.deepEqual(na, ['venster sleep']);
           // An event from the program reaches the page as data.
           await page.evaluate(() => window.__ZINDRA__.ontvang('open', JSON.stringify({ scherm: 'apparaten', actie: null })));
-          assert.equal(await page.locator('.schil').getAttribute('data-scherm'), 'apparaten');
+          await verwachtScherm(page, 'apparaten');
           // The toast lasts 3.5 s: the page itself notes what it showed, so a slow machine cannot miss it.
           const toast = await page.evaluate(
             () =>
