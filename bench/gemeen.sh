@@ -57,3 +57,23 @@ declare -A uit
 noteer() { uit[$1]+="$2 "; }
 mediaan() { tr ' ' '\n' <<<"${uit[$1]:-}" | grep -v '^$' | sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) print "?"; else if (NR % 2) print a[(NR + 1) / 2]; else printf "%.3f", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
+
+# Per thread: "tid<TAB>process|thread<TAB>ns on the CPU" for every thread of
+# the processes, from schedstat (the ticks of stat are 10 ms coarse, too
+# coarse for a loop that should cost a few ms a minute).
+draad_stand() {
+  local p t ns
+  for p in "$@"; do
+    for t in /proc/"$p"/task/*; do
+      read -r ns _ <"$t/schedstat" 2>/dev/null || continue
+      printf '%s\t%s|%s\t%s\n' "${t##*/}" "$(cat "/proc/$p/comm" 2>/dev/null)" "$(cat "$t/comm" 2>/dev/null)" "$ns"
+    done
+  done
+}
+# From two draad_stand files and the seconds between them: "process|thread<TAB>% of a core",
+# threads of one name summed; a thread started in between counts from zero.
+draad_procent() {  # $1 before, $2 after, $3 seconds
+  awk -F'\t' -v s="$3" 'NR == FNR { voor[$1] = $3; next }
+    { som[$2] += $3 - ($1 in voor ? voor[$1] : 0) }
+    END { for (k in som) printf "%s\t%.4f\n", k, 100 * som[k] / 1e9 / s }' "$1" "$2"
+}

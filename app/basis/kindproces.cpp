@@ -3,15 +3,16 @@
 #include "app/basis/schrijf.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <fstream>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -171,11 +172,21 @@ void Kind::dood() {
 }
 
 bool proces_gestopt(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Asked every second: one read into the stack, no stream or heap.
+    char pad[32];
+    std::snprintf(pad, sizeof pad, "/proc/%d/stat", static_cast<int>(pid));
+    Bestandsgreep fd(::open(pad, O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
+    char buf[1024];
+    ssize_t n;
+    do {
+        n = ::read(fd.fd(), buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    std::string_view stat(buf, static_cast<std::size_t>(n));
     // The state follows the name, which may itself hold ") ".
     auto haak = stat.rfind(") ");
-    if (haak == std::string::npos || haak + 2 >= stat.size()) return false;
+    if (haak == std::string_view::npos || haak + 2 >= stat.size()) return false;
     char toestand = stat[haak + 2];
     return toestand == 'T' || toestand == 't';
 }

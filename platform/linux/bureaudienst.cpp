@@ -120,10 +120,16 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
 
     // At most one notice in flight: the next window call the program asks
     // (its guard's round reads the front first) opens the way for another.
+    // Where the notices cover every change, the program trusts their silence
+    // (an unchanged front is not asked again), so none may be lost: one that
+    // does not fit at once is sent by a thread of its own, which may wait,
+    // while the back end's event thread never does.
     std::atomic<bool> wissel_onderweg{false};
-    vensters.bij_voorgrondwissel([&zender, &wissel_onderweg] {
+    Werker bericht_werker;
+    vensters.bij_voorgrondwissel([&zender, &wissel_onderweg, &bericht_werker] {
         if (wissel_onderweg.exchange(true)) return;
-        if (!zender.zend_als_het_kan({{"wissel", true}})) wissel_onderweg.store(false);
+        if (!zender.zend_als_het_kan({{"wissel", true}}))
+            bericht_werker.voeg_toe([&zender] { zender.zend({{"wissel", true}}); });
     });
 
     Werker venster_werker;
@@ -136,6 +142,7 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
                                            Json uit;
                                            uit["r"] = voer_uit<F>(vensters, args);
                                            uit["beperking"] = beperking();
+                                           uit["dekt"] = vensters.voorgrondstand().has_value();
                                            return uit;
                                        }};
     };

@@ -10,14 +10,17 @@
 //   notice   {"wissel": true}   the front application may have changed
 //
 // The notice is the one message the service sends unasked, where its window
-// system pushes such news. It is a hint that wakes the guard early, never
-// needed for a correct read; after one the service sends none until the
-// program asks a window call again, so a storm of events costs one packet.
+// system pushes such news. It wakes the guard early; after one the service
+// sends none until the program asks a window call again, so a storm of
+// events costs one packet. Where the notices cover every change of the front
+// ("dekt" below), the program reads the front again only after one, so the
+// service never drops one.
 //
 // Answers about a window also carry the window system's line ("beperking",
-// read without a round trip), answers about a browser process whether it was
-// seen without a tree ("zb"): the program answers both at once from what it
-// last heard.
+// read without a round trip) and whether its notices cover every change of
+// the front now ("dekt"); answers about a browser process whether it was seen
+// without a tree ("zb"): the program answers these at once from what it last
+// heard.
 //
 // A new call of Tabdienst or Venstersysteem: one Methode line below and its
 // place in tab_methoden or venster_methoden (the service serves those), and

@@ -130,6 +130,11 @@ std::uint64_t Dienstkanaal::wissels() const {
     return wissels_;
 }
 
+std::uint64_t Dienstkanaal::voorgrondnieuws() const {
+    std::lock_guard s(slot_);
+    return wissels_ + diensten_;
+}
+
 std::uint64_t Dienstkanaal::wacht_op_wissel(std::uint64_t gezien, Klok::duration termijn) {
     std::unique_lock s(slot_);
     wissel_.wait_for(s, termijn, [&] { return wissels_ > gezien; });
@@ -229,6 +234,7 @@ void Dienstkanaal::lees(Lopend* l) {
                     feiten_houder_ = std::make_unique<Dienstfeiten>(std::move(*f));
                     feiten_.store(feiten_houder_.get(), std::memory_order_release);
                 }
+            ++diensten_;
             antwoord_.notify_all();
             continue;
         }
@@ -256,6 +262,7 @@ void Dienstkanaal::lees(Lopend* l) {
 
 void Dienstkanaal::trek_terug_locked(const std::shared_ptr<Lopend>& l, const std::string& waarom) {
     auto houder = l;  // `l` may be huidig_ itself
+    ++diensten_;
     for (auto& [id, w] : wachtend_)
         if (w->bij == houder.get()) w->klaar = true;
     if (huidig_ == houder) huidig_.reset();

@@ -77,6 +77,10 @@ public:
     // How many notices of a change of the front application the services
     // sent so far (any service, this channel's whole life).
     std::uint64_t wissels() const;
+    // Those notices plus every service's hello and its end: a service that
+    // went knows nothing any more, a fresh one nothing of what the last one
+    // told, so both are news of the front too.
+    std::uint64_t voorgrondnieuws() const;
     // Waits until that count exceeds `gezien`, at most `termijn`; the count
     // then. A notice is only a hint: the service sends one, then none until
     // the program asks it a window call again.
@@ -100,6 +104,7 @@ private:
     std::condition_variable antwoord_;
     std::condition_variable wissel_;
     std::uint64_t wissels_ = 0;
+    std::uint64_t diensten_ = 0;  // hellos and services taken back
     std::shared_ptr<Lopend> huidig_;
     std::vector<std::shared_ptr<Lopend>> op_te_ruimen_;
     std::map<std::uint64_t, Wachtend*> wachtend_;

@@ -40,6 +40,11 @@ typename dienst::Lid<decltype(F)>::Uitkomst VenstersOpAfstand::roep(dienst::Meth
                                                                     typename dienst::Lid<decltype(F)>::Uitkomst stil,
                                                                     const A&... a) {
     auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn);
+    // No answer: the service is replaced, and what it told no longer holds.
+    bool dekt = false;
+    if (antwoord)
+        if (auto d = antwoord->find("dekt"); d != antwoord->end() && d->is_boolean()) dekt = d->template get<bool>();
+    dekt_.store(dekt);
     if (antwoord)
         if (auto b = antwoord->find("beperking"); b != antwoord->end()) try {
                 auto lijn = dienst::Waarde<std::optional<std::string>>::van(*b);
@@ -94,6 +99,13 @@ std::optional<std::string> VenstersOpAfstand::beperking() {
     if (!f) return std::string(beperking_geen_scherm);
     std::lock_guard s(slot_);
     return beperking_ ? *beperking_ : f->beperking;
+}
+
+std::optional<std::uint64_t> VenstersOpAfstand::voorgrondstand() {
+    // The count first: a notice that comes after it is news the reader sees next time.
+    auto stand = k_.voorgrondnieuws();
+    if (!dekt_.load()) return std::nullopt;
+    return stand;
 }
 
 Wekking VenstersOpAfstand::wacht_op_voorgrondwissel(std::chrono::milliseconds duur) {

@@ -42,6 +42,9 @@ public:
     std::optional<std::string> beperking() override;
     // The service's notices; where its back end sends none, the whole wait.
     Wekking wacht_op_voorgrondwissel(std::chrono::milliseconds duur) override;
+    // The count of the service's notices, while its last window answer said
+    // they cover every change; answered here, without asking.
+    std::optional<std::uint64_t> voorgrondstand() override;
 
 private:
     template <auto F, class... A>
@@ -50,6 +53,7 @@ private:
 
     Dienstkanaal& k_;
     std::atomic<std::uint64_t> wissels_gezien_{0};
+    std::atomic<bool> dekt_{false};  // as the last window answer said
     std::mutex slot_;
     std::optional<std::optional<std::string>> beperking_;  // as the last answer named it
 };

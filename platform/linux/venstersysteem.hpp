@@ -54,6 +54,12 @@ public:
     // pushes such news; back ends that learn it only by asking never call
     // it. Only a hint: voorste_pid stays the answer.
     virtual void bij_voorgrondwissel(std::function<void()> melder) { (void)melder; }
+    // Where that news reaches every change of voorste_pid's answer now (and
+    // the window system then knows the front itself, kent_voorgrond): how
+    // much news came so far. A reader that finds the count it saw before its
+    // last read knows the front is as it read, without asking again. None
+    // where a change may come unannounced.
+    virtual std::optional<std::uint64_t> voorgrondstand() { return std::nullopt; }
     // The other end of that news, where the back end is reached over the
     // desktop service: waits at most `duur` for news that came since the
     // last wait. Onbekend at once where no such news comes.

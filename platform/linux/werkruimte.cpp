@@ -36,8 +36,30 @@ LinuxWerkruimte::LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs)
     : vensters_(vensters), tabs_(tabs), register_(gio::standaard_exportmappen()) {}
 
 std::optional<Proces> LinuxWerkruimte::voorste() {
-    auto pid = vensters_.voorste_pid();
-    if (!pid && !vensters_.kent_voorgrond() && tabs_) pid = tabs_->actieve_pid();
+    // Where the window system's news covers every change of the front, a
+    // front read after the last news still holds: no round trip. Who the
+    // process is, is still judged from /proc every time (met_pid).
+    auto stand = vensters_.voorgrondstand();
+    std::optional<std::int32_t> pid;
+    bool bekend = false;
+    {
+        std::lock_guard s(slot_);
+        if (stand && voorgrond_ && voorgrond_->stand == *stand) {
+            pid = voorgrond_->pid;
+            bekend = true;
+        }
+    }
+    if (!bekend) {
+        pid = vensters_.voorste_pid();
+        bool gedekt = stand && vensters_.voorgrondstand();
+        if (!pid && !gedekt && !vensters_.kent_voorgrond() && tabs_) pid = tabs_->actieve_pid();
+        std::lock_guard s(slot_);
+        // Kept with the count from before the read: news during it makes the next call read again.
+        if (gedekt)
+            voorgrond_ = Voorgrond{*stand, pid};
+        else
+            voorgrond_.reset();
+    }
     return pid ? met_pid(*pid) : std::nullopt;
 }
 

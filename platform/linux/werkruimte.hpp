@@ -1,7 +1,8 @@
 // The running applications of a Linux session: processes from /proc, who each
 // one is from the desktop entries (wachter_identiteit), their windows through
 // the session's window system, the front application from the window system
-// or else the accessibility bus; installed applications, icons and opening
+// (asked again only after its news, where that news covers every change) or
+// else the accessibility bus; installed applications, icons and opening
 // addresses through GIO.
 #pragma once
 
@@ -49,6 +50,13 @@ private:
     Bureaubladregister register_;
     std::mutex slot_;
     std::map<std::int32_t, std::pair<std::uint64_t, Proces>> gekend_;  // pid -> (start, process)
+    // The front as last read, with the window system's count of news before
+    // that read; kept only where the news covers every change.
+    struct Voorgrond {
+        std::uint64_t stand = 0;
+        std::optional<std::int32_t> pid;
+    };
+    std::optional<Voorgrond> voorgrond_;
 };
 
 }  // namespace zindra::platform::linux_bureau

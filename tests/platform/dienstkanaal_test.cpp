@@ -135,6 +135,37 @@ TEST(Dienstkanaal, ANoticeOfTheFrontWakesTheWaiter) {
     EXPECT_EQ(d.waarschuwingen(), 0) << d.log();
 }
 
+// Where the service says its notices cover every change of the front, the
+// program may trust their silence: the count it gives stays while nothing is
+// told, and grows with a notice and with the service's end and its
+// successor's hello. Before any window answer, and after a call that got
+// none, nothing is trusted.
+TEST(Dienstkanaal, TheFrontCountHoldsOnlyWhileTheServiceVouchesForItsNews) {
+    Nepdienst d;
+    ASSERT_TRUE(d.kanaal.start());
+    EXPECT_FALSE(d.vensters.voorgrondstand()) << "no window answer yet";
+
+    ASSERT_EQ(d.vensters.voorste_pid(), 42);
+    auto stand = d.vensters.voorgrondstand();
+    ASSERT_TRUE(stand);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(d.vensters.voorgrondstand(), stand) << "no news, the same count";
+
+    EXPECT_TRUE(d.vensters.verberg(later));
+    EXPECT_EQ(d.vensters.wacht_op_voorgrondwissel(20s), Wekking::Verandering);
+    auto na_wissel = d.vensters.voorgrondstand();
+    ASSERT_TRUE(na_wissel);
+    EXPECT_GT(*na_wissel, *stand);
+
+    // A service that dies takes its word along; the next one gives it anew.
+    EXPECT_FALSE(d.vensters.verberg(sterft));
+    EXPECT_FALSE(d.vensters.voorgrondstand());
+    ASSERT_EQ(d.vensters.voorste_pid(), 42);
+    auto nieuw = d.vensters.voorgrondstand();
+    ASSERT_TRUE(nieuw);
+    EXPECT_GT(*nieuw, *na_wissel);
+}
+
 // A storm of events is one notice until the program asks a window call
 // again: the notices come before the answer on the one socket, so the count
 // is final once the call returns.

@@ -4,7 +4,10 @@ namespace zindra::platform::linux_bureau {
 
 X11Vensters::X11Vensters(std::unique_ptr<X11Scherm> x) : x_(std::move(x)) {
     beheerder_.store(x_->vensterbeheerder());
-    wissels_ = X11Wisselwacht::start([this] { sein_.meld(); });
+    wissels_ = X11Wisselwacht::start([this] {
+        stand_.fetch_add(1);
+        sein_.meld();
+    });
 }
 
 std::optional<std::int32_t> X11Vensters::voorste_pid() {
@@ -14,6 +17,13 @@ std::optional<std::int32_t> X11Vensters::voorste_pid() {
 }
 
 bool X11Vensters::kent_voorgrond() { return beheerder_.load(); }
+
+std::optional<std::uint64_t> X11Vensters::voorgrondstand() {
+    // The count first: news that came since is news the reader sees next time.
+    auto stand = stand_.load();
+    if (!beheerder_.load() || !wissels_ || !wissels_->luistert()) return std::nullopt;
+    return stand;
+}
 
 std::optional<std::vector<std::int32_t>> X11Vensters::pids_met_venster() {
     if (!beheerder_.load()) return std::nullopt;

@@ -34,12 +34,16 @@ public:
     std::optional<std::string> vensterklasse(std::int32_t pid) override { return x_->vensterklasse(pid); }
     std::optional<std::string> beperking() override;
     void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
+    // With a window manager: the news of the active window covers every
+    // change of the front (a window manager's coming and going included).
+    std::optional<std::uint64_t> voorgrondstand() override;
 
 private:
     std::unique_ptr<X11Scherm> x_;
     // Whether a window manager managed the screen at the last look: asked at
     // each front-application read, so the one line costs no round trip.
     std::atomic<bool> beheerder_{false};
+    std::atomic<std::uint64_t> stand_{0};  // news so far
     Voorgrondsein sein_;
     std::unique_ptr<X11Wisselwacht> wissels_;  // stopped before sein_ goes
 };

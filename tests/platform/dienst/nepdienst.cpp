@@ -74,6 +74,8 @@ public:
         return lijn_;
     }
     void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
+    // Its news covers every change of the front (a fixed one here).
+    std::optional<std::uint64_t> voorgrondstand() override { return 0; }
 
 private:
     Voorgrondsein sein_;
