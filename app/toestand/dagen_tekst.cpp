@@ -103,7 +103,7 @@ bool DagenTekst::ververs(const kern::Dagen& dagen) {
     if (!gewijzigd) {
         anders = alles_opnieuw(dagen);
     } else {
-        std::string vorig;
+        std::optional<std::string> vorig;  // a day's block is written once for a run of its days
         for (const auto& dag : *gewijzigd) {
             std::string blok(blok_van(dag));
             if (blok == vorig) continue;
