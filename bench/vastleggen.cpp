@@ -2,8 +2,12 @@
 // locked sites:
 //   - a commit after a change (the view model built, the data file and its
 //     backup written) against two bare writes of the same bytes (open, write,
-//     fsync, close, rename), timed in the same iterations; counters "vloer_us"
-//     and "verhouding";
+//     fsync, close, rename) on the same file system, one folder each like the
+//     program's; timed pair by pair, the order alternating so neither pays for
+//     the other's journal flush. Counters "commit_us" and "vloer_us" (medians),
+//     "verhouding" and "extra_us" (the median of the pairs' differences: what
+//     the program adds). The change is the credit moving on, or (soort 1) a
+//     round counted today, which also changes today's figures;
 //   - the clock's tick when nothing is due, which has no floor: it should stay
 //     flat whatever is stored.
 #include <benchmark/benchmark.h>
@@ -17,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/basis/afgifte.hpp"
 #include "app/basis/context.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/toestand/toestand.hpp"
@@ -34,8 +39,9 @@ namespace fs = std::filesystem;
 struct Map {
     fs::path pad;
     Map() {
-        char sjabloon[] = "/tmp/zindra-bench-XXXXXX";
-        pad = ::mkdtemp(sjabloon);
+        // $TMPDIR chooses the file system (its device is what the floor measures).
+        std::string sjabloon = (fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "zindra-bench-XXXXXX").string();
+        pad = ::mkdtemp(sjabloon.data());
     }
     ~Map() { fs::remove_all(pad); }
 };
@@ -63,10 +69,28 @@ void kaal_schrijven(const fs::path& pad, const std::string& tekst) {
     if (::rename(tmp.c_str(), pad.c_str()) != 0) std::abort();
 }
 
+// The view model and the menu bar are handed off as in the program, and then
+// dropped: the main thread's work is not the commit's.
+class Weggooien final : public Afgifte {
+public:
+    void geef_af(std::function<void()>) override {}
+};
+class StilleVensters final : public Vensters {
+public:
+    void zend(std::string_view, const std::string&) override {}
+};
+class StilleMenubalk final : public Menubalk {
+public:
+    void pas_toe(const MenubalkStand&, const std::optional<MenubalkStand>&) override {}
+};
+
 struct Opstelling {
     Map map;
     AppContext ctx;
-    AppVastlegger vastlegger{ctx, Buitenwereld{}};
+    Weggooien afgifte;
+    StilleVensters vensters;
+    StilleMenubalk menubalk;
+    AppVastlegger vastlegger{ctx, Buitenwereld{&vensters, nullptr, &menubalk, nullptr, nullptr, &afgifte, &afgifte}};
     Gedeeld gedeeld;
     Opstelling(int dagen, int sites)
         : gedeeld(met_geschiedenis(map.pad, dagen, sites, klok_nu(ctx)), ctx, vastlegger) {
@@ -76,50 +100,72 @@ struct Opstelling {
 
 void Vastleggen(benchmark::State& state) {
     Opstelling o(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    fs::create_directories(o.map.pad / "kaal");
+    bool ronde = state.range(2) == 1;
     auto kaal = o.map.pad / "kaal" / "zindra.json";
-    auto kaal_reserve = o.map.pad / "kaal" / "zindra.reserve.json";
+    auto kaal_reserve = o.map.pad / "kaal-reserve" / "zindra.reserve.json";
+    fs::create_directories(kaal.parent_path());
+    fs::create_directories(kaal_reserve.parent_path());
     // Medians of both: a flush to the device now and then takes many times its usual time.
-    std::vector<double> vloer, commit;
+    std::vector<double> vloer, commit, extra;
     std::int64_t tegoed = 0;
     auto sinds = [](auto begin) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
     };
+    bool commit_eerst = true;
     for (auto _ : state) {
-        // A change that the user makes: the credit moves on.
-        auto t0 = std::chrono::steady_clock::now();
-        o.gedeeld.verander([&](Toestand& t, Moment) { t.werkstaat.staat.tegoedSeconds = ++tegoed; });
-        commit.push_back(sinds(t0));
-        state.PauseTiming();
-        auto tekst = o.gedeeld.lees([](const Toestand& t) { return t.laatsteOpslag; });
-        auto t1 = std::chrono::steady_clock::now();
-        kaal_schrijven(kaal, tekst);
-        kaal_schrijven(kaal_reserve, tekst);
-        vloer.push_back(sinds(t1));
-        state.ResumeTiming();
+        auto de_commit = [&] {
+            auto t0 = std::chrono::steady_clock::now();
+            o.gedeeld.verander([&](Toestand& t, Moment nu) {
+                if (ronde) t.werkstaat.staat.stats[zindra::kern::dag_sleutel(nu, t.werkstaat.tijdzone)].rounds += 1;
+                t.werkstaat.staat.tegoedSeconds = ++tegoed;
+            });
+            return sinds(t0);
+        };
+        auto de_vloer = [&] {
+            // The bytes the program wrote, read outside the time.
+            const std::string& tekst = o.vastlegger.opslag_tekst();
+            auto t0 = std::chrono::steady_clock::now();
+            kaal_schrijven(kaal, tekst);
+            kaal_schrijven(kaal_reserve, tekst);
+            return sinds(t0);
+        };
+        double c, v;
+        if (commit_eerst) {
+            c = de_commit();
+            v = de_vloer();
+        } else {
+            // The floor writes the text of the previous change: the same size.
+            v = de_vloer();
+            c = de_commit();
+        }
+        commit_eerst = !commit_eerst;
+        commit.push_back(c);
+        vloer.push_back(v);
+        extra.push_back(c - v);
+        state.SetIterationTime(c / 1e6);
     }
     auto mediaan = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    auto bytes = o.gedeeld.lees([](const Toestand& t) { return t.laatsteOpslag.size(); });
-    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes"] = static_cast<double>(o.vastlegger.opslag_tekst().size());
     state.counters["commit_us"] = mediaan(commit);
     state.counters["vloer_us"] = mediaan(vloer);
+    state.counters["extra_us"] = mediaan(extra);
     state.counters["verhouding"] = mediaan(vloer) > 0 ? mediaan(commit) / mediaan(vloer) : 0;
 }
 BENCHMARK(Vastleggen)
-    ->ArgNames({"dagen", "sites"})
-    ->Args({0, 0})
-    ->Args({100, 0})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({0, 100})
-    ->Args({0, 1000})
-    ->Args({0, 10000})
+    ->ArgNames({"dagen", "sites", "soort"})
+    ->Args({0, 0, 0})
+    ->Args({100, 0, 0})
+    ->Args({1000, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({0, 1000, 0})
+    ->Args({0, 10000, 0})
+    ->Args({10000, 0, 1})
     ->MinTime(2)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void TikZonderWijziging(benchmark::State& state) {
     Opstelling o(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

@@ -44,7 +44,7 @@ struct Apparaat {
 
 struct ServerStand {
     Totalen totalen;
-    std::map<std::string, DagStats> dagen;
+    Dagen dagen;
     bool operator==(const ServerStand&) const = default;
 };
 

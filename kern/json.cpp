@@ -215,10 +215,31 @@ std::string_view knip_utf8(std::string_view s, std::size_t max) {
     return s.substr(0, eind);
 }
 
+namespace {
+template <class G>
+void getal_in(G g, std::string& uit) {
+    char buf[24];
+    auto [eind, ec] = std::to_chars(buf, buf + sizeof buf, g);
+    uit.append(buf, eind);
+}
+}  // namespace
+
 void json_tekst_in(std::string_view s, std::string& uit) {
     static constexpr char hex[] = "0123456789abcdef";
     uit += '"';
     for (std::size_t i = 0; i < s.size();) {
+        // A run of characters that stand as they are goes in at once.
+        std::size_t j = i;
+        while (j < s.size()) {
+            unsigned char k = static_cast<unsigned char>(s[j]);
+            if (k < 0x20 || k >= 0x80 || k == '"' || k == '\\') break;
+            ++j;
+        }
+        if (j > i) {
+            uit.append(s.data() + i, j - i);
+            i = j;
+            if (i == s.size()) break;
+        }
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             std::size_t n = utf8_lengte(s, i);
@@ -257,8 +278,8 @@ void json_schrijf_in(const Json& w, std::string& uit) {
     switch (w.soort()) {
         case Json::Soort::Null: uit += "null"; break;
         case Json::Soort::Bool: uit += w.als_bool() ? "true" : "false"; break;
-        case Json::Soort::Int: uit += std::to_string(w.als_int()); break;
-        case Json::Soort::Uint: uit += std::to_string(w.als_uint()); break;
+        case Json::Soort::Int: getal_in(w.als_int(), uit); break;
+        case Json::Soort::Uint: getal_in(w.als_uint(), uit); break;
         case Json::Soort::Float: schrijf_float(w.als_float(), uit); break;
         case Json::Soort::Tekst: json_tekst_in(w.als_tekst(), uit); break;
         case Json::Soort::Lijst: {

@@ -290,7 +290,7 @@ SamenvoegUitslag voeg_samen(Boek& boek, const Verzonden& verzonden, const SyncAn
 
     if (boek.koppeling) {
         std::int64_t tegoed = 0, rondes = 0;
-        auto stats = boek.server.dagen;
+        Dagen::Kaart stats = boek.server.dagen.kaart();
         for (const auto& f : boek.wachtrij) {
             tegoed = plus_sat(tegoed, f.tg);
             rondes = plus_sat(rondes, f.tt);

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "kern/dagen.hpp"
+
 namespace zindra::kern {
 
 using Moment = std::int64_t;  // ms since the Unix epoch
@@ -49,16 +51,6 @@ struct Configuratie {
     bool operator==(const Configuratie&) const = default;
 };
 
-struct DagStats {
-    std::int64_t rounds = 0;
-    std::int64_t aborted = 0;
-    std::int64_t focusMinutes = 0;
-    std::int64_t earnedMinutes = 0;
-    std::int64_t spentMinutes = 0;
-    std::int64_t sleutels = 0;
-    bool operator==(const DagStats&) const = default;
-};
-
 // The same six counters as the change one fact makes to a day, and as the
 // sync service's day sums (whose short wire keys r, a, f, e, s, sl stay in
 // the readers and writers).
@@ -74,7 +66,7 @@ struct Staat {
     std::int64_t streak = 0;
     std::int64_t tegoedSeconds = 0;
     std::int64_t totalRounds = 0;
-    std::map<std::string, DagStats> stats;
+    Dagen stats;
     std::set<std::string> knownRoles;
     Configuratie config;
     std::optional<std::string> lastGoalCelebrationDay;

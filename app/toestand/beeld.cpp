@@ -1,6 +1,7 @@
 #include "app/toestand/beeld.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "app/basis/context.hpp"
 #include "app/toestand/gedeeld.hpp"
@@ -299,29 +300,24 @@ constexpr std::string_view lid_apps = "apps";
 
 }  // namespace
 
-std::optional<std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const AppContext& ctx,
-                                             const AppEigenschappen& eig) {
+std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const AppContext& ctx,
+                                                     const AppEigenschappen& eig) {
     const auto& s = t.werkstaat.staat;
     Beeld b = maak_beeld_zonder_opslag(t, nu, ctx, eig);
     bool zwaar_veranderd = false;
     if (wijziging_ != t.wijziging) {
         // The state around its days, with the days' text kept while they stay equal.
-        bool dagen_nieuw = stats_.ververs(s.stats, [](const auto& m) {
-            Json w = dagstats_kaart_naar_json(m);
-            sorteer_sleutels(w);
-            return kern::json_schrijf(w);
-        });
+        bool dagen_nieuw = stats_.ververs(s.stats);
         Json w = staat_naar_json(s, MetDagen::nee);
         sorteer_sleutels(w);
-        std::string staat;
-        const Inlas dagen[] = {{{"stats"}, stats_.tekst()}};
-        schrijf_met_inlassen(w, dagen, staat);
+        static const std::vector<std::string_view> dagen_pad[] = {{"stats"}};
+        std::swap(staat_, vorigeStaat_);
+        schrijf_skelet(w, dagen_pad, staat_);
         bool lijsten_nieuw =
             bureaublad_.ververs(t.bureaublad, [](const auto& bl) { return kern::json_schrijf(bureaublad_beeld_json(bl)); });
         lijsten_nieuw |= apps_.ververs(eigen_apps(t.bureaublad), [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
-        zwaar_veranderd = !wijziging_ || lijsten_nieuw || staat != staat_;
-        staat_ = std::move(staat);
-        if (dagen_nieuw) {
+        zwaar_veranderd = !wijziging_ || dagen_nieuw || lijsten_nieuw || staat_ != vorigeStaat_;
+        if (dagen_nieuw || !wijziging_) {
             Beeld cijfers;
             zet_geschiedenis(cijfers, s);
             langsteDagReeks_ = cijfers.langsteDagReeks;
@@ -346,30 +342,43 @@ std::optional<std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const
     licht.reserve(licht_.size() + 64);
     for (const auto& [k, v] : w.als_object()) {
         if (k == lid_staat || k == lid_bureaublad || k == lid_apps) continue;
-        kern::json_schrijf_in(Json(k), licht);
+        kern::json_tekst_in(k, licht);
         licht += ':';
         kern::json_schrijf_in(v, licht);
         licht += ',';
     }
-    if (!zwaar_veranderd && licht == licht_) return std::nullopt;
+    if (!zwaar_veranderd && licht == licht_) return nullptr;
     licht_ = std::move(licht);
 
-    std::string uit;
-    uit.reserve(licht_.size() + staat_.size() + bureaublad_.tekst().size() + apps_.tekst().size() + 64);
+    // The text last given out is written over once its event has gone: a
+    // fresh buffer for every change of a long history costs more than filling it.
+    std::shared_ptr<std::string> buffer;
+    if (uit_ && uit_.use_count() == 1) {
+        // Pairs with the release of the reader's last reference.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        buffer = std::move(uit_);
+        buffer->clear();
+    } else {
+        buffer = std::make_shared<std::string>();
+    }
+    std::string& uit = *buffer;
+    uit.reserve(licht_.size() + staat_.tekst.size() + stats_.grootte() + bureaublad_.tekst().size() +
+                apps_.tekst().size() + 64);
     uit += '{';
     bool eerste = true;
     for (const auto& [k, v] : w.als_object()) {
         if (!eerste) uit += ',';
         eerste = false;
-        kern::json_schrijf_in(Json(k), uit);
+        kern::json_tekst_in(k, uit);
         uit += ':';
-        if (k == lid_staat) uit += staat_;
+        if (k == lid_staat) vul_skelet_in(staat_, [&](std::size_t, std::string& u) { stats_.schrijf_in(u); }, uit);
         else if (k == lid_bureaublad) uit += bureaublad_.tekst();
         else if (k == lid_apps) uit += apps_.tekst();
         else kern::json_schrijf_in(v, uit);
     }
     uit += '}';
-    return uit;
+    uit_ = buffer;
+    return buffer;
 }
 
 }  // namespace zindra::app

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/toestand/beeld_cijfers.hpp"
+#include "app/toestand/dagen_tekst.hpp"
 #include "app/toestand/tekstdeel.hpp"
 #include "app/toestand/toestand.hpp"
 #include "kern/boek.hpp"
@@ -118,14 +120,15 @@ void sorteer_sleutels(kern::Json& w);
 // The text is exactly that of `beeld_naar_json(maak_beeld(...))`.
 class BeeldTekst {
 public:
-    // The text when it differs from the one given last; nothing when it is the same.
-    std::optional<std::string> nieuw(const Toestand& t, kern::Moment nu, const AppContext& ctx,
+    // The text when it differs from the one given last; null when it is the same.
+    // The text is not changed afterwards while anyone else holds it.
+    std::shared_ptr<const std::string> nieuw(const Toestand& t, kern::Moment nu, const AppContext& ctx,
                                      const AppEigenschappen& eig);
 
 private:
     std::optional<std::uint64_t> wijziging_;
-    Tekstdeel<std::map<std::string, kern::DagStats>> stats_;
-    std::string staat_;
+    DagenTekst stats_{DagVolgorde::gesorteerd};
+    Skelet staat_, vorigeStaat_;  // the state around its days
     Tekstdeel<kern::Bureaublad> bureaublad_;
     Tekstdeel<std::vector<kern::AppRef>> apps_;
     std::int64_t langsteDagReeks_ = 0;
@@ -134,6 +137,7 @@ private:
     std::string dag_;
     std::int64_t dagReeks_ = 0;
     std::string licht_;  // the other members, as last given
+    std::shared_ptr<std::string> uit_;  // the whole text as last given
 };
 
 // The status word of the sync part.

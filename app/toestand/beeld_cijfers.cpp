@@ -81,7 +81,8 @@ std::int64_t langste_dag_reeks(const Stats& stats) {
     for (const auto& [sleutel, d] : stats)
         if (d.rounds > 0)
             if (auto dag = lees_dag_sleutel(sleutel)) dagen.push_back(sys_days{*dag});
-    std::sort(dagen.begin(), dagen.end());
+    // Day keys in byte order are dates in order; only odd keys need the sort.
+    if (!std::is_sorted(dagen.begin(), dagen.end())) std::sort(dagen.begin(), dagen.end());
     std::int64_t langste = 0, lopend = 0;
     for (std::size_t i = 0; i < dagen.size(); ++i) {
         lopend = (i > 0 && dagen[i] - dagen[i - 1] == days{1}) ? lopend + 1 : 1;
@@ -91,11 +92,12 @@ std::int64_t langste_dag_reeks(const Stats& stats) {
 }
 
 std::optional<BesteDag> beste_dag(const Stats& stats) {
-    std::optional<BesteDag> beste;
+    const Stats::value_type* beste = nullptr;
     // The map runs in key order, so ">=" lets the later of equal days win.
-    for (const auto& [sleutel, d] : stats)
-        if (d.rounds > 0 && (!beste || d.rounds >= beste->rondes)) beste = BesteDag{sleutel, d.rounds, d.focusMinutes};
-    return beste;
+    for (const auto& e : stats)
+        if (e.second.rounds > 0 && (!beste || e.second.rounds >= beste->second.rounds)) beste = &e;
+    if (!beste) return std::nullopt;
+    return BesteDag{beste->first, beste->second.rounds, beste->second.focusMinutes};
 }
 
 std::int64_t totaal_focus_minuten(const Stats& stats) {

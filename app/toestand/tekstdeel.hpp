@@ -42,4 +42,29 @@ struct Inlas {
 // there, usually null).
 void schrijf_met_inlassen(const kern::Json& w, std::span<const Inlas> inlassen, std::string& uit);
 
+// A JSON text with holes: the small rest of a document around its large kept
+// parts, which are put in only when the whole text is needed. Two skeletons
+// that are equal give equal documents around equal parts.
+struct Skelet {
+    std::string tekst;
+    std::vector<std::size_t> gaten;  // where each part goes, in the order of the paths
+    bool operator==(const Skelet&) const = default;
+};
+
+// Writes `w` as schrijf_met_inlassen would with empty texts at the paths,
+// noting where each goes. The paths must be given in the document's order.
+void schrijf_skelet(const kern::Json& w, std::span<const std::vector<std::string_view>> paden, Skelet& uit);
+
+// Appends the skeleton with `delen[i]` written in at hole i.
+template <class SchrijfDeel>
+void vul_skelet_in(const Skelet& s, SchrijfDeel&& schrijf_deel, std::string& uit) {
+    std::size_t vanaf = 0;
+    for (std::size_t i = 0; i < s.gaten.size(); ++i) {
+        uit.append(s.tekst, vanaf, s.gaten[i] - vanaf);
+        schrijf_deel(i, uit);
+        vanaf = s.gaten[i];
+    }
+    uit.append(s.tekst, vanaf);
+}
+
 }  // namespace zindra::app

@@ -32,29 +32,41 @@ std::string opslag_tekst(const Toestand& t) {
     return kern::json_schrijf(bestand_naar_json(t.werkstaat.staat, t.bureaublad, t.boek, t.voorkeuren));
 }
 
-std::string OpslagTekst::tekst(const Toestand& t) {
-    auto dagen = [](const std::map<std::string, kern::DagStats>& m) { return kern::json_schrijf(dagstats_kaart_naar_json(m)); };
-    stats_.ververs(t.werkstaat.staat.stats, dagen);
-    serverDagen_.ververs(t.boek.server.dagen, dagen);
-    bureaublad_.ververs(t.bureaublad, [](const kern::Bureaublad& b) { return kern::json_schrijf(bureaublad_naar_json(b)); });
-    basis_.ververs(t.boek.basis, [](const auto& b) { return kern::json_schrijf(basis_naar_json(b)); });
+bool OpslagTekst::ververs(const Toestand& t) {
+    // Every part is brought up to date, whatever the others did.
+    bool anders = stats_.ververs(t.werkstaat.staat.stats);
+    anders |= serverDagen_.ververs(t.boek.server.dagen);
+    anders |= bureaublad_.ververs(t.bureaublad, [](const kern::Bureaublad& b) { return kern::json_schrijf(bureaublad_naar_json(b)); });
+    anders |= basis_.ververs(t.boek.basis, [](const auto& b) { return kern::json_schrijf(basis_naar_json(b)); });
 
     kern::Json doc = kern::Json::object();
     doc.voeg_toe("staat", staat_naar_json(t.werkstaat.staat, MetDagen::nee));
     doc.voeg_toe("bureaublad", kern::Json());
     doc.voeg_toe("boek", boek_naar_json(t.boek, MetGroei::nee));
     doc.voeg_toe("voorkeuren", voorkeuren_naar_json(t.voorkeuren));
-    const Inlas inlassen[] = {
-        {{"staat", "stats"}, stats_.tekst()},
-        {{"bureaublad"}, bureaublad_.tekst()},
-        {{"boek", "basis"}, basis_.tekst()},
-        {{"boek", "server", "dagen"}, serverDagen_.tekst()},
-    };
-    std::string uit;
-    uit.reserve(stats_.tekst().size() + serverDagen_.tekst().size() + bureaublad_.tekst().size() +
-                basis_.tekst().size() + 2048);
-    schrijf_met_inlassen(doc, inlassen, uit);
-    return uit;
+    static const std::vector<std::string_view> paden[] = {
+        {"staat", "stats"}, {"bureaublad"}, {"boek", "basis"}, {"boek", "server", "dagen"}};
+    std::swap(skelet_, vorigSkelet_);
+    schrijf_skelet(doc, paden, skelet_);
+    anders |= !gebouwd_ || skelet_ != vorigSkelet_;
+    gebouwd_ = true;
+    if (!anders) return false;
+
+    tekst_.clear();
+    tekst_.reserve(skelet_.tekst.size() + stats_.grootte() + serverDagen_.grootte() + bureaublad_.tekst().size() +
+                   basis_.tekst().size());
+    vul_skelet_in(
+        skelet_,
+        [&](std::size_t deel, std::string& uit) {
+            switch (deel) {
+                case 0: stats_.schrijf_in(uit); break;
+                case 1: uit += bureaublad_.tekst(); break;
+                case 2: uit += basis_.tekst(); break;
+                default: serverDagen_.schrijf_in(uit); break;
+            }
+        },
+        tekst_);
+    return true;
 }
 
 }  // namespace zindra::app

@@ -13,6 +13,7 @@
 #include "app/opslag/bestand.hpp"
 #include "app/basis/context.hpp"
 #include "app/opslag/opslag.hpp"
+#include "app/toestand/dagen_tekst.hpp"
 #include "app/toestand/tekstdeel.hpp"
 #include "kern/boek.hpp"
 #include "kern/staat.hpp"
@@ -91,8 +92,6 @@ struct Toestand {
     // stored or shown; a pass of the clock whose tick found nothing due leaves
     // it. The commit keeps what it built against it.
     std::uint64_t wijziging = 0;
-    std::string laatsteBeeld;   // last view-model text sent
-    std::string laatsteOpslag;  // last data-file text written
     // Set by each commit: this pass changed the data file's text and it could
     // not be written. A command that made such a change must not answer ok.
     bool onbewaard = false;
@@ -118,17 +117,24 @@ Bestand bestand_van(const Toestand& t);
 // Its text, written straight from the state without copying it.
 std::string opslag_tekst(const Toestand& t);
 
-// The same text for the commit, with the parts that grow with what is stored
-// (the days, the lock lists, the agreed sections, the server's days) kept as
-// text while they stay equal.
+// The same text for the commit, built from what changed: the parts that grow
+// with what is stored (the days, the lock lists, the agreed sections, the
+// server's days) are kept as text while they stay equal, and the small rest is
+// written around them.
 class OpslagTekst {
 public:
-    std::string tekst(const Toestand& t);
+    // Brings the text up to the state; true when it differs from the text of
+    // the previous call (the first call always counts as a difference).
+    bool ververs(const Toestand& t);
+    const std::string& tekst() const { return tekst_; }
 
 private:
-    Tekstdeel<std::map<std::string, kern::DagStats>> stats_, serverDagen_;
+    DagenTekst stats_{DagVolgorde::opslag}, serverDagen_{DagVolgorde::opslag};
     Tekstdeel<kern::Bureaublad> bureaublad_;
     Tekstdeel<std::map<std::string, kern::Basis>> basis_;
+    Skelet skelet_, vorigSkelet_;
+    bool gebouwd_ = false;
+    std::string tekst_;  // its capacity kept: a long history is not allocated anew on every change
 };
 
 }  // namespace zindra::app

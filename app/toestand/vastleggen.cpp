@@ -40,6 +40,12 @@ void AppVastlegger::zend(std::string_view naam, std::string payload) {
     wereld_.snel->geef_af([v, n = std::string(naam), p = std::move(payload)] { v->zend(n, p); });
 }
 
+void AppVastlegger::zend(std::string_view naam, std::shared_ptr<const std::string> payload) {
+    if (!wereld_.vensters || !wereld_.snel) return;
+    Vensters* v = wereld_.vensters;
+    wereld_.snel->geef_af([v, n = std::string(naam), p = std::move(payload)] { v->zend(n, *p); });
+}
+
 void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
     auto& ws = t.werkstaat;
 
@@ -84,10 +90,7 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
         for (auto& f : feiten) t.boek.wachtrij.push_back(std::move(f));
 
     // 4. The view model, only when its text changed.
-    if (auto beeld = beeld_.nieuw(t, nu, ctx_, eig_); beeld && *beeld != t.laatsteBeeld) {
-        t.laatsteBeeld = *beeld;
-        zend("beeld", std::move(*beeld));
-    }
+    if (auto beeld = beeld_.nieuw(t, nu, ctx_, eig_)) zend("beeld", std::move(beeld));
 
     // 5. The data file and its backup, only when their text changed.
     schrijf_opslag(t, nu);
@@ -118,17 +121,20 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
     // The document is a function of the state alone: unchanged since the last
     // text that was written, it is not even built.
     if (opgeslagen_ == t.wijziging) return;
-    std::string tekst = opslag_.tekst(t);
-    if (tekst == t.laatsteOpslag) {
+    // A text equal to the last one built is written only when that one is not
+    // on disk yet (its write failed).
+    if (!opslag_.ververs(t) && opslagBewaard_) {
         opgeslagen_ = t.wijziging;
         return;
     }
+    const std::string& tekst = opslag_.tekst();
+    opslagBewaard_ = false;
 
     if (auto r = schrijf_veilig(t.paden.hoofdpad, tekst, diensten_); !r) {
         // Only a pass that changed the text made a change that is now lost
         // on a stop; a retry of the same text is no news for its caller.
         t.onbewaard = tekst != onbewaardeTekst_;
-        onbewaardeTekst_ = std::move(tekst);
+        onbewaardeTekst_ = tekst;
         std::string oorzaak = r.error().message();
         if (oorzaak != laatsteSchrijfFout_ || kern::min_sat(nu, laatsteSchrijfLog_) >= schrijf_log_afstand) {
             log_fout(doel_kern, "bewaren mislukt: {}", oorzaak);
@@ -138,7 +144,7 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
             laatsteSchrijfFout_ = std::move(oorzaak);
             laatsteSchrijfLog_ = nu;
         }
-        return;  // laatsteOpslag stays: the next commit tries again
+        return;  // not on disk: the next commit tries again
     }
     if (!laatsteSchrijfFout_.empty()) {
         log_info(doel_kern, "bewaren lukt weer");
@@ -155,7 +161,7 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
             log_waarschuwing(doel_opslag, "de reservekopie bijwerken mislukt: {}", r.error().message());
         }
     }
-    t.laatsteOpslag = std::move(tekst);
+    opslagBewaard_ = true;
     opgeslagen_ = t.wijziging;
 }
 

@@ -8,6 +8,7 @@
 // the lock.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/toestand/beeld.hpp"
@@ -27,9 +28,12 @@ public:
 
     const AppEigenschappen& eigenschappen() const { return eig_; }
     const MenubalkGeheugen& menubalk() const { return menubalk_; }
+    // The data file's text as last built (written, unless its write failed).
+    const std::string& opslag_tekst() const { return opslag_.tekst(); }
 
 private:
     void zend(std::string_view naam, std::string payload);
+    void zend(std::string_view naam, std::shared_ptr<const std::string> payload);
     void schrijf_opslag(Toestand& t, kern::Moment nu);
     void wek_sync_als_nodig(Toestand& t, kern::Moment nu);
 
@@ -40,6 +44,8 @@ private:
     MenubalkGeheugen menubalk_;
     BeeldTekst beeld_;
     OpslagTekst opslag_;
+    // The text last built is on disk.
+    bool opslagBewaard_ = false;
     // The change counter of the last data-file text written (or found equal).
     std::optional<std::uint64_t> opgeslagen_;
     // The change count at which every section but the session's equalled its base.

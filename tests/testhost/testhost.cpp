@@ -59,12 +59,12 @@ private:
 class RegelVensters final : public Vensters {
 public:
     void zend(std::string_view naam, const std::string& payload) override {
-        std::string r = "{\"event\":";
-        kern::json_tekst_in(naam, r);
-        r += ",\"payload\":";
-        r += payload;
-        r += '}';
-        schrijf_regel(r);
+        // The payload is not copied into a line of its own: a view model with
+        // a long history is large.
+        std::string kop = "{\"event\":";
+        kern::json_tekst_in(naam, kop);
+        kop += ",\"payload\":";
+        std::cout << kop << payload << "}\n" << std::flush;
     }
 };
 
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         } else if (const Json* klok = invoer->zoek("klok"); klok && klok->is_int()) {
             tijd.zet(klok->als_int());
         } else if (const Json* tik = invoer->zoek("tik"); tik && tik->is_bool() && tik->als_bool()) {
-            gedeeld.verander([](Toestand&, kern::Moment) {});
+            gedeeld.tik();
             afgifte.voer_uit();
         } else {
             schrijf_regel(R"({"fout":"onbekende regel"})");

@@ -303,3 +303,91 @@ TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
         EXPECT_TRUE(vensters.events.empty());
     }
 }
+
+TEST_F(Commit, TextsBuiltFromWhatChangedEqualAFreshBuildAfterEveryKindOfChange) {
+    // Two seconds before New Year (local time, UTC+1): the day and the month
+    // roll over during the table.
+    tijd.wand = 1'798'757'998'000;
+    zet([](Toestand& t, Moment nu) {
+        vul_geschiedenis(t, 40, nu);
+        t.boek.koppeling = Koppeling{"vuur", "apparaat", "geheim-token"};
+        t.boek.server.dagen = t.werkstaat.staat.stats;
+        t.boek.basis["bureaublad"] = Basis{1, *sectie_json("bureaublad", t.werkstaat.staat, t.bureaublad, nu)};
+    });
+    auto vandaag = [](const Toestand& t, Moment nu) { return dag_sleutel(nu, t.werkstaat.tijdzone); };
+    struct Geval {
+        const char* wat;
+        std::function<void(Toestand&, Moment)> verander;
+        Moment later = 0;  // the clock moves on first, and the clock's pass runs
+    } gevallen[] = {
+        {"a round counted today", [&](Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds += 1; }},
+        {"the day and the month roll over", nullptr, 3'000},
+        {"a round on the new day", [&](Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds += 1; }},
+        {"a day long past changed", [](Toestand& t, Moment) {
+             auto& s = t.werkstaat.staat.stats;
+             s[s.begin()->first].aborted += 7;
+         }},
+        {"a day removed", [](Toestand& t, Moment) { t.werkstaat.staat.stats.erase(t.werkstaat.staat.stats.begin()->first); }},
+        {"keys that are no dates", [](Toestand& t, Moment) {
+             auto& s = t.werkstaat.staat.stats;
+             s["2026-1"].rounds = 1;  // shorter than a month, before the month's days
+             s["2026-12-3x"].rounds = 2;
+             s[""].rounds = 3;
+             s["dag \"één\"\n"].rounds = 4;
+         }},
+        {"a site added", [](Toestand& t, Moment) { t.bureaublad.sites.push_back("nieuw.example"); }},
+        {"a site removed", [](Toestand& t, Moment) { t.bureaublad.sites.erase(t.bureaublad.sites.begin()); }},
+        {"an application added", [](Toestand& t, Moment) { t.bureaublad.linux.push_back({"spel", "Spel"}); }},
+        {"the server's days and the agreed lists", [](Toestand& t, Moment nu) {
+             t.boek.server.dagen["2026-12-30"].rounds += 1;
+             t.boek.basis["bureaublad"] = Basis{2, *sectie_json("bureaublad", t.werkstaat.staat, t.bureaublad, nu)};
+         }},
+        {"more days changed than the journal holds", [](Toestand& t, Moment) {
+             for (int keer = 0; keer < 2; ++keer)  // some 90 changes
+                 for (auto& [dag, d] : Dagen::Kaart(t.werkstaat.staat.stats)) t.werkstaat.staat.stats[dag].focusMinutes += 1;
+         }},
+        {"the state put back from a copy, as the sync round does", [](Toestand& t, Moment) {
+             Staat kopie = t.werkstaat.staat;
+             kopie.stats["2026-11-11"].sleutels = 5;
+             kopie.tegoedSeconds += 60;
+             t.werkstaat.staat = kopie;
+         }},
+        {"the days replaced by a merge", [](Toestand& t, Moment) {
+             Dagen::Kaart samen = t.boek.server.dagen.kaart();
+             samen["2026-12-29"].rounds += 2;
+             t.werkstaat.staat.stats = std::move(samen);
+         }},
+        {"a clean slate", [](Toestand& t, Moment) {
+             t.werkstaat.staat.stats.clear();
+             t.bureaublad.sites.clear();
+             t.boek.server.dagen.clear();
+         }},
+        {"the first day of an empty history", [&](Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds = 1; }},
+    };
+    std::string verzonden;  // the view model the windows hold
+    auto vergelijk = [&] {
+        auto [beeld, opslag] = gedeeld.lees([&](const Toestand& t) {
+            return std::pair{json_schrijf(beeld_naar_json(maak_beeld(t, klok_nu(ctx), ctx, vastlegger.eigenschappen()))),
+                             opslag_tekst(t)};
+        });
+        for (const auto& [naam, payload] : vensters.events)
+            if (naam == "beeld") verzonden = payload;
+        EXPECT_EQ(verzonden, beeld);
+        EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "zindra.json"), opslag);
+    };
+    vergelijk();
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.wat);
+        if (g.later) {
+            tijd.loop(g.later);
+            tik();
+        }
+        if (g.verander) zet(g.verander);
+        vergelijk();
+        // Nothing further changes nothing further.
+        vergeet_uitvoer();
+        zet([](Toestand&, Moment) {});
+        EXPECT_EQ(diensten.geschreven, 0);
+        EXPECT_TRUE(vensters.events.empty());
+    }
+}

@@ -1,0 +1,42 @@
+// The JSON text of a map of days, kept between commits in blocks of one month
+// (the first seven bytes of the day key): a change of a few days writes their
+// blocks again, and a map whose stamp did not move is not even looked at.
+// Comparing or writing every day of a long history on each commit would cost
+// more than the commit's own writes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "kern/dagen.hpp"
+
+namespace zindra::app {
+
+// The order of a day's members: the data file's declaration order, or the
+// view model's ascending key order.
+enum class DagVolgorde : bool { opslag, gesorteerd };
+
+class DagenTekst {
+public:
+    explicit DagenTekst(DagVolgorde volgorde) : volgorde_(volgorde) {}
+
+    // Brings the text up to `dagen`; true when it changed.
+    bool ververs(const kern::Dagen& dagen);
+    // Appends the whole map's text, exactly as the JSON writer writes it.
+    void schrijf_in(std::string& uit) const;
+    std::size_t grootte() const { return 2 + som_ + (blokken_.empty() ? 0 : blokken_.size() - 1); }
+
+private:
+    void schrijf_blok(const kern::Dagen& dagen, const std::string& blok, std::string& uit) const;
+    bool ververs_blok(const kern::Dagen& dagen, const std::string& blok);
+    bool alles_opnieuw(const kern::Dagen& dagen);
+
+    DagVolgorde volgorde_;
+    std::optional<std::uint64_t> stempel_;
+    std::map<std::string, std::string> blokken_;  // block name to its days, comma-separated
+    std::size_t som_ = 0;                         // the blocks' sizes together
+};
+
+}  // namespace zindra::app

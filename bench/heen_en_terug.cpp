@@ -1,0 +1,251 @@
+// A change end to end, as the interface sees it, beside its floor: a command
+// sent as a line to zindra-testhost (the real dispatcher, change road, commit
+// and data file) until its answer is read back, by which time both files are
+// on disk and the view model is out. The floor is two bare fsync'd writes of
+// the same bytes on the same file system, timed pair by pair with the command
+// (the order alternating, so neither pays the other's journal flush).
+//   - "Verandering": a preference switched, at 10 and 3,000 days of history and
+//     1,000 locked sites; counters "opdracht_us", "vloer_us", "verhouding" and
+//     "extra_us" (the median of the pairs' differences);
+//   - "TikZonderVerandering": the clock's pass with nothing due through the
+//     same line protocol, answered by a line the host refuses; it has no floor
+//     and should not grow with history.
+// Run with --benchmark_repetitions=3 for the medians of three runs.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/opslag/bestand.hpp"
+#include "kern/kalender.hpp"
+
+extern char** environ;
+
+using namespace zindra;
+using namespace zindra::app;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Klok = std::chrono::steady_clock;
+
+constexpr std::int64_t begin_ms = 1'797'231'600'000;  // a Monday morning
+
+double us_sinds(Klok::time_point t0) { return std::chrono::duration<double, std::micro>(Klok::now() - t0).count(); }
+
+double mediaan(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A data file with `dagen` days of history before today and `sites` locked sites.
+std::string gegevens(int dagen, int sites) {
+    Bestand b = standaard_bestand();
+    b.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
+    b.voorkeuren.ingewerkt = true;
+    auto tz = kern::Tijdzone::vast(3600);
+    for (int d = 1; d <= dagen; ++d)
+        b.staat.stats[kern::dag_sleutel(begin_ms - std::int64_t{d} * 86'400'000, tz)] = {
+            d % 9, d % 2, 25 * (d % 9), 10 * (d % 9), d % 30, d % 3};
+    for (int s = 0; s < sites; ++s) b.bureaublad.sites.push_back("site" + std::to_string(s) + ".example");
+    return bestand_naar_tekst(b);
+}
+
+std::string lees_alles(const fs::path& pad) {
+    std::ifstream f(pad, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The floor: the bytes written as plainly as the system allows.
+void kaal_schrijven(const fs::path& pad, const std::string& tekst) {
+    auto tmp = fs::path(pad).replace_extension("tmp");
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, tekst.data(), tekst.size()) != static_cast<ssize_t>(tekst.size()) || ::fsync(fd) != 0)
+        std::abort();
+    ::close(fd);
+    if (::rename(tmp.c_str(), pad.c_str()) != 0) std::abort();
+}
+
+// zindra-testhost in a fresh home, spoken to over two pipes.
+class Host {
+public:
+    Host(int dagen, int sites) {
+        // $TMPDIR chooses the file system (its device is what the floor measures).
+        std::string sjabloon = (fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "zindra-bench-XXXXXX").string();
+        map_ = ::mkdtemp(sjabloon.data());
+        data_ = map_ / ".local/share/nl.zindra.app";
+        reserve_ = map_ / ".local/state/nl.zindra.app";
+        fs::create_directories(data_);
+        std::ofstream(data_ / "zindra.json") << gegevens(dagen, sites);
+        // The floor's files lie beside the program's, one in each folder.
+        fs::create_directories(data_ / "kaal");
+        fs::create_directories(reserve_ / "kaal");
+
+        int in[2], uit[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(uit, O_CLOEXEC) != 0) std::abort();
+        posix_spawn_file_actions_t acties;
+        posix_spawn_file_actions_init(&acties);
+        posix_spawn_file_actions_adddup2(&acties, in[0], 0);
+        posix_spawn_file_actions_adddup2(&acties, uit[1], 1);
+        posix_spawn_file_actions_addopen(&acties, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> args{ZINDRA_TESTHOST, "--data", map_.string(), "--nu", std::to_string(begin_ms),
+                                      "--tz", "CET-1CEST,M3.5.0,M10.5.0/3"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, ZINDRA_TESTHOST, &acties, nullptr, argv.data(), environ) != 0) std::abort();
+        posix_spawn_file_actions_destroy(&acties);
+        ::close(in[0]);
+        ::close(uit[1]);
+        schrijf_ = in[1];
+        lees_ = uit[0];
+        // Start-up's first commit is out once a line the host refuses comes back.
+        vraag("{}\n", "{\"fout\"");
+    }
+    ~Host() {
+        ::close(schrijf_);
+        ::close(lees_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        fs::remove_all(map_);
+    }
+
+    // Sends the lines and reads until a line that starts with `einde`; of the
+    // lines before it the start and the length are kept in `regels`. Read
+    // without copying or scanning a long line twice: the reader is not what
+    // is measured.
+    struct Regel {
+        std::string begin;
+        std::size_t lengte = 0;
+    };
+    void vraag(std::string_view tekst, std::string_view einde) {
+        regels.clear();
+        while (!tekst.empty()) {
+            ssize_t n = ::write(schrijf_, tekst.data(), tekst.size());
+            if (n <= 0) std::abort();
+            tekst.remove_prefix(static_cast<std::size_t>(n));
+        }
+        for (;;) {
+            std::size_t regel_begin = 0;
+            for (auto nl = rest_.find('\n', gezocht_); nl != std::string::npos; nl = rest_.find('\n', gezocht_)) {
+                std::string_view regel(rest_.data() + regel_begin, nl - regel_begin);
+                gezocht_ = regel_begin = nl + 1;
+                if (regel.starts_with(einde)) {
+                    rest_.erase(0, regel_begin);
+                    gezocht_ = 0;
+                    return;
+                }
+                regels.push_back(Regel{std::string(regel.substr(0, 64)), regel.size()});
+            }
+            rest_.erase(0, regel_begin);
+            gezocht_ = rest_.size();
+            std::size_t oud = rest_.size();
+            rest_.resize(oud + (1 << 20));
+            ssize_t n = ::read(lees_, rest_.data() + oud, 1 << 20);
+            if (n <= 0) std::abort();
+            rest_.resize(oud + static_cast<std::size_t>(n));
+        }
+    }
+
+    fs::path data_;
+    fs::path reserve_;
+    std::vector<Regel> regels;
+
+private:
+    fs::path map_;
+    pid_t pid_ = -1;
+    int schrijf_ = -1;
+    int lees_ = -1;
+    std::string rest_;
+    std::size_t gezocht_ = 0;  // rest_ holds no line end before this
+};
+
+void Verandering(benchmark::State& state) {
+    Host host(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<double> opdracht, vloer, extra;
+    bool aan = true;  // as in a fresh document: the first command switches it off
+    std::size_t beeld_bytes = 0;
+    for (auto _ : state) {
+        aan = !aan;
+        std::string regel = std::string(R"({"opdracht":"zet_voorkeur","args":{"naam":"meldingen","waarde":)") +
+                            (aan ? "true" : "false") + "}}\n";
+        auto de_opdracht = [&] {
+            auto t0 = Klok::now();
+            host.vraag(regel, R"({"antwoord")");
+            double us = us_sinds(t0);
+            bool beeld = std::any_of(host.regels.begin(), host.regels.end(), [&](const Host::Regel& r) {
+                if (!r.begin.starts_with(R"({"event":"beeld")")) return false;
+                beeld_bytes = r.lengte;
+                return true;
+            });
+            if (!beeld) state.SkipWithError("geen beeld na de opdracht");
+            return us;
+        };
+        auto de_vloer = [&] {
+            std::string tekst = lees_alles(host.data_ / "zindra.json");
+            auto t0 = Klok::now();
+            kaal_schrijven(host.data_ / "kaal" / "zindra.json", tekst);
+            kaal_schrijven(host.reserve_ / "kaal" / "zindra.reserve.json", tekst);
+            return us_sinds(t0);
+        };
+        double o, v;
+        if (!aan) {
+            o = de_opdracht();
+            v = de_vloer();
+        } else {
+            v = de_vloer();
+            o = de_opdracht();
+        }
+        opdracht.push_back(o);
+        vloer.push_back(v);
+        extra.push_back(o - v);
+        state.SetIterationTime((o + v) / 1e6);
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(host.data_ / "zindra.json"));
+    state.counters["beeld_bytes"] = static_cast<double>(beeld_bytes);
+    state.counters["opdracht_us"] = mediaan(opdracht);
+    state.counters["vloer_us"] = mediaan(vloer);
+    state.counters["extra_us"] = mediaan(extra);
+    state.counters["verhouding"] = mediaan(vloer) > 0 ? mediaan(opdracht) / mediaan(vloer) : 0;
+}
+BENCHMARK(Verandering)
+    ->ArgNames({"dagen", "sites"})
+    ->Args({10, 0})
+    ->Args({3000, 1000})
+    ->MinTime(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void TikZonderVerandering(benchmark::State& state) {
+    Host host(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<double> tik;
+    for (auto _ : state) {
+        auto t0 = Klok::now();
+        host.vraag("{\"tik\":true}\n{}\n", R"({"fout")");
+        double us = us_sinds(t0);
+        if (!host.regels.empty()) state.SkipWithError("de tik zond iets uit");
+        tik.push_back(us);
+        state.SetIterationTime(us / 1e6);
+    }
+    state.counters["tik_us"] = mediaan(tik);
+}
+BENCHMARK(TikZonderVerandering)
+    ->ArgNames({"dagen", "sites"})
+    ->Args({10, 0})
+    ->Args({3000, 1000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
