@@ -34,14 +34,23 @@ struct SwayOpstelling : Bewaking {
     std::string sock;
     std::unique_ptr<lb::LinuxBureau> diensten;
 
-    SwayOpstelling() {
+    // Where the desktop service runs: in a session of sway alone (no session
+    // bus, sway's runtime folder), or in the test desktop's environment (its
+    // session and accessibility buses and its runtime folder, which browsers
+    // run by root need), reaching sway by its sockets' paths.
+    enum class Dienstomgeving { alleen_sway, met_bureaublad };
+    explicit SwayOpstelling(Dienstomgeving omgeving = Dienstomgeving::alleen_sway) {
         sock = sessie.zoek("sway-ipc.", 10s).value_or("").string();
         if (sock.empty()) throw std::runtime_error("sway gaf geen IPC-socket");
         {
             // The service probes the session it is started in, as the program's does.
-            proef::Omgevingswaarde s("SWAYSOCK", sock.c_str()), wl("WAYLAND_DISPLAY", sessie.wayland().c_str()),
-                soort("XDG_SESSION_TYPE", "wayland"), x("DISPLAY", nullptr), bus("DBUS_SESSION_BUS_ADDRESS", nullptr),
-                rt("XDG_RUNTIME_DIR", sessie.runtime().c_str());
+            const bool alleen = omgeving == Dienstomgeving::alleen_sway;
+            const auto wayland = alleen ? sessie.wayland() : (sessie.runtime() / sessie.wayland()).string();
+            const auto runtime = sessie.runtime().string();
+            proef::Omgevingswaarde s("SWAYSOCK", sock.c_str()), wl("WAYLAND_DISPLAY", wayland.c_str()),
+                soort("XDG_SESSION_TYPE", "wayland"), x("DISPLAY", nullptr),
+                bus("DBUS_SESSION_BUS_ADDRESS", alleen ? nullptr : std::getenv("DBUS_SESSION_BUS_ADDRESS")),
+                rt("XDG_RUNTIME_DIR", alleen ? runtime.c_str() : std::getenv("XDG_RUNTIME_DIR"));
             auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
                 std::cerr << doel << ": " << tekst << "\n";
             };
