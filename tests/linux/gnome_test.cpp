@@ -3,10 +3,7 @@
 // serves the whole table.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bewaking.hpp"
@@ -146,66 +143,6 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
         (void)p.werkruimte.voorste();
         return b->vensters->beperking() == std::string(lb::beperking_gnome_uitbreidingen_uit);
     })) << b->vensters->beperking().value_or("(geen beperking)");
-}
-
-
-// The figure, run by hand (--gtest_also_run_disabled_tests): a locked
-// application activated 20 times under the guard's own loop, each time until
-// the shell reports it minimised again; median and worst.
-TEST(GnomeShell, DISABLED_Meting) {
-    if (!afgezonderd_nu()) {
-        EXPECT_EQ(draai_afgezonderd(), 0);
-        return;
-    }
-    GnomeSessie g;
-    ASSERT_NE(lb::gnome::kopieer(meegeleverde_uitbreiding(), lb::gnome::gebruikersmap()).soort,
-              lb::gnome::Installatie::Mislukt);
-    ASSERT_TRUE(lb::gnome::zet_aan_in_instellingen());
-    ASSERT_TRUE(g.start_shell()) << g.shell_log();
-    ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_eigenaar(lb::gnome::busnaam); })) << g.shell_log();
-    auto b = maak_gnome_diensten();
-    auto& p = *b->platform;
-    auto demo = g.start_gtk("gtk3-demo", false);
-    ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(demo.pid()); }));
-    ASSERT_TRUE(g.activeer(demo.pid()));
-
-    Slot slot(p, "gtk3-demo");
-    std::vector<double> ms;
-    {
-        LopendeWachter lus(slot);
-        ASSERT_TRUE(wacht_tot(20s, [&] { return g.verborgen(demo.pid()); }));
-        for (int i = 0; i < 20; ++i) {
-            auto t0 = std::chrono::steady_clock::now();
-            ASSERT_TRUE(g.activeer(demo.pid()));
-            bool weg = wacht_tot(20s, [&] { return g.verborgen(demo.pid()); });
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            ASSERT_TRUE(weg);
-            // A pause that is no multiple of the guard's, so activations fall anywhere in its round.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300 + 97 * (i % 7)));
-        }
-    }
-    std::ranges::sort(ms);
-    // The back end alone, without the guard's round: activated, seen in
-    // front through the signal, hidden by one call.
-    std::vector<double> kaal;
-    for (int i = 0; i < 20; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        ASSERT_TRUE(g.activeer(demo.pid()));
-        ASSERT_TRUE(wacht_tot(20s, [&] { return b->vensters->voorste_pid() == demo.pid(); }));
-        ASSERT_TRUE(b->vensters->verberg(demo.pid()));
-        kaal.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        ASSERT_TRUE(g.verborgen(demo.pid()));
-    }
-    std::ranges::sort(kaal);
-    auto eigen = g.start_gtk("gtk3-widget-factory", false);
-    ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(eigen.pid()); }));
-    ASSERT_TRUE(g.activeer(demo.pid()));
-    ASSERT_TRUE(wacht_tot(10s, [&] { return g.voorste() == demo.pid(); }));
-    bool verheven = b->vensters->verhef_eigen(eigen.pid()) &&
-                    wacht_tot(10s, [&] { return g.voorste() == eigen.pid() && g.bovenste() == eigen.pid(); });
-    std::cout << "geactiveerd tot verborgen (20x): mediaan " << (ms[9] + ms[10]) / 2 << " ms, slechtste " << ms.back()
-              << " ms; zonder de ronde van de wachter: mediaan " << (kaal[9] + kaal[10]) / 2 << " ms, slechtste "
-              << kaal.back() << " ms; eigen venster verheven: " << (verheven ? "ja" : "nee") << "\n";
 }
 
 }  // namespace
