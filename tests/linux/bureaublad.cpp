@@ -180,6 +180,8 @@ int zonder_af(const Afzondering& a, const char* werkmap) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(g, g, g) != 0 ||
             ::setresuid(*a.gebruiker, *a.gebruiker, *a.gebruiker) != 0)
             return 8;
+        // A change of user clears the death signal: set it again.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     }
     if (werkmap && ::chdir(werkmap) != 0) return 9;
     return 0;
