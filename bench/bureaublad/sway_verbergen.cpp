@@ -1,19 +1,19 @@
 // The guard on headless sway (as root: the session runs in a namespace of
-// its own as an unprivileged user):
-//  1. the time from a locked application activated (shown from the
-//     scratchpad and focused, as a user's window switcher does) to every
-//     window of it hidden again, with the guard's own loop running: median
-//     and worst of N (sway's focus event wakes the guard's pause, so what
-//     is left is the event's way to the program, one round and the hiding);
-//  2. the back end's parts through the desktop service: the front
-//     application read, and the hiding call, median and worst of N.
-// Usage: bench_sway_verbergen [times, default 20]
+// its own as an unprivileged user), the figures of figuren.hpp: a locked
+// application activated (shown from the scratchpad and focused, as a user's
+// window switcher does) to hidden again, our window raised, and the guard's
+// CPU with nothing to do; sway's focus event wakes the guard's pause, so what
+// is left is the event's way to the program, one round and the hiding.
+// Beside them the back end's parts through the desktop service: the front
+// application read, and the hiding call, median and worst of N.
+// Usage: bench_sway_verbergen [times, default 20] [seconds of CPU, default 60]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "figuren.hpp"
 #include "sway_opstelling.hpp"
 
 namespace zindra::app::test {
@@ -21,16 +21,16 @@ namespace {
 
 using Klok = std::chrono::steady_clock;
 
-double ms(Klok::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using figuren::meld;
+using figuren::ms;
 
-void meld(const char* wat, std::vector<double> v) {
-    std::ranges::sort(v);
-    if (v.empty()) return;
-    std::printf("%-44s mediaan %8.2f ms  slechtste %8.2f ms  (%zu keer)\n", wat, v[v.size() / 2], v.back(), v.size());
-}
-
-int meet(int keer) {
+int meet(int keer, int cpu_seconden) {
     SwayOpstelling o;
+    auto eigen_venster = o.sessie.start({"gtk3-widget-factory"}, {{"GDK_BACKEND", "wayland"}});
+    if (!proef::wacht_tot(30s, [&] { return o.vooraan(eigen_venster.pid); })) {
+        std::fprintf(stderr, "gtk3-widget-factory kwam niet vooraan\n");
+        return 1;
+    }
     auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "wayland"}});
     if (!proef::wacht_tot(30s, [&] { return o.vooraan(demo.pid); })) {
         std::fprintf(stderr, "gtk3-demo kwam niet vooraan\n");
@@ -56,34 +56,24 @@ int meet(int keer) {
         proef::wacht_tot(5s, [&] { return o.zichtbaar_vooraan(demo.pid); });
     }
 
-    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
-    std::vector<double> verborgen;
-    int gemist = 0;
-    {
-        std::jthread lus([w = o.w, generatie = o.w->generatie.load()](std::stop_token st) { wachter_lus(w, generatie, st); });
-        proef::wacht_tot(10s, [&] { return o.verborgen(demo.pid); });
-        for (int i = 0; i < keer; ++i) {
-            // Spread over the guard's round.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300 + (i * 137) % 700));
-            auto t = Klok::now();
-            toon();
-            bool weg = false;
-            while (!weg && Klok::now() - t < 5s) {
-                weg = o.verborgen(demo.pid);
-                if (!weg) std::this_thread::sleep_for(2ms);
-            }
-            if (weg)
-                verborgen.push_back(ms(Klok::now() - t));
-            else
-                ++gemist;
-        }
-    }
     std::printf("venstersysteem %s, %d keer\n", o.diensten->vensters->naam().data(), keer);
-    meld("geactiveerd -> verborgen (wachterlus)", verborgen);
     meld("voorste app (via de bureaudienst)", voorste);
     meld("verbergen (via de bureaudienst)", verberg);
-    if (gemist) std::printf("niet verborgen binnen 5 s: %d keer\n", gemist);
-    return gemist ? 1 : 0;
+
+    o.app.zet([](Toestand& t, kern::Moment) {
+        t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}};
+        t.bureaublad.sites = {"afleiding.test"};
+    });
+    figuren::Verheffing verheffing;
+    verheffing.koppel(o, *o.diensten->vensters, eigen_venster.pid);
+    figuren::meet_slot(o, verheffing,
+                       {.activeer = toon,
+                        .verborgen = [&] { return o.verborgen(demo.pid); },
+                        .eigen_vooraan = [&] { return o.zichtbaar_vooraan(eigen_venster.pid); }},
+                       keer);
+    figuren::meet_cpu(o, *o.diensten, std::chrono::seconds(cpu_seconden));
+    figuren::meld_belasting();
+    return 0;
 }
 
 }  // namespace
@@ -94,5 +84,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "een eigen naamruimte vraagt root\n");
         return 2;
     }
-    return zindra::app::test::meet(argc > 1 ? std::max(1, std::atoi(argv[1])) : 20);
+    return zindra::app::test::meet(argc > 1 ? std::max(1, std::atoi(argv[1])) : 20,
+                                   argc > 2 ? std::max(1, std::atoi(argv[2])) : 60);
 }

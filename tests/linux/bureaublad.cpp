@@ -1,9 +1,15 @@
 #include "bureaublad.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <net/if.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +134,61 @@ void Kindproces::stop() noexcept {
     ::kill(-pid, SIGKILL);  // helpers that outlived their leader
 }
 
+int Kindproces::wacht() noexcept {
+    pid_t pid = std::exchange(p_.pid, 0);
+    if (pid <= 0) return 0;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::kill(-pid, SIGKILL);  // helpers that outlived their leader
+    return status;
+}
+
+Naamruimte Naamruimte::van(pid_t pid) {
+    auto ns = "/proc/" + std::to_string(pid) + "/ns/";
+    Naamruimte n;
+    n.mnt_ = app::Bestandsgreep(::open((ns + "mnt").c_str(), O_RDONLY | O_CLOEXEC));
+    n.net_ = app::Bestandsgreep(::open((ns + "net").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!n.mnt_ || !n.net_) throw std::runtime_error("de naamruimte van " + std::to_string(pid) + " is weg");
+    return n;
+}
+
+namespace {
+
+// In the child, between fork and exec: system calls only. The failing step
+// (errno kept), or 0.
+int zonder_af(const Afzondering& a, const char* werkmap) {
+    if (a.eigen) {
+        if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return 1;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 2;
+        if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) return 3;
+        if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) return 4;
+        // A new network namespace's loopback starts down.
+        int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq lo{};
+        std::memcpy(lo.ifr_name, "lo", 3);
+        if (s < 0 || ::ioctl(s, SIOCGIFFLAGS, &lo) != 0) return 5;
+        lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+        if (::ioctl(s, SIOCSIFFLAGS, &lo) != 0) return 5;
+        ::close(s);
+    } else if (a.binnen) {
+        if (::setns(a.binnen->net(), CLONE_NEWNET) != 0) return 6;
+        if (::setns(a.binnen->mnt(), CLONE_NEWNS) != 0) return 7;
+    }
+    if (a.gebruiker) {
+        auto g = static_cast<gid_t>(*a.gebruiker);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(g, g, g) != 0 ||
+            ::setresuid(*a.gebruiker, *a.gebruiker, *a.gebruiker) != 0)
+            return 8;
+        // A change of user clears the death signal: set it again.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    }
+    if (werkmap && ::chdir(werkmap) != 0) return 9;
+    return 0;
+}
+
+}  // namespace
+
 std::vector<std::string> omgeving_met(const std::map<std::string, std::string>& extra) {
     std::vector<std::string> uit;
     for (char** e = environ; *e; ++e) {
@@ -141,8 +202,10 @@ std::vector<std::string> omgeving_met(const std::map<std::string, std::string>& 
 }
 
 Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<std::string>& omgeving,
-                      const std::vector<Doorgave>& doorgaven) {
+                      const std::vector<Doorgave>& doorgaven, const Afzondering& afzondering) {
     if (argv.empty()) throw std::invalid_argument("geen programma");
+    const std::string werkmap = afzondering.werkmap;
+    const char* naar_werkmap = werkmap.empty() ? nullptr : werkmap.c_str();
     // Everything the child needs is made before the fork: the test process
     // has threads, so the child may only make async-signal-safe calls.
     std::vector<std::string> a = argv, o = omgeving;
@@ -183,6 +246,13 @@ Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<st
         struct sigaction standaard {};
         standaard.sa_handler = SIG_DFL;
         for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::sigaction(sig, &standaard, nullptr);
+        auto faal = [m](int stap) {
+            int fout[2] = {stap, errno};
+            (void)!::write(m, fout, sizeof fout);
+            ::_exit(127);
+        };
+        // First: the namespaces' descriptors may sit where the ones handed over go.
+        if (int stap = zonder_af(afzondering, naar_werkmap)) faal(stap);
         for (const auto& d : doorgaven) {
             if (d.naar == d.als)
                 ::fcntl(d.als, F_SETFD, 0);
@@ -201,18 +271,18 @@ Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<st
         if (m > hoogste + 1) ::close_range(static_cast<unsigned>(hoogste + 1), static_cast<unsigned>(m - 1), 0);
         ::close_range(static_cast<unsigned>(m + 1), ~0U, 0);
         ::execvpe(ruw[0], ruw.data(), env.data());
-        int fout = errno;
-        (void)!::write(m, &fout, sizeof fout);
-        ::_exit(127);
+        faal(0);
     }
     melding.sluit();
-    int fout = 0;
+    int fout[2] = {0, 0};
     ssize_t n;
-    while ((n = ::read(lezen.fd(), &fout, sizeof fout)) < 0 && errno == EINTR) {
+    while ((n = ::read(lezen.fd(), fout, sizeof fout)) < 0 && errno == EINTR) {
     }
     if (n == static_cast<ssize_t>(sizeof fout)) {
         ::waitpid(pid, nullptr, 0);
-        throw std::runtime_error(argv[0] + " start niet: " + std::strerror(fout));
+        throw std::runtime_error(argv[0] + " start niet" +
+                                 (fout[0] ? " (afzondering, stap " + std::to_string(fout[0]) + ")" : std::string()) +
+                                 ": " + std::strerror(fout[1]));
     }
     return Kindproces(pid, argv[0]);
 }
@@ -288,7 +358,14 @@ void Bureaublad::stop_beheerder() {
 }
 
 Proces Bureaublad::start_browser(Browsersoort soort, const std::string& adres, const Browserkeuze& keuze) {
-    auto profiel = map_.pad / ("profiel-" + std::to_string(++profielen_));
+    auto k = proef::start_browser(map_.pad / ("profiel-" + std::to_string(++profielen_)), soort, adres, keuze);
+    Proces p = k.proces();
+    processen_.lijst.push_back(std::move(k));
+    return p;
+}
+
+Kindproces start_browser(const std::filesystem::path& profiel, Browsersoort soort, const std::string& adres,
+                         const Browserkeuze& keuze) {
     std::filesystem::create_directories(profiel);
     const bool wayland = !keuze.wayland_display.empty();
     std::map<std::string, std::string> extra;
@@ -352,7 +429,7 @@ Proces Bureaublad::start_browser(Browsersoort soort, const std::string& adres, c
                                       keuze.eigen_pid_in};
         argv.insert(argv.begin(), voor.begin(), voor.end());
     }
-    return start(argv, extra);
+    return start_kind(argv, omgeving_met(extra));
 }
 
 std::filesystem::path Bureaublad::hernoemde_kopie(Browsersoort soort, const std::string& naam) {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/basis/bestandsgreep.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 namespace zindra::proef {
@@ -56,6 +57,9 @@ public:
     const Proces& proces() const noexcept { return p_; }
     pid_t pid() const noexcept { return p_.pid; }
     void stop() noexcept;
+    // Waits until the process ends on its own; its wait status. What is
+    // left of its group then goes.
+    int wacht() noexcept;
 
 private:
     Proces p_;
@@ -69,12 +73,40 @@ struct Doorgave {
     int als;
 };
 
+// The mount and network namespaces of a running process, held open for its
+// neighbours to enter.
+class Naamruimte {
+public:
+    // Throws when the process is gone.
+    static Naamruimte van(pid_t pid);
+    int mnt() const { return mnt_.fd(); }
+    int net() const { return net_.fd(); }
+
+private:
+    app::Bestandsgreep mnt_, net_;
+};
+
+// Where a child goes before its exec (root only, but for `werkmap`).
+struct Afzondering {
+    // A mount and network namespace of its own: nothing it mounts reaches
+    // the machine, /tmp is an empty tmpfs (with /tmp/.X11-unix), so an X
+    // server started there takes display :0 and can never see, take or
+    // remove another display's sockets and lock files, and its loopback is
+    // its own (up).
+    bool eigen = false;
+    // Or the namespaces of a running process.
+    const Naamruimte* binnen = nullptr;
+    // The user (and its group of the same number) it runs as.
+    std::optional<uid_t> gebruiker{};
+    std::string werkmap{};
+};
+
 // Starts `argv` (a path or a name on PATH) as the leader of a new process
-// group with environment `omgeving`; throws when it cannot start. The child
-// is killed by the kernel when the test process dies without running its
-// destructors (a crash).
+// group with environment `omgeving`, set apart as `afzondering` says; throws
+// when it cannot start. The child is killed by the kernel when the test
+// process dies without running its destructors (a crash).
 Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<std::string>& omgeving,
-                      const std::vector<Doorgave>& doorgaven = {});
+                      const std::vector<Doorgave>& doorgaven = {}, const Afzondering& afzondering = {});
 // The test process's environment with `extra` over it (an empty value leaves the name out).
 std::vector<std::string> omgeving_met(const std::map<std::string, std::string>& extra);
 
@@ -92,12 +124,17 @@ struct Browserkeuze {
     // The variable that gets the browser's own pid, as a launcher that
     // records what it started sets it (GIO's launch record).
     std::string eigen_pid_in;
-    // A native client of this Wayland display.
+    // A native client of this Wayland display (a name in XDG_RUNTIME_DIR, or a path).
     std::string wayland_display;
     // Epiphany cannot map host names: its requests go to this port on
     // 127.0.0.1 as to a proxy (the test site answers them all).
     std::uint16_t proxy_poort = 0;
 };
+
+// A browser with a fresh profile in `profiel` (made here) on `adres` (none
+// when empty), with the test process's environment.
+Kindproces start_browser(const std::filesystem::path& profiel, Browsersoort soort, const std::string& adres,
+                         const Browserkeuze& keuze = {});
 
 class Bureaublad {
 public:

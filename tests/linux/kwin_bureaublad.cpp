@@ -1,28 +1,16 @@
 #include "kwin_bureaublad.hpp"
 
 #include <fcntl.h>
-#include <net/if.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "app/basis/bestandsgreep.hpp"
 #include "platform/linux/kwin/kwin_script.hpp"
 #include "platform/linux/toegankelijkheid.hpp"
 
@@ -34,60 +22,6 @@ using namespace std::chrono_literals;
 using Klok = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 namespace lb = platform::linux_bureau;
-
-// The holder of the desktop's namespaces: a private mount namespace with a
-// tmpfs on /tmp (and an empty /tmp/.X11-unix) and a private network namespace
-// with only its loopback, up. Every other process of the desktop enters them.
-Kindproces naamruimte() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    app::Bestandsgreep lezen(fds[0]), melding(fds[1]);
-    const int m = melding.fd();
-    const pid_t ouder = ::getpid();
-    char slaap[] = "/usr/bin/sleep", oneindig[] = "infinity";
-    char* argv[] = {slaap, oneindig, nullptr};
-    char* leeg[] = {nullptr};
-
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid == 0) {
-        // Only system calls from here: the test process has threads.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != ouder) ::_exit(127);
-        auto faal = [m](int stap) {
-            int uit[2] = {stap, errno};
-            (void)!::write(m, uit, sizeof uit);
-            ::_exit(127);
-        };
-        if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) faal(1);
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) faal(2);
-        if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) faal(3);
-        if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) faal(4);
-        int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ifreq lo{};
-        std::memcpy(lo.ifr_name, "lo", 3);
-        if (s < 0 || ::ioctl(s, SIOCGIFFLAGS, &lo) != 0) faal(5);
-        lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
-        if (::ioctl(s, SIOCSIFFLAGS, &lo) != 0) faal(5);
-        int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-        if (m > 3) ::close_range(3, static_cast<unsigned>(m - 1), 0);
-        ::close_range(static_cast<unsigned>(m + 1), ~0U, 0);
-        ::execve(argv[0], argv, leeg);
-        faal(6);
-    }
-    melding.sluit();
-    int fout[2] = {0, 0};
-    ssize_t n;
-    while ((n = ::read(lezen.fd(), fout, sizeof fout)) < 0 && errno == EINTR) {
-    }
-    if (n == static_cast<ssize_t>(sizeof fout)) {
-        ::waitpid(pid, nullptr, 0);
-        throw std::runtime_error("eigen naamruimte, stap " + std::to_string(fout[0]) + ": " + std::strerror(fout[1]));
-    }
-    return Kindproces(pid, "naamruimte");
-}
 
 GDBusConnection* verbind(const std::string& adres) {
     auto vlaggen = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -134,7 +68,9 @@ KWinBureaublad::KWinBureaublad(MetKWin met_kwin) {
                      "XAUTHORITY"})
         zet(weg, nullptr);
 
-    naamruimte_ = naamruimte();
+    // The holder of the desktop's namespaces: every other process of the desktop enters them.
+    naamruimte_ = start_kind({"/usr/bin/sleep", "infinity"}, {}, {}, {.eigen = true});
+    binnen_.emplace(Naamruimte::van(naamruimte_.pid()));
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -194,9 +130,7 @@ KWinBureaublad::~KWinBureaublad() {
 
 Kindproces KWinBureaublad::start_binnen(std::vector<std::string> argv, std::map<std::string, std::string> extra,
                                         const std::vector<Doorgave>& doorgaven) {
-    std::vector<std::string> voor{"nsenter", "--target", std::to_string(naamruimte_.pid()), "--mount", "--net", "--"};
-    argv.insert(argv.begin(), voor.begin(), voor.end());
-    return start_kind(argv, omgeving_met(extra), doorgaven);
+    return start_kind(argv, omgeving_met(extra), doorgaven, {.binnen = &*binnen_});
 }
 
 Proces KWinBureaublad::start_wayland(std::vector<std::string> argv) {

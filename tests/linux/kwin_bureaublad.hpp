@@ -73,6 +73,7 @@ private:
     } map_;
     std::vector<std::unique_ptr<Omgevingswaarde>> omgeving_;
     Kindproces naamruimte_;
+    std::optional<Naamruimte> binnen_;
     Kindproces bus_;
     Kindproces kwin_;
     std::vector<Kindproces> processen_;

@@ -65,7 +65,7 @@ TEST(Sway, AnActivatedLockedAppWakesTheGuard) {
     auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "wayland"}});
     ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); }));
     o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
-    std::jthread lus([w = o.w, generatie = o.w->generatie.load()](std::stop_token st) { wachter_lus(w, generatie, st); });
+    LopendeWachter lus(o);
     ASSERT_TRUE(wacht_tot(10s, [&] { return o.verborgen(demo.pid); }));
 
     auto eigen = sway::Verbinding::open(o.sock);

@@ -10,15 +10,12 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
-#include <mutex>
 
-#include "app/bureaublad/bureau.hpp"
-#include "app/slot/wachter.hpp"
+#include "bewaking.hpp"
 #include "platform/linux/bureau.hpp"
 #include "platform/linux/sway/sway_boom.hpp"
 #include "platform/linux/sway/sway_ipc.hpp"
 #include "platform/linux/sway/sway_vensters.hpp"
-#include "tests/app/app_opstelling.hpp"
 #include "wayland_sessie.hpp"
 
 namespace zindra::app::test {
@@ -29,60 +26,39 @@ namespace sway = lb::sway;
 
 // sway headless, its desktop service, and the guard wired as the program
 // wires it, with the lock window's operations recorded.
-struct SwayOpstelling {
+struct SwayOpstelling : Bewaking {
     static std::map<std::string, std::string> sway_omgeving() {
         return {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
     }
     proef::WaylandSessie sessie{{"sway", "-c", "/dev/null"}, sway_omgeving()};
     std::string sock;
     std::unique_ptr<lb::LinuxBureau> diensten;
-    platform::Platform* p = nullptr;
-    AppOpstelling app;
-    std::shared_ptr<Wachter> w;
-    Wachtergeheugen m;
-    // Written by the guard, from its own thread where its loop runs.
-    std::mutex opname;
-    std::vector<SchildDoel> schilden;
-    std::vector<bool> teruggehaald;
 
-    SwayOpstelling() {
+    // Where the desktop service runs: in a session of sway alone (no session
+    // bus, sway's runtime folder), or in the test desktop's environment (its
+    // session and accessibility buses and its runtime folder, which browsers
+    // run by root need), reaching sway by its sockets' paths.
+    enum class Dienstomgeving { alleen_sway, met_bureaublad };
+    explicit SwayOpstelling(Dienstomgeving omgeving = Dienstomgeving::alleen_sway) {
         sock = sessie.zoek("sway-ipc.", 10s).value_or("").string();
         if (sock.empty()) throw std::runtime_error("sway gaf geen IPC-socket");
         {
             // The service probes the session it is started in, as the program's does.
-            proef::Omgevingswaarde s("SWAYSOCK", sock.c_str()), wl("WAYLAND_DISPLAY", sessie.wayland().c_str()),
-                soort("XDG_SESSION_TYPE", "wayland"), x("DISPLAY", nullptr), bus("DBUS_SESSION_BUS_ADDRESS", nullptr),
-                rt("XDG_RUNTIME_DIR", sessie.runtime().c_str());
+            const bool alleen = omgeving == Dienstomgeving::alleen_sway;
+            const auto wayland = alleen ? sessie.wayland() : (sessie.runtime() / sessie.wayland()).string();
+            const auto runtime = sessie.runtime().string();
+            proef::Omgevingswaarde s("SWAYSOCK", sock.c_str()), wl("WAYLAND_DISPLAY", wayland.c_str()),
+                soort("XDG_SESSION_TYPE", "wayland"), x("DISPLAY", nullptr),
+                bus("DBUS_SESSION_BUS_ADDRESS", alleen ? nullptr : std::getenv("DBUS_SESSION_BUS_ADDRESS")),
+                rt("XDG_RUNTIME_DIR", alleen ? runtime.c_str() : std::getenv("XDG_RUNTIME_DIR"));
             auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
                 std::cerr << doel << ": " << tekst << "\n";
             };
             diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
         }
-        p = diensten->platform.get();
-        m.eigen_pid = static_cast<std::int32_t>(::getpid());
-        w = std::make_shared<Wachter>(app.gedeeld, *p);
-        w->toon_schild = [this](SchildDoel d) {
-            {
-                std::lock_guard s(opname);
-                schilden.push_back(d);
-            }
-            app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
-        };
-        w->haal_app_terug = [this, terug = terughaler_van(*p)](bool terughalen) {
-            {
-                std::lock_guard s(opname);
-                teruggehaald.push_back(terughalen);
-            }
-            auto doel = app.gedeeld.lees([](const Toestand& t) { return t.schild; });
-            app.gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
-            if (terughalen && doel && doel->app) (void)terug(*doel->app);
-        };
+        bewaak(*diensten->platform);
     }
 
-    void ronde() {
-        wachter_ronde(*w, m);
-        app.afgifte.voer_uit();
-    }
     // The windows of `pid` in sway's tree, read on a connection of the test's own.
     std::vector<sway::Venster> vensters(std::int32_t pid) {
         std::vector<sway::Venster> uit;
@@ -101,10 +77,6 @@ struct SwayOpstelling {
         auto vs = vensters(pid);
         return std::ranges::any_of(vs, [](const auto& v) { return v.gefocust; }) &&
                std::ranges::none_of(vs, [](const auto& v) { return v.verborgen; });
-    }
-    bool vooraan(std::int32_t pid) {
-        auto v = p->werkruimte.voorste();
-        return v && v->pid == pid;
     }
 };
 

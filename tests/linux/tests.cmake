@@ -6,3 +6,6 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_TABBLADEN="${CMAKE_CURRENT_SOU
 # One private desktop with real browsers at a time: run side by side they
 # would only measure each other.
 set(extra_eigenschappen RESOURCE_LOCK echt_bureaublad TIMEOUT 240)
+# A keyboard for the headless sway seat (virtueel_toetsenbord.cpp).
+pkg_check_modules(PROEF_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
+target_link_libraries(${doel} PRIVATE PkgConfig::PROEF_WAYLAND)

@@ -15,7 +15,8 @@
 #include "tests/app/app_opstelling.hpp"
 #include "app/bureaublad/bureau.hpp"
 #include "app/slot/slotserver.hpp"
-#include "app/slot/wachter.hpp"
+#include "bewaking.hpp"
+#include "slotsites.hpp"
 #include "bureaublad.hpp"
 #include "platform/browser.hpp"
 #include "platform/linux/bureau.hpp"
@@ -78,25 +79,11 @@ struct Afscherming {
 
 // A desktop, the session's services chosen as the program chooses them, the
 // sites, the lock-page server behind a recording pass-through, and the guard.
-struct Opstelling {
+struct Opstelling : Bewaking, Slotsites {
     proef::Bureaublad bureaublad;
     std::unique_ptr<lb::LinuxBureau> diensten;
-    platform::Platform* p = nullptr;
-    proef::ProefServer site;
-    AppOpstelling app;
-    std::shared_ptr<Slotserver> slotserver;
-    std::unique_ptr<proef::ProefServer> slot;
-    std::shared_ptr<Wachter> w;
-    Wachtergeheugen m;
-    // What the guard raised and brought back; the guard's own loop writes
-    // them from its thread (schilden_nu reads them under the lock).
-    std::mutex opname;
-    std::vector<SchildDoel> schilden;
-    std::vector<bool> teruggehaald;
-
     std::string wayland;
     std::unique_ptr<lb::X11Scherm> x;
-    std::unique_ptr<proef::Tabkijker> kijker_;
 
     explicit Opstelling(bool beheerder = true, bool toegankelijk = true, bool op_wayland = false)
         : bureaublad(beheerder, toegankelijk) {
@@ -110,74 +97,18 @@ struct Opstelling {
             };
             diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
         }
-        p = diensten->platform.get();
         x = lb::X11Scherm::verbind();
 
-        app.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"afleiding.test"}; });
-        for (int poging = 0; poging < 5 && !(slot && slot->luistert()); ++poging) {
-            SlotserverOpties opties;
-            opties.poort = 0;
-            opties.adres = boost::asio::ip::make_address_v4("127.0.0.2");
-            slotserver = Slotserver::start(app.gedeeld, {}, opties);
-            slot = std::make_unique<proef::ProefServer>(slotserver->poort());
-        }
-        m.eigen_pid = static_cast<std::int32_t>(::getpid());
-        w = std::make_shared<Wachter>(app.gedeeld, *p);
-        koppel_slotpagina(*w);
-        w->toon_schild = [this](SchildDoel d) {
-            {
-                std::lock_guard s(opname);
-                schilden.push_back(d);
-            }
-            app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
-        };
-        w->haal_app_terug = [this, terug = terughaler_van(*p)](bool terughalen) {
-            {
-                std::lock_guard s(opname);
-                teruggehaald.push_back(terughalen);
-            }
-            auto doel = app.gedeeld.lees([](const Toestand& t) { return t.schild; });
-            app.gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
-            if (terughalen && doel && doel->app) (void)terug(*doel->app);
-        };
-    }
-
-    std::string site_adres(const char* host, const std::string& pad) {
-        return std::string("http://") + host + ":" + std::to_string(site.poort()) + pad;
-    }
-    // The title the site gives that page.
-    static std::string site_titel(const char* host, const std::string& pad) {
-        return proef::paginatitel("GET " + pad + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
-    }
-    std::string slot_begin() { return "http://127.0.0.1:" + std::to_string(slot->poort()) + "/slot?"; }
-
-    void ronde() {
-        wachter_ronde(*w, m);
-        app.afgifte.voer_uit();
-    }
-    // Guard rounds in the loop's rhythm until `klaar` holds or `binnen` passed.
-    bool rondes_tot(std::chrono::milliseconds binnen, const std::function<bool()>& klaar) {
-        auto einde = Klok::now() + binnen;
-        for (;;) {
-            ronde();
-            if (klaar()) return true;
-            if (Klok::now() >= einde) return false;
-            std::this_thread::sleep_for(wachter_pauze);
-        }
-    }
-    std::size_t schilden_nu() {
-        std::lock_guard s(opname);
-        return schilden.size();
+        bewaak(*diensten->platform);
+        sluit_sites(*this);
     }
 
     platform::LopendeApp app_van(const proef::Proces& pr) {
         auto proces = p->werkruimte.met_pid(pr.pid);
         return proces ? platform::lopende_app(*proces).value_or(platform::LopendeApp{}) : platform::LopendeApp{};
     }
-    bool vooraan(const proef::Proces& pr) {
-        auto v = p->werkruimte.voorste();
-        return v && v->pid == pr.pid;
-    }
+    using Bewaking::vooraan;
+    bool vooraan(const proef::Proces& pr) { return vooraan(pr.pid); }
     std::string adres(const proef::Proces& pr) {
         auto u = platform::lees_adres(*p, app_van(pr));
         return u.soort == platform::AdresUitslag::Adres ? u.adres : std::string();
@@ -187,21 +118,6 @@ struct Opstelling {
         return wacht_tot(60s, [&] { return vooraan(pr) && adres(pr) == verwacht; });
     }
 
-    // The observer of every tab, started on first use.
-    proef::Tabkijker& kijker() {
-        if (!kijker_) kijker_ = std::make_unique<proef::Tabkijker>();
-        return *kijker_;
-    }
-    // The observer sees `adres` in the browser's active window (by the
-    // window's title where its pages cannot be read). Asked of the observer
-    // alone: the program's own accessibility client is what is under test.
-    bool wacht_op_site(const proef::Proces& pr, const std::string& adres, const std::string& titel,
-                       std::chrono::milliseconds binnen = 60s) {
-        return wacht_tot(binnen, [&] {
-            auto b = kijker().kijk(pr.pid);
-            return b && (b->toont_vooraan(adres) || b->vooraan_genoemd(titel));
-        });
-    }
     Afscherming afscherming(const proef::Proces& pr, const std::string& dicht, const std::string& dicht_titel) {
         Afscherming a;
         a.verborgen = x && x->iconisch(pr.pid);
@@ -215,17 +131,6 @@ struct Opstelling {
         }
         return a;
     }
-};
-
-// The guard's own loop (wachter_lus) on a thread of its own, as the program
-// runs it; asked to stop and joined when it goes.
-class LopendeWachter {
-public:
-    explicit LopendeWachter(Opstelling& o)
-        : draad_([w = o.w, generatie = o.w->generatie.load()](std::stop_token st) { wachter_lus(w, generatie, st); }) {}
-
-private:
-    std::jthread draad_;
 };
 
 }  // namespace zindra::app::test

@@ -1,24 +1,10 @@
 #include "wayland_sessie.hpp"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
-
-#include "app/basis/bestandsgreep.hpp"
 
 namespace zindra::proef {
 
@@ -29,82 +15,7 @@ using namespace std::chrono_literals;
 
 // The unprivileged user the session runs as ("nobody").
 constexpr uid_t gebruiker = 65534;
-constexpr gid_t groep = 65534;
-
-// Where the child goes before its exec: namespaces of its own (the
-// compositor), or those of a running process (its clients).
-struct Naamruimte {
-    bool eigen = false;
-    int mnt = -1, net = -1;
-};
-
-// Like start_kind, with the namespace and the user changed in the child.
-// Everything is prepared before the fork: the test process has threads, so
-// the child makes system calls only.
-Kindproces start_daarin(const std::vector<std::string>& argv, const std::vector<std::string>& omgeving,
-                        const Naamruimte& ns, const fs::path& werkmap) {
-    std::vector<std::string> a = argv, o = omgeving;
-    std::vector<char*> ruw, env;
-    for (auto& x : a) ruw.push_back(x.data());
-    ruw.push_back(nullptr);
-    for (auto& x : o) env.push_back(x.data());
-    env.push_back(nullptr);
-    std::string map = werkmap.string();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    app::Bestandsgreep lezen(fds[0]), melding(fds[1]);
-    const int m = melding.fd();
-    const pid_t ouder = ::getpid();
-
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid == 0) {
-        auto faal = [m](int stap) {
-            int fout[2] = {stap, errno};
-            (void)!::write(m, fout, sizeof fout);
-            ::_exit(127);
-        };
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != ouder) ::_exit(127);
-        sigset_t leeg;
-        sigemptyset(&leeg);
-        ::sigprocmask(SIG_SETMASK, &leeg, nullptr);
-        struct sigaction standaard {};
-        standaard.sa_handler = SIG_DFL;
-        for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::sigaction(sig, &standaard, nullptr);
-        if (ns.eigen) {
-            if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) faal(1);
-            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) faal(2);
-            if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) faal(3);
-            if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) faal(4);
-        } else {
-            if (::setns(ns.net, CLONE_NEWNET) != 0) faal(5);
-            if (::setns(ns.mnt, CLONE_NEWNS) != 0) faal(6);
-        }
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(groep, groep, groep) != 0 ||
-            ::setresuid(gebruiker, gebruiker, gebruiker) != 0)
-            faal(7);
-        if (::chdir(map.c_str()) != 0) faal(8);
-        int leeg_fd = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd)
-            if (leeg_fd >= 0 && leeg_fd != fd) ::dup2(leeg_fd, fd);
-        ::close_range(3, static_cast<unsigned>(m - 1), 0);
-        ::close_range(static_cast<unsigned>(m + 1), ~0U, 0);
-        ::execvpe(ruw[0], ruw.data(), env.data());
-        faal(9);
-    }
-    melding.sluit();
-    int fout[2] = {0, 0};
-    ssize_t n;
-    while ((n = ::read(lezen.fd(), fout, sizeof fout)) < 0 && errno == EINTR) {
-    }
-    if (n == static_cast<ssize_t>(sizeof fout)) {
-        ::waitpid(pid, nullptr, 0);
-        throw std::runtime_error(argv[0] + " start niet (stap " + std::to_string(fout[0]) + "): " + std::strerror(fout[1]));
-    }
-    return Kindproces(pid, argv[0]);
-}
+constexpr gid_t groep = 65534;  // start_kind gives it the group of the same number
 
 }  // namespace
 
@@ -129,9 +40,8 @@ WaylandSessie::WaylandSessie(std::vector<std::string> compositor, const std::map
     for (const auto& e : fs::recursive_directory_iterator(map_)) (void)!::chown(e.path().c_str(), gebruiker, groep);
     (void)!::chown(map_.c_str(), gebruiker, groep);
 
-    Naamruimte eigen;
-    eigen.eigen = true;
-    compositor_ = start_daarin(compositor, omgeving(omgeving_extra), eigen, map_);
+    compositor_ = start_kind(compositor, omgeving(omgeving_extra), {},
+                             {.eigen = true, .gebruiker = gebruiker, .werkmap = map_.string()});
     auto pad = runtime() / socket_;
     if (!wacht_tot(binnen, [&] {
             std::error_code fout;
@@ -169,14 +79,8 @@ std::vector<std::string> WaylandSessie::omgeving(const std::map<std::string, std
 Proces WaylandSessie::start(std::vector<std::string> argv, const std::map<std::string, std::string>& extra) {
     std::map<std::string, std::string> o = {{"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "wayland"}};
     for (const auto& [k, w] : extra) o[k] = w;
-    auto pid = std::to_string(compositor_.pid());
-    app::Bestandsgreep mnt(::open(("/proc/" + pid + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC));
-    app::Bestandsgreep net(::open(("/proc/" + pid + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC));
-    if (!mnt || !net) throw std::runtime_error("de sessie is weg");
-    Naamruimte daar;
-    daar.mnt = mnt.fd();
-    daar.net = net.fd();
-    clients_.push_back(start_daarin(argv, omgeving(o), daar, map_ / "home"));
+    auto daar = Naamruimte::van(compositor_.pid());
+    clients_.push_back(start_kind(argv, omgeving(o), {}, {.binnen = &daar, .gebruiker = gebruiker, .werkmap = (map_ / "home").string()}));
     return clients_.back().proces();
 }
 

@@ -1,0 +1,228 @@
+// A locked site in Firefox ESR and Chromium as native Wayland clients of
+// sway, KWin and GNOME Shell, each compositor headless in a namespace of its
+// own and chosen by the program's desktop service as in the program, with the
+// guard's own loop: the tab must reach the lock page, and no tab of the
+// locked site may be left. Keys cannot be typed into another client on
+// Wayland, so this is the road without keys (the lock page opened in the
+// running browser, the locked tab closed through its close button). Every tab
+// is read by the observer outside the test process; the browsers reach the
+// test's loopback servers, so they run beside the compositor's namespace, as
+// root like the rest of the desktop tests (sway itself runs as nobody).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gnome_sessie.hpp"
+#include "kwin_opstelling.hpp"
+#include "slotsites.hpp"
+#include "sway_opstelling.hpp"
+#include "virtueel_toetsenbord.hpp"
+
+namespace zindra::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+using proef::Browsersoort;
+using proef::wacht_tot;
+
+// One Wayland desktop with its services and the guard wired over them.
+class WaylandBureau {
+public:
+    virtual ~WaylandBureau() = default;
+    virtual Bewaking& bewaking() = 0;
+    // The browser as a native client of this compositor, with a fresh profile.
+    virtual proef::Proces start_browser(Browsersoort soort, const std::string& adres) = 0;
+    // What a user's click on the window does, where a new window of a client
+    // without an activation token stays unfocused in a session without input.
+    virtual void klik(const proef::Proces&) {}
+    // The compositor's own account of the browser's windows, for a failure's message.
+    virtual std::string vensters(const proef::Proces&) { return {}; }
+};
+
+// Browsers outside a namespace of their own, with profiles in one folder.
+class Browsers {
+public:
+    proef::Proces start(Browsersoort soort, const std::string& adres, const std::string& wayland) {
+        proef::Browserkeuze k;
+        k.wayland_display = wayland;
+        lijst_.push_back(proef::start_browser(map_.pad / std::to_string(lijst_.size()), soort, adres, k));
+        return lijst_.back().proces();
+    }
+
+private:
+    proef::TijdelijkeMap map_;
+    std::vector<proef::Kindproces> lijst_;  // stop before their profiles go
+};
+
+// sway as nobody in its namespaces; the session and accessibility buses of
+// the X11 harness (its display stays unused), which the browsers and the
+// desktop service share. A real seat has a keyboard, and only a client with
+// the keyboard's focus has an active frame (Chromium has windows beside the
+// one it shows, so the active one is what tells them apart): the headless
+// seat gets one.
+class SwayBureau final : public WaylandBureau {
+public:
+    Bewaking& bewaking() override { return sway_; }
+    proef::Proces start_browser(Browsersoort soort, const std::string& adres) override {
+        // By the socket's path: the session's runtime folder is nobody's, and
+        // Firefox refuses to run as root in a session of another user.
+        return browsers_.start(soort, adres, (sway_.sessie.runtime() / sway_.sessie.wayland()).string());
+    }
+    std::string vensters(const proef::Proces& b) override {
+        std::string uit;
+        for (const auto& v : sway_.vensters(b.pid))
+            uit += std::string(v.gefocust ? "gefocust" : "") + (v.verborgen ? " verborgen" : "") + "; ";
+        return uit;
+    }
+
+private:
+    proef::Bureaublad bussen_{false, true};
+    SwayOpstelling sway_{SwayOpstelling::Dienstomgeving::met_bureaublad};
+    proef::VirtueelToetsenbord toetsenbord_{(sway_.sessie.runtime() / sway_.sessie.wayland()).string()};
+    Browsers browsers_;
+};
+
+class KWinBureau final : public WaylandBureau {
+public:
+    Bewaking& bewaking() override { return kwin_; }
+    proef::Proces start_browser(Browsersoort soort, const std::string& adres) override {
+        return browsers_.start(soort, adres, kwin_.kwin.wayland());
+    }
+    std::string vensters(const proef::Proces& b) override {
+        std::string uit;
+        for (const auto& v : kwin_.kwin.vensters_van(b.pid))
+            uit += v.klasse + (v.actief ? " actief" : "") + (v.geminimaliseerd ? " geminimaliseerd" : "") + "; ";
+        return uit;
+    }
+
+private:
+    KWinOpstelling kwin_;
+    Browsers browsers_;
+};
+
+// GNOME Shell after the login that follows the program's install, so with
+// its extension active. Lives only in the private namespace, where the
+// browsers and the test's servers share the loopback.
+class GnomeBureau final : public WaylandBureau {
+public:
+    GnomeBureau() {
+        if (!shell_.start_met_uitbreiding()) throw std::runtime_error("GNOME Shell kwam niet op:\n" + shell_.shell_log());
+        // Before any browser starts.
+        if (!lb::Toegankelijkheidsschakelaar::zet(true)) throw std::runtime_error("de toegankelijkheid ging niet aan");
+        diensten_ = gnome::maak_gnome_diensten();
+        bewaking_.bewaak(*diensten_->platform);
+    }
+    Bewaking& bewaking() override { return bewaking_; }
+    proef::Proces start_browser(Browsersoort soort, const std::string& adres) override {
+        return browsers_.start(soort, adres, shell_.wayland());
+    }
+    void klik(const proef::Proces& b) override {
+        if (wacht_tot(60s, [&] { return shell_.heeft_venster(b.pid); })) (void)shell_.activeer(b.pid);
+    }
+    std::string vensters(const proef::Proces&) override { return shell_.beschrijf(); }
+
+private:
+    gnome::GnomeSessie shell_;
+    std::unique_ptr<lb::LinuxBureau> diensten_;
+    Bewaking bewaking_;
+    Browsers browsers_;
+};
+
+enum class Compositor { Sway, KWin, Gnome };
+
+struct Geval {
+    const char* naam;
+    Compositor compositor;
+    Browsersoort browser;
+};
+
+void PrintTo(const Geval& g, std::ostream* os) { *os << g.naam; }
+
+std::unique_ptr<WaylandBureau> maak(Compositor c) {
+    switch (c) {
+        case Compositor::Sway: return std::make_unique<SwayBureau>();
+        case Compositor::KWin: return std::make_unique<KWinBureau>();
+        case Compositor::Gnome: return std::make_unique<GnomeBureau>();
+    }
+    return nullptr;
+}
+
+class OpWayland : public ::testing::TestWithParam<Geval> {};
+
+TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
+    const Geval& g = GetParam();
+    // The compositors run in namespaces of their own, which only root can make.
+    ASSERT_TRUE(proef::WaylandSessie::mogelijk()) << "een eigen naamruimte vraagt root";
+    if (g.compositor == Compositor::Gnome && !gnome::afgezonderd_nu()) {
+        EXPECT_EQ(gnome::draai_afgezonderd(), 0);
+        return;
+    }
+    auto bureau = maak(g.compositor);
+    auto& b = bureau->bewaking();
+    Slotsites s;
+    s.sluit_sites(b);
+    const std::string pad = std::string("/watch?v=") + g.naam;
+    const auto dicht = s.site_adres("www.afleiding.test", pad);
+    const auto titel = Slotsites::site_titel("www.afleiding.test", pad);
+    const auto slotpagina = s.slot_begin();
+
+    auto browser = bureau->start_browser(g.browser, dicht);
+    bureau->klik(browser);
+    std::optional<proef::Browserbeeld> beeld;
+    auto toon = [&] { return beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"); };
+    // In front as the window system says (a headless seat has no keyboard,
+    // so no frame need be active), and the site showing.
+    ASSERT_TRUE(wacht_tot(60s, [&] {
+        beeld = s.kijker().kijk(browser.pid);
+        return b.vooraan(browser.pid) && beeld && beeld->paginas(titel, dicht) > 0;
+    })) << "de browser kwam niet vooraan met " << dicht << "; vooraan: " << (b.vooraan(browser.pid) ? "ja" : "nee")
+        << "; vensters: " << bureau->vensters(browser) << toon();
+
+    std::size_t dichte = 0, slotpaginas = 0;
+    auto kijk = [&] {
+        beeld = s.kijker().kijk(browser.pid);
+        dichte = beeld ? beeld->paginas(titel, dicht) : 1;
+        slotpaginas = beeld ? beeld->paginas("Zindra", slotpagina) : 0;
+        return s.slot->kreeg_200("/slot?") && beeld && beeld->gevonden && dichte == 0 && slotpaginas > 0;
+    };
+    auto stand = [&] {
+        return "lock page " + std::string(s.slot->kreeg_200("/slot?") ? "served" : "not served") + ", " +
+               std::to_string(dichte) + " locked page(s), " + std::to_string(slotpaginas) + " lock page(s), " +
+               std::to_string(b.schilden_nu()) + " lock window(s), beperking: " +
+               b.p->beperking().value_or("geen") + "; vensters: " + bureau->vensters(browser) + toon();
+    };
+    {
+        LopendeWachter lus(b);
+        // The road without keys starts the browser's own program to hand the
+        // address over: seconds on a loaded machine.
+        ASSERT_TRUE(wacht_tot(20s, kijk)) << g.naam << ": " << stand();
+        // A few rounds later it has stayed so, with one lock page and nothing typed.
+        std::this_thread::sleep_for(3 * wachter_pauze);
+        EXPECT_TRUE(kijk()) << g.naam << ": the locked site came back; " << stand();
+    }
+    EXPECT_EQ(slotpaginas, 1u) << stand();
+    EXPECT_EQ(b.schilden_nu(), 0u) << "the browser was hidden instead; " << stand();
+    ASSERT_TRUE(beeld);
+    EXPECT_TRUE(beeld->restanten().empty()) << stand();
+}
+
+constexpr auto Firefox = Browsersoort::FirefoxEsr;
+constexpr auto Chromium = Browsersoort::Chromium;
+
+INSTANTIATE_TEST_SUITE_P(Linux, OpWayland,
+                         ::testing::Values(Geval{"SwayFirefox", Compositor::Sway, Firefox},
+                                           Geval{"SwayChromium", Compositor::Sway, Chromium},
+                                           Geval{"KWinFirefox", Compositor::KWin, Firefox},
+                                           Geval{"KWinChromium", Compositor::KWin, Chromium},
+                                           Geval{"GnomeFirefox", Compositor::Gnome, Firefox},
+                                           Geval{"GnomeChromium", Compositor::Gnome, Chromium}),
+                         [](const auto& p) { return std::string(p.param.naam); });
+
+}  // namespace
+}  // namespace zindra::app::test
