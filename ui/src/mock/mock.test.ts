@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AppRegel, Beeld, BrowserRegel } from '../typen';
 import { CATALOGUS } from './gegevens';
-import { maakMock, normaliseerSite, vraagApparaat } from './mock';
+import { maakMock, vraagApparaat } from './mock';
+import { siteUitInvoer } from './site';
 import { leesParameters } from './staat';
 
 const NU = new Date(2026, 2, 11, 10, 0).getTime(); // a Wednesday morning, Amsterdam
@@ -118,7 +119,7 @@ describe('mock backend', () => {
       ['ftp://x.com', null],
       ['', null],
     ];
-    for (const [invoer, uit] of gevallen) expect(normaliseerSite(invoer), invoer).toBe(uit);
+    for (const [invoer, uit] of gevallen) expect(siteUitInvoer(invoer), invoer).toBe(uit);
   });
 
   it('adds only websites and refuses input without one', async () => {
