@@ -69,6 +69,7 @@ class Testhost {
   private wekker: (() => void) | null = null;
   private stderr = '';
   private gestopt = false;
+  private readonly einde: Promise<void>;
 
   constructor(private readonly proces: ChildProcessWithoutNullStreams) {
     createInterface({ input: proces.stdout }).on('line', (regel) => {
@@ -76,9 +77,17 @@ class Testhost {
       this.wekker?.();
     });
     proces.stderr.on('data', (d: Buffer) => (this.stderr += d.toString()));
-    proces.on('exit', () => {
-      this.gestopt = true;
-      this.wekker?.();
+    // A host that cannot start reports only 'error'; writes to it fail on their own.
+    proces.stdin.on('error', () => {});
+    this.einde = new Promise((klaar) => {
+      const gestopt = (fout?: Error) => {
+        if (fout) this.stderr += `${fout.message}\n`;
+        this.gestopt = true;
+        this.wekker?.();
+        klaar();
+      };
+      proces.on('exit', () => gestopt());
+      proces.on('error', gestopt);
     });
   }
 
@@ -107,9 +116,12 @@ class Testhost {
     }
   }
 
+  /** Ends the host at the end of its input; one that hangs is killed after 5 s. */
   async stop() {
     this.proces.stdin.end();
-    if (!this.gestopt) await new Promise((klaar) => this.proces.once('exit', klaar));
+    const t = setTimeout(() => this.proces.kill('SIGKILL'), 5000);
+    await this.einde;
+    clearTimeout(t);
   }
 }
 
