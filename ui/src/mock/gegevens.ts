@@ -25,14 +25,14 @@ export const APPS_MACOS: AppRegel[] = [
   mac('Agenda', 'com.apple.iCal', false),
 ];
 
-// Desktop entries as the program lists them: the entry's id, from the distribution, Flatpak or Snap.
+// Desktop entries as the program lists them: the entry's id without ".desktop", from the distribution, Flatpak or Snap.
 const MAPPEN = {
   deb: '/usr/share/applications',
   flatpak: '/var/lib/flatpak/exports/share/applications',
   snap: '/var/lib/snapd/desktop/applications',
 };
 const lin = (naam: string, bestand: string, voorgesteld: boolean, waar: keyof typeof MAPPEN = 'deb'): AppRegel => ({
-  id: `${bestand}.desktop`, naam, pad: `${MAPPEN[waar]}/${bestand}.desktop`, voorgesteld,
+  id: bestand, naam, pad: `${MAPPEN[waar]}/${bestand}.desktop`, voorgesteld,
 });
 
 export const APPS_LINUX: AppRegel[] = [
@@ -71,9 +71,9 @@ export const BROWSERS_WINDOWS: BrowserBasis[] = [
 
 // Under Linux every browser is read through the desktop's accessibility: one switch for all.
 export const BROWSERS_LINUX: BrowserBasis[] = [
-  b('firefox-esr.desktop', 'Firefox ESR', 'firefox'),
-  { ...b('chromium.desktop', 'Chromium', 'chromium'), plek: 'toegankelijkheid' },
-  { ...b('google-chrome.desktop', 'Google Chrome', 'chromium', true, false), plek: 'toegankelijkheid' },
+  b('firefox-esr', 'Firefox ESR', 'firefox'),
+  { ...b('chromium', 'Chromium', 'chromium'), plek: 'toegankelijkheid' },
+  { ...b('google-chrome', 'Google Chrome', 'chromium', true, false), plek: 'toegankelijkheid' },
 ];
 
 export const GECKO = new Set(['app.zen-browser.zen', 'org.mozilla.firefox', 'firefox.exe']);
