@@ -106,13 +106,7 @@ export function maakBeeld(s: MockStaat, nu: number): Beeld {
     bureaublad: { sites: s.sites, appsMacos: s.appsMacos, appsWindows: s.appsWindows, appsLinux: s.appsLinux },
     apps: s[eigenLijst(s)],
     toestemmingNodig,
-    meestartenVast: s.config.vangnet
-      ? 'Blijft aan zolang je vangnet aan staat'
-      : schema && s.config.uitweg === 'kluis'
-        ? 'Blijft aan zolang je slot een kluis is'
-        : brandt
-          ? 'Uitzetten kan na je ronde'
-          : null,
+    meestartenVast: meestartReden(s, nu),
     bijwerken: { ...s.bijwerken, vast: brandt ? 'Bijwerken kan na je ronde' : dicht ? 'Bijwerken kan als de kluis open is' : null },
     voorkeuren: s.voorkeuren,
     sync: s.sync,
@@ -121,6 +115,14 @@ export function maakBeeld(s: MockStaat, nu: number): Beeld {
       beperking: s.beperking, systeemvak: s.systeemvak, vakTijd: s.vakTijd,
     },
   };
+}
+
+/** Why start at login must stay on; null when it may be switched off. */
+export function meestartReden(s: MockStaat, nu: number): string | null {
+  if (s.config.vangnet) return 'Blijft aan zolang je vangnet aan staat';
+  if (s.config.slotModus === 'schema' && s.config.uitweg === 'kluis') return 'Blijft aan zolang je slot een kluis is';
+  if (s.phase === 'burning' && s.roundEndsAt !== null && s.roundEndsAt > nu) return 'Uitzetten kan na je ronde';
+  return null;
 }
 
 export function standaardSafari(s: MockStaat): 'gegeven' | 'nogNietGevraagd' | 'geweigerd' {

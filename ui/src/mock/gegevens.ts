@@ -1,37 +1,9 @@
 // Sample data of the mock backend: the site catalogue, applications and browsers.
 import type { AppRegel, BrowserRegel, CatalogusItem } from '../typen';
+import catalogus from './catalogus.json';
 
-const groep = (g: CatalogusItem['groep'], rijen: [string, ...string[]][]): CatalogusItem[] =>
-  rijen.map(([naam, ...domeinen]) => ({ naam, domeinen, groep: g }));
-
-export const CATALOGUS: CatalogusItem[] = [
-  ...groep('sociaal', [
-    ['Instagram', 'instagram.com'], ['TikTok', 'tiktok.com'], ['Facebook', 'facebook.com', 'fb.com'],
-    ['X', 'x.com', 'twitter.com'], ['Reddit', 'reddit.com'], ['Snapchat', 'snapchat.com'],
-    ['Pinterest', 'pinterest.com'], ['LinkedIn', 'linkedin.com'], ['Threads', 'threads.net'],
-    ['Bluesky', 'bsky.app'], ['Mastodon', 'mastodon.social'], ['Tumblr', 'tumblr.com'],
-    ['Discord', 'discord.com'], ['BeReal', 'bereal.com'],
-  ]),
-  ...groep('video', [
-    ['YouTube', 'youtube.com', 'youtu.be'], ['Netflix', 'netflix.com'], ['Twitch', 'twitch.tv'],
-    ['Disney+', 'disneyplus.com'], ['Prime Video', 'primevideo.com'], ['Videoland', 'videoland.com'],
-    ['NPO Start', 'npo.nl'], ['Vimeo', 'vimeo.com'], ['Dailymotion', 'dailymotion.com'],
-    ['Max', 'max.com'], ['Kick', 'kick.com'],
-  ]),
-  ...groep('nieuws', [
-    ['NU.nl', 'nu.nl'], ['NOS', 'nos.nl'], ['De Telegraaf', 'telegraaf.nl'], ['AD', 'ad.nl'],
-    ['Hacker News', 'news.ycombinator.com'], ['The Guardian', 'theguardian.com'], ['BBC', 'bbc.com', 'bbc.co.uk'],
-  ]),
-  ...groep('winkelen', [
-    ['Bol', 'bol.com'], ['Amazon', 'amazon.com', 'amazon.nl', 'amazon.de'], ['Marktplaats', 'marktplaats.nl'],
-    ['Zalando', 'zalando.nl'], ['AliExpress', 'aliexpress.com'], ['Temu', 'temu.com'], ['Etsy', 'etsy.com'],
-    ['Coolblue', 'coolblue.nl'],
-  ]),
-  ...groep('spel', [
-    ['Steam', 'store.steampowered.com'], ['Roblox', 'roblox.com'], ['Chess.com', 'chess.com'],
-    ['Lichess', 'lichess.org'], ['Poki', 'poki.com'], ['CrazyGames', 'crazygames.com'],
-  ]),
-];
+/** The program's own catalogue, written by scripts/catalogus.mjs. */
+export const CATALOGUS: CatalogusItem[] = catalogus as CatalogusItem[];
 
 export const VOORBEELD_SITES = ['instagram.com', 'tiktok.com', 'youtube.com', 'x.com', 'reddit.com'];
 export const VOORBEELD_VIDEOSITE = 'youtube.com';
@@ -53,14 +25,14 @@ export const APPS_MACOS: AppRegel[] = [
   mac('Agenda', 'com.apple.iCal', false),
 ];
 
-// Desktop entries as the program lists them: the entry's id, from the distribution, Flatpak or Snap.
+// Desktop entries as the program lists them: the entry's id without ".desktop", from the distribution, Flatpak or Snap.
 const MAPPEN = {
   deb: '/usr/share/applications',
   flatpak: '/var/lib/flatpak/exports/share/applications',
   snap: '/var/lib/snapd/desktop/applications',
 };
 const lin = (naam: string, bestand: string, voorgesteld: boolean, waar: keyof typeof MAPPEN = 'deb'): AppRegel => ({
-  id: `${bestand}.desktop`, naam, pad: `${MAPPEN[waar]}/${bestand}.desktop`, voorgesteld,
+  id: bestand, naam, pad: `${MAPPEN[waar]}/${bestand}.desktop`, voorgesteld,
 });
 
 export const APPS_LINUX: AppRegel[] = [
@@ -99,9 +71,9 @@ export const BROWSERS_WINDOWS: BrowserBasis[] = [
 
 // Under Linux every browser is read through the desktop's accessibility: one switch for all.
 export const BROWSERS_LINUX: BrowserBasis[] = [
-  b('firefox-esr.desktop', 'Firefox ESR', 'firefox'),
-  { ...b('chromium.desktop', 'Chromium', 'chromium'), plek: 'toegankelijkheid' },
-  { ...b('google-chrome.desktop', 'Google Chrome', 'chromium', true, false), plek: 'toegankelijkheid' },
+  b('firefox-esr', 'Firefox ESR', 'firefox'),
+  { ...b('chromium', 'Chromium', 'chromium'), plek: 'toegankelijkheid' },
+  { ...b('google-chrome', 'Google Chrome', 'chromium', true, false), plek: 'toegankelijkheid' },
 ];
 
 export const GECKO = new Set(['app.zen-browser.zen', 'org.mozilla.firefox', 'firefox.exe']);

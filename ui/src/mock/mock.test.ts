@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AppRegel, Beeld, BrowserRegel } from '../typen';
 import { CATALOGUS } from './gegevens';
-import { maakMock, normaliseerSite, vraagApparaat } from './mock';
+import { maakMock, vraagApparaat } from './mock';
+import { siteUitInvoer } from './site';
 import { leesParameters } from './staat';
 
 const NU = new Date(2026, 2, 11, 10, 0).getTime(); // a Wednesday morning, Amsterdam
@@ -118,7 +119,7 @@ describe('mock backend', () => {
       ['ftp://x.com', null],
       ['', null],
     ];
-    for (const [invoer, uit] of gevallen) expect(normaliseerSite(invoer), invoer).toBe(uit);
+    for (const [invoer, uit] of gevallen) expect(siteUitInvoer(invoer), invoer).toBe(uit);
   });
 
   it('adds only websites and refuses input without one', async () => {
@@ -181,31 +182,31 @@ describe('mock backend', () => {
     const b = await beeld();
     expect(b.app).toMatchObject({ platform: 'linux', beperking: null, systeemvak: true });
     expect(b.voorkeuren.apparaatNaam).toBe('Mijn laptop');
-    expect(b.apps).toEqual([{ id: 'discord.desktop', naam: 'Discord' }]);
+    expect(b.apps).toEqual([{ id: 'discord', naam: 'Discord' }]);
     expect(b.bureaublad.appsLinux).toEqual(b.apps);
     const lijst = m.vraag('apps_lijst');
     await vi.advanceTimersByTimeAsync(250);
     const apps = (await lijst) as AppRegel[];
-    expect(apps.every((a) => a.id.endsWith('.desktop') && a.pad.endsWith(`/${a.id}`))).toBe(true);
+    expect(apps.every((a) => a.pad.endsWith(`/${a.id}.desktop`))).toBe(true);
     expect(apps.find((a) => a.naam === 'Spotify')?.pad).toBe('/var/lib/flatpak/exports/share/applications/com.spotify.Client.desktop');
     // The drawn icon of a desktop entry takes the application's name, not the reverse domain.
     expect(decodeURIComponent(String(await m.vraag('app_icoon', { pad: apps.find((a) => a.naam === 'Spotify')!.pad })))).toContain('>S</text>');
-    await m.vraag('app_erbij', { id: 'steam.desktop', naam: 'Steam' });
+    await m.vraag('app_erbij', { id: 'steam', naam: 'Steam' });
     const na = await beeld();
-    expect(na.bureaublad.appsLinux.map((a) => a.id)).toEqual(['discord.desktop', 'steam.desktop']);
+    expect(na.bureaublad.appsLinux.map((a) => a.id)).toEqual(['discord', 'steam']);
     expect(na.bureaublad.appsMacos.map((a) => a.id)).toEqual(['com.hnc.Discord']);
 
     expect(b.toestemmingNodig).toEqual(['Firefox ESR', 'Chromium']);
     const browsers = (await m.vraag('browsers')) as BrowserRegel[];
     expect(browsers.map((x) => [x.id, x.plek, x.toestemming])).toEqual([
-      ['firefox-esr.desktop', 'toegankelijkheid', 'nogNietGevraagd'],
-      ['chromium.desktop', 'toegankelijkheid', 'nogNietGevraagd'],
-      ['google-chrome.desktop', 'toegankelijkheid', 'nogNietGevraagd'],
+      ['firefox-esr', 'toegankelijkheid', 'nogNietGevraagd'],
+      ['chromium', 'toegankelijkheid', 'nogNietGevraagd'],
+      ['google-chrome', 'toegankelijkheid', 'nogNietGevraagd'],
     ]);
-    const gevraagd = m.vraag('vraag_toestemming', { id: 'firefox-esr.desktop' });
+    const gevraagd = m.vraag('vraag_toestemming', { id: 'firefox-esr' });
     await vi.advanceTimersByTimeAsync(600);
     await expect(gevraagd).resolves.toBe('gegeven');
-    await expect(m.vraag('toestemming', { id: 'chromium.desktop' })).resolves.toBe('gegeven');
+    await expect(m.vraag('toestemming', { id: 'chromium' })).resolves.toBe('gegeven');
     expect((await beeld()).toestemmingNodig).toEqual([]);
   });
 

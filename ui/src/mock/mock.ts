@@ -3,14 +3,15 @@
 import type { Backend } from '../brug/backend';
 import { minutenTekst } from '../formats';
 import type { Configuratie, DagStats, Stijl, ToestemmingStand } from '../typen';
-import { maakBeeld, standaardSafari, toegang, TOEGANG } from './beeld';
+import { maakBeeld, meestartReden, standaardSafari, toegang, TOEGANG } from './beeld';
 import {
   APPS_LINUX, APPS_MACOS, APPS_WINDOWS, BROWSERS_LINUX, BROWSERS_MACOS, BROWSERS_WINDOWS, CATALOGUS, GECKO, tekenIcoon,
   VOORBEELD_VIDEOSITE,
 } from './gegevens';
 import { schildStand } from './schild';
+import { siteUitInvoer } from './site';
 import { beginStaat, eigenLijst, gekoppeldeGroep, leesParameters, type MockParameters, type MockStaat } from './staat';
-import { dagSleutel, kluisDicht, LEGE_DAG, MINUUT, sleutelBlokkade, tijdvakGeldig } from './tijd';
+import { begrensConfig, dagSleutel, kluisDicht, LEGE_DAG, MINUUT, sleutelBlokkade } from './tijd';
 
 type Handler = (args: Record<string, unknown>, nu: number) => unknown;
 
@@ -22,13 +23,8 @@ const weiger = (tekst: string): never => {
 };
 const wacht = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-/** Cleans a site as the program does; null when it is no website. */
-export function normaliseerSite(invoer: string): string | null {
-  let s = invoer.trim().toLowerCase();
-  s = s.replace(/^https?:\/\//, '').replace(/^www\./, '');
-  s = s.replace(/[?#].*$/, '').replace(/\/+$/, '');
-  return /^[a-z0-9-]+(\.[a-z0-9-]+)+(\/.*)?$/.test(s) ? s : null;
-}
+/** Application ids are equal but for the case of the letters A to Z, as the program compares them. */
+const zelfdeId = (a: string, b: string) => a.replace(/[A-Z]/g, (c) => c.toLowerCase()) === b.replace(/[A-Z]/g, (c) => c.toLowerCase());
 
 /** The asking device of a join code, or none for an unknown code. */
 export function vraagApparaat(code: string): { naam: string; platform: string } | null {
@@ -40,8 +36,14 @@ export function vraagApparaat(code: string): { naam: string; platform: string } 
   return { naam: 'Mijn iPhone', platform: 'ios' };
 }
 
-export function maakMock(p: MockParameters = leesParameters(location.search, navigator.userAgent), klok: () => number = Date.now): Backend {
+/** `voorbereid` changes the prepared state before anything is shown (tests start from a state of their own). */
+export function maakMock(
+  p: MockParameters = leesParameters(location.search, navigator.userAgent),
+  klok: () => number = Date.now,
+  voorbereid?: (s: MockStaat) => void,
+): Backend {
   const s: MockStaat = beginStaat(p, klok());
+  voorbereid?.(s);
   const luisteraars = new Map<string, Set<(payload: unknown) => void>>();
   let laatsteBeeld = '';
 
@@ -71,7 +73,7 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     s.phase = 'burning';
     s.roundStartedAt = nu;
     s.roundEndsAt = nu + s.config.focusMinutes * MINUUT;
-    bericht(`De vlam brandt. Ronde ${vandaag(nu).rounds + 1}: ${minutenTekst(s.config.focusMinutes)} focus.`, 'succes');
+    bericht(`De vlam brandt. Ronde ${(s.stats[dagSleutel(nu)]?.rounds ?? 0) + 1}: ${minutenTekst(s.config.focusMinutes)} focus.`, 'succes');
   };
   const haalBinnen = (nu: number) => {
     if (s.phase !== 'awaitingHearth') return;
@@ -107,7 +109,8 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     s.sessieStart = null;
     s.scrollEndsAt = null;
     if (verdienen() && rest >= 60) bericht(`Gestopt: ${Math.floor(rest / 60)} min terug in je tegoed. Het slot is weer dicht.`, 'succes');
-    else bericht(verdienen() ? 'Scroll-tijd voorbij. Het slot is weer dicht.' : 'Sleutel verlopen. Het slot is weer dicht.');
+    else if (verdienen()) bericht('Scroll-tijd voorbij. Het slot is weer dicht.');
+    else bericht(rest >= 60 ? 'Gestopt. Het slot is weer dicht.' : 'Sleutel verlopen. Het slot is weer dicht.');
   };
 
   const eigenApps = { macos: APPS_MACOS, windows: APPS_WINDOWS, linux: APPS_LINUX }[s.platform];
@@ -164,7 +167,11 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
       haalBinnen(nu);
     },
     sla_pauze_over: () => void (s.pauseEndsAt = null),
-    leg_terug: () => void (s.phase === 'carried' && (s.phase = 'atHearth')),
+    leg_terug: () => {
+      if (s.phase !== 'carried') return;
+      s.phase = 'atHearth';
+      bericht('Vlam teruggelegd bij de haard.');
+    },
     start_scroll: (a, nu) => {
       if (brandt()) weiger('De vlam brandt. Verzilveren kan na je ronde.');
       const minuten = Number(a.minuten);
@@ -193,7 +200,7 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
       const c: Configuratie = { ...oud, ...nieuw!, tijdvakken: [...(nieuw!.tijdvakken ?? oud.tijdvakken)] };
       if (oud.vangnet) c.vangnet = true;
       if (kluisDicht(s, nu)) Object.assign(c, { slotModus: oud.slotModus, tijdvakken: oud.tijdvakken, uitweg: oud.uitweg, sleutelMinuten: oud.sleutelMinuten });
-      if (c.uitweg === 'kluis' && !c.tijdvakken.some(tijdvakGeldig)) c.uitweg = 'sommen';
+      begrensConfig(c);
       const verlaatVerdienen = oud.slotModus === 'verdienen' && c.slotModus !== 'verdienen';
       if (verlaatVerdienen && sessieOpen(nu)) sluitSessie(Math.floor((s.scrollEndsAt! - nu) / 1000), nu);
       s.config = c;
@@ -211,9 +218,9 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
       Object.assign(s, {
         phase: 'atHearth', roundStartedAt: null, roundEndsAt: null, pauseEndsAt: null, sessieStart: null,
         scrollEndsAt: null, streak: 0, tegoedSeconds: 0, totalRounds: 0, stats: {}, volgendeSleutelVanaf: null,
-        doelGevierdOp: null,
+        doelGevierdOp: null, vangnetUitVanaf: null,
       });
-      bericht('Schone lei. De vlam wacht op je eerste ronde.', 'succes');
+      bericht('Schone lei. De vlam wacht op je eerste ronde.');
     },
     zet_bereik: (a, nu) => {
       if (a.bereik !== 'altijd' && a.bereik !== 'ronde') weiger('Dat lukte niet.');
@@ -226,11 +233,15 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
       s.voorkeuren = { ...s.voorkeuren, [naam]: a.waarde === true };
     },
     autostart_staat: () => s.autostart || s.config.vangnet || (s.config.slotModus === 'schema' && s.config.uitweg === 'kluis'),
-    zet_autostart: (a) => void (s.autostart = a.aan === true),
+    zet_autostart: (a, nu) => {
+      const reden = a.aan === true ? null : meestartReden(s, nu);
+      if (reden) weiger(`${reden}.`);
+      s.autostart = a.aan === true;
+    },
     site_catalogus: () => CATALOGUS,
     sites_erbij: (a) => {
       const invoer = Array.isArray(a.invoer) ? a.invoer : [];
-      const kept = invoer.map((x) => normaliseerSite(String(x))).filter((x): x is string => x !== null);
+      const kept = invoer.map((x) => siteUitInvoer(String(x))).filter((x): x is string => x !== null);
       if (kept.length === 0) weiger(`Dat is geen website. Probeer iets als ${VOORBEELD_VIDEOSITE}.`);
       for (const site of kept) if (!s.sites.includes(site)) s.sites = [...s.sites, site];
       return kept;
@@ -243,13 +254,13 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     app_erbij: (a) => {
       const id = String(a.id);
       const lijst = eigenLijst(s);
-      if (!s[lijst].some((x) => x.id.toLowerCase() === id.toLowerCase())) s[lijst] = [...s[lijst], { id, naam: String(a.naam) }];
+      if (!s[lijst].some((x) => zelfdeId(x.id, id))) s[lijst] = [...s[lijst], { id, naam: String(a.naam) }];
     },
     app_weg: (a, nu) => {
       poort(nu);
-      const id = String(a.id).toLowerCase();
+      const id = String(a.id);
       const lijst = eigenLijst(s);
-      s[lijst] = s[lijst].filter((x) => x.id.toLowerCase() !== id);
+      s[lijst] = s[lijst].filter((x) => !zelfdeId(x.id, id));
     },
     apps_lijst: async () => {
       await wacht(250);
@@ -361,8 +372,9 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     const nu = klok();
     if (brandt() && s.roundEndsAt !== null && s.roundEndsAt <= nu) {
       s.phase = 'awaitingHearth';
+      s.roundStartedAt = null;
       s.roundEndsAt = null;
-      bericht('Ronde klaar! Haal je beloning op.', 'succes');
+      bericht(s.knownRoles.includes('haard') ? 'Ronde klaar! Breng de vlam naar de haard.' : 'Ronde klaar! Haal je beloning op.', 'succes');
     }
     if (s.scrollEndsAt !== null && s.scrollEndsAt <= nu) sluitSessie(0, nu);
     if (s.pauseEndsAt !== null && s.pauseEndsAt <= nu) s.pauseEndsAt = null;
@@ -421,8 +433,12 @@ export function maakMock(p: MockParameters = leesParameters(location.search, nav
     autostart: {
       staatAan: async () => handlers.autostart_staat({}, klok()) as boolean,
       zet: async (aan) => {
-        s.autostart = aan;
-        return null;
+        try {
+          handlers.zet_autostart({ aan }, klok());
+          return null;
+        } catch (e) {
+          throw e instanceof Weigering ? e.tekst : e;
+        }
       },
     },
   };

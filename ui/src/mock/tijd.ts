@@ -26,6 +26,17 @@ export function tijdvakGeldig(v: Tijdvak): boolean {
   return lengte >= 15;
 }
 
+const GRENZEN = [
+  ['focusMinutes', 1, 240], ['shortBreakMinutes', 1, 120], ['longBreakMinutes', 1, 240], ['earnMinutes', 1, 120],
+  ['dailyGoal', 1, 24], ['sleutelMinuten', 1, 120],
+] as const;
+
+/** Holds settings to the program's limits; a vault needs a window that counts. */
+export function begrensConfig(c: Configuratie): void {
+  for (const [veld, min, max] of GRENZEN) c[veld] = Math.min(Math.max(c[veld], min), max);
+  if (c.uitweg === 'kluis' && !c.tijdvakken.some(tijdvakGeldig)) c.uitweg = 'sommen';
+}
+
 function opDag(v: Tijdvak, n: number, t: number): [number, number] | null {
   const m = middernacht(t, n);
   if (!v.dagen.includes(new Date(m).getDay() + 1)) return null;

@@ -70,7 +70,8 @@ describe('SlotScherm websites', () => {
     expect(opdrachten('sites_erbij').at(-1)).toEqual({ invoer: ['https://twitter.com/'] });
     expect(toast()?.textContent).toBe('X staat nu aan.');
     expect(knop('X').getAttribute('aria-pressed')).toBe('true');
-    expect(within(screen.getByRole('list', { name: 'Eigen websites' })).queryByText('x.com')).toBeNull();
+    // Its rules leave the own websites (which are now none at all).
+    expect(screen.queryByRole('list', { name: 'Eigen websites' })?.textContent ?? '').not.toContain('x.com');
   });
 
   it('a refusal shows as a warning and selects the text for correction', async () => {
@@ -90,18 +91,19 @@ describe('SlotScherm websites', () => {
   it('tiles and group buttons send the entry domains', async () => {
     const { verder, opdrachten } = start('rust');
     await verder(300);
-    fireEvent.click(knop('Facebook'));
+    fireEvent.click(knop('Threads'));
     await verder();
-    expect(opdrachten('sites_erbij').at(-1)).toEqual({ invoer: ['facebook.com', 'fb.com'] });
-    fireEvent.click(knop('Facebook'));
+    expect(opdrachten('sites_erbij').at(-1)).toEqual({ invoer: ['threads.com', 'threads.net'] });
+    fireEvent.click(knop('Threads'));
     await verder();
-    expect(opdrachten('sites_weg').at(-1)).toEqual({ sites: ['facebook.com', 'fb.com'] });
-    fireEvent.click(knop('Zet alles van Nieuws op slot'));
+    expect(opdrachten('sites_weg').at(-1)).toEqual({ sites: ['threads.com', 'threads.net'] });
+    fireEvent.click(knop('Zet alles van Winkelen op slot'));
     await verder();
-    expect(opdrachten('sites_erbij').at(-1)?.invoer).toHaveLength(8);
-    fireEvent.click(knop('Haal alles van Nieuws van het slot'));
+    // Amazon's three shops go along.
+    expect(opdrachten('sites_erbij').at(-1)?.invoer).toHaveLength(10);
+    fireEvent.click(knop('Haal alles van Winkelen van het slot'));
     await verder();
-    expect(opdrachten('sites_weg').at(-1)?.sites).toHaveLength(8);
+    expect(opdrachten('sites_weg').at(-1)?.sites).toHaveLength(10);
   });
 });
 
@@ -112,7 +114,7 @@ describe('SlotScherm under a closed vault', () => {
     expect(screen.getByRole('note').textContent).toBe(
       'Kluis: wijzigen kan tijdens een openingstijd. Erbij zetten kan altijd, weghalen niet. Volgende openingstijd: 12:30.',
     );
-    expect(knop('Haal youtube.com van de lijst: kan nu niet, de kluis is dicht').hasAttribute('disabled')).toBe(true);
+    expect(knop('Haal x.com van de lijst: kan nu niet, de kluis is dicht').hasAttribute('disabled')).toBe(true);
     expect(knop('Haal Discord van het slot: kan nu niet, de kluis is dicht').hasAttribute('disabled')).toBe(true);
     expect(knop('Instagram').hasAttribute('disabled')).toBe(true);
     expect(knop('Facebook').hasAttribute('disabled')).toBe(false);
@@ -123,8 +125,9 @@ describe('SlotScherm under a closed vault', () => {
     expect(opdrachten('sites_erbij')).toEqual([]);
     fireEvent.click(within(vraag).getByRole('button', { name: 'Zet op slot' }));
     await verder();
-    // YouTube is not on (youtu.be is missing), so its domains go along with the rest.
-    expect(opdrachten('sites_erbij')).toEqual([{ invoer: expect.arrayContaining(['youtube.com', 'youtu.be', 'netflix.com']) }]);
+    // YouTube is on already; its Shorts rule goes along with the rest.
+    expect(opdrachten('sites_erbij')).toEqual([{ invoer: expect.arrayContaining(['youtube.com/shorts', 'netflix.com']) }]);
+    expect(opdrachten('sites_erbij')[0]?.invoer).not.toContain('youtube.com');
     expect(knop('Haal alles van Video van het slot').hasAttribute('disabled')).toBe(true);
   });
 });

@@ -26,7 +26,7 @@ describe('welcome rules', () => {
   it('picks twelve tiles, the known distractions first, and whole sites only after them', () => {
     const tegels = kiesTegels(CATALOGUS);
     expect(tegels.map((t) => t.naam)).toEqual([
-      'Instagram', 'TikTok', 'YouTube', 'X', 'Reddit', 'Facebook', 'Netflix', 'Twitch', 'NU.nl', 'LinkedIn', 'Discord', 'Snapchat',
+      'Instagram', 'TikTok', 'YouTube', 'X', 'Reddit', 'Facebook', 'Netflix', 'Twitch', 'NU.nl', 'LinkedIn', 'WhatsApp Web', 'Discord',
     ]);
     const metPad = [{ naam: 'Pad', domeinen: ['voorbeeld.nl/video'], groep: 'video' as const }, ...CATALOGUS.slice(0, 2)];
     expect(kiesTegels(metPad).map((t) => t.naam)).toEqual(['Instagram', 'TikTok']);
@@ -43,7 +43,7 @@ describe('welcome rules', () => {
   it('removes the rules of unchosen tiles that are locked and adds the chosen ones', () => {
     const tegels = kiesTegels(CATALOGUS);
     const w = tegelWijziging(tegels, new Set(['YouTube']), ['x.com', 'twitter.com', 'youtube.com', 'voorbeeld.nl']);
-    expect(w).toEqual({ weg: ['x.com', 'twitter.com'], erbij: ['youtube.com', 'youtu.be'] });
+    expect(w).toEqual({ weg: ['x.com', 'twitter.com'], erbij: ['youtube.com'] });
   });
 
   it.each([
@@ -110,7 +110,7 @@ describe('Welkom', { timeout: 15_000 }, () => {
     fireEvent.click(screen.getByRole('button', { name: /^Zet 4 websites op slot/ }));
     await wachtEven(10);
     expect(gevraagd.find(([n]) => n === 'sites_erbij')?.[1]).toEqual({
-      invoer: ['instagram.com', 'tiktok.com', 'youtube.com', 'youtu.be', 'reddit.com'],
+      invoer: ['instagram.com', 'tiktok.com', 'youtube.com', 'reddit.com'],
     });
     expect(stap()).toBe('toestemming');
     await wachtEven(10);
