@@ -29,11 +29,13 @@
 
 #include "app/opslag/bestand.hpp"
 #include "kern/kalender.hpp"
+#include "vloer.hpp"
 
 extern char** environ;
 
 using namespace zindra;
 using namespace zindra::app;
+using zindra::bench::kaal_schrijven;
 
 namespace {
 
@@ -66,16 +68,6 @@ std::string gegevens(int dagen, int sites) {
 std::string lees_alles(const fs::path& pad) {
     std::ifstream f(pad, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// The floor: the bytes written as plainly as the system allows.
-void kaal_schrijven(const fs::path& pad, const std::string& tekst) {
-    auto tmp = fs::path(pad).replace_extension("tmp");
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, tekst.data(), tekst.size()) != static_cast<ssize_t>(tekst.size()) || ::fsync(fd) != 0)
-        std::abort();
-    ::close(fd);
-    if (::rename(tmp.c_str(), pad.c_str()) != 0) std::abort();
 }
 
 // zindra-testhost in a fresh home, spoken to over two pipes.

@@ -28,9 +28,11 @@
 #include "app/toestand/vastleggen.hpp"
 #include "kern/kalender.hpp"
 #include "kern/secties.hpp"
+#include "vloer.hpp"
 
 using namespace zindra::app;
 using zindra::kern::Moment;
+using namespace zindra::bench;
 
 namespace {
 
@@ -58,31 +60,6 @@ Toestand met_geschiedenis(const fs::path& map, int dagen, int sites, Moment nu) 
     for (int s = 0; s < sites; ++s) t.bureaublad.sites.push_back("site" + std::to_string(s) + ".example");
     return t;
 }
-
-// The floor: the bytes written twice as plainly as the system allows.
-void kaal_schrijven(const fs::path& pad, const std::string& tekst) {
-    auto tmp = fs::path(pad).replace_extension("tmp");
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, tekst.data(), tekst.size()) != static_cast<ssize_t>(tekst.size()) || ::fsync(fd) != 0)
-        std::abort();
-    ::close(fd);
-    if (::rename(tmp.c_str(), pad.c_str()) != 0) std::abort();
-}
-
-// The view model and the menu bar are handed off as in the program, and then
-// dropped: the main thread's work is not the commit's.
-class Weggooien final : public Afgifte {
-public:
-    void geef_af(std::function<void()>) override {}
-};
-class StilleVensters final : public Vensters {
-public:
-    void zend(std::string_view, const std::string&) override {}
-};
-class StilleMenubalk final : public Menubalk {
-public:
-    void pas_toe(const MenubalkStand&, const std::optional<MenubalkStand>&) override {}
-};
 
 struct Opstelling {
     Map map;

@@ -15,9 +15,11 @@
 #include "app/toestand/toestand.hpp"
 #include "app/toestand/vastleggen.hpp"
 #include "kern/kalender.hpp"
+#include "vloer.hpp"
 
 using namespace zindra;
 using namespace zindra::app;
+using namespace zindra::bench;
 
 namespace {
 
@@ -43,15 +45,6 @@ public:
 };
 
 // Events and the menu bar are dropped: the road's own cost is measured.
-class Weggooien final : public Afgifte {
-public:
-    void geef_af(std::function<void()>) override {}
-};
-class StilleVensters final : public Vensters {
-public:
-    void zend(std::string_view, const std::string&) override {}
-};
-
 struct Opstelling {
     std::filesystem::path map;
     VasteTijd tijd;
