@@ -47,6 +47,12 @@ inline bool afgezonderd_nu() { return std::getenv(afgezonderd) != nullptr; }
 // Runs this program again with `argumenten`, in a private mount and network
 // namespace with a fresh /tmp; its exit status (0: success).
 inline int draai_afgezonderd(const std::vector<std::string>& argumenten) {
+    // Out of sight under that fresh /tmp: a build below /tmp (its extension).
+    if (auto bouw = fs::weakly_canonical(ZINDRA_BUREAUDIENST); bouw.string().starts_with("/tmp/")) {
+        ADD_FAILURE() << "de GNOME-proeven hebben een bouwmap buiten /tmp nodig (hun naamruimte krijgt een eigen /tmp): "
+                      << bouw;
+        return 1;
+    }
     std::vector<std::string> argv{"/proc/self/exe"};
     argv.insert(argv.end(), argumenten.begin(), argumenten.end());
     std::cout.flush();
