@@ -85,6 +85,15 @@ struct Archief {
         const char* t = archive_error_string(a);
         return std::string(wat) + (t ? std::string(": ") + t : std::string());
     }
+    // Reads `pakket` (kept by the caller) as a gzip-compressed tar.
+    std::expected<void, std::string> open(std::string_view pakket) {
+        if (!a) return Fout("geen geheugen voor het pakket");
+        archive_read_support_filter_gzip(a);
+        archive_read_support_format_tar(a);
+        if (archive_read_open_memory(a, pakket.data(), pakket.size()) != ARCHIVE_OK)
+            return Fout(fout("pakket is geen geldige gzip-tar"));
+        return {};
+    }
 };
 
 std::expected<void, std::string> schrijf_bestand(Archief& ar, int map, const std::string& naam, std::uint64_t grootte,
@@ -121,11 +130,7 @@ std::expected<void, std::string> schrijf_bestand(Archief& ar, int map, const std
 // skipped, so a package past the limits is refused before anything is written.
 std::expected<void, std::string> tel_pakket(std::string_view pakket, const PakGrenzen& grenzen) {
     Archief ar;
-    if (!ar.a) return Fout("geen geheugen voor het pakket");
-    archive_read_support_filter_gzip(ar.a);
-    archive_read_support_format_tar(ar.a);
-    if (archive_read_open_memory(ar.a, pakket.data(), pakket.size()) != ARCHIVE_OK)
-        return Fout(ar.fout("pakket is geen geldige gzip-tar"));
+    if (auto r = ar.open(pakket); !r) return r;
     std::uint64_t bytes = 0, items = 0;
     for (;;) {
         archive_entry* e = nullptr;
@@ -148,11 +153,7 @@ std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path
     Bestandsgreep wortel(::open(doel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!wortel) return Fout(systeemfout("doelmap openen", errno));
     Archief ar;
-    if (!ar.a) return Fout("geen geheugen voor het pakket");
-    archive_read_support_filter_gzip(ar.a);
-    archive_read_support_format_tar(ar.a);
-    if (archive_read_open_memory(ar.a, pakket.data(), pakket.size()) != ARCHIVE_OK)
-        return Fout(ar.fout("pakket is geen geldige gzip-tar"));
+    if (auto r = ar.open(pakket); !r) return r;
     std::uint64_t bytes = 0, items = 0;
     std::set<std::string> gezien;
     for (;;) {

@@ -1,10 +1,11 @@
 // The window system of a Linux session as the guard needs it: the front
 // application's process, hiding every window of a process, bringing it back,
 // and raising the program's own window. One back end per kind of session, as
-// peers behind this interface (x11/, and the honest stand-in of geen.hpp where
+// peers behind this interface (x11/, sway/, kwin/, gnome/, and the honest stand-in of geen.hpp where
 // nothing can be done), chosen once at start by kies_venstersysteem.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -80,5 +81,23 @@ inline constexpr std::string_view beperking_geen_bus =
     "Zindra kan hier niet in je browsers kijken: de toegankelijkheid van deze sessie ontbreekt.";
 inline constexpr std::string_view beperking_toegankelijkheid_uit =
     "De toegankelijkheid staat uit: Zindra ziet niet welke websites je browsers tonen.";
+
+// For back ends that list their windows as records with a `pid` and a
+// `klasse`: the processes with a window, each once, in the list's order.
+template <class Lijst>
+std::vector<std::int32_t> pids_van(const Lijst& vensters) {
+    std::vector<std::int32_t> uit;
+    for (const auto& v : vensters)
+        if (std::ranges::find(uit, v.pid) == uit.end()) uit.push_back(v.pid);
+    return uit;
+}
+
+// The class of the first window of `pid` that names one.
+template <class Lijst>
+std::optional<std::string> klasse_van(const Lijst& vensters, std::int32_t pid) {
+    for (const auto& v : vensters)
+        if (v.pid == pid && !v.klasse.empty()) return v.klasse;
+    return std::nullopt;
+}
 
 }  // namespace zindra::platform::linux_bureau

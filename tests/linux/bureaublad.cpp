@@ -189,6 +189,19 @@ int zonder_af(const Afzondering& a, const char* werkmap) {
 
 }  // namespace
 
+void maak_eigen_thuis(const std::filesystem::path& m, const std::function<void(const char*, const char*)>& zet) {
+    for (auto sub : {"home", "config", "cache", "data", "run"}) std::filesystem::create_directories(m / sub);
+    ::chmod((m / "run").c_str(), 0700);
+    const std::pair<const char*, std::filesystem::path> mappen[] = {{"HOME", m / "home"},
+                                                                    {"XDG_CONFIG_HOME", m / "config"},
+                                                                    {"XDG_CACHE_HOME", m / "cache"},
+                                                                    {"XDG_DATA_HOME", m / "data"},
+                                                                    {"XDG_RUNTIME_DIR", m / "run"}};
+    for (const auto& [naam, pad] : mappen) zet(naam, pad.c_str());
+    zet("GSETTINGS_BACKEND", "memory");
+    zet("NO_AT_BRIDGE", "0");
+}
+
 std::vector<std::string> omgeving_met(const std::map<std::string, std::string>& extra) {
     std::vector<std::string> uit;
     for (char** e = environ; *e; ++e) {
@@ -290,16 +303,7 @@ Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<st
 Bureaublad::Bureaublad(bool beheerder, bool toegankelijk) {
     namespace fs = std::filesystem;
     auto m = map_.pad;
-    for (auto sub : {"home", "config", "cache", "data", "run"}) fs::create_directories(m / sub);
-    ::chmod((m / "run").c_str(), 0700);
-    const std::pair<const char*, fs::path> mappen[] = {{"HOME", m / "home"},
-                                                       {"XDG_CONFIG_HOME", m / "config"},
-                                                       {"XDG_CACHE_HOME", m / "cache"},
-                                                       {"XDG_DATA_HOME", m / "data"},
-                                                       {"XDG_RUNTIME_DIR", m / "run"}};
-    for (const auto& [naam, pad] : mappen) zet_omgeving(naam, pad.c_str());
-    zet_omgeving("GSETTINGS_BACKEND", "memory");  // the switch never reaches the user's settings
-    zet_omgeving("NO_AT_BRIDGE", "0");
+    maak_eigen_thuis(m, [&](const char* naam, const char* waarde) { zet_omgeving(naam, waarde); });
     for (auto weg : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"})
         zet_omgeving(weg, nullptr);
 

@@ -107,6 +107,11 @@ struct Afzondering {
 // process dies without running its destructors (a crash).
 Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<std::string>& omgeving,
                       const std::vector<Doorgave>& doorgaven = {}, const Afzondering& afzondering = {});
+// A private home below `map` for a test desktop: its folders made (the runtime
+// folder 0700), and HOME, the XDG folders, the settings kept in memory (so no
+// switch reaches the user's settings) and the accessibility bridge on, each
+// set through `zet`.
+void maak_eigen_thuis(const std::filesystem::path& map, const std::function<void(const char*, const char*)>& zet);
 // The test process's environment with `extra` over it (an empty value leaves the name out).
 std::vector<std::string> omgeving_met(const std::map<std::string, std::string>& extra);
 

@@ -49,8 +49,8 @@ inline bool afgezonderd_nu() { return std::getenv(afgezonderd) != nullptr; }
 inline int draai_afgezonderd(const std::vector<std::string>& argumenten) {
     // Out of sight under that fresh /tmp: a build below /tmp (its extension).
     if (auto bouw = fs::weakly_canonical(ZINDRA_BUREAUDIENST); bouw.string().starts_with("/tmp/")) {
-        ADD_FAILURE() << "de GNOME-proeven hebben een bouwmap buiten /tmp nodig (hun naamruimte krijgt een eigen /tmp): "
-                      << bouw;
+        std::cerr << "de GNOME-proeven hebben een bouwmap buiten /tmp nodig (hun naamruimte krijgt een eigen /tmp): "
+                  << bouw << "\n";
         return 1;
     }
     std::vector<std::string> argv{"/proc/self/exe"};

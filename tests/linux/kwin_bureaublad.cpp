@@ -51,19 +51,11 @@ KWinBureaublad::Map::~Map() {
 
 KWinBureaublad::KWinBureaublad(MetKWin met_kwin) {
     auto m = map_.pad;
-    for (auto sub : {"home", "config", "cache", "data", "run", "bin"}) fs::create_directories(m / sub);
-    ::chmod((m / "run").c_str(), 0700);
+    fs::create_directories(m / "bin");
     auto zet = [&](const char* naam, const char* waarde) {
         omgeving_.push_back(std::make_unique<Omgevingswaarde>(naam, waarde));
     };
-    const std::pair<const char*, fs::path> mappen[] = {{"HOME", m / "home"},
-                                                       {"XDG_CONFIG_HOME", m / "config"},
-                                                       {"XDG_CACHE_HOME", m / "cache"},
-                                                       {"XDG_DATA_HOME", m / "data"},
-                                                       {"XDG_RUNTIME_DIR", m / "run"}};
-    for (const auto& [naam, pad] : mappen) zet(naam, pad.c_str());
-    zet("GSETTINGS_BACKEND", "memory");
-    zet("NO_AT_BRIDGE", "0");
+    proef::maak_eigen_thuis(m, zet);
     for (auto weg : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS",
                      "XAUTHORITY"})
         zet(weg, nullptr);

@@ -172,18 +172,13 @@ std::optional<std::vector<GnomeVensters::Venster>> GnomeVensters::vensters() {
 std::optional<std::vector<std::int32_t>> GnomeVensters::pids_met_venster() {
     auto v = vensters();
     if (!v) return std::nullopt;
-    std::vector<std::int32_t> uit;
-    for (const auto& w : *v)
-        if (std::ranges::find(uit, w.pid) == uit.end()) uit.push_back(w.pid);
-    return uit;
+    return pids_van(*v);
 }
 
 std::optional<std::string> GnomeVensters::vensterklasse(std::int32_t pid) {
     auto v = vensters();
     if (!v) return std::nullopt;
-    for (const auto& w : *v)
-        if (w.pid == pid && !w.klasse.empty()) return w.klasse;
-    return std::nullopt;
+    return klasse_van(*v, pid);
 }
 
 std::optional<std::string> GnomeVensters::beperking() {

@@ -151,18 +151,13 @@ bool SwayVensters::verhef_eigen(std::int32_t eigen_pid) {
 std::optional<std::vector<std::int32_t>> SwayVensters::pids_met_venster() {
     auto vs = vensters();
     if (!vs) return std::nullopt;
-    std::vector<std::int32_t> uit;
-    for (const auto& v : *vs)
-        if (std::ranges::find(uit, v.pid) == uit.end()) uit.push_back(v.pid);
-    return uit;
+    return pids_van(*vs);
 }
 
 std::optional<std::string> SwayVensters::vensterklasse(std::int32_t pid) {
     auto vs = vensters();
     if (!vs) return std::nullopt;
-    for (const auto& v : *vs)
-        if (v.pid == pid && !v.klasse.empty()) return v.klasse;
-    return std::nullopt;
+    return klasse_van(*vs, pid);
 }
 
 std::optional<std::string> SwayVensters::beperking() {
