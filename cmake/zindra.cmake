@@ -1,4 +1,5 @@
-# How a library of the program shows its headers.
+# How a library of the program shows its headers, and the layering that the
+# link lists make of them.
 #
 # Sources include headers by their path from the top of the tree
 # ("kern/staat.hpp", "app/toestand/gedeeld.hpp"). Rather than one include
@@ -8,6 +9,7 @@
 # target does not link fails to compile: the build states the layering.
 function(zindra_koppen doel)
   set(wortel ${CMAKE_BINARY_DIR}/koppen/${doel})
+  zindra_laag(${doel} ${ARGN})
   foreach(map IN LISTS ARGN)
     cmake_path(GET map PARENT_PATH ouder)
     file(MAKE_DIRECTORY ${wortel}/${ouder})
@@ -34,6 +36,8 @@ endfunction()
 # only the headers directly in `map` are shown.
 function(zindra_koppen_bestanden doel map)
   set(wortel ${CMAKE_BINARY_DIR}/koppen/${doel})
+  zindra_laag(${doel} ${map})
+  set_property(GLOBAL APPEND PROPERTY ZINDRA_PLATTE_MAPPEN ${map})
   if(IS_SYMLINK ${wortel}/${map})
     file(REMOVE ${wortel}/${map})  # a build tree that showed the whole folder
   endif()
@@ -45,3 +49,91 @@ function(zindra_koppen_bestanden doel map)
   endforeach()
   target_include_directories(${doel} PUBLIC ${wortel})
 endfunction()
+
+# The layering as the build states it, for the check on every include
+# (tests/lagen.cmake): each library of the program records its folders, and at
+# the end of the configuration what each links is written out, so the order of
+# the libraries is written once, in their link lists.
+function(zindra_laag doel)
+  set_property(GLOBAL APPEND PROPERTY ZINDRA_BIBLIOTHEKEN ${doel})
+  set_property(TARGET ${doel} APPEND PROPERTY ZINDRA_MAPPEN ${ARGN})
+endfunction()
+
+function(_zindra_is_platform doel uit)
+  get_target_property(mappen ${doel} ZINDRA_MAPPEN)
+  set(${uit} FALSE PARENT_SCOPE)
+  foreach(map IN LISTS mappen)
+    if(map MATCHES "^platform(/|$)")
+      set(${uit} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# The libraries whose headers `doel` may include: those it links, and what
+# they pass on (their public links), but the platform's layers only to a
+# library that links them itself, or to another layer of the platform. A
+# library of the application that happens to reach the platform through one
+# below it does not get to use it.
+function(_zindra_ziet doel uit)
+  get_property(alle GLOBAL PROPERTY ZINDRA_BIBLIOTHEKEN)
+  get_target_property(direct ${doel} LINK_LIBRARIES)
+  set(gezien "")
+  foreach(d IN LISTS direct)
+    if(d IN_LIST alle AND NOT d IN_LIST gezien)
+      list(APPEND gezien ${d})
+    endif()
+  endforeach()
+  set(rij ${gezien})
+  while(rij)
+    list(POP_FRONT rij n)
+    _zindra_is_platform(${n} n_platform)
+    get_target_property(verder ${n} INTERFACE_LINK_LIBRARIES)
+    foreach(d IN LISTS verder)
+      if(NOT d IN_LIST alle OR d IN_LIST gezien)
+        continue()  # not the program's, or a private link ($<LINK_ONLY:...>)
+      endif()
+      _zindra_is_platform(${d} d_platform)
+      if(d_platform AND NOT n_platform)
+        continue()
+      endif()
+      list(APPEND gezien ${d})
+      list(APPEND rij ${d})
+    endforeach()
+  endwhile()
+  set(${uit} ${gezien} PARENT_SCOPE)
+endfunction()
+
+function(_zindra_schrijf_lagen)
+  get_property(alle GLOBAL PROPERTY ZINDRA_BIBLIOTHEKEN)
+  get_property(plat GLOBAL PROPERTY ZINDRA_PLATTE_MAPPEN)
+  list(REMOVE_DUPLICATES alle)
+  set(mappen "")
+  foreach(doel IN LISTS alle)
+    get_target_property(eigen ${doel} ZINDRA_MAPPEN)
+    _zindra_ziet(${doel} onder)
+    set(mag "")
+    foreach(o IN LISTS onder)
+      get_target_property(m ${o} ZINDRA_MAPPEN)
+      list(APPEND mag ${m})
+    endforeach()
+    foreach(map IN LISTS eigen)
+      list(APPEND mappen ${map})
+      list(APPEND mag_${map} ${mag})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES mappen)
+  set(tekst "# Written by the configuration (cmake/zindra.cmake) from the libraries' link lists.\n")
+  string(APPEND tekst "set(mappen \"${mappen}\")\nset(platte_mappen \"${plat}\")\n")
+  foreach(map IN LISTS mappen)
+    set(mag ${mag_${map}})
+    if(mag)
+      list(REMOVE_DUPLICATES mag)
+      list(REMOVE_ITEM mag ${map})
+      list(SORT mag)
+    endif()
+    string(APPEND tekst "set(\"mag_${map}\" \"${mag}\")\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/lagen.cmake CONTENT "${tekst}" @ONLY)
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zindra_schrijf_lagen)
