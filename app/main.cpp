@@ -5,6 +5,7 @@
 #include "app/bijwerken/bijwerk_bronnen.hpp"
 #include "app/bijwerken/bijwerk_plek.hpp"
 #include "app/bijwerken/bijwerken.hpp"
+#include "app/basis/draad.hpp"
 #include "app/basis/kindproces.hpp"
 #include "app/basis/log.hpp"
 #include "app/basis/taken.hpp"
@@ -31,8 +32,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <pthread.h>
-#include <thread>
+#include <system_error>
 #include <unistd.h>
 
 using namespace zindra;
@@ -41,31 +41,23 @@ namespace config = zindra::app::config;
 namespace {
 
 // The built-in configuration is built on a thread of its own with an 8 MiB
-// stack: decoding the embedded tables needs more than some defaults give.
+// stack: decoding the embedded tables needs more than some defaults give. It
+// comes before any service, the shell's background work too, so it is a Draad
+// of its own rather than one of those tasks.
 config::Context bouw_context_apart() {
-    struct Werk {
-        std::optional<config::Context> uit;
-    } werk;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 8u << 20);
-    pthread_t draad;
-    auto lichaam = [](void* p) -> void* {
-        static_cast<Werk*>(p)->uit = config::bouw_context();
-        return nullptr;
-    };
-    if (pthread_create(&draad, &attr, lichaam, &werk) != 0) {
-        pthread_attr_destroy(&attr);
+    std::optional<config::Context> uit;
+    try {
+        app::Draad draad("zindra-config", [&uit](std::stop_token) { uit = config::bouw_context(); }, 8u << 20);
+        draad.wacht();
+    } catch (const std::system_error&) {
         std::fputs("Zindra kon niet starten: geen draad voor de configuratie\n", stderr);
         std::abort();
     }
-    pthread_attr_destroy(&attr);
-    pthread_join(draad, nullptr);
-    if (!werk.uit) {
+    if (!uit) {
         std::fputs("Zindra kon niet starten: de configuratie is onbruikbaar\n", stderr);
         std::exit(101);
     }
-    return std::move(*werk.uit);
+    return std::move(*uit);
 }
 
 // The services that live as long as the application, owned here and built in

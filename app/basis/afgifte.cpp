@@ -1,7 +1,5 @@
 #include "app/basis/afgifte.hpp"
 
-#include <pthread.h>
-
 #include <exception>
 
 #include "app/basis/log.hpp"
@@ -22,7 +20,7 @@ void voer_veilig_uit(const std::string& naam, const std::function<void()>& werk)
 
 }  // namespace
 
-AfgifteDraad::AfgifteDraad(std::string naam) : naam_(std::move(naam)), draad_([this] { loop(); }) {}
+AfgifteDraad::AfgifteDraad(std::string naam) : naam_(std::move(naam)), draad_(naam_, [this](std::stop_token) { loop(); }) {}
 
 AfgifteDraad::~AfgifteDraad() {
     {
@@ -30,7 +28,7 @@ AfgifteDraad::~AfgifteDraad() {
         stop_ = true;
     }
     wakker_.notify_all();
-    draad_.join();
+    draad_.wacht();
 }
 
 void AfgifteDraad::geef_af(std::function<void()> werk) {
@@ -47,8 +45,6 @@ void AfgifteDraad::wacht_tot_leeg() {
 }
 
 void AfgifteDraad::loop() {
-    // Linux limits thread names to 15 bytes; a name that does not take is no fault.
-    pthread_setname_np(pthread_self(), naam_.substr(0, 15).c_str());
     std::unique_lock s(slot_);
     for (;;) {
         wakker_.wait(s, [&] { return stop_ || !rij_.empty(); });

@@ -8,7 +8,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "app/basis/draad.hpp"
 
 namespace zindra::app {
 
@@ -20,7 +21,9 @@ public:
 };
 
 // One thread that runs the handed work in order. An exception in one piece is
-// logged and the next piece still runs.
+// logged and the next piece still runs. It holds its Draad itself, not as one
+// of the shell's tasks: the commit hands work off until the services go, after
+// those tasks have stopped.
 class AfgifteDraad final : public Afgifte {
 public:
     explicit AfgifteDraad(std::string naam);
@@ -39,7 +42,7 @@ private:
     std::deque<std::function<void()>> rij_;
     bool bezig_ = false;
     bool stop_ = false;
-    std::thread draad_;
+    Draad draad_;  // last: started once the rest exists
 };
 
 // Keeps the work until the owner runs it on its own thread: for tests and the

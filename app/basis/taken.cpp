@@ -8,7 +8,6 @@
 #include <list>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "app/basis/draad.hpp"
 #include "app/basis/hartslag.hpp"
@@ -21,7 +20,7 @@ struct Taken::Binnen {
     explicit Binnen(Looptijd& l) : looptijd(l) {}
 
     struct Lus {
-        std::jthread draad;
+        Draad draad;
         std::shared_ptr<std::atomic<bool>> klaar;
     };
 
@@ -83,11 +82,11 @@ bool Taken::lus(std::string naam, std::function<void(std::stop_token)> werk) {
     if (b.gestopt) return false;
     b.ruim_op();
     auto klaar = std::make_shared<std::atomic<bool>>(false);
-    b.lussen.push_back({std::jthread([naam = std::move(naam), werk = std::move(werk), klaar](std::stop_token st) {
-                            zet_draadnaam(naam);
-                            werk(st);
-                            klaar->store(true);
-                        }),
+    b.lussen.push_back({Draad(std::move(naam),
+                              [werk = std::move(werk), klaar](std::stop_token st) {
+                                  werk(st);
+                                  klaar->store(true);
+                              }),
                         klaar});
     return true;
 }
@@ -134,7 +133,7 @@ void Taken::stop() {
         b.stop.request_stop();
         weg.swap(b.lussen);
         for (auto& w : b.wekkers) w->cancel();
-        for (auto& lus : weg) lus.draad.request_stop();
+        for (auto& lus : weg) lus.draad.vraag_stop();
         b.wekker.notify_all();
     }
     weg.clear();  // joins

@@ -1,5 +1,5 @@
 // The background work of one owner (the shell), which must not outlive what it
-// uses. Long-lived loops run on threads of their own; one-shot and delayed work
+// uses. Long-lived loops run on Draads of their own; one-shot and delayed work
 // runs on the runtime's pool for work that waits, and a delay holds no thread.
 // stop() asks everything to end, drops delayed work not yet due and waits for
 // what runs; the owner calls it while everything the work touches still

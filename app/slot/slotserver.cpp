@@ -17,7 +17,6 @@
 #include <list>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/basis/kortadressen.hpp"
@@ -104,8 +103,10 @@ struct Slotserver::Binnen {
     Actierij<ActieVerzoek> rij;
     asio::steady_timer pauze;
     std::vector<std::unique_ptr<asio::io_context>> werker_io;
-    std::vector<std::thread> werkers;
-    std::thread acceptor_draad;
+    // Their own Draads, not the shell's tasks: the server answers until the
+    // shell's registry lets it go, after those tasks have stopped.
+    std::vector<Draad> werkers;
+    Draad acceptor_draad;
     std::atomic<bool> stoppen{false};
     std::string laatsteAcceptFout;
     std::chrono::steady_clock::time_point laatsteAcceptMoment{};
@@ -376,7 +377,6 @@ void Slotserver::Binnen::handel_actie_af(ActieVerzoek& v, asio::io_context& wio)
 }
 
 void Slotserver::Binnen::werker(std::size_t k) {
-    zet_draadnaam(vul("zindra-slotpagina-werker-{}", k));
     asio::io_context& wio = *werker_io[k];
     while (auto v = rij.neem()) {
         if (stoppen.load()) break;
@@ -406,7 +406,8 @@ std::shared_ptr<Slotserver> Slotserver::start(Gedeeld gedeeld, std::function<voi
             b->werker_io.push_back(std::make_unique<asio::io_context>(1));
             b->rij.meld_ontvanger();
             try {
-                b->werkers.emplace_back([p = b.get(), k] { p->werker(k); });
+                b->werkers.emplace_back(vul("zindra-slotpagina-werker-{}", k),
+                                        [p = b.get(), k](std::stop_token) { p->werker(k); });
             } catch (const std::system_error& e) {
                 b->rij.meld_ontvanger_af();
                 log_fout(doel, "een werker van de slotpagina kon niet starten: {}", e.what());
@@ -414,8 +415,7 @@ std::shared_ptr<Slotserver> Slotserver::start(Gedeeld gedeeld, std::function<voi
         }
         try {
             b->accepteer();
-            b->acceptor_draad = std::thread([p = b.get()] {
-                zet_draadnaam("zindra-slotpagina");
+            b->acceptor_draad = Draad("zindra-slotpagina", [p = b.get()](std::stop_token) {
                 // Every handler guards its own request; this keeps the loop alive
                 // should anything else escape.
                 while (!p->stoppen.load()) {
@@ -441,12 +441,11 @@ Slotserver::~Slotserver() {
     Binnen& b = *binnen_;
     b.stoppen.store(true);
     b.io.stop();
-    if (b.acceptor_draad.joinable()) b.acceptor_draad.join();
+    b.acceptor_draad.wacht();
     // Queued actions are dropped; a worker busy with one finishes it (within
     // the time limit) and then finds the queue closed.
     b.rij.sluit();
-    for (auto& w : b.werkers)
-        if (w.joinable()) w.join();
+    for (auto& w : b.werkers) w.wacht();
 }
 
 }  // namespace zindra::app

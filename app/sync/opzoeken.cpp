@@ -14,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
@@ -101,10 +100,11 @@ struct Opzoeker::Binnen {
     bool stoppen = false;
     std::map<Sleutel, Lopend> lopend;
     std::deque<Sleutel> rij;
-    std::vector<std::thread> draden;
+    // Draads of its own, not a runtime's pool: the process's lookups are never
+    // joined (see gedeeld()), and a pool that is would wait on a hung one.
+    std::vector<Draad> draden;
 
     void werk() {
-        zet_draadnaam("zindra-opzoeken");
         std::unique_lock s(slot);
         for (;;) {
             wek.wait(s, [&] { return stoppen || !rij.empty(); });
@@ -150,7 +150,7 @@ struct Opzoeker::Binnen {
 Opzoeker::Opzoeker(Zoekfunctie zoek, std::size_t draden) : binnen_(std::make_shared<Binnen>()) {
     binnen_->zoek = std::move(zoek);
     for (std::size_t i = 0; i < std::max<std::size_t>(draden, 1); ++i)
-        binnen_->draden.emplace_back([b = binnen_.get()] { b->werk(); });
+        binnen_->draden.emplace_back("zindra-opzoeken", [b = binnen_.get()](std::stop_token) { b->werk(); });
 }
 
 Opzoeker::~Opzoeker() {
@@ -159,7 +159,7 @@ Opzoeker::~Opzoeker() {
         binnen_->stoppen = true;
     }
     binnen_->wek.notify_all();
-    for (auto& d : binnen_->draden) d.join();
+    for (auto& d : binnen_->draden) d.wacht();
 }
 
 Opzoeker& Opzoeker::gedeeld() {
