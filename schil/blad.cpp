@@ -9,7 +9,6 @@
 
 namespace zindra::schil {
 
-using app::eis_hoofddraad;
 using app::op_hoofddraad_later;
 using app::vraag_hoofddraad;
 
@@ -44,24 +43,25 @@ void bij_activeer(GtkMenuItem* regel, gpointer data) {
 }  // namespace
 
 AppIndicatorBlad::~AppIndicatorBlad() {
-    if (item_) g_object_unref(item_);
+    if (AppIndicator* item = item_.hier()) g_object_unref(item);
 }
 
 std::expected<void, std::string> AppIndicatorBlad::bouw(std::function<void(std::string)> bij_keuze) {
     using R = std::expected<void, std::string>;
     auto r = vraag_hoofddraad<R>([this, bij_keuze = std::move(bij_keuze)]() mutable -> R {
-        if (item_) return {};
+        AppIndicator*& item = item_.hier();
+        if (item) return {};
         auto map = schrijf_icoon();
         if (!map) return std::unexpected(map.error());
         bij_keuze_ = std::move(bij_keuze);
-        item_ = app_indicator_new_with_path("zindra", icoon_naam, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                            map->c_str());
-        if (!item_) return std::unexpected(std::string("het menubalkitem kon niet worden gemaakt"));
-        app_indicator_set_title(item_, "Zindra");
+        item = app_indicator_new_with_path("zindra", icoon_naam, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                           map->c_str());
+        if (!item) return std::unexpected(std::string("het menubalkitem kon niet worden gemaakt"));
+        app_indicator_set_title(item, "Zindra");
         // An indicator shows only with a menu; the first commit fills it.
         menu_ = gtk_menu_new();
-        app_indicator_set_menu(item_, GTK_MENU(menu_));
-        app_indicator_set_status(item_, APP_INDICATOR_STATUS_ACTIVE);
+        app_indicator_set_menu(item, GTK_MENU(menu_));
+        app_indicator_set_status(item, APP_INDICATOR_STATUS_ACTIVE);
         return {};
     });
     return r ? *r : std::unexpected(std::string("de hoofdlus van de schil antwoordt niet"));
@@ -72,11 +72,11 @@ void AppIndicatorBlad::pas_toe(const app::MenubalkStand& nieuw, const std::optio
 }
 
 void AppIndicatorBlad::pas_toe_hier(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud) {
-    eis_hoofddraad();
-    if (!item_) return;
+    AppIndicator* item = item_.hier();
+    if (!item) return;
     auto w = app::blad_wijziging(nieuw, oud);
-    if (w.titel) app_indicator_set_label(item_, nieuw.titel ? nieuw.titel->c_str() : "", "88:88");
-    if (w.tooltip) app_indicator_set_title(item_, nieuw.tooltip.c_str());
+    if (w.titel) app_indicator_set_label(item, nieuw.titel ? nieuw.titel->c_str() : "", "88:88");
+    if (w.tooltip) app_indicator_set_title(item, nieuw.tooltip.c_str());
     if (!w.menu) return;
     // The menu is replaced whole, never changed in place.
     GtkWidget* menu = gtk_menu_new();
@@ -94,17 +94,18 @@ void AppIndicatorBlad::pas_toe_hier(const app::MenubalkStand& nieuw, const std::
     }
     gtk_widget_show_all(menu);
     // The item holds the only reference to its menu: the old one goes with it.
-    app_indicator_set_menu(item_, GTK_MENU(menu));
+    app_indicator_set_menu(item, GTK_MENU(menu));
     menu_ = menu;
     ++menus_gebouwd_;
 }
 
 std::optional<AppIndicatorBlad::Beeld> AppIndicatorBlad::beeld() {
     auto uit = vraag_hoofddraad<std::optional<Beeld>>([this]() -> std::optional<Beeld> {
-        if (!item_) return std::nullopt;
+        AppIndicator* item = item_.hier();
+        if (!item) return std::nullopt;
         auto tekst = [](const char* s) { return std::string(s ? s : ""); };
-        Beeld b{tekst(app_indicator_get_label(item_)), tekst(app_indicator_get_title(item_)),
-                tekst(app_indicator_get_icon(item_)), tekst(app_indicator_get_icon_theme_path(item_)), {}, menus_gebouwd_};
+        Beeld b{tekst(app_indicator_get_label(item)), tekst(app_indicator_get_title(item)),
+                tekst(app_indicator_get_icon(item)), tekst(app_indicator_get_icon_theme_path(item)), {}, menus_gebouwd_};
         GList* kinderen = gtk_container_get_children(GTK_CONTAINER(menu_));
         for (GList* k = kinderen; k; k = k->next) {
             auto* w = GTK_WIDGET(k->data);

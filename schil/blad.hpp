@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/basis/hoofddraad.hpp"
 #include "app/bureaublad/bladmenu.hpp"
 
 typedef struct _AppIndicator AppIndicator;
@@ -43,7 +44,7 @@ public:
 private:
     void pas_toe_hier(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud);
 
-    AppIndicator* item_ = nullptr;  // main thread only
+    app::Hoofddraadwaarde<AppIndicator*> item_;
     GtkWidget* menu_ = nullptr;
     int menus_gebouwd_ = 0;
     std::function<void(std::string)> bij_keuze_;

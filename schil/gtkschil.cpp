@@ -138,14 +138,14 @@ struct GtkSchil::Binnen {
     GtkSchil::Opzet opzet;
     bool opgezet = false;
     bool software_gl = false;
-    bool eerste_beeld_gemeld = false;  // main thread only
+    app::Hoofddraadwaarde<bool> eerste_beeld_gemeld;
 
     // Debug log: how long after the process started the main window's page
     // first got a view model, by event or by its own question.
     void meld_eerste_beeld(std::string_view label) {
         eis_hoofddraad();
-        if (eerste_beeld_gemeld || label != "hoofd") return;
-        eerste_beeld_gemeld = true;
+        if (eerste_beeld_gemeld.hier() || label != "hoofd") return;
+        eerste_beeld_gemeld.hier() = true;
         // The start's parsing and building is over a little after the first
         // view: give the heap pages it freed back once (about 1.5 MB).
         g_timeout_add_seconds(5, [](gpointer) -> gboolean {
@@ -270,7 +270,7 @@ gboolean bij_bericht(WebKitUserContentManager*, JSCValue* waarde, WebKitScriptMe
     JSCContext* ctx = jsc_value_get_context(waarde);
     g_object_ref(ctx);
     bool is_beeld = false;
-    if (!b->eerste_beeld_gemeld && v->label == "hoofd") {
+    if (!b->eerste_beeld_gemeld.hier() && v->label == "hoofd") {
         auto bericht = lees_brugbericht(tekst);
         auto* o = std::get_if<OpdrachtBericht>(&bericht);
         is_beeld = o && o->naam == "beeld";
@@ -461,7 +461,7 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
 void GtkSchil::Binnen::zend_naar(Venster& v, const std::string& naam, const std::string& payload) {
     const char* uri = webkit_web_view_get_uri(v.view);
     if (!uri || !is_eigen_adres(uri)) return;
-    bool meet = !eerste_beeld_gemeld && naam == "beeld" && v.label == "hoofd";
+    bool meet = !eerste_beeld_gemeld.hier() && naam == "beeld" && v.label == "hoofd";
     GVariantBuilder bouwer;
     g_variant_builder_init(&bouwer, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&bouwer, "{sv}", "naam", g_variant_new_string(naam.c_str()));

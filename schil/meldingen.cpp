@@ -30,7 +30,7 @@ std::string als_lichaam(const std::string& tekst) {
 // How long our own notification stays, unless clicked away.
 constexpr guint eigen_seconden = 8;
 
-GtkWidget* eigen_venster = nullptr;  // main thread only: the one shown now
+app::Hoofddraadwaarde<GtkWidget*> eigen_venster;  // the one shown now
 
 gboolean weg_bij_klik(GtkWidget* w, GdkEventButton*, gpointer) {
     gtk_widget_destroy(w);
@@ -43,7 +43,7 @@ gboolean weg_bij_klik(GtkWidget* w, GdkEventButton*, gpointer) {
 bool toon_eigen(const std::string& titel, const std::string& tekst) {
     GdkDisplay* d = gdk_display_get_default();
     if (!d) return false;
-    if (eigen_venster) gtk_widget_destroy(eigen_venster);
+    if (eigen_venster.hier()) gtk_widget_destroy(eigen_venster.hier());
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(w, eigen_melding_naam);
     GtkWindow* venster = GTK_WINDOW(w);
@@ -76,7 +76,7 @@ bool toon_eigen(const std::string& titel, const std::string& tekst) {
     gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(w, "button-press-event", G_CALLBACK(weg_bij_klik), nullptr);
     g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget* weg, gpointer) {
-                         if (eigen_venster == weg) eigen_venster = nullptr;
+                         if (eigen_venster.hier() == weg) eigen_venster.hier() = nullptr;
                      }), nullptr);
 
     gtk_widget_show_all(kolom);
@@ -90,7 +90,7 @@ bool toon_eigen(const std::string& titel, const std::string& tekst) {
         gtk_window_move(venster, vlak.x + vlak.width - maat.width - 16, vlak.y + 16);
     }
     gtk_widget_show(w);
-    eigen_venster = w;
+    eigen_venster.hier() = w;
     // The timer holds a reference: a window clicked away first is not touched again.
     g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, eigen_seconden,
                                [](gpointer data) -> gboolean {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <source_location>
+#include <utility>
 
 namespace zindra::app {
 
@@ -46,5 +47,22 @@ bool hoofddraad_klopt();
 // For main-thread-only code. Debug and sanitizer builds log the place and
 // abort when it is reached elsewhere; other builds do not check.
 void eis_hoofddraad(std::source_location plek = std::source_location::current());
+
+// A value only main-thread code may touch: every access is checked as by
+// eis_hoofddraad, at the place of the access.
+template <class T>
+class Hoofddraadwaarde {
+public:
+    Hoofddraadwaarde() = default;
+    explicit Hoofddraadwaarde(T w) : waarde_(std::move(w)) {}
+
+    T& hier(std::source_location plek = std::source_location::current()) {
+        eis_hoofddraad(plek);
+        return waarde_;
+    }
+
+private:
+    T waarde_{};
+};
 
 }  // namespace zindra::app

@@ -89,4 +89,16 @@ TEST(Hoofddraad, MainThreadOnlyCodeCalledElsewhereIsStopped) {
         },
         "alleen voor de hoofddraad");
 }
+
+TEST(Hoofddraad, AMainThreadValueTouchedElsewhereIsStopped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Hoofddraadwaarde<int> waarde(1);
+    EXPECT_EQ(waarde.hier(), 1);  // no loop runs: this thread may
+    EXPECT_DEATH(
+        {
+            Hoofdlus lus;
+            waarde.hier() = 2;
+        },
+        "alleen voor de hoofddraad");
+}
 #endif
