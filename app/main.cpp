@@ -15,6 +15,7 @@
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/opdrachtregel.hpp"
 #include "app/proces/opstart.hpp"
+#include "app/proces/procesdiensten.hpp"
 #include "app/bureaublad/sneltoets.hpp"
 #include "app/proces/startopties.hpp"
 #include "app/sync/sync_bewaak.hpp"
@@ -60,25 +61,17 @@ config::Context bouw_context_apart() {
     return std::move(*uit);
 }
 
-// The services that live as long as the application, owned here and built in
-// the order they stand in; they go in the reverse order, after the shell.
-struct Procesdiensten {
-    explicit Procesdiensten(std::expected<std::filesystem::path, std::string> starter)
+// The desktop's facilities that the process's services use; they outlive them.
+struct Bureaufaciliteiten {
+    explicit Bureaufaciliteiten(std::expected<std::filesystem::path, std::string> starter)
         : meestarten(std::move(starter)) {}
 
-    // First in, last out: command tasks may still answer while the rest ends.
-    app::Looptijd looptijd;
-    app::SchilVensters vensters;
     app::XdgMeestarten meestarten;
     app::MeestartenAan meestarten_aan{meestarten};
     // Notifications through the desktop's daemon, from the commit's slow lane.
     schil::LibnotifyMeldingen meldingen;
     // The commit applies states to the tray item until the core is gone.
     schil::AppIndicatorBlad blad;
-    // The loaded data and the commit's hand-off threads, which use all of the above.
-    std::shared_ptr<app::AppKern> kern;
-    // The shell's background work; stopped by hand before the shell ends.
-    std::shared_ptr<app::Taken> taken = std::make_shared<app::Taken>(looptijd);
 };
 
 }  // namespace
@@ -120,75 +113,41 @@ int main(int argc, char** argv) {
     // that an update leaves in place.
     auto starter = app::eigen_pad();
     if (starter) starter = app::stabiel_pad(*starter);
-    Procesdiensten d(std::move(starter));
-    app::Buitenwereld wereld{&d.vensters};
-    wereld.meldingen = &d.meldingen;
-    wereld.menubalk = &d.blad;
-    wereld.meestarten = &d.meestarten_aan;
-    d.kern = app::AppKern::laad(d.looptijd, wereld, std::move(eig), context.identiteit.versie);
-    if (!d.kern) {
+    Bureaufaciliteiten f(std::move(starter));
+    app::Procesdiensten::Opbouw opbouw;
+    opbouw.eigenschappen = std::move(eig);
+    opbouw.versie = context.identiteit.versie;
+    opbouw.bijwerken = app::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
+                                          context.bijwerken.versie_in_handtekening};
+    opbouw.eerste_hond = eerste_hond;
+    opbouw.meldingen = &f.meldingen;
+    opbouw.blad = &f.blad;
+    opbouw.meestarten = &f.meestarten;
+    opbouw.meestarten_aan = &f.meestarten_aan;
+    opbouw.sneltoets = [](std::function<void()> bij_druk) {
+        return std::make_unique<schil::KeybinderSneltoets>(std::move(bij_druk));
+    };
+    schil::GtkSchil* gtk = nullptr;
+    auto d = app::Procesdiensten::bouw(std::move(opbouw), [&](schil::Afhandelaars afh) {
+        auto s = std::make_unique<schil::GtkSchil>(std::move(so), std::move(afh));
+        gtk = s.get();
+        return s;
+    });
+    if (!d) {
         std::fputs("Zindra kon niet starten: de gegevensmap is onbekend: HOME ontbreekt\n", stderr);
         return 1;
     }
-    auto& kern = d.kern;
-    kern->diensten.meestarten = &d.meestarten;
-    kern->diensten.meldingen = &d.meldingen;
-    kern->diensten.blad = &d.blad;
-    const app::Opdrachtomgeving& omgeving = kern->omgeving;
-    schil::GtkSchil* schil_ptr = nullptr;
-    // The shortcut's press arrives on the main thread; the toggle waits on it.
-    schil::KeybinderSneltoets sneltoets([&schil_ptr] {
-        app::op_achtergrond(*schil_ptr, "zindra-sneltoets", [s = schil_ptr](std::stop_token) { app::wissel_hoofdvenster(*s); });
-    });
-    kern->diensten.sneltoets = &sneltoets;
-    schil::Afhandelaars afh;
-    afh.run = [&](schil::RunGebeurtenis& g) { app::bij_app_gebeurtenis(*schil_ptr, g); };
-    afh.sluitverzoek = [&](std::string_view label) { return app::bij_sluitverzoek(*schil_ptr, label); };
-    afh.tweede_start = [&](std::vector<std::string> a, std::string) { app::bij_tweede_start(*schil_ptr, a); };
-    afh.mag_stoppen = [&] { return app::bewaak_afsluiten(*schil_ptr, false); };
-    afh.beeindigd = [&](int signaal) { app::bij_beeindiging(*schil_ptr, signaal); };
-    afh.sessie_eindigt = [] { app::meld_sessie_einde(); };
-    afh.opdracht = app::opdracht_afhandelaar(omgeving);
-    schil::GtkSchil s(std::move(so), std::move(afh));
-    schil_ptr = &s;
-    s.beheerd().beheer(eerste_hond);
-    // Tasks that wait on the shell end before it does (below, after the run).
-    s.beheerd().beheer(d.taken);
-    kern->diensten.schil = &s;
-    s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
-    s.beheerd().beheer(std::shared_ptr<app::AppDiensten>(kern, &kern->diensten));
-    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, d.looptijd);
-    s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
-    auto bijwerken = app::maak_bijwerk_app(kern->gedeeld, omgeving.eigenschappen,
-                                           {context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
-                                            context.bijwerken.versie_in_handtekening},
-                                           d.looptijd);
-    bijwerken->schil = &s;
-    s.beheerd().beheer(std::move(bijwerken));
-    d.vensters.koppel(&s);
     // A second instance hands these arguments to the first one.
     std::unique_ptr<schil::Systeemvak> systeemvak;
-    int code = s.draai(argc, argv, [&opties, &systeemvak](schil::GtkSchil& gs) {
+    int code = gtk->draai(argc, argv, [&opties, &systeemvak, &d](schil::GtkSchil& gs) {
         // The tray is watched from the main loop: the answer may change while we run.
         systeemvak = std::make_unique<schil::Systeemvak>(
             [&gs](schil::Vakstand v) { app::zet_systeemvak(gs, v.aanwezig, v.tijd); });
         schil::neem_icoonthema_over();
-        return app::zet_app_op(gs, std::move(opties));
+        return app::zet_app_op(*d, std::move(opties));
     });
-    // The end, in this order: the shell's tasks and loops (they wait on the
-    // shell), what the shell's registry holds (the lock-page server, the
-    // guard, the watchdog record, ...) while the shell still stands, the
-    // runtime's queued work (the sync's tasks never end by themselves), and
-    // then, leaving main, the shell and the process services in reverse order.
-    // A second start, or one that failed before start-up took the watchdog:
-    // there is nothing to bring back.
-    eerste_hond->zeg_stop();
+    // The tray's watch goes first: it calls into the shell's window state.
     systeemvak.reset();
-    d.taken->stop();
-    s.beheerd().leeg();
-    d.vensters.koppel(nullptr);
-    kern->diensten.schil = nullptr;
-    kern->diensten.sneltoets = nullptr;
-    d.looptijd.stop();
+    d->stop();
     return code;
 }

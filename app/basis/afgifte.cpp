@@ -60,27 +60,4 @@ void AfgifteDraad::loop() {
     }
 }
 
-void HandAfgifte::geef_af(std::function<void()> werk) {
-    std::lock_guard s(slot_);
-    rij_.push_back(std::move(werk));
-}
-
-void HandAfgifte::voer_uit() {
-    for (;;) {
-        std::function<void()> werk;
-        {
-            std::lock_guard s(slot_);
-            if (rij_.empty()) return;
-            werk = std::move(rij_.front());
-            rij_.pop_front();
-        }
-        voer_veilig_uit("afgifte", werk);
-    }
-}
-
-bool HandAfgifte::leeg() const {
-    std::lock_guard s(slot_);
-    return rij_.empty();
-}
-
 }  // namespace zindra::app

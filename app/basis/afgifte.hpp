@@ -45,18 +45,4 @@ private:
     Draad draad_;  // last: started once the rest exists
 };
 
-// Keeps the work until the owner runs it on its own thread: for tests and the
-// test host, which want everything a change caused in one place and order.
-class HandAfgifte final : public Afgifte {
-public:
-    void geef_af(std::function<void()> werk) override;
-    // Runs everything handed off so far (and what that hands off in turn).
-    void voer_uit();
-    bool leeg() const;
-
-private:
-    mutable std::mutex slot_;
-    std::deque<std::function<void()>> rij_;
-};
-
 }  // namespace zindra::app

@@ -126,7 +126,7 @@ std::string_view tot_plek(std::string& uit, std::string_view patroon) {
 namespace {
 
 std::atomic<Logboek*> geinstalleerd{nullptr};
-std::atomic<LogOpname*> opname{nullptr};
+std::atomic<Logluisteraar*> luisteraar{nullptr};
 
 // Lines written before the log file exists (start-up reads the data file
 // first), kept for it; bounded (the newest), since a process may never
@@ -184,7 +184,7 @@ bool installeer_logboek(std::unique_ptr<Logboek> logboek) {
 
 void log(Niveau n, std::string_view doel, std::string_view bericht) {
     if (!logboek_aan(n, doel)) return;
-    if (auto* o = opname.load()) o->neem_op(n, doel, bericht);
+    if (auto* o = luisteraar.load()) o->neem_op(n, doel, bericht);
     if (auto* l = geinstalleerd.load()) {
         l->schrijf(n, doel, bericht);
         return;
@@ -201,28 +201,13 @@ void log(Niveau n, std::string_view doel, std::string_view bericht) {
     }
 }
 
-LogOpname::LogOpname() {
-    LogOpname* verwacht = nullptr;
-    if (!opname.compare_exchange_strong(verwacht, this)) std::abort();  // two at once is a test bug
-}
-
-LogOpname::~LogOpname() { opname.store(nullptr); }
-
-void LogOpname::neem_op(Niveau n, std::string_view doel, std::string_view bericht) {
-    std::lock_guard slot(slot_);
-    regels_.push_back({n, std::string(doel), std::string(bericht)});
-}
-
-std::vector<LogRegel> LogOpname::regels() const {
-    std::lock_guard slot(slot_);
-    return regels_;
-}
-
-bool LogOpname::bevat(std::string_view bericht) const {
-    std::lock_guard slot(slot_);
-    for (const auto& r : regels_)
-        if (r.bericht == bericht) return true;
-    return false;
+bool zet_logluisteraar(Logluisteraar* l) {
+    if (!l) {
+        luisteraar.store(nullptr);
+        return true;
+    }
+    Logluisteraar* verwacht = nullptr;
+    return luisteraar.compare_exchange_strong(verwacht, l);
 }
 
 }  // namespace zindra::app

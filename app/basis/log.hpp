@@ -121,27 +121,15 @@ void log_debug(std::string_view doel, std::string_view patroon, const A&... args
     if (logboek_aan(Niveau::debug, doel)) log(Niveau::debug, doel, vul(patroon, args...));
 }
 
-// Records every record that passes the filter while it lives (tests use it to
-// see what a module logged). Only one may exist at a time.
-struct LogRegel {
-    Niveau niveau;
-    std::string doel;
-    std::string bericht;
-};
-class LogOpname {
+// A second receiver of every record that passes the filter, beside the log
+// file and standard error. At most one at a time; called on the logging thread.
+class Logluisteraar {
 public:
-    LogOpname();
-    ~LogOpname();
-    LogOpname(const LogOpname&) = delete;
-    LogOpname& operator=(const LogOpname&) = delete;
-    std::vector<LogRegel> regels() const;
-    bool bevat(std::string_view bericht) const;  // a record with exactly this message
-
-    void neem_op(Niveau n, std::string_view doel, std::string_view bericht);
-
-private:
-    mutable std::mutex slot_;
-    std::vector<LogRegel> regels_;
+    virtual ~Logluisteraar() = default;
+    virtual void neem_op(Niveau n, std::string_view doel, std::string_view bericht) = 0;
 };
+// Puts `l` in place (nullptr takes the present one away); false, and nothing
+// changed, when another one is in place.
+bool zet_logluisteraar(Logluisteraar* l);
 
 }  // namespace zindra::app

@@ -23,4 +23,8 @@ void wissel_hoofdvenster(schil::Schil& s) {
         toon_hoofdvenster(s);
 }
 
+void bij_sneltoets(schil::Schil& s) {
+    op_achtergrond(s, "zindra-sneltoets", [&s](std::stop_token) { wissel_hoofdvenster(s); });
+}
+
 }  // namespace zindra::app

@@ -14,4 +14,8 @@ void zet_sneltoets(Sneltoetsfaciliteit* f, bool aan, bool proef);
 // it forward. Waits on the shell's answers: not for the main thread.
 void wissel_hoofdvenster(schil::Schil& s);
 
+// A press of the shortcut, on the main thread: the toggle runs as one of the
+// shell's tasks, as it waits on the main thread.
+void bij_sneltoets(schil::Schil& s);
+
 }  // namespace zindra::app

@@ -13,21 +13,17 @@ namespace zindra::app::lichaam {
 
 namespace {
 
-std::shared_ptr<BijwerkApp> bijwerk_app(const Opdrachtomgeving& o) {
-    schil::Schil* s = o.diensten ? o.diensten->schil.load() : nullptr;
-    return s ? s->beheerd().vind<BijwerkApp>() : nullptr;
-}
 
 using Stap = std::expected<void, std::string> (*)(BijwerkApp&);
 
 void op_de_achtergrond(const Opdrachtomgeving& o, Antwoordgreep antwoord, Stap stap) {
-    auto app = bijwerk_app(o);
+    BijwerkApp* app = o.bijwerken;
     // A copy without the updater (no shell, the test host) cannot update at all.
     if (!o.eigenschappen.kanBijwerken || !app) {
         antwoord.geef(weiger("Bijwerken kan hier niet."));
         return;
     }
-    o.looptijd.start_blokkerend([app = std::move(app), antwoord = std::move(antwoord), stap] {
+    o.looptijd.start_blokkerend([app, antwoord = std::move(antwoord), stap] {
         try {
             auto r = stap(*app);
             antwoord.geef(r ? niets() : Uitslag(std::unexpect, std::move(r.error())));

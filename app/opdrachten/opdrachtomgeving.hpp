@@ -14,6 +14,7 @@ class Gedeeld;
 class SyncCel;
 struct AppEigenschappen;
 struct AppDiensten;
+struct BijwerkApp;
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
@@ -24,6 +25,9 @@ struct Opdrachtomgeving {
     // The sync client, once start-up made it; none in tests without one.
     SyncCel* sync = nullptr;
     platform::Platform* bureau = nullptr;  // none: this computer's desktop
+    // The updater, owned with the process's services; none where there is no
+    // updater (no shell, the test host).
+    BijwerkApp* bijwerken = nullptr;
 };
 
 }  // namespace zindra::app

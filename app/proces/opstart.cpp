@@ -23,6 +23,7 @@
 #include "app/opslag/versieboek.hpp"
 #include "app/slot/wachter.hpp"
 #include "app/proces/installatie_terug.hpp"
+#include "app/proces/procesdiensten.hpp"
 #include "app/proces/waakhond.hpp"
 #include "app/bureaublad/appmenu.hpp"
 
@@ -37,21 +38,6 @@ namespace zindra::app {
 
 namespace {
 
-// The watchdog's care in the clock thread: once a second, a child that has
-// gone is replaced. A failure ends only that beat.
-void bewaak_lus(Taken& taken, const std::shared_ptr<Waakhond>& hond, std::stop_token st) {
-    for (;;) {
-        auto nu = std::chrono::system_clock::now().time_since_epoch();
-        if (!taken.slaap(st, klok_wachttijd(std::chrono::duration_cast<std::chrono::milliseconds>(nu).count()))) return;
-        try {
-            hond->bewaak();
-        } catch (...) {
-            meld_paniek(std::current_exception());
-            log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", "bewaking");
-        }
-    }
-}
-
 // The clock thread proper: one beat about 5 ms after every whole second of the
 // application clock. A beat catches its own failures, so the loop ends only
 // when the shell's tasks stop.
@@ -59,63 +45,49 @@ void klok_lus(Taken& taken, KlokOmgeving& o, std::stop_token st) {
     while (taken.slaap(st, klok_wachttijd(klok_nu(o.gedeeld.context())))) klok_slag(o);
 }
 
-void start_klok(schil::Schil& s, const std::shared_ptr<Waakhond>& hond) {
-    auto taken = s.beheerd().vind<Taken>();
-    if (!taken) {
-        log_fout("zindra_lib", "geen takenlijst voor {}", "zindra-klok");
-        return;
+void start_klok(Procesdiensten& d) {
+    auto& taken = *d.taken;
+    auto& gedeeld = d.kern->gedeeld;
+    auto hond = d.waakhond;
+    auto o = std::make_shared<KlokOmgeving>(*d.schil, gedeeld, hond.get());
+    if (d.installatiewacht)
+        o->bewaak_installatie = [wacht = d.installatiewacht.get()] { wacht->bewaak(std::chrono::steady_clock::now()); };
+    if (auto wachter = d.wachter) {
+        o->wachter_stil_nu = [g = &gedeeld] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
+        o->start_wachter = [t = &taken, wachter] { start_wachter(*t, wachter); };
     }
-    auto gedeeld = s.beheerd().vind<Gedeeld>();
-    if (!gedeeld) {
-        // Without shared state (tests of the process roles) only the watchdog needs care.
-        taken->lus("zindra-klok", [t = taken.get(), hond](std::stop_token st) { bewaak_lus(*t, hond, st); });
-        return;
-    }
-    auto o = std::make_shared<KlokOmgeving>(s, *gedeeld, hond.get());
-    if (auto wacht = s.beheerd().vind<Installatiewacht>())
-        o->bewaak_installatie = [wacht] { wacht->bewaak(std::chrono::steady_clock::now()); };
-    if (auto wachter = s.beheerd().vind<Wachter>()) {
-        o->wachter_stil_nu = [g = gedeeld.get()] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
-        o->start_wachter = [t = taken.get(), wachter] { start_wachter(*t, wachter); };
-    }
-    // The loop keeps the watchdog record alive.
-    taken->lus("zindra-klok", [t = taken.get(), o = std::move(o), hond](std::stop_token st) { klok_lus(*t, *o, st); });
+    // The loop keeps the watchdog record alive; the owner stops it before the install's files go.
+    taken.lus("zindra-klok", [t = &taken, o = std::move(o), hond](std::stop_token st) { klok_lus(*t, *o, st); });
 }
 
 // The menu-bar item: while the windows are hidden it is the way to the program.
-std::expected<void, std::string> bouw_blad(schil::Schil& s) {
-    auto d = s.beheerd().vind<AppDiensten>();
-    if (!d || !d->blad) return {};
-    return d->blad->bouw([&s](std::string id) { bij_bladmenu(s, id); });
+std::expected<void, std::string> bouw_blad(schil::Schil& s, const AppDiensten& d) {
+    if (!d.blad) return {};
+    return d.blad->bouw([&s](std::string id) { bij_bladmenu(s, id); });
 }
 
 // The global shortcut as the user left it (on unless switched off).
-void zet_sneltoets_op(schil::Schil& s) {
-    auto d = s.beheerd().vind<AppDiensten>();
-    if (!d) return;
-    auto gedeeld = s.beheerd().vind<Gedeeld>();
-    bool aan = !gedeeld || gedeeld->lees([](const Toestand& t) { return t.voorkeuren.sneltoets; });
-    zet_sneltoets(d->sneltoets, aan, d->proef);
+void zet_sneltoets_op(const Gedeeld& gedeeld, const AppDiensten& d) {
+    bool aan = gedeeld.lees([](const Toestand& t) { return t.voorkeuren.sneltoets; });
+    zet_sneltoets(d.sneltoets, aan, d.proef);
 }
 
 // Back after an unexpected stop during a round or a closed vault: say so. The
 // daemon may be slow to answer, so the notification goes from a task.
-void meld_terugkeer(schil::Schil& s) {
-    auto gedeeld = s.beheerd().vind<Gedeeld>();
-    auto tekst = gedeeld ? terugkeer_melding(*gedeeld) : std::nullopt;
+void meld_terugkeer(schil::Schil& s, Gedeeld& gedeeld, const AppDiensten& d) {
+    auto tekst = terugkeer_melding(gedeeld);
     log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
-    auto d = s.beheerd().vind<AppDiensten>();
-    if (!tekst || !d) return;
+    if (!tekst) return;
     op_achtergrond(s, "zindra-melding",
-                   [d, t = std::move(*tekst)](std::stop_token) { toon_melding(d->meldingen, "Zindra is terug", t, d->proef); });
+                   [&d, t = std::move(*tekst)](std::stop_token) { toon_melding(d.meldingen, "Zindra is terug", t, d.proef); });
 }
 
 // The lock page's server, once the shared state exists and its token is whole;
-// it lives as long as the shell's registry.
-void start_slotpagina(schil::Schil& s) {
-    auto gedeeld = s.beheerd().vind<Gedeeld>();
-    if (!gedeeld || !gedeeld->lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
-    s.beheerd().beheer(Slotserver::start(*gedeeld, [&s] { open_hoofdvenster_op(s, "vlam", "sleutel"); }));
+// the process's owner keeps it while the shell stands.
+void start_slotpagina(Procesdiensten& d) {
+    auto& gedeeld = d.kern->gedeeld;
+    if (!gedeeld.lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
+    d.slotserver = Slotserver::start(gedeeld, [s = d.schil.get()] { open_hoofdvenster_op(*s, "vlam", "sleutel"); });
 }
 
 // Shows one in-app message a few seconds after start-up, when the page is up.
@@ -126,76 +98,71 @@ void meld_later(schil::Schil& s, Opstartbericht b) {
 
 }  // namespace
 
-std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties) {
+std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties opties) {
     auto datamap = data_map();
     if (!datamap) return std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"));
     installeer_logboek(Logboek::open(*datamap));
     installeer_paniek_haak();
-    auto gedeeld = s.beheerd().vind<Gedeeld>();
-    std::string versie(gedeeld ? gedeeld->context().app_versie() : standaard_versie);
+    schil::Schil& s = *d.schil;
+    Gedeeld& gedeeld = d.kern->gedeeld;
+    const AppDiensten& diensten = d.kern->diensten;
+    std::string versie(gedeeld.context().app_versie());
     log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
-    start_slotpagina(s);
-    if (auto r = bouw_blad(s); !r) return std::unexpected(r.error());
+    start_slotpagina(d);
+    if (auto r = bouw_blad(s, diensten); !r) return std::unexpected(r.error());
     bouw_menubalk(s);
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.beheerd().beheer(std::make_shared<AppGreep>());
-    zet_sneltoets_op(s);
+    zet_sneltoets_op(gedeeld, diensten);
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
     // Normally main started the watchdog before anything else; its failure is told here.
-    auto eerste = s.beheerd().vind<EersteWaakhond>();
+    EersteWaakhond* eerste = d.eerste_hond.get();
     if (eerste && eerste->genomen) eerste = nullptr;
     auto kind = eerste ? std::move(eerste->kind) : start_waakhond(*datamap, herstart);
     if (eerste) eerste->genomen = true;
     if (!kind) log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
     // The first tick and commit: only now, as the one instance, may the data file be written.
-    if (gedeeld) {
-        try {
-            gedeeld->tik();
-        } catch (...) {
-            meld_paniek(std::current_exception());
-        }
+    try {
+        gedeeld.tik();
+    } catch (...) {
+        meld_paniek(std::current_exception());
     }
 
-    if (gedeeld) s.beheerd().beheer(maak_wachter(s, *gedeeld, systeem_bureau()));
+    d.wachter = maak_wachter(s, gedeeld, systeem_bureau());
 
-    auto hond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
+    d.waakhond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     // The install's files, held from now on, so a removed install comes back.
-    if (auto exe = eigen_pad())
-        if (auto wacht = Installatiewacht::neem(*exe)) s.beheerd().beheer(std::shared_ptr<Installatiewacht>(std::move(wacht)));
-    s.beheerd().beheer(hond);
+    if (auto exe = eigen_pad()) d.installatiewacht = Installatiewacht::neem(*exe);
     try {
-        start_klok(s, hond);
+        start_klok(d);
     } catch (const std::system_error& e) {
         log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
-    if (auto wachter = s.beheerd().vind<Wachter>())
-        if (auto taken = s.beheerd().vind<Taken>()) start_wachter(*taken, wachter);
+    if (d.wachter) start_wachter(*d.taken, d.wachter);
     // The link's token goes out, then the sync and the live channel start.
-    if (auto net = s.beheerd().vind<Net>()) start_sync(std::move(net));
+    if (d.net) start_sync(d.net);
     // The update task, only where this copy can replace itself.
-    if (auto bijwerken = s.beheerd().vind<BijwerkApp>(); bijwerken && bijwerken->eig.kanBijwerken)
-        start_bijwerk_taak(std::move(bijwerken));
-    else if (bijwerken)
+    if (d.bijwerken && d.bijwerken->eig.kanBijwerken)
+        start_bijwerk_taak(d.bijwerken);
+    else if (d.bijwerken)
         // A system package or a build folder: someone else brings the new version.
         log_info(bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
-    if (opties.herstart_teller != 0) meld_terugkeer(s);
+    if (opties.herstart_teller != 0) meld_terugkeer(s, gedeeld, diensten);
 
     // What happened before this start, told once the page is up.
-    auto notities = s.beheerd().vind<Opstartnotities>();
-    if (notities) {
-        if (notities->vorige_versie)
-            log_info("zindra_lib::bijwerken", "bijgewerkt van versie {} naar {}", *notities->vorige_versie, versie);
-        if (notities->mislukte_update)
-            log_waarschuwing("zindra_lib::bijwerken", "bijwerken naar versie {} is niet gelukt: hier draait nog {}",
-                             *notities->mislukte_update, versie);
-        for (auto& b : opstartberichten(*notities, versie, notities->download_adres)) meld_later(s, std::move(b));
-    }
+    const Opstartnotities& notities = d.kern->notities;
+    if (notities.vorige_versie)
+        log_info("zindra_lib::bijwerken", "bijgewerkt van versie {} naar {}", *notities.vorige_versie, versie);
+    if (notities.mislukte_update)
+        log_waarschuwing("zindra_lib::bijwerken", "bijwerken naar versie {} is niet gelukt: hier draait nog {}",
+                         *notities.mislukte_update, versie);
+    for (auto& b : opstartberichten(notities, versie, notities.download_adres)) meld_later(s, std::move(b));
     opties.laat_voorgrond_los();
     // An update asked to show the window afterwards, also when started hidden.
-    if (notities && notities->onderweg_toon && opties.verborgen) toon_hoofdvenster_apart(s);
+    if (notities.onderweg_toon && opties.verborgen) toon_hoofdvenster_apart(s);
     return {};
 }
 
@@ -203,7 +170,7 @@ namespace {
 std::atomic<bool> sessie_eindigt{false};
 }
 
-void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g) {
+void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis& g) {
     switch (g.soort) {
         case schil::RunSoort::einde:
             if (!g.gevraagd && !sessie_eindigt.load()) {
@@ -214,7 +181,7 @@ void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g) {
                                  "Zindra stopte zonder dat afsluiten mocht: de waakhond brengt Zindra terug");
                 std::_Exit(1);
             }
-            if (auto hond = s.beheerd().vind<Waakhond>()) hond->meld_stop();
+            if (hond) hond->meld_stop();
             break;
         case schil::RunSoort::stopverzoek:
             if (!g.code) g.voorkomen = true;  // no window left is no reason to stop
@@ -255,14 +222,14 @@ std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving&
     };
 }
 
-schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& omgeving) {
+schil::Afhandelaars app_afhandelaars(Procesdiensten& d) {
     schil::Afhandelaars a;
-    a.opdracht = opdracht_afhandelaar(omgeving);
-    a.run = [&s](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(s, g); };
-    a.sluitverzoek = [&s](std::string_view label) { return bij_sluitverzoek(s, label); };
-    a.tweede_start = [&s](std::vector<std::string> args, std::string) { bij_tweede_start(s, args); };
-    a.mag_stoppen = [&s] { return bewaak_afsluiten(s, false); };
-    a.beeindigd = [&s](int signaal) { bij_beeindiging(s, signaal); };
+    a.opdracht = opdracht_afhandelaar(d.kern->omgeving);
+    a.run = [&d](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(*d.schil, d.waakhond.get(), g); };
+    a.sluitverzoek = [&d](std::string_view label) { return bij_sluitverzoek(*d.schil, label); };
+    a.tweede_start = [&d](std::vector<std::string> args, std::string) { bij_tweede_start(*d.schil, args); };
+    a.mag_stoppen = [&d] { return bewaak_afsluiten(*d.schil, false); };
+    a.beeindigd = [&d](int signaal) { bij_beeindiging(*d.schil, signaal); };
     a.sessie_eindigt = [] { meld_sessie_einde(); };
     return a;
 }

@@ -14,17 +14,21 @@
 
 namespace zindra::app {
 
+class Procesdiensten;
+class Waakhond;
+
 // Runs once on the main thread while the shell builds the application. The
 // options are consumed: their activation hold is released at the end, or when
-// they are dropped on a failure.
-std::expected<void, std::string> zet_app_op(schil::Schil& s, StartOpties opties);
+// they are dropped on a failure. What it starts goes to `d`.
+std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties opties);
 
 // The shell's run events: the exit tells the watchdog to stay away, when it
 // came through stop() (a quit the quit guard allowed, the menu's stop,
 // stop_app, an update) or at the end of the session; any other end is a crash
 // and the process ends at once, for the watchdog to bring it back. An exit
 // the shell asks for by itself is prevented; reopening shows the main window.
-void bij_app_gebeurtenis(schil::Schil& s, schil::RunGebeurtenis& g);
+// `hond` is the watchdog record, none before start-up made it.
+void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis& g);
 
 // A second start of the program: the main window comes up unless it was a
 // hidden start (the watchdog, start at login).
@@ -45,8 +49,8 @@ struct Opdrachtomgeving;
 // Hands the pages' commands to the dispatcher; `omgeving` outlives the shell.
 std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving);
 
-// The handlers above, wired for a shell; commands from the pages go to the
-// dispatcher with `omgeving`, which outlives the shell.
-schil::Afhandelaars app_afhandelaars(schil::Schil& s, const Opdrachtomgeving& omgeving);
+// The handlers above, wired to the process's services; the shell may call
+// them once `d` is whole.
+schil::Afhandelaars app_afhandelaars(Procesdiensten& d);
 
 }  // namespace zindra::app

@@ -56,11 +56,10 @@ asio::awaitable<void> bewaak_live(std::shared_ptr<Net> net) {
     return bewaak(std::move(net), "de live-verbinding", live_lus);
 }
 
-std::shared_ptr<Net> registreer_sync(schil::Register& register_, Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptijd) {
+std::shared_ptr<Net> maak_sync(Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptijd) {
     NetOpties o;
     o.basis = sync_basis_uit_omgeving();
     auto net = std::make_shared<Net>(gedeeld, looptijd.uitvoerder(), std::move(o));
-    if (!register_.beheer(net)) return register_.staat<Net>();
     cel.zet(net);
     return net;
 }

@@ -10,7 +10,6 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/basis/register.hpp"
 #include "app/sync/syncnet.hpp"
 
 namespace zindra::app {
@@ -24,10 +23,9 @@ boost::asio::awaitable<void> bewaak_live(std::shared_ptr<Net> net);
 class Looptijd;
 class SyncCel;
 
-// Start-up, once the shared state is managed: builds the client for
-// `gedeeld` on the runtime's workers, registers it (a second one is dropped)
-// and puts it in the cell the commit and the commands read.
-std::shared_ptr<Net> registreer_sync(schil::Register& register_, Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptijd);
+// Builds the client for `gedeeld` on the runtime's workers and puts it in the
+// cell the commit and the commands read.
+std::shared_ptr<Net> maak_sync(Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptijd);
 
 // Start-up: publishes the stored link's token, then starts both supervisors
 // on the client's runtime. Nobody waits for them.

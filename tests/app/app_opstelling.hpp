@@ -2,6 +2,7 @@
 // road, commit, data file and dispatcher, with the outside world recorded.
 #pragma once
 
+#include "tests/steun/hand_afgifte.hpp"
 #include <cerrno>
 #include <filesystem>
 #include <future>

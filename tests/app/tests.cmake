@@ -1,4 +1,4 @@
-target_link_libraries(${doel} PRIVATE zindra_app zindra_config zindra_platform_mac)
+target_link_libraries(${doel} PRIVATE zindra_app zindra_config zindra_platform_mac zindra_proefsteun)
 # A stand-in child for the process tests.
 add_executable(zindra_proefkind ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/proefkind.cpp)
 add_dependencies(${doel} zindra_proefkind)
@@ -7,7 +7,7 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_PROEFKIND="$<TARGET_FILE:zindr
 # The program without windows, for the tests of the process roles: test-only
 # roads stay out of the shipped executable.
 add_executable(zindra-zonder-schil ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/zonder_schil.cpp)
-target_link_libraries(zindra-zonder-schil PRIVATE zindra_app)
+target_link_libraries(zindra-zonder-schil PRIVATE zindra_app zindra_proefsteun)
 add_dependencies(${doel} zindra-zonder-schil)
 # Beside the small watchdog, which it starts as the program does.
 set_target_properties(zindra-zonder-schil PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)

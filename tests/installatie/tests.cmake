@@ -32,7 +32,7 @@ foreach(v IN ITEMS a:1.0.0 b:1.1.0)
   zindra_config_variant(zindra_config_proef_${letter} ${versie} ${ZINDRA_PROEF_BIJWERK_HOST}
                         ${ZINDRA_PROEF_BIJWERK_HOST} ${proefpubliek})
   add_executable(zindra-proef-${letter} ${CMAKE_CURRENT_SOURCE_DIR}/installatie/proef/proefprogramma.cpp)
-  target_link_libraries(zindra-proef-${letter} PRIVATE zindra_config_proef_${letter} zindra_app zindra_config)
+  target_link_libraries(zindra-proef-${letter} PRIVATE zindra_config_proef_${letter} zindra_app zindra_config zindra_proefsteun)
   add_dependencies(${doel} zindra-proef-${letter})
 endforeach()
 target_compile_definitions(

@@ -1,4 +1,4 @@
-target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_bureau PkgConfig::GLIB nlohmann_json::nlohmann_json)
+target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_bureau zindra_proefsteun PkgConfig::GLIB nlohmann_json::nlohmann_json)
 add_dependencies(${doel} zindra-bureaudienst)
 target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zindra-bureaudienst>")
 # The observer of every tab runs beside the test, from the source tree.

@@ -1,5 +1,6 @@
 // Notifications for real: libnotify over the test's private session bus, to a
 // fake daemon, and the failure when no daemon is there.
+#include "tests/steun/log_opname.hpp"
 #include "app/basis/log.hpp"
 #include "app/toestand/melding.hpp"
 #include "schil/meldingen.hpp"

@@ -1,5 +1,7 @@
 // The global shortcut for real: a key grab on the test's own X display, a
 // synthetic Control+Alt+F through XTest, and the main window toggling.
+#include "app/basis/looptijd.hpp"
+#include "app/basis/taken.hpp"
 #include "app/bureaublad/sneltoets.hpp"
 #include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
@@ -27,10 +29,14 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
     opties.app_id = "nl.zindra.sneltoets" + std::to_string(::getpid());
     opties.enkel_exemplaar = false;
     schil::GtkSchil s(opties, {});
+    // The press goes the program's own way: a task of the shell toggles the window.
+    app::Looptijd looptijd;
+    auto taken = std::make_shared<app::Taken>(looptijd);
+    s.beheerd().beheer(taken);
     std::atomic<int> drukken{0};
     schil::KeybinderSneltoets toets([&] {
         ++drukken;
-        std::thread([&s] { app::wissel_hoofdvenster(s); }).detach();
+        app::bij_sneltoets(s);
     });
     std::thread bestuurder;
     char naam[] = "zindra-proef";
@@ -69,5 +75,6 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
         return {};
     });
     if (bestuurder.joinable()) bestuurder.join();
+    taken->stop();
     EXPECT_EQ(code, 0);
 }

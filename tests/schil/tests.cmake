@@ -1,5 +1,5 @@
 # The tests reach into GTK, WebKit and the notification library themselves.
-target_link_libraries(${doel} PRIVATE zindra_schil zindra_app PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::BUREAUBLAD)
+target_link_libraries(${doel} PRIVATE zindra_schil zindra_app zindra_proefsteun PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::BUREAUBLAD)
 add_dependencies(${doel} zindra)
 target_compile_definitions(${doel} PRIVATE ZINDRA_EXE="$<TARGET_FILE:zindra>"
                            ZINDRA_ARTEFACTEN="${CMAKE_SOURCE_DIR}/build/artifacts/schil")

@@ -1,5 +1,7 @@
 // The windows under a real window manager (openbox on the test's own display):
 // what the user sees of the global shortcut and of the floating flame.
+#include "app/basis/looptijd.hpp"
+#include "app/basis/taken.hpp"
 #include "app/bureaublad/sneltoets.hpp"
 #include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
@@ -81,10 +83,14 @@ schil::SchilOpties opties(std::string naam) {
 
 TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
     schil::GtkSchil s(opties("wissel"), {});
+    // The press goes the program's own way: a task of the shell toggles the window.
+    app::Looptijd looptijd;
+    auto taken = std::make_shared<app::Taken>(looptijd);
+    s.beheerd().beheer(taken);
     std::atomic<int> drukken{0};
     schil::KeybinderSneltoets toets([&] {
         ++drukken;
-        std::thread([&s] { app::wissel_hoofdvenster(s); }).detach();
+        app::bij_sneltoets(s);
     });
     std::thread bestuurder;
     char naam[] = "zindra-proef";
@@ -109,6 +115,7 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
         return {};
     });
     if (bestuurder.joinable()) bestuurder.join();
+    taken->stop();
     EXPECT_EQ(code, 0);
 }
 

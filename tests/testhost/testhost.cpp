@@ -12,6 +12,7 @@
 //   out: {"meestarten": "aan"}               start at login turned on
 //
 // Usage: zindra-testhost --data DIR [--nu MS] [--tz TZ]
+#include "tests/steun/hand_afgifte.hpp"
 #include <cstdlib>
 #include <ctime>
 #include <future>

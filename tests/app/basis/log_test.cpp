@@ -1,3 +1,4 @@
+#include "tests/steun/log_opname.hpp"
 #include "app/basis/hartslag.hpp"
 #include "app/basis/log.hpp"
 

@@ -3,7 +3,7 @@
 #include "app/toestand/beeld.hpp"
 #include "app/bijwerken/bijwerk_taak.hpp"
 #include "app/bijwerken/bijwerken.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 
 #include "tests/app/app_opstelling.hpp"
 

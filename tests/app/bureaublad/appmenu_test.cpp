@@ -1,5 +1,5 @@
 #include "app/bureaublad/appmenu.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/bureaublad/vensters.hpp"
 #include "tests/app/hulp/wachten.hpp"
 

@@ -9,7 +9,7 @@
 #include "app/bureaublad/afsluiten.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/looptijd.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "tests/app/hulp/omgeving.hpp"
 
 using namespace zindra::app;

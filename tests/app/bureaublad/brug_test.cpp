@@ -1,5 +1,5 @@
 #include "app/bureaublad/brug.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 
 #include <gtest/gtest.h>
 

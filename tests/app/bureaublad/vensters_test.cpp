@@ -1,6 +1,7 @@
+#include "tests/steun/log_opname.hpp"
 #include "app/basis/log.hpp"
 #include "app/basis/taken.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/bureaublad/vensters.hpp"
 #include "app/bureaublad/voorgrond.hpp"
 

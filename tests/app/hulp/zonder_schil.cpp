@@ -12,14 +12,10 @@
 #include <fcntl.h>
 
 #include "app/basis/log.hpp"
-#include "app/basis/looptijd.hpp"
-#include "app/bureaublad/nepschil.hpp"
-#include "app/opdrachten/opdrachtomgeving.hpp"
-#include "app/proces/app_kern.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/proces/opstart.hpp"
+#include "app/proces/procesdiensten.hpp"
 #include "app/proces/startopties.hpp"
-#include "app/proces/waakhond.hpp"
-#include "app/sync/sync_bewaak.hpp"
 
 using namespace zindra;
 
@@ -38,26 +34,26 @@ int main(int argc, char** argv) {
     sigemptyset(&signalen);
     for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaddset(&signalen, sig);
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
-    app::Looptijd looptijd;
-    app::SchilVensters vensters;
-    auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters});
-    if (!kern) {
+    app::Procesdiensten::Opbouw opbouw;
+    opbouw.eerste_hond = eerste_hond;
+    schil::NepSchil* nep = nullptr;
+    auto d = app::Procesdiensten::bouw(std::move(opbouw), [&](schil::Afhandelaars afh) {
+        auto s = std::make_unique<schil::NepSchil>();
+        s->afhandelaars = std::move(afh);
+        nep = s.get();
+        return s;
+    });
+    if (!d) {
         eerste_hond->zeg_stop();
         return 1;
     }
-    schil::NepSchil s;
-    s.beheerd().beheer(eerste_hond);
-    s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
-    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
-    vensters.koppel(&s);
-    kern->diensten.schil = &s;
-    s.afhandelaars = app::app_afhandelaars(s, kern->omgeving);
-    if (auto r = app::zet_app_op(s, app::StartOpties::uit_args(args)); !r) {
+    schil::NepSchil& s = *nep;
+    if (auto r = app::zet_app_op(*d, app::StartOpties::uit_args(args)); !r) {
         app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
         eerste_hond->zeg_stop();
         return 1;
     }
-    auto hond = s.beheerd().vind<app::Waakhond>();
+    auto hond = d->waakhond;
     auto kind = hond ? hond->kind_pid() : std::nullopt;
     std::string regel = app::vul("app {} waakhond {}\n", getpid(), kind ? *kind : 0);
     int fd = ::open(standbestand, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -77,8 +73,6 @@ int main(int argc, char** argv) {
             s.afhandelaars.beeindigd(sig);  // returns only after an orderly stop
         break;
     }
-    vensters.koppel(nullptr);
-    kern->diensten.schil = nullptr;
-    looptijd.stop();  // the sync's tasks never end by themselves
+    d->stop();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Preferences, start at login, the main window's buttons, quitting, the lock
 // window's commands and the quit guard, through the real dispatcher with the
 // headless shell.
+#include "tests/steun/log_opname.hpp"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +11,7 @@
 #include "app/bureaublad/diensten.hpp"
 #include "app/basis/log.hpp"
 #include "app/bureaublad/meestarten.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/bureaublad/sneltoets.hpp"
 #include "app/bureaublad/vensters.hpp"
 #include "tests/app/app_opstelling.hpp"

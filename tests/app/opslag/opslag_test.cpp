@@ -1,3 +1,4 @@
+#include "tests/steun/log_opname.hpp"
 #include "app/opslag/opslag.hpp"
 
 #include <signal.h>

@@ -1,7 +1,8 @@
+#include "tests/steun/log_opname.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/proces/klokdraad.hpp"
 #include "app/basis/log.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/bureaublad/vensters.hpp"
 
 #include <gtest/gtest.h>

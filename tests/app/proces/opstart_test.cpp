@@ -1,4 +1,4 @@
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/app_kern.hpp"
@@ -37,15 +37,12 @@ bool wacht_tot(const std::function<bool()>& f) {
 TEST(RunGebeurtenissen, OnlyAnExitWithACodeEndsTheProgramAndThenTheWatchdogHearsStop) {
     zindra::proef::TijdelijkeMap map;
     ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
-    Looptijd looptijd;
-    zindra::proef::ProefOmgeving proef(looptijd);
-    const Opdrachtomgeving& omgeving = proef.omgeving;
     NepSchil schil;
-    schil.afhandelaars = app_afhandelaars(schil, omgeving);
     auto kind = start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
     ASSERT_TRUE(kind);
     pid_t pid = kind->pid();
-    schil.beheerd().beheer(std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind)));
+    auto hond = std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind));
+    schil.afhandelaars.run = [&](RunGebeurtenis& g) { bij_app_gebeurtenis(schil, hond.get(), g); };
 
     // The shell asking by itself (no window left) is kept from ending the program.
     RunGebeurtenis zelf{RunSoort::stopverzoek, std::nullopt, false};
@@ -57,9 +54,8 @@ TEST(RunGebeurtenissen, OnlyAnExitWithACodeEndsTheProgramAndThenTheWatchdogHears
     auto verslag = map.pad / ("verslag." + std::to_string(pid));
     ASSERT_TRUE(wacht_tot([&] { return std::filesystem::exists(verslag); }));
     EXPECT_NE(zindra::proef::lees_bestand(verslag).find("invoer stop\n|"), std::string::npos);
-    EXPECT_FALSE(schil.beheerd().staat<Waakhond>()->kind_pid());
+    EXPECT_FALSE(hond->kind_pid());
     ::waitpid(pid, nullptr, 0);
-    looptijd.wacht();
 }
 
 TEST(RunGebeurtenissenDeathTest, AnEndPastStopIsACrashTheWatchdogHearsNothingOf) {
@@ -72,10 +68,10 @@ TEST(RunGebeurtenissenDeathTest, AnEndPastStopIsACrashTheWatchdogHearsNothingOf)
     auto kind = start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
     ASSERT_TRUE(kind);
     pid_t pid = kind->pid();
-    schil.beheerd().beheer(std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind)));
+    auto hond = std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind));
     RunGebeurtenis einde{RunSoort::einde, 0, false, false};
-    EXPECT_EXIT(bij_app_gebeurtenis(schil, einde), testing::ExitedWithCode(1), "");
-    schil.beheerd().leeg();  // our own end of the line closes too
+    EXPECT_EXIT(bij_app_gebeurtenis(schil, hond.get(), einde), testing::ExitedWithCode(1), "");
+    hond.reset();  // our own end of the line closes too
     auto verslag = map.pad / ("verslag." + std::to_string(pid));
     ASSERT_TRUE(wacht_tot([&] { return std::filesystem::exists(verslag); }));
     EXPECT_NE(zindra::proef::lees_bestand(verslag).find("invoer |"), std::string::npos);
@@ -83,26 +79,21 @@ TEST(RunGebeurtenissenDeathTest, AnEndPastStopIsACrashTheWatchdogHearsNothingOf)
 }
 
 TEST(TweedeStart, ShowsTheMainWindowUnlessHidden) {
-    Looptijd looptijd;
-    zindra::proef::ProefOmgeving proef(looptijd);
-    const Opdrachtomgeving& omgeving = proef.omgeving;
     NepSchil schil;
-    schil.afhandelaars = app_afhandelaars(schil, omgeving);
-    schil.afhandelaars.tweede_start({"zindra", "--verborgen", "--herstart=1:5"}, "/");
+    bij_tweede_start(schil, {"zindra", "--verborgen", "--herstart=1:5"});
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(schil.bestaat("hoofd"));
-    schil.afhandelaars.tweede_start({"zindra"}, "/");
+    bij_tweede_start(schil, {"zindra"});
     EXPECT_TRUE(wacht_tot([&] { return schil.is_zichtbaar("hoofd"); }));
     RunGebeurtenis heropen{RunSoort::heropen, std::nullopt, false};
     schil.verberg("hoofd");
-    schil.afhandelaars.run(heropen);
+    bij_app_gebeurtenis(schil, nullptr, heropen);
     // Both showings ran to their end on their own threads.
     EXPECT_TRUE(wacht_tot([&] {
         auto h = schil.handelingen();
         return std::count(h.begin(), h.end(), "vooraan hoofd") == 2;
     }));
     EXPECT_TRUE(schil.is_zichtbaar("hoofd"));
-    looptijd.wacht();
 }
 
 TEST(Opdrachten, APageCommandReachesTheDispatcherAndIsAnswered) {
@@ -110,7 +101,7 @@ TEST(Opdrachten, APageCommandReachesTheDispatcherAndIsAnswered) {
     zindra::proef::ProefOmgeving proef(looptijd);
     const Opdrachtomgeving& omgeving = proef.omgeving;
     NepSchil schil;
-    schil.afhandelaars = app_afhandelaars(schil, omgeving);
+    schil.afhandelaars.opdracht = opdracht_afhandelaar(omgeving);
     schil.stuur_bericht("hoofd", R"({"soort":"opdracht","naam":"bestaat_niet","args":{}})");
     ASSERT_TRUE(schil.wacht_op_antwoord(1));
     EXPECT_EQ(schil.antwoorden()[0], R"({"fout":"Command bestaat_niet not found"})");

@@ -1,5 +1,6 @@
+#include "tests/steun/log_opname.hpp"
 #include "app/basis/log.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/slot/schild.hpp"
 
 #include <gtest/gtest.h>

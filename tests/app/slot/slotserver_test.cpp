@@ -1,4 +1,5 @@
 // The lock-page server over real loopback HTTP.
+#include "tests/steun/log_opname.hpp"
 #include "app/slot/slotserver.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
+#include "tests/steun/log_opname.hpp"
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "app/basis/log.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/slot/wachter.hpp"
 #include "tests/app/app_opstelling.hpp"
 #include "fakes/nep_bureaublad.hpp"

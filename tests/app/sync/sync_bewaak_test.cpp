@@ -1,5 +1,6 @@
 // The supervisors restart a failed task every ten seconds, without limit, and
 // let a task that returned rest.
+#include "tests/steun/log_opname.hpp"
 #include <gtest/gtest.h>
 
 #include "app/basis/log.hpp"

@@ -1,5 +1,6 @@
 // The sync round against the fake service: what goes out, what comes back,
 // refusals, hostile replies, the clock rule and two devices in step.
+#include "tests/steun/log_opname.hpp"
 #include <gtest/gtest.h>
 
 #include "app/toestand/gedeeld.hpp"

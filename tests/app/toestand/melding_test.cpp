@@ -1,3 +1,4 @@
+#include "tests/steun/log_opname.hpp"
 #include "app/toestand/melding.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "tests/steun/log_opname.hpp"
 #include "app/toestand/vastleggen.hpp"
 
 #include <gtest/gtest.h>

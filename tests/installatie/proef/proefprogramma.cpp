@@ -15,9 +15,10 @@
 #include "app/basis/log.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/bureaublad/meestarten.hpp"
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/opstart.hpp"
+#include "app/proces/procesdiensten.hpp"
 #include "app/proces/startopties.hpp"
 #include "app/sync/sync_bewaak.hpp"
 #include "app/bureaublad/vensters.hpp"
@@ -65,23 +66,18 @@ int main(int argc, char** argv) {
         eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
     }
     eig.pagina = app::download_adres(context.bijwerken.bronnen);
-    app::Looptijd looptijd;
-    app::SchilVensters vensters;
-    auto kern = app::AppKern::laad(looptijd, app::Buitenwereld{&vensters}, std::move(eig), context.identiteit.versie);
-    schil::NepSchil s;
-    s.beheerd().beheer(std::make_shared<app::Gedeeld>(kern->gedeeld));
-    app::registreer_sync(s.beheerd(), kern->gedeeld, kern->syncCel, looptijd);
-    s.beheerd().beheer(std::make_shared<app::Opstartnotities>(kern->notities));
-    vensters.koppel(&s);
-    kern->diensten.schil = &s;
-    s.afhandelaars = app::app_afhandelaars(s, kern->omgeving);
-    auto bijwerken = app::maak_bijwerk_app(kern->gedeeld, kern->omgeving.eigenschappen,
-                                           {context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
-                                            context.bijwerken.versie_in_handtekening},
-                                           looptijd);
-    bijwerken->schil = &s;
-    s.beheerd().beheer(bijwerken);
-    if (auto r = app::zet_app_op(s, app::StartOpties::uit_args(args)); !r) {
+    app::Procesdiensten::Opbouw opbouw;
+    opbouw.eigenschappen = std::move(eig);
+    opbouw.versie = context.identiteit.versie;
+    opbouw.bijwerken = app::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
+                                          context.bijwerken.versie_in_handtekening};
+    auto d = app::Procesdiensten::bouw(std::move(opbouw), [](schil::Afhandelaars afh) {
+        auto s = std::make_unique<schil::NepSchil>();
+        s->afhandelaars = std::move(afh);
+        return s;
+    });
+    if (!d) return 1;
+    if (auto r = app::zet_app_op(*d, app::StartOpties::uit_args(args)); !r) {
         app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
         return 1;
     }
@@ -90,18 +86,16 @@ int main(int argc, char** argv) {
     std::string vorig;
     timespec seconde{1, 0};
     for (;;) {
-        auto r = app::werk_bij(*bijwerken);
+        auto r = app::werk_bij(*d->bijwerken);
         std::string antwoord = r ? "ok" : r.error();
         if (antwoord != vorig) meld("werk_bij " + antwoord);
         vorig = antwoord;
         if (r) break;  // installed: the shell was told to stop, as the real one ends its loop
         if (sigtimedwait(&signalen, nullptr, &seconde) > 0) {
-            s.stop(0);
+            d->schil->stop(0);
             break;
         }
     }
-    vensters.koppel(nullptr);
-    kern->diensten.schil = nullptr;
-    looptijd.stop();  // the sync's tasks never end by themselves
+    d->stop();
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "app/bureaublad/nepschil.hpp"
+#include "tests/steun/nepschil.hpp"
 
 #include "app/basis/taken.hpp"
 #include "app/bureaublad/brug.hpp"

@@ -1,0 +1,76 @@
+#include "app/proces/procesdiensten.hpp"
+
+#include "app/basis/taken.hpp"
+#include "app/bureaublad/bladmenu.hpp"
+#include "app/bureaublad/sneltoets.hpp"
+#include "app/proces/opstart.hpp"
+#include "app/slot/slotserver.hpp"
+#include "app/slot/wachter.hpp"
+#include "app/sync/sync_bewaak.hpp"
+#include "app/sync/syncnet.hpp"
+
+namespace zindra::app {
+
+std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilMaker& maak_schil) {
+    std::unique_ptr<Procesdiensten> d(new Procesdiensten);
+    Buitenwereld wereld{&d->vensters};
+    wereld.meldingen = opbouw.meldingen;
+    wereld.menubalk = opbouw.blad;
+    wereld.meestarten = opbouw.meestarten_aan;
+    d->kern = AppKern::laad(d->looptijd, wereld, std::move(opbouw.eigenschappen), opbouw.versie);
+    if (!d->kern) return nullptr;
+    auto& diensten = d->kern->diensten;
+    diensten.meestarten = opbouw.meestarten;
+    diensten.meldingen = opbouw.meldingen;
+    diensten.blad = opbouw.blad;
+    // The shortcut's press arrives on the main thread; the toggle waits on it.
+    if (opbouw.sneltoets) d->sneltoets = opbouw.sneltoets([p = d.get()] { bij_sneltoets(*p->schil); });
+    diensten.sneltoets = d->sneltoets.get();
+    // The shell calls its handlers only once it runs, when every member stands.
+    d->schil = maak_schil(app_afhandelaars(*d));
+    d->taken = std::make_shared<Taken>(d->looptijd);
+    d->eerste_hond = std::move(opbouw.eerste_hond);
+    // The window functions below this owner find the shell's tasks and the shared state with it.
+    d->schil->beheerd().beheer(d->taken);
+    d->schil->beheerd().beheer(std::make_shared<Gedeeld>(d->kern->gedeeld));
+    diensten.schil = d->schil.get();
+    d->net = maak_sync(d->kern->gedeeld, d->kern->syncCel, d->looptijd);
+    if (opbouw.bijwerken) {
+        d->bijwerken = maak_bijwerk_app(d->kern->gedeeld, d->kern->omgeving.eigenschappen, *opbouw.bijwerken,
+                                        d->looptijd);
+        d->bijwerken->schil = d->schil.get();
+        d->kern->omgeving.bijwerken = d->bijwerken.get();
+    }
+    d->vensters.koppel(d->schil.get());
+    return d;
+}
+
+void Procesdiensten::stop() {
+    if (gestopt_) return;
+    gestopt_ = true;
+    // A second start, or one that failed before start-up took the watchdog:
+    // there is nothing to bring back.
+    if (eerste_hond) eerste_hond->zeg_stop();
+    if (taken) taken->stop();
+    waakhond.reset();
+    installatiewacht.reset();
+    wachter.reset();
+    slotserver.reset();
+    if (bijwerken) bijwerken->schil = nullptr;
+    schil->beheerd().leeg();
+    vensters.koppel(nullptr);
+    kern->diensten.schil = nullptr;
+    kern->diensten.sneltoets = nullptr;
+    looptijd.stop();
+    // Nothing runs on the runtime any more: a command's update step is over.
+    kern->omgeving.bijwerken = nullptr;
+    bijwerken.reset();
+    net.reset();
+    eerste_hond.reset();
+}
+
+Procesdiensten::~Procesdiensten() {
+    if (kern && schil) stop();
+}
+
+}  // namespace zindra::app

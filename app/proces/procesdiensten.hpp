@@ -1,0 +1,86 @@
+// The process's services, owned in one place as ordered members: built in the
+// order they stand on each other, ended in the reverse order by stop() (or
+// the destructor). The program, the windowless program of the process-role
+// tests and the update tests' program build it the same way; they differ only
+// in the shell and the desktop facilities they hand in.
+#pragma once
+#include "app/basis/looptijd.hpp"
+#include "app/bijwerken/bijwerken.hpp"
+#include "app/bureaublad/diensten.hpp"
+#include "app/bureaublad/schil.hpp"
+#include "app/proces/app_kern.hpp"
+#include "app/proces/installatie_terug.hpp"
+#include "app/proces/waakhond.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace zindra::app {
+
+class Bladitem;
+class Net;
+class Slotserver;
+class Taken;
+class Wachter;
+
+class Procesdiensten {
+public:
+    using SchilMaker = std::function<std::unique_ptr<schil::Schil>(schil::Afhandelaars)>;
+    using SneltoetsMaker = std::function<std::unique_ptr<Sneltoetsfaciliteit>(std::function<void()> bij_druk)>;
+
+    // What a program hands in. The desktop facilities outlive the owner; parts
+    // left empty are skipped by what would use them.
+    struct Opbouw {
+        AppEigenschappen eigenschappen;
+        std::string_view versie;                  // empty: the default one
+        std::optional<BijwerkConfig> bijwerken;   // none: no updater in this process
+        std::shared_ptr<EersteWaakhond> eerste_hond;  // none: start-up starts the watchdog
+        Meldingen* meldingen = nullptr;
+        Bladitem* blad = nullptr;
+        Meestartfaciliteit* meestarten = nullptr;
+        Meestarten* meestarten_aan = nullptr;
+        SneltoetsMaker sneltoets;                 // none: no global shortcut
+    };
+
+    // Loads the data file and builds the services and the shell around it.
+    // Null when the data folder is unknown (no HOME); nothing is written yet.
+    static std::unique_ptr<Procesdiensten> bouw(Opbouw opbouw, const SchilMaker& maak_schil);
+
+    Procesdiensten(const Procesdiensten&) = delete;
+    Procesdiensten& operator=(const Procesdiensten&) = delete;
+    ~Procesdiensten();
+
+    // The end, in this order: the watchdog told to stay away when start-up
+    // never took it, the shell's tasks and loops (they wait on the shell),
+    // what start-up made (the watchdog record, the guard, the lock-page
+    // server, ...) while the shell still stands, then the runtime's queued
+    // work (the sync's tasks never end by themselves). Runs once.
+    void stop();
+
+    // First in, last out: command tasks may still answer while the rest ends.
+    Looptijd looptijd;
+    SchilVensters vensters;
+    // The loaded data, the commit's hand-off threads and the commands' environment.
+    std::unique_ptr<AppKern> kern;
+    std::unique_ptr<Sneltoetsfaciliteit> sneltoets;
+    std::unique_ptr<schil::Schil> schil;
+    // The shell's background work; stopped before the shell ends.
+    std::shared_ptr<Taken> taken;
+    std::shared_ptr<EersteWaakhond> eerste_hond;
+    std::shared_ptr<Net> net;
+    std::shared_ptr<BijwerkApp> bijwerken;  // none where the process has no updater
+
+    // Made by start-up, on the main thread, before the shell runs its loop.
+    std::shared_ptr<Slotserver> slotserver;
+    std::shared_ptr<Wachter> wachter;
+    std::unique_ptr<Installatiewacht> installatiewacht;
+    std::shared_ptr<Waakhond> waakhond;
+
+private:
+    Procesdiensten() = default;
+    bool gestopt_ = false;
+};
+
+}  // namespace zindra::app
