@@ -30,7 +30,7 @@ struct Bewaking {
     // The guard's own loop writes them from its thread: read them under `opname`.
     std::mutex opname;
     std::vector<SchildDoel> schilden;
-    std::vector<bool> teruggehaald;
+    std::vector<app::BedekteApp> teruggehaald;
 
     // Wires the guard over `platform`, which must outlive every round.
     void bewaak(platform::Platform& platform) {
@@ -44,7 +44,7 @@ struct Bewaking {
             }
             app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
         };
-        w->haal_app_terug = [this, terug = terughaler_van(platform)](bool terughalen) {
+        w->haal_app_terug = [this, terug = terughaler_van(platform)](app::BedekteApp terughalen) {
             {
                 std::lock_guard s(opname);
                 teruggehaald.push_back(terughalen);

@@ -44,7 +44,8 @@ TEST(Opdrachttabel, FindsEveryNameAndNoNearMiss) {
         hoofd.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(hoofd.front())));
         for (const std::string& mis : {naam.substr(0, naam.size() - 1), naam.substr(1), naam + naam.back(), naam + " ",
                                        " " + naam, naam + '\0', eerste, laatste, hoofd}) {
-            if (!namen.contains(mis)) EXPECT_EQ(zoek_opdracht(mis), nullptr) << mis;
+            if (namen.contains(mis)) continue;
+            EXPECT_EQ(zoek_opdracht(mis), nullptr) << mis;
         }
     }
     EXPECT_EQ(zoek_opdracht(""), nullptr);
