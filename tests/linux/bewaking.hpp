@@ -44,14 +44,14 @@ struct Bewaking {
             }
             app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
         };
-        w->haal_app_terug = [this, terug = terughaler_van(platform)](app::BedekteApp terughalen) {
+        w->haal_app_terug = [this, terug = terughaler_van(platform)](app::BedekteApp bedekt) {
             {
                 std::lock_guard s(opname);
-                teruggehaald.push_back(terughalen);
+                teruggehaald.push_back(bedekt);
             }
             auto doel = app.gedeeld.lees([](const Toestand& t) { return t.schild; });
             app.gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
-            if (terughalen && doel && doel->app) (void)terug(*doel->app);
+            if (bedekt == app::BedekteApp::naar_voren && doel && doel->app) (void)terug(*doel->app);
         };
     }
 
