@@ -206,12 +206,12 @@ bool sectie_gewijzigd(const std::map<std::string, Basis>& basis, std::string_vie
 }
 
 void neem_sectie_over(std::string_view naam, Staat& doel, Bureaublad& doel_lijsten, const Staat& bron,
-                      const Bureaublad& bron_lijsten, bool as_geleverd) {
+                      const Bureaublad& bron_lijsten, Overname overname) {
     // An absent day counts as earlier than any; optional's ordering says so.
     auto doel_dag = std::max(doel.lastGoalCelebrationDay, bron.lastGoalCelebrationDay);
     doel = bron;
     doel_lijsten = bron_lijsten;
-    if (naam == "sessie" && !as_geleverd) doel.lastGoalCelebrationDay = std::move(doel_dag);
+    if (naam == "sessie" && overname == Overname::houd_doeldag) doel.lastGoalCelebrationDay = std::move(doel_dag);
 }
 
 void begrens_config(Configuratie& c) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,11 +33,14 @@ const Basis* zoek_register(const std::map<std::string, Basis>& basis, std::strin
 bool sectie_gewijzigd(const std::map<std::string, Basis>& basis, std::string_view naam, const Staat& s,
                       const Bureaublad& b, Moment nu);
 
-// Adopts a merged copy. For "sessie" without `as_geleverd` the day of the last
-// goal celebration is the later of both sides, so that the celebration is not
-// repeated; otherwise the source's value is taken as it is.
+// How a copy is adopted. For "sessie", houd_doeldag keeps the later day of the
+// last goal celebration of both sides, so that the celebration is not
+// repeated; zoals_geleverd takes the source's value as it is.
+enum class Overname : std::uint8_t { houd_doeldag, zoals_geleverd };
+
+// Adopts a merged copy.
 void neem_sectie_over(std::string_view naam, Staat& doel, Bureaublad& doel_lijsten, const Staat& bron,
-                      const Bureaublad& bron_lijsten, bool as_geleverd);
+                      const Bureaublad& bron_lijsten, Overname overname);
 
 // Holds the settings to their ranges; the vault needs a valid window.
 void begrens_config(Configuratie& c);

@@ -104,10 +104,14 @@ struct Feest {
     bool operator==(const Feest&) const = default;
 };
 
+// What a notification is about: a round's end, scroll time or a key running
+// out, the flame's rest.
+enum class MeldingSoort : std::uint8_t { Ronde = 0, Scroll = 1, Pauze = 2 };
+
 struct Melding {
     std::string titel;
     std::string tekst;
-    std::string soort;  // "ronde", "scroll" or "pauze"
+    MeldingSoort soort = MeldingSoort::Ronde;
     bool operator==(const Melding&) const = default;
 };
 

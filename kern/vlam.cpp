@@ -57,7 +57,7 @@ void meld_bericht(Werkstaat& ws, std::string tekst, BerichtStijl stijl) {
 
 void meld_succes(Werkstaat& ws, std::string tekst) { meld_bericht(ws, std::move(tekst), BerichtStijl::Succes); }
 
-void stuur_melding(Werkstaat& ws, Moment due, Moment nu, const char* soort, std::string titel, std::string tekst) {
+void stuur_melding(Werkstaat& ws, Moment due, Moment nu, MeldingSoort soort, std::string titel, std::string tekst) {
     if (min_sat(nu, due) > melding_max_leeftijd) return;
     ws.gevolgen.emplace_back(Melding{std::move(titel), std::move(tekst), soort});
 }
@@ -289,7 +289,7 @@ bool tik(Werkstaat& ws, Moment nu) {
         s.roundEndsAt.reset();
         s.roundStartedAt.reset();
         meld_succes(ws, haard ? "Ronde klaar! Breng de vlam naar de haard." : "Ronde klaar! Haal je beloning op.");
-        stuur_melding(ws, einde, nu, "ronde", "Ronde klaar 🔥",
+        stuur_melding(ws, einde, nu, MeldingSoort::Ronde, "Ronde klaar 🔥",
                       haard ? "Breng de vlam naar de haard voor je pauze." : "Haal je beloning op in Zindra.");
     }
 
@@ -299,9 +299,9 @@ bool tik(Werkstaat& ws, Moment nu) {
         bool schema = s.config.slotModus == SlotModus::Schema;
         sluit_sessie(ws, nu, 0);
         if (schema)
-            stuur_melding(ws, einde, nu, "scroll", "Sleutel verlopen", "Het slot is weer dicht.");
+            stuur_melding(ws, einde, nu, MeldingSoort::Scroll, "Sleutel verlopen", "Het slot is weer dicht.");
         else
-            stuur_melding(ws, einde, nu, "scroll", "Scroll-tijd is op",
+            stuur_melding(ws, einde, nu, MeldingSoort::Scroll, "Scroll-tijd is op",
                           "Het slot is weer dicht. Verdien meer met een focusronde.");
     }
 
@@ -309,7 +309,8 @@ bool tik(Werkstaat& ws, Moment nu) {
         veranderd = true;
         Moment einde = *s.pauseEndsAt;
         s.pauseEndsAt.reset();
-        stuur_melding(ws, einde, nu, "pauze", "De vlam is uitgerust", "Pak de vlam voor je volgende ronde.");
+        stuur_melding(ws, einde, nu, MeldingSoort::Pauze, "De vlam is uitgerust",
+                      "Pak de vlam voor je volgende ronde.");
     }
 
     if (!ws.gekoppeld && s.vangnetUitVanaf && *s.vangnetUitVanaf <= nu) {

@@ -75,7 +75,7 @@ void tel_bij_dag(Werkstaat& ws, Moment nu, const DagSom& som);
 void meld_bericht(Werkstaat& ws, std::string tekst, BerichtStijl stijl);
 void meld_succes(Werkstaat& ws, std::string tekst);
 // Queues a notification unless its due moment lies more than two minutes back.
-void stuur_melding(Werkstaat& ws, Moment due, Moment nu, const char* soort, std::string titel, std::string tekst);
+void stuur_melding(Werkstaat& ws, Moment due, Moment nu, MeldingSoort soort, std::string titel, std::string tekst);
 
 // A fresh random number from the working record's source.
 std::uint64_t toeval(const Werkstaat& ws, Moment nu);

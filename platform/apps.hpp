@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "kern/browsersoort.hpp"
 #include "platform/diensten.hpp"
 
 namespace zindra::platform {
 
-// The engine family that decides how a browser's tabs are read; Geen only
-// inside a LopendeApp.
-enum class BrowserSoort : std::uint8_t { Chromium = 0, Safari = 1, Firefox = 2, Geen = 3 };
+// Geen only inside a LopendeApp.
+using kern::BrowserSoort;
 
 // "chromium", "safari", "firefox"; empty for Geen.
 std::string_view soort_woord(BrowserSoort s);

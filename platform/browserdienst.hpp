@@ -16,7 +16,8 @@
 namespace zindra::platform {
 
 struct AdresUitslag {
-    enum Soort : std::uint8_t { Adres, Niets, GeenToestemming, Onleesbaar };
+    enum class Soort : std::uint8_t { Adres, Niets, GeenToestemming, Onleesbaar };
+    using enum Soort;
     Soort soort = Niets;
     std::string adres;
     static AdresUitslag met(std::string a) { return {Adres, std::move(a)}; }
@@ -46,7 +47,7 @@ public:
                                                     std::string_view kort) = 0;
     // Whether the program may read this known browser's tabs; with `vragen`
     // the desktop may ask the user, and the call blocks until answered.
-    virtual ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) = 0;
+    virtual ToestemmingStand toestemming(const BekendeBrowser& rij, Vragen vragen) = 0;
     // Whether this browser reads its tabs only after a restart now that the
     // permission was given (`was_gegeven`: it was given before the request).
     virtual bool moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) = 0;

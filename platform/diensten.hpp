@@ -78,13 +78,16 @@ public:
     }
 };
 
+// Whether a permission check may ask the user (or let the desktop switch the
+// permission on itself), or only looks.
+enum class Vragen : std::uint8_t { niet, mag };
+
 // The user's permission to read and drive other applications: the desktop's
 // accessibility switch on Linux, the accessibility trust on macOS.
 class Vertrouwen {
 public:
     virtual ~Vertrouwen() = default;
-    // With `vraag` the desktop may ask the user (or switch itself on).
-    virtual bool vertrouwd(bool vraag) = 0;
+    virtual bool vertrouwd(Vragen vraag) = 0;
 };
 
 // The monotonic clock that stands still in sleep, and sleeping.

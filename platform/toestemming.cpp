@@ -15,9 +15,9 @@ std::string_view toestemming_woord(ToestemmingStand s) {
     return "geweigerd";
 }
 
-ToestemmingStand lees_toestemming(Platform& p, std::string_view id) { return peil_toestemming(p, id, false); }
+ToestemmingStand lees_toestemming(Platform& p, std::string_view id) { return peil_toestemming(p, id, Vragen::niet); }
 
-ToestemmingStand peil_toestemming(Platform& p, std::string_view id, bool vragen) {
+ToestemmingStand peil_toestemming(Platform& p, std::string_view id, Vragen vragen) {
     const auto* rij = zoek_browser(id);
     if (!rij) return ToestemmingStand::NietNodig;
     return p.browsers.toestemming(*rij, vragen);

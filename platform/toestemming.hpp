@@ -12,9 +12,9 @@ namespace zindra::platform {
 std::string_view toestemming_woord(ToestemmingStand s);
 
 ToestemmingStand lees_toestemming(Platform& p, std::string_view id);
-// With `vragen` the desktop may show its consent dialog; blocks until answered.
-// A browser the program does not know needs none.
-ToestemmingStand peil_toestemming(Platform& p, std::string_view id, bool vragen);
+// With Vragen::mag the desktop may show its consent dialog; blocks until
+// answered. A browser the program does not know needs none.
+ToestemmingStand peil_toestemming(Platform& p, std::string_view id, Vragen vragen);
 // A known browser that reads its tabs only after a restart now that the
 // permission was given (`was_gegeven`: before the request).
 bool moet_herstarten(Platform& p, std::string_view id, bool was_gegeven);

@@ -3,6 +3,7 @@
 #include "app/basis/schrijf.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <csignal>
 #include <cstring>
@@ -42,10 +43,14 @@ std::expected<std::filesystem::path, std::string> lees_eigen_pad() {
 
 // Spawn attributes shared by both kinds of child: a clean signal mask and
 // default dispositions, so an ignored SIGPIPE here does not leak into the child.
+// Where the child stands: in a process group of its own, or in a session of
+// its own (out of our terminal's and our group's signals).
+enum class Afscheiding : std::uint8_t { eigen_groep, eigen_sessie };
+
 struct Attributen {
     posix_spawnattr_t a;
     posix_spawn_file_actions_t f;
-    Attributen(bool eigen_sessie) {
+    explicit Attributen(Afscheiding afscheiding) {
         posix_spawnattr_init(&a);
         posix_spawn_file_actions_init(&f);
         sigset_t leeg, standaard;
@@ -55,7 +60,7 @@ struct Attributen {
         posix_spawnattr_setsigmask(&a, &leeg);
         posix_spawnattr_setsigdefault(&a, &standaard);
         short vlaggen = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (eigen_sessie) {
+        if (afscheiding == Afscheiding::eigen_sessie) {
             vlaggen |= POSIX_SPAWN_SETSID;
         } else {
             vlaggen |= POSIX_SPAWN_SETPGROUP;
@@ -197,7 +202,7 @@ std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, st
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
         return std::unexpected(systeemfout("geen lijn naar het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
-    Attributen at(false);
+    Attributen at(Afscheiding::eigen_groep);
     posix_spawn_file_actions_adddup2(&at.f, lees.fd(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -214,7 +219,7 @@ std::expected<Kind, std::string> start_kind(std::span<const std::string> args) {
 }
 
 std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args) {
-    Attributen at(true);
+    Attributen at(Afscheiding::eigen_sessie);
     posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -229,7 +234,7 @@ std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesyst
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn van het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
-    Attributen at(true);
+    Attributen at(Afscheiding::eigen_sessie);
     posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&at.f, schrijf.fd(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);

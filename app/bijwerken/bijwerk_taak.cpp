@@ -51,7 +51,7 @@ void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app, Looptijd& looptijd) {
     r.kijk = [app, blokkerend]() -> asio::awaitable<void> {
         co_await asio::co_spawn(
             blokkerend, [app]() -> asio::awaitable<void> {
-                (void)kijk_bijwerking(*app, false);
+                (void)kijk_bijwerking(*app, Aanvrager::achtergrond);
                 co_return;
             },
             asio::use_awaitable);

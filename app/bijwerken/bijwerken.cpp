@@ -43,8 +43,8 @@ std::optional<std::string> geknipt(std::string_view t) {
 }
 
 std::optional<std::string_view> reden(WaaromVast vast) {
-    if (vast == vast_ronde) return reden_ronde;
-    if (vast == vast_kluis) return reden_kluis;
+    if (vast == WaaromVast::ronde) return reden_ronde;
+    if (vast == WaaromVast::kluis) return reden_kluis;
     return std::nullopt;
 }
 
@@ -228,14 +228,15 @@ std::optional<std::uint8_t> Voortgangsteller::ontvang(std::uint64_t stuk, std::o
 
 // ---- the check ----
 
-std::expected<void, std::string> kijk_bijwerking(BijwerkApp& app, bool melden) {
+std::expected<void, std::string> kijk_bijwerking(BijwerkApp& app, Aanvrager aanvrager) {
     if (!app.eig.kanBijwerken) return faal(tekst_kan_niet);
     if (!app.werk.claim()) return faal(tekst_bezig);
     Loslater los{app.werk};
-    return kijk_bij_bronnen(app, melden);
+    return kijk_bij_bronnen(app, aanvrager);
 }
 
-std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, bool melden) {
+std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aanvrager) {
+    bool melden = aanvrager == Aanvrager::gebruiker;
     Werk& werk = app.werk;
     werk.laatst.store(systeem_nu(app));
     BijwerkStand voor = app.gedeeld.verander([melden](Toestand& t, kern::Moment) {
@@ -304,7 +305,7 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
     Loslater los{app.werk};
 
     if (!app.werk.heeft_opgehaald())
-        if (auto r = kijk_bij_bronnen(app, true); !r) return r;
+        if (auto r = kijk_bij_bronnen(app, Aanvrager::gebruiker); !r) return r;
     auto uitgave = app.werk.gevonden();
     if (!uitgave) return faal(tekst_nieuwste);
     if (!app.werk.heeft_opgehaald(uitgave->versie))
@@ -314,7 +315,7 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
     // A round may have been lit during the download: the package waits.
     auto weer_vast = app.gedeeld.verander([&](Toestand& t, kern::Moment nu) {
         auto v = waarom_vast(t.werkstaat, nu);
-        if (v != vast_niets) return v;
+        if (v != WaaromVast::niets) return v;
         t.voorkeuren.onderweg = Onderweg{uitgave->versie, toon};
         t.bijwerken.stand = BijwerkStand::Installeren;
         t.bijwerken.fout.reset();

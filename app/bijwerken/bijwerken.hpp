@@ -132,10 +132,14 @@ private:
     bool honderd_ = false;
 };
 
-// One check with the busy guard. The background passes melden false.
-std::expected<void, std::string> kijk_bijwerking(BijwerkApp& app, bool melden);
+// Who asked for a check: the user sees it searching and its failure; the
+// background check stays out of sight.
+enum class Aanvrager : std::uint8_t { achtergrond, gebruiker };
+
+// One check with the busy guard.
+std::expected<void, std::string> kijk_bijwerking(BijwerkApp& app, Aanvrager aanvrager);
 // The check itself.
-std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, bool melden);
+std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aanvrager);
 // The command: download when needed, verify, install and exit.
 std::expected<void, std::string> werk_bij(BijwerkApp& app);
 // Starts the handover child, installs, and tells the child to go (or stop).

@@ -16,8 +16,8 @@ constexpr std::string_view doel_stoppen = "zindra_lib::stoppen";
 std::optional<std::string_view> stop_weigering(const Gedeeld& g) {
     WaaromVast r = g.lees([&g](const Toestand& t) { return waarom_vast(t.werkstaat, klok_nu(g.context())); });
     switch (r) {
-        case vast_ronde: return "Stoppen kan na je ronde";
-        case vast_kluis: return "Stoppen kan als de kluis open is";
+        case WaaromVast::ronde: return "Stoppen kan na je ronde";
+        case WaaromVast::kluis: return "Stoppen kan als de kluis open is";
         default: return std::nullopt;
     }
 }

@@ -18,8 +18,7 @@ platform::Platform& systeem_bureau() { return platform::systeem_platform(log_pla
 
 AppTerughaler terughaler_van(platform::Platform& p) {
     return [&p](const SchildDoel::App& a) -> std::expected<void, std::string> {
-        auto soort = a.soort <= 3 ? static_cast<platform::BrowserSoort>(a.soort) : platform::BrowserSoort::Geen;
-        platform::LopendeApp app{a.id, a.naam, a.pid, soort};
+        platform::LopendeApp app{a.id, a.naam, a.pid, a.soort};
         auto proces = platform::vind_lopende_app(p.werkruimte, app);
         if (!proces) proces = platform::eerste_object(p.werkruimte.met_app_id(app.id));
         if (!proces) return std::unexpected(std::string("de app draait niet meer"));

@@ -145,8 +145,8 @@ void vraag_toestemming(const Opdrachtomgeving& o, const Argumenten& args, Antwoo
         auto& bureau = bureau_van(o);
         bool herstarten = false;
         try {
-            bool was_aan = bureau.vertrouwen.vertrouwd(false);
-            stand = platform::peil_toestemming(bureau, id, true);
+            bool was_aan = bureau.vertrouwen.vertrouwd(platform::Vragen::niet);
+            stand = platform::peil_toestemming(bureau, id, platform::Vragen::mag);
             herstarten = stand == ToestemmingStand::Gegeven && platform::moet_herstarten(bureau, id, was_aan);
         } catch (...) {
             stand = ToestemmingStand::Geweigerd;

@@ -36,7 +36,8 @@ void op_de_achtergrond(const Opdrachtomgeving& o, Antwoordgreep antwoord, Stap s
 }  // namespace
 
 void zoek_bijwerking(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {
-    op_de_achtergrond(o, std::move(antwoord), [](BijwerkApp& app) { return kijk_bijwerking(app, true); });
+    op_de_achtergrond(o, std::move(antwoord),
+                      [](BijwerkApp& app) { return kijk_bijwerking(app, Aanvrager::gebruiker); });
 }
 
 void werk_bij(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {

@@ -29,8 +29,8 @@ std::expected<Bereik, std::string> lees_bereik_argument(const kern::Json& w) {
 
 std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, Moment nu) {
     switch (waarom_vast(ws, nu)) {
-        case vast_ronde: return tekst_vast_ronde;
-        case vast_kluis: return tekst_vast_kluis;
+        case WaaromVast::ronde: return tekst_vast_ronde;
+        case WaaromVast::kluis: return tekst_vast_kluis;
         default: return std::nullopt;
     }
 }

@@ -3,6 +3,7 @@
 #include "app/bureaublad/voorgrond.hpp"
 
 #include <charconv>
+#include <type_traits>
 #include <utility>
 
 namespace zindra::app {
@@ -21,14 +22,14 @@ RolKeuze kies_rol(std::span<const std::string> args) {
 
 namespace {
 
-// A decimal with an optional leading "+" (and "-" when signed); the whole text
-// must be the number.
+// A decimal with an optional leading "+" (and "-" when T is signed); the whole
+// text must be the number.
 template <class T>
-std::optional<T> lees_getal(std::string_view s, bool met_min) {
+std::optional<T> lees_getal(std::string_view s) {
     bool plus = !s.empty() && s[0] == '+';
     if (plus) s.remove_prefix(1);
     if (s.empty() || s[0] == '+') return std::nullopt;
-    if (s[0] == '-' && (plus || !met_min)) return std::nullopt;
+    if (s[0] == '-' && (plus || !std::is_signed_v<T>)) return std::nullopt;
     T w{};
     auto [eind, fout] = std::from_chars(s.data(), s.data() + s.size(), w);
     if (fout != std::errc{} || eind != s.data() + s.size()) return std::nullopt;
@@ -48,8 +49,8 @@ Herstart lees_herstart(std::span<const std::string> args) {
     if (!waarde) return {};
     auto dubbelepunt = waarde->find(':');
     if (dubbelepunt == std::string_view::npos) return {};
-    auto teller = lees_getal<std::uint32_t>(waarde->substr(0, dubbelepunt), false);
-    auto tijd = lees_getal<std::int64_t>(waarde->substr(dubbelepunt + 1), true);
+    auto teller = lees_getal<std::uint32_t>(waarde->substr(0, dubbelepunt));
+    auto tijd = lees_getal<std::int64_t>(waarde->substr(dubbelepunt + 1));
     if (!teller || !tijd) return {};
     return {*tijd, *teller};
 }

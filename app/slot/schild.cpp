@@ -25,10 +25,10 @@ void toon_schild(schil::Schil& s, Gedeeld& g, SchildDoel doel) {
     s.zet_vooraan("schild");
 }
 
-void haal_app_terug(schil::Schil& s, Gedeeld& g, bool terughalen, const AppTerughaler& terughaler) {
+void haal_app_terug(schil::Schil& s, Gedeeld& g, BedekteApp bedekt, const AppTerughaler& terughaler) {
     auto genomen = g.zonder_vastleggen([](Toestand& t) { return std::exchange(t.schild, std::nullopt); });
     if (s.bestaat("schild")) s.verberg("schild");
-    if (!terughalen || !genomen || !genomen->app || !terughaler) return;
+    if (bedekt != BedekteApp::naar_voren || !genomen || !genomen->app || !terughaler) return;
     if (auto r = terughaler(*genomen->app); !r)
         log_waarschuwing(doel_log, "{} terughalen mislukt: {}", genomen->app->naam, r.error());
 }

@@ -15,9 +15,10 @@ namespace zindra::app {
 // fetches its new state on the event "schild".
 void toon_schild(schil::Schil& s, Gedeeld& g, SchildDoel doel);
 
-// Forgets the target and hides the lock window; with `terughalen`, brings the
-// covered application back to the front. A failure costs a warning only.
-void haal_app_terug(schil::Schil& s, Gedeeld& g, bool terughalen, const AppTerughaler& terughaler);
+// Forgets the target and hides the lock window; with BedekteApp::naar_voren,
+// brings the covered application back to the front. A failure costs a warning
+// only.
+void haal_app_terug(schil::Schil& s, Gedeeld& g, BedekteApp bedekt, const AppTerughaler& terughaler);
 
 // The floating flame after the preference and the round; the clock is read
 // only while the preference is on.

@@ -113,7 +113,7 @@ struct Slotserver::Binnen {
 
     struct Uit {
         std::string tekst;
-        bool sluiten = false;
+        Verbinding verbinding = Verbinding::open_houden;
         bool overgedragen = false;
         std::optional<std::size_t> lichaam = std::nullopt;  // an action whose body is read first, of this length
     };
@@ -169,11 +169,12 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
         if (ec) return sluit();  // gone, too slow, or a head beyond the limit
         auto kop = lees_verzoekkop(std::string_view(buffer).substr(0, n));
         buffer.erase(0, n);
-        if (!kop) return schrijf(maak_statusantwoord(400, true), true);
+        if (!kop) return schrijf(maak_statusantwoord(400, Verbinding::sluiten), Verbinding::sluiten);
         Uit uit;
-        if (!bewaak_slag("slotpagina", [&] { uit = binnen.behandel(*kop); })) return schrijf(maak_afgebroken(), true);
+        if (!bewaak_slag("slotpagina", [&] { uit = binnen.behandel(*kop); }))
+            return schrijf(maak_afgebroken(), Verbinding::sluiten);
         if (uit.lichaam) return lees_lichaam(std::move(*kop), *uit.lichaam);
-        schrijf(std::move(uit.tekst), uit.sluiten);
+        schrijf(std::move(uit.tekst), uit.verbinding);
     }
 
     void lees_lichaam(Verzoekkop kop, std::size_t lengte) {
@@ -202,27 +203,30 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
         if (ec || buffer.size() < lengte) {
             kern::Json f = kern::Json::object();
             f.voeg_toe("fout", "lichaam");
-            return schrijf(maak_antwoord(400, "application/json; charset=utf-8", kern::json_schrijf(f), false, true), true);
+            return schrijf(maak_antwoord(400, "application/json; charset=utf-8", kern::json_schrijf(f), Bewaren::niet,
+                                         Verbinding::sluiten),
+                           Verbinding::sluiten);
         }
         buffer.resize(lengte);  // what follows the body is not read: the connection ends with the answer
         Uit uit;
         if (!bewaak_slag("slotpagina", [&] { uit = binnen.geef_aan_werker(std::move(kop), std::move(buffer), stream); }))
-            return schrijf(maak_afgebroken(), true);
+            return schrijf(maak_afgebroken(), Verbinding::sluiten);
         if (uit.overgedragen) return;
-        schrijf(std::move(uit.tekst), true);
+        schrijf(std::move(uit.tekst), Verbinding::sluiten);
     }
 
-    void schrijf(std::string tekst, bool sluiten) {
+    void schrijf(std::string tekst, Verbinding verbinding) {
         auto t = std::make_shared<std::string>(std::move(tekst));
         // A client that takes its reply slowly holds a place like one that
         // sends slowly, and makes way like it.
         begin_wachten(binnen.opties.tijdslimiet);
-        asio::async_write(stream, asio::buffer(*t), [self = shared_from_this(), t, sluiten](beast::error_code ec, std::size_t) {
-            self->wacht = false;
-            // A browser that has gone is no news: nothing is logged.
-            if (ec || sluiten) return self->sluit();
-            self->lees();
-        });
+        asio::async_write(stream, asio::buffer(*t),
+                          [self = shared_from_this(), t, verbinding](beast::error_code ec, std::size_t) {
+                              self->wacht = false;
+                              // A browser that has gone is no news: nothing is logged.
+                              if (ec || verbinding == Verbinding::sluiten) return self->sluit();
+                              self->lees();
+                          });
     }
 
     void sluit() {
@@ -235,20 +239,21 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
 
 Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
     // Where a body ends must never be a matter of which field is read.
-    if (kop.lengte_dubbelzinnig()) return {maak_statusantwoord(400, true), true};
+    if (kop.lengte_dubbelzinnig()) return {maak_statusantwoord(400, Verbinding::sluiten), Verbinding::sluiten};
     const std::string* cl = kop.veld("Content-Length");
     std::optional<std::uint64_t> lengte = cl ? lees_lengte(*cl) : std::nullopt;
     // A body we do not read leaves the connection unusable for a next request.
     bool met_lichaam = (cl && lengte != std::uint64_t{0}) || kop.veld("Transfer-Encoding");
-    bool sluiten = !kop.houd_open() || met_lichaam;
+    Verbinding verbinding = !kop.houd_open() || met_lichaam ? Verbinding::sluiten : Verbinding::open_houden;
     auto status = [&](unsigned s) -> Uit {
         bool ongelezen = lengte && (*lengte > max_ongelezen_lichaam || (*lengte >= 1 && wacht_op_doorgaan(kop)));
-        if (ongelezen) return {maak_overdracht(s), true};
-        return {maak_statusantwoord(s, sluiten), sluiten};
+        if (ongelezen) return {maak_overdracht(s), Verbinding::sluiten};
+        return {maak_statusantwoord(s, verbinding), verbinding};
     };
     auto json = [&](const SlotAntwoord& a) -> Uit {
-        return {maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), false, sluiten),
-                sluiten};
+        return {maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), Bewaren::niet,
+                              verbinding),
+                verbinding};
     };
 
     if (!host_klopt(kop, poort)) return status(403);
@@ -260,14 +265,16 @@ Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
     if (kop.methode == "GET") {
         if (pad == "/slot" || pad == "/rust")
             return {maak_antwoord(200, "text/html; charset=utf-8",
-                                  met_token(slotpagina_document(), gedeeld.context().slotTokenCel.lees()), false, sluiten),
-                    sluiten};
+                                  met_token(slotpagina_document(), gedeeld.context().slotTokenCel.lees()),
+                                  Bewaren::niet, verbinding),
+                    verbinding};
         if (pad == "/api/slot") return json(beantwoord_staatvraag(gedeeld, lees_query(query)));
         if (pad.starts_with(Kortadressen::pad)) {
             if (auto naar = gedeeld.context().slotKort.zoek(pad.substr(Kortadressen::pad.size())))
-                return {maak_doorverwijzing(*naar, sluiten), sluiten};
+                return {maak_doorverwijzing(*naar, verbinding), verbinding};
         }
-        if (pad == "/nunito.woff2") return {maak_antwoord(200, "font/woff2", nunito_lettertype(), true, sluiten), sluiten};
+        if (pad == "/nunito.woff2")
+            return {maak_antwoord(200, "font/woff2", nunito_lettertype(), Bewaren::een_jaar, verbinding), verbinding};
     } else if (kop.methode == "POST" && pad == "/api/actie") {
         if (!lengte) return status(411);  // also a chunked body
         if (*lengte > max_actie_bytes) return status(413);
@@ -285,13 +292,13 @@ Slotserver::Binnen::Uit Slotserver::Binnen::geef_aan_werker(Verzoekkop kop, std:
     v.lichaam = std::move(lichaam);
     beast::error_code ec;
     v.fd = Bestandsgreep(stream.socket().release(ec));
-    if (ec) return {maak_afgebroken(), true};
+    if (ec) return {maak_afgebroken(), Verbinding::sluiten};
     auto terug = rij.bied_aan(std::move(v));
-    if (!terug) return {{}, true, true};
+    if (!terug) return {.tekst = {}, .verbinding = Verbinding::sluiten, .overgedragen = true};
     // Full, or no worker left: the connection comes back for the refusal.
     stream.socket().assign(tcp::v4(), terug->fd.laat_los(), ec);
-    if (ec) return {{}, true, true};
-    return {maak_statusantwoord(503, true), true};
+    if (ec) return {.tekst = {}, .verbinding = Verbinding::sluiten, .overgedragen = true};
+    return {maak_statusantwoord(503, Verbinding::sluiten), Verbinding::sluiten};
 }
 
 // At the limit, the session that has waited longest on its client makes way:
@@ -369,7 +376,8 @@ void Slotserver::Binnen::handel_actie_af(ActieVerzoek& v, asio::io_context& wio)
     };
     bool gelukt = bewaak_slag("slotpagina-werker", [&] {
         SlotAntwoord a = voer_actie_uit(gedeeld, v.lichaam, open_sleutel);
-        schrijf(maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), false, true));
+        schrijf(maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), Bewaren::niet,
+                              Verbinding::sluiten));
     });
     if (!gelukt) schrijf(maak_afgebroken());
     stream.socket().shutdown(tcp::socket::shutdown_both, ec);

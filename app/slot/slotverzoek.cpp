@@ -154,36 +154,36 @@ std::string zoek_parameter(const std::vector<Parameter>& paren, std::string_view
     return {};
 }
 
-std::string maak_antwoord(unsigned status, std::string_view type, std::string_view lichaam, bool lang_bewaren,
-                          bool sluiten) {
+std::string maak_antwoord(unsigned status, std::string_view type, std::string_view lichaam, Bewaren bewaren,
+                          Verbinding verbinding) {
     std::string uit = statusregel(status);
     uit.reserve(uit.size() + 512 + lichaam.size());
     uit += "Content-Type: ";
     uit += type;
     uit += "\r\nCache-Control: ";
-    uit += lang_bewaren ? "max-age=31536000, immutable" : "no-store";
+    uit += bewaren == Bewaren::een_jaar ? "max-age=31536000, immutable" : "no-store";
     uit += "\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nReferrer-Policy: no-referrer\r\n"
            "Content-Security-Policy: ";
     uit += beleid;
     uit += "\r\nContent-Length: " + std::to_string(lichaam.size()) + "\r\n";
-    if (sluiten) uit += "Connection: close\r\n";
+    if (verbinding == Verbinding::sluiten) uit += "Connection: close\r\n";
     uit += "\r\n";
     uit += lichaam;
     return uit;
 }
 
-std::string maak_doorverwijzing(std::string_view naar, bool sluiten) {
+std::string maak_doorverwijzing(std::string_view naar, Verbinding verbinding) {
     std::string uit = statusregel(303);
     uit += "Location: ";
     uit += naar;
     uit += "\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nContent-Length: 0\r\n";
-    if (sluiten) uit += "Connection: close\r\n";
+    if (verbinding == Verbinding::sluiten) uit += "Connection: close\r\n";
     uit += "\r\n";
     return uit;
 }
 
-std::string maak_statusantwoord(unsigned status, bool sluiten) {
-    return maak_antwoord(status, "text/plain; charset=utf-8", std::to_string(status), false, sluiten);
+std::string maak_statusantwoord(unsigned status, Verbinding verbinding) {
+    return maak_antwoord(status, "text/plain; charset=utf-8", std::to_string(status), Bewaren::niet, verbinding);
 }
 
 std::string maak_overdracht(unsigned status) { return statusregel(status) + "Connection: upgrade\r\nUpgrade: \r\n\r\n"; }

@@ -60,14 +60,18 @@ std::vector<Parameter> lees_query(std::string_view query);
 // The value of the first pair with this key, or the empty text.
 std::string zoek_parameter(const std::vector<Parameter>& paren, std::string_view sleutel);
 
-// A whole reply with the fixed header set. `lang_bewaren` makes it cacheable
-// for a year (the font); otherwise "no-store".
-std::string maak_antwoord(unsigned status, std::string_view type, std::string_view lichaam, bool lang_bewaren,
-                          bool sluiten);
+// How long a browser may keep a reply: "no-store", or a year (the font).
+enum class Bewaren : std::uint8_t { niet, een_jaar };
+// Whether the connection ends with the reply ("Connection: close").
+enum class Verbinding : std::uint8_t { open_houden, sluiten };
+
+// A whole reply with the fixed header set.
+std::string maak_antwoord(unsigned status, std::string_view type, std::string_view lichaam, Bewaren bewaren,
+                          Verbinding verbinding);
 // 303 to `naar`, an address the program built (no control characters).
-std::string maak_doorverwijzing(std::string_view naar, bool sluiten);
+std::string maak_doorverwijzing(std::string_view naar, Verbinding verbinding);
 // A reply that carries only its status: the code as plain text.
-std::string maak_statusantwoord(unsigned status, bool sluiten);
+std::string maak_statusantwoord(unsigned status, Verbinding verbinding);
 // The status for a request whose body stays unread: the status line with
 // "Connection: upgrade" and an empty "Upgrade", nothing else; the connection
 // is dropped after it.

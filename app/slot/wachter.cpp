@@ -28,12 +28,9 @@ using platform::LopendeApp;
 
 constexpr std::string_view doel = "zindra_lib::wachter";
 
-SchildDoel::App als_doel(const LopendeApp& a) { return {a.id, a.naam, a.pid, static_cast<std::uint8_t>(a.soort)}; }
+SchildDoel::App als_doel(const LopendeApp& a) { return {a.id, a.naam, a.pid, a.soort}; }
 
-LopendeApp als_app(const SchildDoel::App& a) {
-    auto soort = a.soort <= 3 ? static_cast<platform::BrowserSoort>(a.soort) : platform::BrowserSoort::Geen;
-    return {a.id, a.naam, a.pid, soort};
-}
+LopendeApp als_app(const SchildDoel::App& a) { return {a.id, a.naam, a.pid, a.soort}; }
 
 SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, bool vangnet, SchildReden reden) {
     return SchildDoel{std::move(doelwit), als_doel(app), nu, vangnet, false, reden};
@@ -147,7 +144,7 @@ void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     auto nu = klok_nu(w.gedeeld.context());
     auto b = w.gedeeld.lees([nu](const Toestand& t) { return neem_slotbeeld(t, nu); });
 
-    if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(true);
+    if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(BedekteApp::naar_voren);
     if (!b.websites_bewaakt() && !b.apps_bewaakt()) return;
 
     auto proces = w.bureau.werkruimte.voorste();
@@ -163,7 +160,7 @@ void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
             return;
         }
     }
-    if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(false);
+    if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(BedekteApp::blijft);
     if (voor->soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return;
 
     auto uitslag = platform::lees_adres(w.bureau, *voor);
@@ -254,8 +251,8 @@ std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Pla
         // brings the lock window forward, also when it was already shown.
         if (!bureau.werkruimte.verhef_eigen()) log_debug(doel, "het slotvenster naar voren halen mislukte");
     };
-    w->haal_app_terug = [&s, &g, terug = terughaler_van(bureau)](bool terughalen) {
-        haal_app_terug(s, g, terughalen, terug);
+    w->haal_app_terug = [&s, &g, terug = terughaler_van(bureau)](BedekteApp bedekt) {
+        haal_app_terug(s, g, bedekt, terug);
     };
     koppel_slotpagina(*w);
     return w;

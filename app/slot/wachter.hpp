@@ -63,7 +63,7 @@ struct Wachter {
     Gedeeld& gedeeld;
     platform::Platform& bureau;
     std::function<void(SchildDoel)> toon_schild;
-    std::function<void(bool terughalen)> haal_app_terug;
+    std::function<void(BedekteApp)> haal_app_terug;
     std::function<Oordeel(std::string_view adres, const Slotbeeld&)> beoordeel;
     std::function<std::string(const Slotbeeld&, const Oordeel&)> slotpagina_adres;
     // A short address that the lock-page server forwards to the given one;

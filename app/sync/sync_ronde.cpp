@@ -41,7 +41,7 @@ std::string apparaat_naam(const kern::Boek& boek, const std::string& id) {
 // are for the next round.
 void meld_mislukt(Net& net, std::optional<kern::Bericht> bericht) {
     net.gedeeld.verander([&](Toestand& t, kern::Moment) {
-        t.syncStand = sync_mislukt;
+        t.syncStand = SyncStand::mislukt;
         if (bericht) t.werkstaat.gevolgen.emplace_back(std::move(*bericht));
     });
 }
@@ -138,7 +138,7 @@ asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
             return RondeUitkomst::KoppelingGewijzigd;
         kern::Staat oud = t.werkstaat.staat;
         auto samen = kern::voeg_samen(t.boek, vraag->verzonden, *antwoord, t.werkstaat, t.bureaublad, nu);
-        t.syncStand = sync_bij;
+        t.syncStand = SyncStand::bij;
         auto bericht = merge_bericht(samen.gewijzigd, t.boek, oud, t.werkstaat.staat, t.werkstaat.tijdzone, nu);
         if (bericht) {
             // The commit shows both once the lock is let go; the notification
@@ -147,7 +147,8 @@ asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
             if (bericht->soort == MergeBericht::Soort::Ontstoken)
                 t.werkstaat.gevolgen.emplace_back(kern::Melding{
                     "De vlam brandt 🔥",
-                    vul("{} Je afleiding staat op slot tot de ronde klaar is.", bericht->bericht.tekst), "ronde"});
+                    vul("{} Je afleiding staat op slot tot de ronde klaar is.", bericht->bericht.tekst),
+                    kern::MeldingSoort::Ronde});
         }
         return samen.meer ? RondeUitkomst::Meer : RondeUitkomst::Bij;
     });

@@ -79,8 +79,8 @@ Json app_refs_json(const std::vector<kern::AppRef>& l) {
 
 std::string_view sync_status(const Toestand& t) {
     if (!t.boek.koppeling) return "uit";
-    if (t.syncStand == sync_nog_niet) return "bezig";
-    if (t.syncStand == sync_mislukt) return "offline";
+    if (t.syncStand == SyncStand::nog_niet) return "bezig";
+    if (t.syncStand == SyncStand::mislukt) return "offline";
     return t.liveVerbonden ? "live" : "bij";
 }
 
@@ -173,8 +173,8 @@ Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const AppContext& c
     b.bijwerken.pagina = eig.pagina;
     b.bijwerken.stand = t.bijwerken;
     switch (waarom_vast(ws, nu)) {
-        case vast_ronde: b.bijwerken.vast = "Bijwerken kan na je ronde"; break;
-        case vast_kluis: b.bijwerken.vast = "Bijwerken kan als de kluis open is"; break;
+        case WaaromVast::ronde: b.bijwerken.vast = "Bijwerken kan na je ronde"; break;
+        case WaaromVast::kluis: b.bijwerken.vast = "Bijwerken kan als de kluis open is"; break;
         default: break;
     }
     return b;

@@ -44,9 +44,9 @@ void Gedeeld::tik() {
 
 WaaromVast waarom_vast(const kern::Werkstaat& ws, kern::Moment nu) {
     const kern::Staat& s = ws.staat;
-    if (s.phase == kern::Fase::Burning && s.roundEndsAt && nu < *s.roundEndsAt) return vast_ronde;
-    if (kern::kluis_is_dicht(s, nu, ws.tijdzone)) return vast_kluis;
-    return vast_niets;
+    if (s.phase == kern::Fase::Burning && s.roundEndsAt && nu < *s.roundEndsAt) return WaaromVast::ronde;
+    if (kern::kluis_is_dicht(s, nu, ws.tijdzone)) return WaaromVast::kluis;
+    return WaaromVast::niets;
 }
 
 bool verzilver_plak_nu(Gedeeld& g) {

@@ -110,7 +110,7 @@ private:
 };
 
 // Why a loosening step must wait. Callers word their own refusal.
-enum WaaromVast : std::uint8_t { vast_ronde = 0, vast_kluis = 1, vast_niets = 2 };
+enum class WaaromVast : std::uint8_t { ronde = 0, kluis = 1, niets = 2 };
 WaaromVast waarom_vast(const kern::Werkstaat& ws, kern::Moment nu);
 
 // Small operations that take the road on behalf of other threads.

@@ -16,6 +16,7 @@
 #include "app/toestand/dagen_tekst.hpp"
 #include "app/toestand/tekstdeel.hpp"
 #include "kern/boek.hpp"
+#include "kern/browsersoort.hpp"
 #include "kern/staat.hpp"
 
 namespace zindra::app {
@@ -64,7 +65,7 @@ struct SchildDoel {
         std::string id;  // application id; may be empty
         std::string naam;
         std::int32_t pid = 0;
-        std::uint8_t soort = 0;
+        kern::BrowserSoort soort = kern::BrowserSoort::Geen;
         bool operator==(const App&) const = default;
     };
     std::string doelwit;  // the name shown
@@ -76,10 +77,13 @@ struct SchildDoel {
     bool operator==(const SchildDoel&) const = default;
 };
 
+// What becomes of the covered application when the lock window goes.
+enum class BedekteApp : std::uint8_t { blijft, naar_voren };
+
 // Brings a covered application forward; the platform layer supplies it.
 using AppTerughaler = std::function<std::expected<void, std::string>(const SchildDoel::App&)>;
 
-enum SyncStand : std::uint8_t { sync_mislukt = 0, sync_bij = 1, sync_nog_niet = 2 };
+enum class SyncStand : std::uint8_t { mislukt = 0, bij = 1, nog_niet = 2 };
 
 struct Toestand {
     kern::Werkstaat werkstaat;
@@ -104,7 +108,7 @@ struct Toestand {
     std::uint16_t slotPoort = 0;
     bool liveVerbonden = false;
     bool meestartenGezet = false;
-    std::uint8_t syncStand = sync_nog_niet;
+    SyncStand syncStand = SyncStand::nog_niet;
 };
 
 // The state at start-up, taken apart from the loaded document.

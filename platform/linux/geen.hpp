@@ -4,6 +4,7 @@
 // accessibility bus alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -13,8 +14,10 @@ namespace zindra::platform::linux_bureau {
 
 class GeenVenstersysteem final : public Venstersysteem {
 public:
-    // `scherm`: a display is there (a Wayland session), only not one of ours.
-    GeenVenstersysteem(bool scherm, std::string beperking) : scherm_(scherm), beperking_(std::move(beperking)) {}
+    // Aanwezig: a display is there (a Wayland session), only not one of ours.
+    enum class Scherm : std::uint8_t { afwezig, aanwezig };
+    GeenVenstersysteem(Scherm scherm, std::string beperking)
+        : scherm_(scherm == Scherm::aanwezig), beperking_(std::move(beperking)) {}
 
     std::string_view naam() const override { return "geen"; }
     bool heeft_scherm() const override { return scherm_; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -80,9 +81,12 @@ std::vector<std::string> standaard_exportmappen() {
 
 namespace {
 
-std::vector<DesktopApp> apps_van_bureaublad(std::span<const std::string> exportmappen, bool alleen_getoond) {
-    auto telt = [alleen_getoond](GDesktopAppInfo* info) {
-        return alleen_getoond ? wordt_getoond(info) : !g_desktop_app_info_get_is_hidden(info);
+// The entries a menu shows, or every entry that is not hidden.
+enum class Keuze : std::uint8_t { getoond, niet_verborgen };
+
+std::vector<DesktopApp> apps_van_bureaublad(std::span<const std::string> exportmappen, Keuze keuze) {
+    auto telt = [keuze](GDesktopAppInfo* info) {
+        return keuze == Keuze::getoond ? wordt_getoond(info) : !g_desktop_app_info_get_is_hidden(info);
     };
     std::vector<DesktopApp> apps;
     std::set<std::string> gezien;
@@ -114,11 +118,11 @@ std::vector<DesktopApp> apps_van_bureaublad(std::span<const std::string> exportm
 }  // namespace
 
 std::vector<DesktopApp> zichtbare_apps(std::span<const std::string> exportmappen) {
-    return apps_van_bureaublad(exportmappen, true);
+    return apps_van_bureaublad(exportmappen, Keuze::getoond);
 }
 
 std::vector<DesktopApp> alle_apps(std::span<const std::string> exportmappen) {
-    return apps_van_bureaublad(exportmappen, false);
+    return apps_van_bureaublad(exportmappen, Keuze::niet_verborgen);
 }
 
 bool is_systeem_app(const DesktopApp& app) {

@@ -31,7 +31,7 @@ bool is_wayland() {
 std::optional<std::unique_ptr<Venstersysteem>> sway_sessie() {
     if (!heeft("SWAYSOCK")) return std::nullopt;
     if (auto s = SwayVensters::verbind(std::getenv("SWAYSOCK"))) return s;
-    return std::make_unique<GeenVenstersysteem>(true, std::string(beperking_sway_stil));
+    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::aanwezig, std::string(beperking_sway_stil));
 }
 
 }  // namespace
@@ -46,11 +46,11 @@ std::unique_ptr<Venstersysteem> kies_venstersysteem() {
         if (auto kwin = kies_kwin()) return kwin;
         // GNOME Shell: the extension the program ships (org.gnome.Shell owned).
         if (auto gnome = kies_gnome()) return gnome;
-        return std::make_unique<GeenVenstersysteem>(true, std::string(beperking_wayland));
+        return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::aanwezig, std::string(beperking_wayland));
     }
     if (heeft("DISPLAY"))
         if (auto x = X11Scherm::verbind()) return std::make_unique<X11Vensters>(std::move(x));
-    return std::make_unique<GeenVenstersysteem>(false, std::string(beperking_geen_scherm));
+    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::afwezig, std::string(beperking_geen_scherm));
 }
 
 }  // namespace zindra::platform::linux_bureau

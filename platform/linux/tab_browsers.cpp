@@ -109,7 +109,7 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
     // WebKitGTK keeps its pages in a process of their own, out of the tree the
     // browser's window shows.
     if (app.soort == BrowserSoort::Safari) return {AdresUitslag::Onleesbaar, {}};
-    if (!vertrouwen_.vertrouwd(false)) {
+    if (!vertrouwen_.vertrouwd(Vragen::niet)) {
         if (werkruimte_.peil(app.pid) != ProcesPeiling::Weg) return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }
@@ -130,7 +130,8 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
                                                      std::string_view kort) {
     if (app.pid <= 0 || !vind_lopende_app(werkruimte_, app)) return std::unexpected("de browser draait niet meer");
     if (!tabs_) return std::unexpected("de toegankelijkheid van deze sessie ontbreekt");
-    if (!vertrouwen_.vertrouwd(false)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
+    if (!vertrouwen_.vertrouwd(Vragen::niet))
+        return std::unexpected("geen toestemming om in deze browser mee te kijken");
     Tabdienst& t = *tabs_;
     auto begin = tijd_.monotoon();
     auto voor = lees_getimed(app);
@@ -153,7 +154,7 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
     return {};
 }
 
-ToestemmingStand TabBrowsers::toestemming(const BekendeBrowser& rij, bool vragen) {
+ToestemmingStand TabBrowsers::toestemming(const BekendeBrowser& rij, Vragen vragen) {
     // Safari's family lives only on macOS: nothing of it runs here.
     if (rij.soort == BrowserSoort::Safari) return ToestemmingStand::NietActief;
     return vertrouwen_.vertrouwd(vragen) ? ToestemmingStand::Gegeven : ToestemmingStand::NogNietGevraagd;

@@ -34,7 +34,7 @@ public:
     AdresUitslag lees(const LopendeApp& app) override;
     std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
                                             std::string_view kort) override;
-    ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) override;
+    ToestemmingStand toestemming(const BekendeBrowser& rij, Vragen vragen) override;
     // A browser that runs without an accessible tree, or that ran already
     // when the switch went on.
     bool moet_herstarten(const BekendeBrowser& rij, bool was_gegeven) override;

@@ -18,12 +18,13 @@
 namespace zindra::platform::linux_bureau {
 
 struct TabLezing {
-    enum Soort : std::uint8_t {
+    enum class Soort : std::uint8_t {
         Adres,    // the front tab's address, as the browser shows it
         Niets,    // nothing to read this time (loading, no window, two pages in view)
         GeenBoom, // the browser shows no accessible tree at all
         Stil,     // the browser did not answer in time, or is left alone for a while after that
     };
+    using enum Soort;
     Soort soort = Niets;
     std::string adres;
     bool operator==(const TabLezing&) const = default;

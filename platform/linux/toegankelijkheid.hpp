@@ -29,7 +29,7 @@ public:
 class SchakelaarVertrouwen final : public Vertrouwen {
 public:
     // With `vraag` it switches accessibility on.
-    bool vertrouwd(bool vraag) override;
+    bool vertrouwd(Vragen vraag) override;
     // The last answer of vertrouwd, without asking the bus: -1 unknown, 0 off, 1 on.
     int laatst() const { return laatst_.load(); }
 

@@ -20,7 +20,7 @@ std::expected<void, std::string> verleg_per_event(Bureau& p, const LopendeApp& a
     if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
     auto e = maak_event(app.pid, code("setd"), termen.termen);
     if (e) e->data = std::string(adres);
-    auto r = stuur_event(p, e, false);
+    auto r = stuur_event(p, e, Vragen::niet);
     if (r) {
         onthoud_antwoord(p, app, AntwoordWijziging::Ja);
         return {};
@@ -64,7 +64,7 @@ std::expected<void, std::string> Browsers::verleg(const LopendeApp& app, std::st
     return std::unexpected("dit is geen browser");
 }
 
-ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, bool vragen) {
+ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, Vragen vragen) {
     Bureau& p = b_;
     // Gecko browsers are read through the accessibility tree: its trust is their permission.
     if (rij.soort == BrowserSoort::Firefox)
@@ -78,7 +78,7 @@ ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, bool vragen) {
     auto termen = zoek_codes(p, app->id, rij.soort, true, app->pid);
     if (termen.soort != WoordenboekUitslag::Termen) return ToestemmingStand::NietNodig;
 
-    auto r = stuur_leesvraag(p, app->pid, termen.termen, false);
+    auto r = stuur_leesvraag(p, app->pid, termen.termen, Vragen::niet);
     if (r) {
         onthoud_antwoord(p, *app, AntwoordWijziging::Ja);
         return ToestemmingStand::Gegeven;
@@ -86,7 +86,7 @@ ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, bool vragen) {
     const auto& f = r.error();
     if (f.code == fout_nooit_gevraagd) {
         onthoud_antwoord(p, *app, AntwoordWijziging::Nee);
-        if (!vragen) return ToestemmingStand::NogNietGevraagd;
+        if (vragen == Vragen::niet) return ToestemmingStand::NogNietGevraagd;
         auto stand = vraag_automatisering(p, app->pid);
         std::lock_guard slot(p.geheugen.slot);
         vergeet_antwoorden(p.geheugen, klein_ascii(app->id));
@@ -123,7 +123,7 @@ std::optional<GeinstalleerdeBrowser> Browsers::installatie(const BekendeBrowser&
 }
 
 ToestemmingStand vraag_automatisering(Bureau& p, std::int32_t pid) {
-    auto status = p.events.bepaal_toestemming(pid, true);
+    auto status = p.events.bepaal_toestemming(pid, Vragen::mag);
     switch (status) {
         case 0: return ToestemmingStand::Gegeven;
         case fout_nooit_gevraagd: return ToestemmingStand::NogNietGevraagd;

@@ -22,7 +22,7 @@ public:
     AdresUitslag lees(const LopendeApp& app) override;
     std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
                                             std::string_view kort) override;
-    ToestemmingStand toestemming(const BekendeBrowser& rij, bool vragen) override;
+    ToestemmingStand toestemming(const BekendeBrowser& rij, Vragen vragen) override;
     // Never: a browser reads its tabs as soon as it is allowed.
     bool moet_herstarten(const BekendeBrowser&, bool) override { return false; }
     // From the browser's bundle and its scripting dictionary.

@@ -61,7 +61,7 @@ std::optional<BundelGegevens> lees_bundel(const std::string& pad) {
     return g;
 }
 
-void doorzoek_map(const std::string& map, bool dieper, std::optional<std::span<const std::string_view>> toegestaan,
+void doorzoek_map(const std::string& map, Mapdiepte diepte, std::optional<std::span<const std::string_view>> toegestaan,
                   std::vector<GeinstalleerdeApp>& uit) {
     namespace fs = std::filesystem;
     std::error_code fout;
@@ -85,8 +85,8 @@ void doorzoek_map(const std::string& map, bool dieper, std::optional<std::span<c
             if (toegestaan && std::ranges::none_of(*toegestaan, [&](std::string_view t) { return gelijk_ascii(t, b->id); }))
                 continue;
             uit.push_back({b->id, b->naam, vol});
-        } else if (dieper && fs::is_directory(pad, fout)) {
-            doorzoek_map(pad.native(), false, toegestaan, uit);
+        } else if (diepte == Mapdiepte::met_submappen && fs::is_directory(pad, fout)) {
+            doorzoek_map(pad.native(), Mapdiepte::alleen_deze, toegestaan, uit);
         }
     }
 }

@@ -22,8 +22,11 @@ struct BundelGegevens {
 std::span<const std::string_view> systeem_apps();
 
 std::optional<BundelGegevens> lees_bundel(const std::string& pad);
-// Appends the application bundles of `map` (and with `dieper`, of its folders).
-void doorzoek_map(const std::string& map, bool dieper, std::optional<std::span<const std::string_view>> toegestaan,
+// Whether a folder's own folders are searched too (one level).
+enum class Mapdiepte : std::uint8_t { alleen_deze, met_submappen };
+
+// Appends the application bundles of `map` (and of its folders, one level).
+void doorzoek_map(const std::string& map, Mapdiepte diepte, std::optional<std::span<const std::string_view>> toegestaan,
                   std::vector<GeinstalleerdeApp>& uit);
 
 }  // namespace zindra::platform::mac

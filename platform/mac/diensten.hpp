@@ -64,8 +64,8 @@ class Eventdienst {
 public:
     virtual ~Eventdienst() = default;
     virtual EventAntwoord stuur(const AppleEvent& e, std::uint32_t modus, int wachttijd_tikken) = 0;
-    // Asks whether (and with `vragen`, lets the user decide whether) events may go to `pid`.
-    virtual std::int32_t bepaal_toestemming(std::int32_t pid, bool vragen) = 0;
+    // Asks whether (and with Vragen::mag, lets the user decide whether) events may go to `pid`.
+    virtual std::int32_t bepaal_toestemming(std::int32_t pid, Vragen vragen) = 0;
     // The privacy database's change notification.
     virtual bool abonneer_privacy() = 0;
     // None when the check failed; otherwise whether it changed since the last check.

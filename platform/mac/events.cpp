@@ -57,9 +57,9 @@ std::optional<AppleEvent> maak_event(std::int32_t pid, Code id, const TabTermen&
     return e;
 }
 
-EventUitkomst stuur_event(Bureau& p, const std::optional<AppleEvent>& e, bool mag_vragen) {
+EventUitkomst stuur_event(Bureau& p, const std::optional<AppleEvent>& e, Vragen vragen) {
     if (!e) return std::unexpected(EventFout{EventFout::Onbeantwoord, 1});
-    std::uint32_t modus = stuur_wacht_nooit_vragen | (mag_vragen ? 0u : stuur_zonder_toestemmingsvraag);
+    std::uint32_t modus = stuur_wacht_nooit_vragen | (vragen == Vragen::mag ? 0u : stuur_zonder_toestemmingsvraag);
     auto a = p.events.stuur(*e, modus, wachttijd_tikken);
     if (a.status != 0) return std::unexpected(EventFout{EventFout::Onbeantwoord, a.status});
     if (!a.heeft_data) return std::optional<Descriptor>();
@@ -68,10 +68,10 @@ EventUitkomst stuur_event(Bureau& p, const std::optional<AppleEvent>& e, bool ma
 }
 
 std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Bureau& p, std::int32_t pid,
-                                                                     const TabTermen& termen, bool mag_vragen) {
+                                                                     const TabTermen& termen, Vragen vragen) {
     auto e = maak_event(pid, code("getd"), termen);
     if (!e) return std::unexpected(EventFout{EventFout::Onbeantwoord, 1});
-    auto antwoord = stuur_event(p, e, mag_vragen);
+    auto antwoord = stuur_event(p, e, vragen);
     if (!antwoord) return std::unexpected(antwoord.error());
     if (!*antwoord) return std::optional<std::string>();
     auto tekst = als_tekst(**antwoord);
@@ -112,7 +112,7 @@ AdresUitslag lees_adres_per_event(Bureau& p, const LopendeApp& app) {
     if (termen.soort == WoordenboekUitslag::GeenBundel) return {AdresUitslag::Niets, {}};
     if (app.pid < 0) return {AdresUitslag::Niets, {}};
 
-    bool mag_vragen = false;
+    Vragen vragen = Vragen::niet;
     {
         std::lock_guard slot(p.geheugen.slot);
         if (tcc_gewijzigd(p)) p.geheugen.antwoorden.clear();
@@ -121,14 +121,14 @@ AdresUitslag lees_adres_per_event(Bureau& p, const LopendeApp& app) {
             auto verschil = p.tijd.monotoon() - it->second.sinds;
             auto leeftijd = verschil.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(verschil).count();
             if (it->second.toegestaan)
-                mag_vragen = leeftijd < 30;
+                vragen = leeftijd < 30 ? Vragen::mag : Vragen::niet;
             else if (leeftijd < 2)
                 return {AdresUitslag::GeenToestemming, {}};
         }
     }
 
-    auto r = stuur_leesvraag(p, app.pid, termen.termen, mag_vragen);
-    auto na_antwoord = mag_vragen ? AntwoordWijziging::Laat : AntwoordWijziging::Ja;
+    auto r = stuur_leesvraag(p, app.pid, termen.termen, vragen);
+    auto na_antwoord = vragen == Vragen::mag ? AntwoordWijziging::Laat : AntwoordWijziging::Ja;
     if (r) {
         onthoud_antwoord(p, app, na_antwoord);
         if (*r) return AdresUitslag::met(std::move(**r));

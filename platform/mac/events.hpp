@@ -17,7 +17,8 @@
 namespace zindra::platform::mac {
 
 struct EventFout {
-    enum Soort : std::uint8_t { Onbeantwoord, Afgewezen };
+    enum class Soort : std::uint8_t { Onbeantwoord, Afgewezen };
+    using enum Soort;
     Soort soort = Onbeantwoord;
     std::int32_t code = 0;
     bool operator==(const EventFout&) const = default;
@@ -39,10 +40,10 @@ std::optional<Objectaanwijzer> eigenschap_van(Code eigenschap, std::optional<Obj
 std::optional<AppleEvent> maak_event(std::int32_t pid, Code id, const TabTermen& termen);
 
 using EventUitkomst = std::expected<std::optional<Descriptor>, EventFout>;
-EventUitkomst stuur_event(Bureau& p, const std::optional<AppleEvent>& e, bool mag_vragen);
+EventUitkomst stuur_event(Bureau& p, const std::optional<AppleEvent>& e, Vragen vragen);
 // The front tab's address text; none when the reply holds no usable text.
 std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Bureau& p, std::int32_t pid,
-                                                                     const TabTermen& termen, bool mag_vragen);
+                                                                     const TabTermen& termen, Vragen vragen);
 
 void onthoud_antwoord(Bureau& p, const LopendeApp& app, AntwoordWijziging w);
 // The caller holds the memory's lock.

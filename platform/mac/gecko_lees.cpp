@@ -18,7 +18,8 @@ constexpr std::size_t max_omweg_kinderen = 12;
 
 // What a read found before it becomes an AdresUitslag.
 struct Lezing {
-    enum Soort : std::uint8_t { Tekst, Geen, Onleesbaar };
+    enum class Soort : std::uint8_t { Tekst, Geen, Onleesbaar };
+    using enum Soort;
     Soort soort = Geen;
     std::string tekst;
 };
@@ -160,7 +161,7 @@ Leesuitkomst lees_in_staat(Bureau& p, Element app, GeckoStaat& staat) {
 }  // namespace
 
 AdresUitslag lees_gecko(Bureau& p, const LopendeApp& app) {
-    if (!p.toegang.vertrouwd(false)) {
+    if (!p.toegang.vertrouwd(Vragen::niet)) {
         if (app.pid > 0 && p.werkruimte.peil(app.pid) != ProcesPeiling::Weg) return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }
@@ -175,7 +176,7 @@ AdresUitslag lees_gecko(Bureau& p, const LopendeApp& app) {
 
     if (!r) {
         log_gecko(p, app.id + ": adres lezen gaf " + beschrijf(r.error()));
-        if (r.error().soort == ToegangFout::GeenToegang && !p.toegang.vertrouwd(false))
+        if (r.error().soort == ToegangFout::GeenToegang && !p.toegang.vertrouwd(Vragen::niet))
             return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }

@@ -363,7 +363,7 @@ std::string duur_tekst(std::chrono::nanoseconds d) {
 
 std::expected<void, std::string> verleg_gecko(Bureau& p, const LopendeApp& app, std::string_view adres) {
     if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
-    if (!p.toegang.vertrouwd(false)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
+    if (!p.toegang.vertrouwd(Vragen::niet)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
     if (app.pid < 0) return std::unexpected("de browser is niet te bereiken");
     zet_wachttijd(p);
     auto app_el = p.toegang.app_element(app.pid);

@@ -16,7 +16,8 @@
 namespace zindra::platform::mac {
 
 struct ToegangFout {
-    enum Soort : std::uint8_t { Stil, Ongeldig, GeenToegang, Geweigerd };
+    enum class Soort : std::uint8_t { Stil, Ongeldig, GeenToegang, Geweigerd };
+    using enum Soort;
     Soort soort = Stil;
     std::int32_t code = 0;  // only for Geweigerd
     bool operator==(const ToegangFout&) const = default;

@@ -16,7 +16,8 @@
 namespace zindra::platform::mac {
 
 struct WoordenboekUitslag {
-    enum Soort : std::uint8_t { Termen = 0, GeenTermen = 1, GeenBundel = 2 };
+    enum class Soort : std::uint8_t { Termen = 0, GeenTermen = 1, GeenBundel = 2 };
+    using enum Soort;
     Soort soort = GeenBundel;
     TabTermen termen;
     bool operator==(const WoordenboekUitslag&) const = default;

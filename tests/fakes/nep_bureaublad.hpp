@@ -196,11 +196,11 @@ public:
         ++b.gelezen;
         return {0, true, {}, tekst(b.tekst_type, b.adres)};
     }
-    std::int32_t bepaal_toestemming(std::int32_t pid, bool vragen) override {
+    std::int32_t bepaal_toestemming(std::int32_t pid, Vragen vragen) override {
         std::lock_guard s(slot);
         auto it = browsers.find(pid);
         if (it == browsers.end()) return -600;
-        if (it->second.automatisering == -1744 && vragen) {
+        if (it->second.automatisering == -1744 && vragen == Vragen::mag) {
             toestemming_gevraagd.push_back(pid);
             it->second.automatisering = it->second.na_vraag;
         }
@@ -213,9 +213,9 @@ public:
     }
 
     // Toegang
-    bool vertrouwd(bool vraag) override {
+    bool vertrouwd(Vragen vraag) override {
         std::lock_guard s(slot);
-        if (vraag) ++toegang_gevraagd;
+        if (vraag == Vragen::mag) ++toegang_gevraagd;
         return vertrouwd_;
     }
 

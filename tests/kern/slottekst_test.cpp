@@ -13,15 +13,18 @@ using namespace zindra::kern::test;
 TEST(SlotTekst, Durations) {
     struct Geval {
         std::int64_t seconden;
-        bool omhoog;
+        Afronden afronden;
         const char* tekst;
     } gevallen[] = {
-        {0, true, "1 min"},       {-500, false, "1 min"},    {59, false, "1 min"},     {61, true, "2 min"},
-        {61, false, "1 min"},     {1000, false, "16 min"},   {3599, false, "59 min"},  {3599, true, "1 u"},
-        {3600, false, "1 u"},     {5400, false, "1 u 30 m"}, {3660, true, "1 u 01 m"}, {3661, true, "1 u 02 m"},
-        {172800, true, "48 u"},   {i64_max, true, "2562047788015215 u 31 m"},
+        {0, Afronden::omhoog, "1 min"},       {-500, Afronden::omlaag, "1 min"},
+        {59, Afronden::omlaag, "1 min"},      {61, Afronden::omhoog, "2 min"},
+        {61, Afronden::omlaag, "1 min"},      {1000, Afronden::omlaag, "16 min"},
+        {3599, Afronden::omlaag, "59 min"},   {3599, Afronden::omhoog, "1 u"},
+        {3600, Afronden::omlaag, "1 u"},      {5400, Afronden::omlaag, "1 u 30 m"},
+        {3660, Afronden::omhoog, "1 u 01 m"}, {3661, Afronden::omhoog, "1 u 02 m"},
+        {172800, Afronden::omhoog, "48 u"},   {i64_max, Afronden::omhoog, "2562047788015215 u 31 m"},
     };
-    for (const auto& g : gevallen) EXPECT_EQ(duur_tekst(g.seconden, g.omhoog), g.tekst) << g.seconden;
+    for (const auto& g : gevallen) EXPECT_EQ(duur_tekst(g.seconden, g.afronden), g.tekst) << g.seconden;
 }
 
 TEST(SlotTekst, MomentsRelativeToNow) {

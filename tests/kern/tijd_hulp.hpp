@@ -53,7 +53,8 @@ namespace zindra::kern {
 // Readable failures for the effects the core queues.
 inline void PrintTo(const Bericht& b, std::ostream* os) { *os << "Bericht{\"" << b.tekst << "\", " << stijl_woord(b.stijl) << "}"; }
 inline void PrintTo(const Melding& m, std::ostream* os) {
-    *os << "Melding{\"" << m.titel << "\", \"" << m.tekst << "\", " << m.soort << "}";
+    constexpr const char* soorten[] = {"ronde", "scroll", "pauze"};
+    *os << "Melding{\"" << m.titel << "\", \"" << m.tekst << "\", " << soorten[static_cast<int>(m.soort)] << "}";
 }
 inline void PrintTo(const Feest& f, std::ostream* os) {
     *os << "Feest{" << f.rondesVandaag << ", " << f.doel << ", " << f.verdiendeMinuten << ", " << f.doelGehaald << ", "

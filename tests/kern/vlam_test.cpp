@@ -41,7 +41,7 @@ protected:
 };
 
 Gevolg bericht(const char* tekst, BerichtStijl stijl) { return Bericht{tekst, stijl}; }
-Gevolg melding(const char* titel, const char* tekst, const char* soort) { return Melding{titel, tekst, soort}; }
+Gevolg melding(const char* titel, const char* tekst, MeldingSoort soort) { return Melding{titel, tekst, soort}; }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ TEST_F(Vlam, RoundFromLightingToPause) {
     EXPECT_FALSE(s.roundEndsAt || s.roundStartedAt);
     EXPECT_EQ(neem_gevolgen(), (std::vector<Gevolg>{
                                    bericht("Ronde klaar! Haal je beloning op.", BerichtStijl::Succes),
-                                   melding("Ronde klaar 🔥", "Haal je beloning op in Zindra.", "ronde"),
+                                   melding("Ronde klaar 🔥", "Haal je beloning op in Zindra.", MeldingSoort::Ronde),
                                }));
     EXPECT_FALSE(ontsteek(ws, eind));  // waiting at the hearth
 
@@ -91,8 +91,9 @@ TEST_F(Vlam, RoundFromLightingToPause) {
 
     tik(ws, *s.pauseEndsAt);
     EXPECT_EQ(s.pauseEndsAt, std::nullopt);
-    EXPECT_EQ(neem_gevolgen(), std::vector<Gevolg>{melding("De vlam is uitgerust",
-                                                           "Pak de vlam voor je volgende ronde.", "pauze")});
+    EXPECT_EQ(neem_gevolgen(),
+              std::vector<Gevolg>{
+                  melding("De vlam is uitgerust", "Pak de vlam voor je volgende ronde.", MeldingSoort::Pauze)});
 }
 
 TEST_F(Vlam, HearthRoleChangesTheRoundEndTexts) {
@@ -101,10 +102,11 @@ TEST_F(Vlam, HearthRoleChangesTheRoundEndTexts) {
     ASSERT_TRUE(ontsteek(ws, t0));
     ws.gevolgen.clear();
     tik(ws, *s.roundEndsAt + 5000);
-    EXPECT_EQ(neem_gevolgen(), (std::vector<Gevolg>{
-                                   bericht("Ronde klaar! Breng de vlam naar de haard.", BerichtStijl::Succes),
-                                   melding("Ronde klaar 🔥", "Breng de vlam naar de haard voor je pauze.", "ronde"),
-                               }));
+    EXPECT_EQ(neem_gevolgen(),
+              (std::vector<Gevolg>{
+                  bericht("Ronde klaar! Breng de vlam naar de haard.", BerichtStijl::Succes),
+                  melding("Ronde klaar 🔥", "Breng de vlam naar de haard voor je pauze.", MeldingSoort::Ronde),
+              }));
 }
 
 TEST_F(Vlam, LongPauseEveryFourthRoundAndGoalOncePerDay) {
@@ -286,10 +288,11 @@ TEST_F(Vlam, SessionEndsOnTheTick) {
         std::vector<Gevolg> verwacht =
             modus == SlotModus::Schema
                 ? std::vector<Gevolg>{bericht("Sleutel verlopen. Het slot is weer dicht.", BerichtStijl::Info),
-                                      melding("Sleutel verlopen", "Het slot is weer dicht.", "scroll")}
-                : std::vector<Gevolg>{bericht("Scroll-tijd voorbij. Het slot is weer dicht.", BerichtStijl::Info),
-                                      melding("Scroll-tijd is op",
-                                              "Het slot is weer dicht. Verdien meer met een focusronde.", "scroll")};
+                                      melding("Sleutel verlopen", "Het slot is weer dicht.", MeldingSoort::Scroll)}
+                : std::vector<Gevolg>{
+                      bericht("Scroll-tijd voorbij. Het slot is weer dicht.", BerichtStijl::Info),
+                      melding("Scroll-tijd is op", "Het slot is weer dicht. Verdien meer met een focusronde.",
+                              MeldingSoort::Scroll)};
         EXPECT_EQ(w.gevolgen, verwacht);
     }
 }

@@ -30,7 +30,7 @@ struct Bewaking {
     // The guard's own loop writes them from its thread: read them under `opname`.
     std::mutex opname;
     std::vector<SchildDoel> schilden;
-    std::vector<bool> teruggehaald;
+    std::vector<app::BedekteApp> teruggehaald;
 
     // Wires the guard over `platform`, which must outlive every round.
     void bewaak(platform::Platform& platform) {
@@ -44,14 +44,14 @@ struct Bewaking {
             }
             app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
         };
-        w->haal_app_terug = [this, terug = terughaler_van(platform)](bool terughalen) {
+        w->haal_app_terug = [this, terug = terughaler_van(platform)](app::BedekteApp bedekt) {
             {
                 std::lock_guard s(opname);
-                teruggehaald.push_back(terughalen);
+                teruggehaald.push_back(bedekt);
             }
             auto doel = app.gedeeld.lees([](const Toestand& t) { return t.schild; });
             app.gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
-            if (terughalen && doel && doel->app) (void)terug(*doel->app);
+            if (bedekt == app::BedekteApp::naar_voren && doel && doel->app) (void)terug(*doel->app);
         };
     }
 

@@ -81,7 +81,7 @@ TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
 
     o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
-    ASSERT_EQ(o.teruggehaald, std::vector<bool>{true});
+    ASSERT_EQ(o.teruggehaald, std::vector{app::BedekteApp::naar_voren});
     EXPECT_TRUE(wacht_tot(5s, [&] { return !x->iconisch(venster.pid) && x->actieve_pid() == venster.pid; }));
 }
 
@@ -151,7 +151,8 @@ TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndARestartedFirefoxIsRead
 
     auto aan = Klok::now();
     auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - aan).count(); };
-    EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", true), platform::ToestemmingStand::Gegeven);
+    EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", platform::Vragen::mag),
+              platform::ToestemmingStand::Gegeven);
     EXPECT_TRUE(platform::moet_herstarten(*o.p, "firefox-esr", false));
     o.bureaublad.stop(browser);
     browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht);

@@ -153,7 +153,7 @@ TEST(Tabdienst, EachRedirectFailureHasItsText) {
              {"return zonder aankomst", [](auto& o) { o.tabs.return_werkt = false; },
               "het tabblad is niet binnen de tijd op het nieuwe adres aangekomen"},
              {"stil", [](auto& o) { o.tabs.typen = Typuitslag::Stil; }, "de browser antwoordt niet"},
-             {"geen pagina", [](auto& o) { o.tabs.soort = TabLezing::Niets; }, "er is geen pagina om te verleggen"},
+             {"geen pagina", [](auto& o) { o.tabs.soort = TabLezing::Soort::Niets; }, "er is geen pagina om te verleggen"},
              {"zonder toetsen, slotpagina komt niet en het tabblad staat alleen",
               [](auto& o) {
                   o.tabs.typen = Typuitslag::GeenToetsen;

@@ -14,11 +14,11 @@ using S = ToestemmingStand;
 TEST(Toestemming, UnknownProgramsNeedNoPermissionAndGeckoNeedsAccessibility) {
     BrowserOpstelling o;
     EXPECT_EQ(lees_toestemming(o.p, "com.example.editor"), S::NietNodig);
-    EXPECT_EQ(peil_toestemming(o.p, "com.example.editor", true), S::NietNodig);
+    EXPECT_EQ(peil_toestemming(o.p, "com.example.editor", Vragen::mag), S::NietNodig);
 
     EXPECT_EQ(lees_toestemming(o.p, "org.mozilla.firefox"), S::NogNietGevraagd);
     EXPECT_EQ(o.d.toegang_gevraagd, 0);
-    EXPECT_EQ(peil_toestemming(o.p, "org.mozilla.firefox", true), S::NogNietGevraagd);
+    EXPECT_EQ(peil_toestemming(o.p, "org.mozilla.firefox", Vragen::mag), S::NogNietGevraagd);
     EXPECT_EQ(o.d.toegang_gevraagd, 1);
     o.d.vertrouwd_ = true;
     EXPECT_EQ(lees_toestemming(o.p, "org.mozilla.firefox"), S::Gegeven);
@@ -46,7 +46,7 @@ TEST(Toestemming, AskingShowsThePromptAndForgetsTheRememberedAnswer) {
     EXPECT_TRUE(o.d.toestemming_gevraagd.empty());
     EXPECT_FALSE(o.mac.geheugen.antwoorden.at(10).toegestaan);
 
-    EXPECT_EQ(peil_toestemming(o.p, "com.google.Chrome", true), S::Gegeven);
+    EXPECT_EQ(peil_toestemming(o.p, "com.google.Chrome", Vragen::mag), S::Gegeven);
     EXPECT_EQ(o.d.toestemming_gevraagd.size(), 1u);
     EXPECT_FALSE(o.mac.geheugen.antwoorden.contains(10));
 }
@@ -55,17 +55,17 @@ TEST(Toestemming, EachProbeOutcomeMapsToAPermissionState) {
     struct Geval {
         std::int32_t automatisering, na_vraag, status;
         std::optional<std::int32_t> errn;
-        bool vragen;
+        Vragen vragen;
         S verwacht;
     };
     for (const auto& g : std::initializer_list<Geval>{
-             {-1744, -1743, 0, {}, true, S::Geweigerd},
-             {-1743, 0, 0, {}, false, S::Geweigerd},
-             {-1743, 0, 0, {}, true, S::Geweigerd},
-             {0, 0, 0, -1728, false, S::Gegeven},
-             {0, 0, -600, {}, false, S::NietActief},
-             {0, 0, -1712, {}, false, S::NietActief},
-             {-1744, -1708, 0, {}, true, S::Geweigerd},
+             {-1744, -1743, 0, {}, Vragen::mag, S::Geweigerd},
+             {-1743, 0, 0, {}, Vragen::niet, S::Geweigerd},
+             {-1743, 0, 0, {}, Vragen::mag, S::Geweigerd},
+             {0, 0, 0, -1728, Vragen::niet, S::Gegeven},
+             {0, 0, -600, {}, Vragen::niet, S::NietActief},
+             {0, 0, -1712, {}, Vragen::niet, S::NietActief},
+             {-1744, -1708, 0, {}, Vragen::mag, S::Geweigerd},
          }) {
         BrowserOpstelling o;
         o.start_browser("com.google.Chrome", 10);

@@ -173,7 +173,7 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
         // (joining the main window's web process) and given its target.
         app::SchildDoel doel;
         doel.doelwit = "Kaartspel";
-        doel.app = app::SchildDoel::App{"kaartspel", "Kaartspel", 4242, 0};
+        doel.app = app::SchildDoel::App{"kaartspel", "Kaartspel", 4242, kern::BrowserSoort::Geen};
         doel.sinds = app::klok_nu(gedeeld.context());
         doel.reden = app::SchildReden::AppOpSlot;
         app::toon_schild(s, gedeeld, doel);

@@ -4,6 +4,7 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -28,6 +29,9 @@ struct CVrij {
 };
 template <class T>
 using Antwoord = std::unique_ptr<T, CVrij<T>>;
+
+// The client list in the order the windows were mapped, or bottom to top.
+enum class Volgorde : std::uint8_t { opkomst, stapel };
 
 }  // namespace
 
@@ -66,11 +70,12 @@ struct X11Scherm::Staat {
         return zelf && *zelf == *w;
     }
 
-    std::vector<xcb_window_t> clients(bool stapel) {
+    std::vector<xcb_window_t> clients(Volgorde volgorde) {
         xcb_ewmh_get_windows_reply_t l{};
-        bool ok = stapel ? xcb_ewmh_get_client_list_stacking_reply(
-                               &ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, scherm), &l, nullptr)
-                         : xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, scherm), &l, nullptr);
+        bool ok = volgorde == Volgorde::stapel
+                      ? xcb_ewmh_get_client_list_stacking_reply(&ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, scherm),
+                                                                &l, nullptr)
+                      : xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, scherm), &l, nullptr);
         if (!ok) return {};
         std::vector<xcb_window_t> uit(l.windows, l.windows + l.windows_len);
         xcb_ewmh_get_windows_reply_wipe(&l);
@@ -92,8 +97,8 @@ struct X11Scherm::Staat {
         return uit;
     }
 
-    std::vector<xcb_window_t> vensters_van(std::int32_t pid, bool stapel) {
-        auto alle = clients(stapel);
+    std::vector<xcb_window_t> vensters_van(std::int32_t pid, Volgorde volgorde) {
+        auto alle = clients(volgorde);
         auto p = pids(alle);
         std::vector<xcb_window_t> uit;
         for (std::size_t i = 0; i < alle.size(); ++i)
@@ -185,14 +190,14 @@ std::optional<std::int32_t> X11Scherm::focus_pid() {
 
 bool X11Scherm::iconisch(std::int32_t pid) {
     std::lock_guard slot(slot_);
-    auto vensters = s_->vensters_van(pid, false);
+    auto vensters = s_->vensters_van(pid, Volgorde::opkomst);
     return !vensters.empty() && std::ranges::all_of(vensters, [&](xcb_window_t w) { return s_->is_iconisch(w); });
 }
 
 std::vector<std::int32_t> X11Scherm::pids_met_venster() {
     std::lock_guard slot(slot_);
     std::vector<std::int32_t> uit;
-    for (auto p : s_->pids(s_->clients(false)))
+    for (auto p : s_->pids(s_->clients(Volgorde::opkomst)))
         if (p && std::find(uit.begin(), uit.end(), static_cast<std::int32_t>(p)) == uit.end())
             uit.push_back(static_cast<std::int32_t>(p));
     return uit;
@@ -200,7 +205,7 @@ std::vector<std::int32_t> X11Scherm::pids_met_venster() {
 
 std::optional<std::string> X11Scherm::vensterklasse(std::int32_t pid) {
     std::lock_guard slot(slot_);
-    for (auto w : s_->vensters_van(pid, false)) {
+    for (auto w : s_->vensters_van(pid, Volgorde::opkomst)) {
         Antwoord<xcb_get_property_reply_t> r(xcb_get_property_reply(
             s_->c, xcb_get_property(s_->c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
         if (!r) continue;
@@ -219,7 +224,7 @@ std::optional<std::string> X11Scherm::vensterklasse(std::int32_t pid) {
 bool X11Scherm::iconificeer(std::int32_t pid) {
     std::lock_guard slot(slot_);
     if (!s_->wm()) return false;
-    auto vensters = s_->vensters_van(pid, false);
+    auto vensters = s_->vensters_van(pid, Volgorde::opkomst);
     if (vensters.empty()) return false;
     for (auto w : vensters) s_->vraag_iconisch(w);
     xcb_flush(s_->c);
@@ -233,7 +238,7 @@ bool X11Scherm::iconificeer(std::int32_t pid) {
 bool X11Scherm::activeer(std::int32_t pid) {
     std::lock_guard slot(slot_);
     if (!s_->wm()) return false;
-    auto vensters = s_->vensters_van(pid, true);
+    auto vensters = s_->vensters_van(pid, Volgorde::stapel);
     if (vensters.empty()) return false;
     // Source indication 2: a pager, which window managers obey without focus-stealing checks.
     xcb_ewmh_request_change_active_window(&s_->ewmh, s_->scherm, vensters.back(), XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,

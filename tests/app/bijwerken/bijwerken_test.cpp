@@ -151,7 +151,7 @@ TEST_F(Bijwerkproef, RefusalsComeInTheirOrderWithTheirTexts) {
     ASSERT_TRUE(app.werk.claim());
     eig.kanBijwerken = false;
     EXPECT_EQ(werk_bij(app), geweigerd("Bijwerken kan hier niet."));
-    EXPECT_EQ(kijk_bijwerking(app, true), geweigerd("Bijwerken kan hier niet."));
+    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::gebruiker), geweigerd("Bijwerken kan hier niet."));
     eig.kanBijwerken = true;
     eig.bundelSchrijfbaar = false;
     EXPECT_EQ(werk_bij(app), geweigerd("Zindra kan zichzelf op deze plek niet bijwerken. Haal de nieuwe "
@@ -166,7 +166,7 @@ TEST_F(Bijwerkproef, RefusalsComeInTheirOrderWithTheirTexts) {
     EXPECT_EQ(werk_bij(app), geweigerd("Bijwerken kan als de kluis open is."));
     met_staat([](Staat& s) { s.config.uitweg = kern::Uitweg::Sommen; });
     EXPECT_EQ(werk_bij(app), geweigerd("Zindra is al aan het bijwerken."));
-    EXPECT_EQ(kijk_bijwerking(app, true), geweigerd("Zindra is al aan het bijwerken."));
+    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::gebruiker), geweigerd("Zindra is al aan het bijwerken."));
     EXPECT_TRUE(app.werk.loopt()) << "a refusal never releases someone else's claim";
     app.werk.laat_los();
     EXPECT_EQ(werk_bij(app), geweigerd("Je hebt de nieuwste versie al."));
@@ -181,21 +181,21 @@ TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
     struct Geval {
         const char* wat;
         BijwerkStand voor;
-        bool melden;
+        Aanvrager aanvrager;
         KijkUit uit;
         BijwerkStand tijdens, na;
     };
     const BijwerkFout weg{BijwerkFoutSoort::verbinding, "weg"};
     const Geval gevallen[] = {
-        {"asked, unknown, fails", BijwerkStand::Onbekend, true, std::unexpected(weg), BijwerkStand::Zoekt,
-         BijwerkStand::Onbekend},
-        {"asked, up to date, fails", BijwerkStand::Bij, true, std::unexpected(weg), BijwerkStand::Zoekt,
+        {"asked, unknown, fails", BijwerkStand::Onbekend, Aanvrager::gebruiker, std::unexpected(weg),
+         BijwerkStand::Zoekt, BijwerkStand::Onbekend},
+        {"asked, up to date, fails", BijwerkStand::Bij, Aanvrager::gebruiker, std::unexpected(weg), BijwerkStand::Zoekt,
          BijwerkStand::Bij},
-        {"asked while available", BijwerkStand::Beschikbaar, true, std::optional<Uitgave>{},
+        {"asked while available", BijwerkStand::Beschikbaar, Aanvrager::gebruiker, std::optional<Uitgave>{},
          BijwerkStand::Beschikbaar, BijwerkStand::Bij},
-        {"background fails while ready", BijwerkStand::Klaar, false, std::unexpected(weg), BijwerkStand::Klaar,
-         BijwerkStand::Klaar},
-        {"background, unknown", BijwerkStand::Onbekend, false, std::optional(versie("1.1.0")),
+        {"background fails while ready", BijwerkStand::Klaar, Aanvrager::achtergrond, std::unexpected(weg),
+         BijwerkStand::Klaar, BijwerkStand::Klaar},
+        {"background, unknown", BijwerkStand::Onbekend, Aanvrager::achtergrond, std::optional(versie("1.1.0")),
          BijwerkStand::Onbekend, BijwerkStand::Beschikbaar},
     };
     std::optional<BijwerkStand> gezien;
@@ -208,13 +208,13 @@ TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
             t.bijwerken.fout = "oud";
         });
         nep->kijkUit = {g.uit};
-        auto r = kijk_bijwerking(app, g.melden);
+        auto r = kijk_bijwerking(app, g.aanvrager);
         EXPECT_EQ(gezien, g.tijdens) << g.wat;
         auto b = toestand().bijwerken;
         EXPECT_EQ(b.stand, g.na) << g.wat;
         if (!g.uit) {
             EXPECT_EQ(r, geweigerd(geen_verbinding)) << g.wat;
-            EXPECT_EQ(b.fout, g.melden ? std::optional<std::string>(geen_verbinding) : "oud") << g.wat;
+            EXPECT_EQ(b.fout, g.aanvrager == Aanvrager::gebruiker ? std::optional<std::string>(geen_verbinding) : "oud") << g.wat;
             EXPECT_EQ(app.werk.laatst.load(), tijd.wand.load() - 19'800'000) << g.wat;
         } else {
             EXPECT_TRUE(r) << g.wat;
@@ -229,10 +229,10 @@ TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
 
     // Nothing newer clears what was known; an empty note is none.
     nep->kijkUit = {std::optional(versie("1.2.0", " \n"))};
-    ASSERT_TRUE(kijk_bijwerking(app, true));
+    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::gebruiker));
     EXPECT_EQ(toestand().bijwerken.nieuw, std::nullopt);
     nep->kijkUit = {std::optional<Uitgave>{}};
-    ASSERT_TRUE(kijk_bijwerking(app, true));
+    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::gebruiker));
     app::Bijwerken bij;
     bij.stand = BijwerkStand::Bij;
     bij.gekeken = test::middag;
@@ -313,7 +313,7 @@ TEST_F(Bijwerkproef, ARoundLitDuringTheDownloadKeepsThePackageReady) {
     EXPECT_TRUE(kind.args.empty());
 
     // A background check that finds the same version keeps the package.
-    ASSERT_TRUE(kijk_bijwerking(app, false));
+    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::achtergrond));
     EXPECT_EQ(stand(), BijwerkStand::Klaar);
     EXPECT_TRUE(app.werk.heeft_opgehaald("1.1.0"));
 }
@@ -330,7 +330,7 @@ TEST_F(Bijwerkproef, TwoUpdatesAtOnce) {
     std::thread t([&] { eerste = werk_bij(app); });
     binnen.wait();
     EXPECT_EQ(werk_bij(app), geweigerd("Zindra is al aan het bijwerken."));
-    EXPECT_EQ(kijk_bijwerking(app, true), geweigerd("Zindra is al aan het bijwerken."));
+    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::gebruiker), geweigerd("Zindra is al aan het bijwerken."));
     verder.count_down();
     t.join();
     EXPECT_EQ(eerste, geweigerd(geen_verbinding));
@@ -410,7 +410,7 @@ TEST_F(Bijwerkproef, TheBackgroundScheduleInVirtualTime) {
     r.nu = [&] { return tijd.systeem_ms(); };
     r.kijk = [&]() -> boost::asio::awaitable<void> {
         kijkmomenten.push_back(tijd.systeem_ms() - begin);
-        (void)kijk_bijwerking(app, false);
+        (void)kijk_bijwerking(app, Aanvrager::achtergrond);
         co_return;
     };
     // First check fails, then every check succeeds.

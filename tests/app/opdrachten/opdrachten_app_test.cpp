@@ -128,7 +128,7 @@ const Json& v(const Json& j, std::string_view k) {
 SchildDoel app_doel(std::string naam, SchildReden reden, bool vangnet = false) {
     SchildDoel d;
     d.doelwit = naam;
-    d.app = SchildDoel::App{"id." + naam, naam, 42, 3};
+    d.app = SchildDoel::App{"id." + naam, naam, 42, kern::BrowserSoort::Geen};
     d.reden = reden;
     d.vangnet = vangnet;
     return d;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <future>
 #include <set>
+#include <string>
 
 #include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
@@ -20,22 +23,34 @@ struct Dispatcher : ::testing::Test, test::AppOpstelling {};
 
 }  // namespace
 
-TEST(Opdrachttabel, HoldsTheFortyEightNamesGroupedByLength) {
+TEST(Opdrachttabel, FindsEveryNameAndNoNearMiss) {
     std::set<std::string_view> namen;
+    std::size_t langste = 0;
     for (const auto& o : opdrachten()) {
-        namen.insert(o.naam);
-        EXPECT_GE(o.naam.size(), 4u);
-        EXPECT_LE(o.naam.size(), 21u);
-        EXPECT_NE(o.naam.size(), 6u);
-        EXPECT_NE(o.naam.size(), 19u);
-        EXPECT_NE(o.naam.size(), 20u);
+        EXPECT_TRUE(namen.insert(o.naam).second) << "twice: " << o.naam;
+        ASSERT_FALSE(o.naam.empty());
+        langste = std::max(langste, o.naam.size());
         ASSERT_EQ(zoek_opdracht(o.naam), &o) << o.naam;
         EXPECT_TRUE(o.lichaam || o.wachtend) << o.naam;
     }
-    EXPECT_EQ(namen.size(), 48u);
-    for (std::string_view n : std::initializer_list<std::string_view>{"Start_ronde", "start_ronde ", " doof", "", "doo", "beeldje", "vangnet_uit_aanvragenx",
-                               "start_rondf", std::string_view("doof\0", 5)})
-        EXPECT_EQ(zoek_opdracht(n), nullptr) << n;
+    // Every name one step off: another length, another character at either
+    // end, another case, a padding the lookup must not trim. One that happens
+    // to be a name itself is skipped.
+    for (std::string_view n : namen) {
+        std::string naam(n);
+        std::string eerste = naam, laatste = naam, hoofd = naam;
+        ++eerste.front();
+        ++laatste.back();
+        hoofd.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(hoofd.front())));
+        for (const std::string& mis : {naam.substr(0, naam.size() - 1), naam.substr(1), naam + naam.back(), naam + " ",
+                                       " " + naam, naam + '\0', eerste, laatste, hoofd}) {
+            if (namen.contains(mis)) continue;
+            EXPECT_EQ(zoek_opdracht(mis), nullptr) << mis;
+        }
+    }
+    EXPECT_EQ(zoek_opdracht(""), nullptr);
+    EXPECT_EQ(zoek_opdracht(std::string(langste + 1, 'a')), nullptr);
+    EXPECT_EQ(zoek_opdracht(std::string(4096, '_')), nullptr);
 }
 
 TEST_F(Dispatcher, UnknownNameIsLeftToTheCallerAndAnsweredNotFound) {

@@ -325,7 +325,9 @@ TEST(Computernaam, TrimmedAndCutByCharacters) {
 
 // Fails one step of the safe write.
 struct FoutOp final : Bestandsdiensten {
-    enum Stap { MaakMap, Open, Schrijf, Sync, Sluit, Hernoem, Geen } stap = Geen;
+    enum class Stap : std::uint8_t { MaakMap, Open, Schrijf, Sync, Sluit, Hernoem, Geen };
+    using enum Stap;
+    Stap stap = Geen;
     int keer_eintr = 0;
     int maak_map(const char* p, mode_t m) override { return stap == MaakMap ? (errno = EACCES, -1) : Bestandsdiensten::maak_map(p, m); }
     int open_schrijven(const char* p) override { return stap == Open ? (errno = EACCES, -1) : Bestandsdiensten::open_schrijven(p); }

@@ -29,7 +29,7 @@ struct SchildTest : testing::Test {
     static SchildDoel doel(std::string naam, std::int32_t pid) {
         SchildDoel d;
         d.doelwit = naam;
-        d.app = SchildDoel::App{"org.voorbeeld." + naam, naam, pid, 2};
+        d.app = SchildDoel::App{"org.voorbeeld." + naam, naam, pid, zindra::kern::BrowserSoort::Firefox};
         return d;
     }
     std::optional<SchildDoel> opgeslagen() {
@@ -69,20 +69,20 @@ TEST_F(SchildTest, BringingBackHidesForgetsAndOnlyThenTouchesTheApplication) {
         return {};
     };
     toon_schild(schil, g, doel("Spel", 10));
-    haal_app_terug(schil, g, false, terughaler);
+    haal_app_terug(schil, g, BedekteApp::blijft, terughaler);
     EXPECT_FALSE(opgeslagen());
     EXPECT_FALSE(schil.is_zichtbaar("schild"));
     EXPECT_TRUE(teruggehaald.empty());
 
     toon_schild(schil, g, doel("Spel", 10));
-    haal_app_terug(schil, g, true, terughaler);
+    haal_app_terug(schil, g, BedekteApp::naar_voren, terughaler);
     EXPECT_EQ(teruggehaald, std::vector<std::string>{"org.voorbeeld.Spel"});
 
     LogOpname opname;
     toon_schild(schil, g, doel("Weg", 99));
-    haal_app_terug(schil, g, true, terughaler);
+    haal_app_terug(schil, g, BedekteApp::naar_voren, terughaler);
     EXPECT_TRUE(opname.bevat("Weg terughalen mislukt: Weg draait niet meer"));
-    haal_app_terug(schil, g, true, terughaler);  // nothing stored: nothing to bring back
+    haal_app_terug(schil, g, BedekteApp::naar_voren, terughaler);  // nothing stored: nothing to bring back
     EXPECT_EQ(teruggehaald.size(), 2u);
 }
 

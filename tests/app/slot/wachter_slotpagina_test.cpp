@@ -54,7 +54,7 @@ struct Proef {
     Wachtergeheugen m{4242, {}, {}};
     Proef(AppOpstelling& app, nep::NepPlatform& platform) : n(platform), w(std::make_shared<Wachter>(app.gedeeld, n.platform)) {
         w->toon_schild = [](SchildDoel) { FAIL() << "a tab that can be redirected needs no lock window"; };
-        w->haal_app_terug = [](bool) {};
+        w->haal_app_terug = [](BedekteApp) {};
         koppel_slotpagina(*w);
     }
     void ronde() {

@@ -22,7 +22,7 @@ struct WachterOpstelling : AppOpstelling {
     std::shared_ptr<Wachter> w = std::make_shared<Wachter>(gedeeld, n.platform);
     Wachtergeheugen m{4242, {}, {}};
     std::vector<SchildDoel> getoond;
-    std::vector<bool> teruggehaald;
+    std::vector<BedekteApp> teruggehaald;
     std::vector<std::string> verlegd_naar;
 
     WachterOpstelling() {
@@ -30,7 +30,7 @@ struct WachterOpstelling : AppOpstelling {
             getoond.push_back(doel);
             gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = doel; });
         };
-        w->haal_app_terug = [this](bool terug) {
+        w->haal_app_terug = [this](BedekteApp terug) {
             teruggehaald.push_back(terug);
             gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
         };
@@ -128,7 +128,7 @@ TEST(Wachter, HidesAListedAppButNeverTheLoginWindowOrItself) {
     // The lock opens: the window goes and the application comes back.
     o.open_slot();
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
+    EXPECT_EQ(o.teruggehaald, std::vector{BedekteApp::naar_voren});
 }
 
 TEST(Wachter, TheShieldGoesAfterThreeSecondsOfAnotherApp) {
@@ -142,7 +142,7 @@ TEST(Wachter, TheShieldGoesAfterThreeSecondsOfAnotherApp) {
     EXPECT_TRUE(o.teruggehaald.empty());
     o.tijd.loop(1);
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector<bool>{false});
+    EXPECT_EQ(o.teruggehaald, std::vector{BedekteApp::blijft});
 }
 
 TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
@@ -160,14 +160,16 @@ TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
 
     // A safety-net window stays while the net is on, the lock open or not.
     o.zet([](Toestand& t, kern::Moment nu) {
-        t.schild = SchildDoel{"site", SchildDoel::App{"com.google.Chrome", "Chrome", 5, 0}, nu, true, false, SchildReden::PaginaBleef};
+        t.schild = SchildDoel{"site", SchildDoel::App{"com.google.Chrome", "Chrome", 5, kern::BrowserSoort::Chromium},
+                              nu,     true,
+                              false,  SchildReden::PaginaBleef};
     });
     o.d.voor = 8;
     o.ronde();
     EXPECT_TRUE(o.teruggehaald.empty());
     o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = false; });
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector<bool>{true});
+    EXPECT_EQ(o.teruggehaald, std::vector{BedekteApp::naar_voren});
 }
 
 TEST(Wachter, ABrowserThatStaysIsRedirectedTwiceMoreThenHidden) {
@@ -258,7 +260,7 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     o.rondes(3);
     EXPECT_TRUE(o.toestand().toestemmingNodig.empty());
     EXPECT_EQ(o.beelden(), 2u);
-    EXPECT_EQ(o.teruggehaald.front(), true);
+    EXPECT_EQ(o.teruggehaald.front(), BedekteApp::naar_voren);
 }
 
 TEST(Wachter, AnUnreadableBrowserIsShieldedUnderTheSafetyNet) {

@@ -48,7 +48,7 @@ struct GroepTest : ::testing::Test {
 TEST_F(GroepTest, MakingAGroupLinksOnce) {
     EXPECT_EQ(a->app.roep("maak_vuur"), Uitslag(Json()));
     ASSERT_TRUE(a->toestand().boek.koppeling);
-    EXPECT_EQ(a->toestand().syncStand, sync_nog_niet);
+    EXPECT_EQ(a->toestand().syncStand, SyncStand::nog_niet);
     auto v = dienst.verzoeken_naar("/v1/vuur");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(kern::json_schrijf(v[0].lichaam), R"({"naam":"Werkplek","platform":"linux","appVersie":"1.0.0"})");
@@ -72,7 +72,7 @@ TEST_F(GroepTest, DeletingNeedsTheServiceButLeavingDoesNot) {
     auto s = a->toestand();
     EXPECT_FALSE(s.boek.koppeling);
     EXPECT_FALSE(s.boek.inheems);
-    EXPECT_EQ(s.syncStand, sync_nog_niet);
+    EXPECT_EQ(s.syncStand, SyncStand::nog_niet);
     EXPECT_EQ(dienst.aantal_vuren(), 0u);
     EXPECT_EQ(a->net->tokenKanaal.waarde(), std::nullopt);
 

@@ -44,7 +44,7 @@ struct LiveTest : ::testing::Test {
         o.slaper = slaap.slaper();
         o.tijden = tijden;
         t = std::make_unique<Toestel>(dienst.basis(), std::move(o));
-        bewaar_koppeling(*t->net, als_link(link), koppel_gemaakt);
+        bewaar_koppeling(*t->net, als_link(link), KoppelModus::gemaakt);
         t->voer(t->net->wek.wacht());  // the wake of the link itself
         t->start(live_lus(t->net));
     }

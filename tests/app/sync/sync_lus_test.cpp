@@ -57,7 +57,8 @@ TEST(SyncLus, IsWokenAndWorksOffALongQueueInFollowUpRounds) {
         }
     });
     wek_sync(*t.net);
-    ASSERT_TRUE(wacht_tot([&] { return t.toestand().boek.wachtrij.empty() && t.toestand().syncStand == sync_bij; }));
+    ASSERT_TRUE(
+        wacht_tot([&] { return t.toestand().boek.wachtrij.empty() && t.toestand().syncStand == SyncStand::bij; }));
     auto vragen = dienst.verzoeken_naar("/v1/sync");
     ASSERT_GE(vragen.size(), 2u);
     EXPECT_EQ(vragen[0].lichaam.zoek("feiten")->als_lijst().size(), 500u);
@@ -73,11 +74,11 @@ TEST(SyncLus, AfterFailuresTheBackoffFollows) {
     o.slaper = slaap.slaper();
     Toestel t(dienst.basis(), o);
     auto l = dienst.maak_vuur("Werkplek");
-    bewaar_koppeling(*t.net, als_link(l), koppel_gemaakt);
+    bewaar_koppeling(*t.net, als_link(l), KoppelModus::gemaakt);
     dienst.weiger("/v1/sync", 503);
     dienst.weiger("/v1/sync", 503);
     t.start(sync_lus(t.net));
-    ASSERT_TRUE(wacht_tot([&] { return t.toestand().syncStand == sync_bij; }));
+    ASSERT_TRUE(wacht_tot([&] { return t.toestand().syncStand == SyncStand::bij; }));
     auto geslapen = slaap.lijst();
     // settle, then backoff after one and after two failures
     ASSERT_GE(geslapen.size(), 3u);

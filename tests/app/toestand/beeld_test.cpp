@@ -103,11 +103,11 @@ TEST_F(BeeldTest, DerivedValues) {
 TEST_F(BeeldTest, SyncStatusWords) {
     EXPECT_EQ(veld("sync.status"), Json("uit"));
     t.boek.koppeling = Koppeling{"v", "a", "t"};
-    t.syncStand = sync_nog_niet;
+    t.syncStand = SyncStand::nog_niet;
     EXPECT_EQ(veld("sync.status"), Json("bezig"));
-    t.syncStand = sync_mislukt;
+    t.syncStand = SyncStand::mislukt;
     EXPECT_EQ(veld("sync.status"), Json("offline"));
-    t.syncStand = sync_bij;
+    t.syncStand = SyncStand::bij;
     EXPECT_EQ(veld("sync.status"), Json("bij"));
     t.liveVerbonden = true;
     EXPECT_EQ(veld("sync.status"), Json("live"));

@@ -97,17 +97,17 @@ TEST(WaaromVast, ReasonsInOrder) {
     Werkstaat ws;
     ws.tijdzone = Tijdzone::vast(0);
     const Moment nu = 1'750'000'000'000;
-    EXPECT_EQ(waarom_vast(ws, nu), vast_niets);
+    EXPECT_EQ(waarom_vast(ws, nu), WaaromVast::niets);
     ws.staat.phase = Fase::Burning;
     ws.staat.roundEndsAt = nu + 1;
-    EXPECT_EQ(waarom_vast(ws, nu), vast_ronde);
+    EXPECT_EQ(waarom_vast(ws, nu), WaaromVast::ronde);
     ws.staat.roundEndsAt = nu;  // the very moment the round ends
-    EXPECT_EQ(waarom_vast(ws, nu), vast_niets);
+    EXPECT_EQ(waarom_vast(ws, nu), WaaromVast::niets);
     ws.staat.config.slotModus = SlotModus::Schema;
     ws.staat.config.uitweg = Uitweg::Kluis;
-    EXPECT_EQ(waarom_vast(ws, nu), vast_kluis);
+    EXPECT_EQ(waarom_vast(ws, nu), WaaromVast::kluis);
     ws.staat.roundEndsAt = nu + 1;
-    EXPECT_EQ(waarom_vast(ws, nu), vast_ronde);
+    EXPECT_EQ(waarom_vast(ws, nu), WaaromVast::ronde);
 }
 
 TEST_F(GedeeldTest, Wrappers) {

@@ -53,7 +53,7 @@ TEST_F(Commit, EffectsLeaveInQueueOrder) {
     zet([](Toestand& t, Moment) {
         auto& g = t.werkstaat.gevolgen;
         g.push_back(Feest{1, 4, 10, false, false});
-        g.push_back(Melding{"Ronde klaar 🔥", "Haal je beloning op in Zindra.", "ronde"});
+        g.push_back(Melding{"Ronde klaar 🔥", "Haal je beloning op in Zindra.", MeldingSoort::Ronde});
         g.push_back(Feest{2, 4, 10, false, false});
         g.push_back(Bericht{"Hallo", BerichtStijl::Waarschuwing});
     });
@@ -68,7 +68,7 @@ TEST_F(Commit, EffectsLeaveInQueueOrder) {
     // With notifications off a notification is dropped without a trace.
     zet([](Toestand& t, Moment) {
         t.voorkeuren.meldingen = false;
-        t.werkstaat.gevolgen.push_back(Melding{"x", "y", "pauze"});
+        t.werkstaat.gevolgen.push_back(Melding{"x", "y", MeldingSoort::Pauze});
     });
     EXPECT_EQ(meldingen.getoond.size(), 1u);
 }
@@ -229,7 +229,7 @@ TEST(CommitHandOff, NotificationsRunAfterTheLockIsReleased) {
         AfgifteDraad snel("zindra-snel"), traag("zindra-traag");
         AppVastlegger v(ctx, Buitenwereld{nullptr, &meldingen, nullptr, nullptr, nullptr, &snel, &traag});
         Gedeeld g(verse_toestand(map.pad), ctx, v);
-        g.verander([](Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(Melding{"a", "b", "ronde"}); });
+        g.verander([](Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(Melding{"a", "b", MeldingSoort::Ronde}); });
         g.verander([](Toestand& t, Moment) { t.werkstaat.staat.streak = 1; });  // the lock is free again
         EXPECT_EQ(meldingen.getoond.load(), 0);
         meldingen.los.count_down();
