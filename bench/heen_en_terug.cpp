@@ -9,13 +9,20 @@
 //     "extra_us" (the median of the pairs' differences);
 //   - "TikZonderVerandering": the clock's pass with nothing due through the
 //     same line protocol, answered by a line the host refuses; it has no floor
-//     and should not grow with history.
+//     and should not grow with history;
+//   - "EigenWeg": the same change on the program's own road, without the test
+//     host's pipes and lines: the command handed to the real dispatcher in
+//     this process until its answer is back, both files are on disk and the
+//     view model's text is handed to the windows. Same counters as
+//     "Verandering", and the processor time of the process's threads beside
+//     the floor's ("opdracht_cpu_us", "vloer_cpu_us").
 // Run with --benchmark_repetitions=3 for the medians of three runs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +34,18 @@
 #include <string>
 #include <vector>
 
+#include <future>
+
+#include "app/basis/afgifte.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/opdrachten/opdrachten.hpp"
+#include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/opslag/bestand.hpp"
+#include "app/opslag/opslag.hpp"
+#include "app/toestand/gedeeld.hpp"
+#include "app/toestand/vastleggen.hpp"
 #include "kern/kalender.hpp"
+#include "kern/json.hpp"
 #include "vloer.hpp"
 
 extern char** environ;
@@ -36,6 +53,7 @@ extern char** environ;
 using namespace zindra;
 using namespace zindra::app;
 using zindra::bench::kaal_schrijven;
+using zindra::bench::StilleMenubalk;
 
 namespace {
 
@@ -143,11 +161,15 @@ public:
             }
             rest_.erase(0, regel_begin);
             gezocht_ = rest_.size();
-            std::size_t oud = rest_.size();
-            rest_.resize(oud + (1 << 20));
-            ssize_t n = ::read(lees_, rest_.data() + oud, 1 << 20);
+            // Read into the string's own room, not zeroed first: a megabyte
+            // cleared on every read would be the reader's cost, counted as the host's.
+            ssize_t n = 0;
+            rest_.resize_and_overwrite(rest_.size() + (1 << 20), [&](char* p, std::size_t lengte) {
+                std::size_t oud = lengte - (1 << 20);
+                n = ::read(lees_, p + oud, 1 << 20);
+                return oud + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+            });
             if (n <= 0) std::abort();
-            rest_.resize(oud + static_cast<std::size_t>(n));
         }
     }
 
@@ -237,6 +259,132 @@ BENCHMARK(TikZonderVerandering)
     ->ArgNames({"dagen", "sites"})
     ->Args({10, 0})
     ->Args({3000, 1000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The script's fixed clock, as in the test host.
+class VasteTijd final : public Tijdbron {
+public:
+    std::int64_t systeem_ms() override { return begin_ms; }
+    std::int64_t monotoon_ms() override { return begin_ms; }
+};
+
+// The view model as the windows get it: only its size is kept.
+class MaatVensters final : public Vensters {
+public:
+    void zend(std::string_view naam, const std::string& payload) override {
+        if (naam == "beeld") beeld_bytes = payload.size();
+    }
+    std::size_t beeld_bytes = 0;
+};
+
+// What the test host wires, in this process: the real dispatcher on the
+// runtime's workers, the change road, the commit and the data file.
+struct Programma {
+    fs::path map, data, reserve;
+    VasteTijd tijd;
+    AppContext ctx{tijd};
+    HandAfgifte afgifte;
+    MaatVensters vensters;
+    StilleMenubalk menubalk;
+    AppVastlegger vastlegger{ctx, Buitenwereld{&vensters, nullptr, &menubalk, nullptr, nullptr, &afgifte, &afgifte}};
+    std::optional<Gedeeld> gedeeld;
+    Looptijd looptijd{2, 1};
+    std::optional<Opdrachtomgeving> omgeving;
+
+    Programma(int dagen, int sites) {
+        std::string sjabloon = (fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "zindra-bench-XXXXXX").string();
+        map = ::mkdtemp(sjabloon.data());
+        data = map / "data";
+        reserve = map / "reserve";
+        fs::create_directories(data / "kaal");
+        fs::create_directories(reserve / "kaal");
+        std::ofstream(data / "zindra.json") << gegevens(dagen, sites);
+        Geladen geladen = laad_opslag(data, reserve, std::nullopt, tijd);
+        vul_aan(geladen, "bench");
+        Toestand t = toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
+        t.werkstaat.tijdzone = kern::Tijdzone::vast(3600);
+        gedeeld.emplace(std::move(t), ctx, vastlegger);
+        omgeving.emplace(Opdrachtomgeving{looptijd, *gedeeld, vastlegger.eigenschappen()});
+        gedeeld->verander([](Toestand&, kern::Moment) {});  // start-up's first commit
+        afgifte.voer_uit();
+    }
+    ~Programma() {
+        looptijd.wacht();
+        fs::remove_all(map);
+    }
+
+    // The command until its answer is back and what it handed off has run.
+    void opdracht(const std::string& naam, const kern::Json& args) {
+        std::promise<Uitslag> belofte;
+        auto uitslag = belofte.get_future();
+        roep_aan(*omgeving, Aanroep{naam, args, "hoofd", Antwoordgreep([&belofte](Uitslag u) { belofte.set_value(std::move(u)); })});
+        if (!uitslag.get()) std::abort();
+        afgifte.voer_uit();
+    }
+};
+
+// The processor time of every thread of this process.
+double cpu_us() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+void EigenWeg(benchmark::State& state) {
+    Programma p(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<double> opdracht, vloer, extra, opdracht_cpu, vloer_cpu;
+    bool aan = true;
+    for (auto _ : state) {
+        aan = !aan;
+        kern::Json args(kern::JsonObject{{"naam", "meldingen"}, {"waarde", aan}});
+        auto de_opdracht = [&] {
+            p.vensters.beeld_bytes = 0;
+            double c0 = cpu_us();
+            auto t0 = Klok::now();
+            p.opdracht("zet_voorkeur", args);
+            double us = us_sinds(t0);
+            opdracht_cpu.push_back(cpu_us() - c0);
+            if (p.vensters.beeld_bytes == 0) state.SkipWithError("geen beeld na de opdracht");
+            return us;
+        };
+        auto de_vloer = [&] {
+            const std::string& tekst = p.vastlegger.opslag_tekst();
+            double c0 = cpu_us();
+            auto t0 = Klok::now();
+            kaal_schrijven(p.data / "kaal" / "zindra.json", tekst);
+            kaal_schrijven(p.reserve / "kaal" / "zindra.reserve.json", tekst);
+            double us = us_sinds(t0);
+            vloer_cpu.push_back(cpu_us() - c0);
+            return us;
+        };
+        double o, v;
+        if (!aan) {
+            o = de_opdracht();
+            v = de_vloer();
+        } else {
+            v = de_vloer();
+            o = de_opdracht();
+        }
+        opdracht.push_back(o);
+        vloer.push_back(v);
+        extra.push_back(o - v);
+        state.SetIterationTime((o + v) / 1e6);
+    }
+    state.counters["bytes"] = static_cast<double>(p.vastlegger.opslag_tekst().size());
+    state.counters["beeld_bytes"] = static_cast<double>(p.vensters.beeld_bytes);
+    state.counters["opdracht_us"] = mediaan(opdracht);
+    state.counters["vloer_us"] = mediaan(vloer);
+    state.counters["extra_us"] = mediaan(extra);
+    state.counters["verhouding"] = mediaan(vloer) > 0 ? mediaan(opdracht) / mediaan(vloer) : 0;
+    state.counters["opdracht_cpu_us"] = mediaan(opdracht_cpu);
+    state.counters["vloer_cpu_us"] = mediaan(vloer_cpu);
+}
+BENCHMARK(EigenWeg)
+    ->ArgNames({"dagen", "sites"})
+    ->Args({10, 0})
+    ->Args({3000, 1000})
+    ->MinTime(2)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -7,7 +7,9 @@
 //     the other's journal flush. Counters "commit_us" and "vloer_us" (medians),
 //     "verhouding" and "extra_us" (the median of the pairs' differences: what
 //     the program adds). The change is the credit moving on, or (soort 1) a
-//     round counted today, which also changes today's figures;
+//     round counted today, which also changes today's figures. Beside them
+//     the processor time of both ("commit_cpu_us", "vloer_cpu_us"), which a
+//     busy disk does not swing;
 //   - the clock's tick when nothing is due, which has no floor: it should stay
 //     flat whatever is stored.
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <time.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -84,6 +87,14 @@ void Vastleggen(benchmark::State& state) {
     fs::create_directories(kaal_reserve.parent_path());
     // Medians of both: a flush to the device now and then takes many times its usual time.
     std::vector<double> vloer, commit, extra;
+    // The processor time of both too: on a busy disk the wall-clock figures
+    // swing by milliseconds, the work the program adds does not.
+    std::vector<double> commit_cpu, vloer_cpu;
+    auto cpu_us = [] {
+        timespec ts{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+    };
     std::int64_t tegoed = 0;
     auto sinds = [](auto begin) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
@@ -91,20 +102,26 @@ void Vastleggen(benchmark::State& state) {
     bool commit_eerst = true;
     for (auto _ : state) {
         auto de_commit = [&] {
+            double c0 = cpu_us();
             auto t0 = std::chrono::steady_clock::now();
             o.gedeeld.verander([&](Toestand& t, Moment nu) {
                 if (ronde) t.werkstaat.staat.stats[zindra::kern::dag_sleutel(nu, t.werkstaat.tijdzone)].rounds += 1;
                 t.werkstaat.staat.tegoedSeconds = ++tegoed;
             });
-            return sinds(t0);
+            double us = sinds(t0);
+            commit_cpu.push_back(cpu_us() - c0);
+            return us;
         };
         auto de_vloer = [&] {
             // The bytes the program wrote, read outside the time.
             const std::string& tekst = o.vastlegger.opslag_tekst();
+            double c0 = cpu_us();
             auto t0 = std::chrono::steady_clock::now();
             kaal_schrijven(kaal, tekst);
             kaal_schrijven(kaal_reserve, tekst);
-            return sinds(t0);
+            double us = sinds(t0);
+            vloer_cpu.push_back(cpu_us() - c0);
+            return us;
         };
         double c, v;
         if (commit_eerst) {
@@ -130,6 +147,8 @@ void Vastleggen(benchmark::State& state) {
     state.counters["vloer_us"] = mediaan(vloer);
     state.counters["extra_us"] = mediaan(extra);
     state.counters["verhouding"] = mediaan(vloer) > 0 ? mediaan(commit) / mediaan(vloer) : 0;
+    state.counters["commit_cpu_us"] = mediaan(commit_cpu);
+    state.counters["vloer_cpu_us"] = mediaan(vloer_cpu);
 }
 BENCHMARK(Vastleggen)
     ->ArgNames({"dagen", "sites", "soort"})

@@ -80,16 +80,19 @@ bool is_utf8(std::string_view s) { return kern::herstel_utf8(s) == s; }
 
 // Only a regular file of ours may stand at the temporary name; anything else
 // left there (a link, a folder, a FIFO) would make every later save fail. It
-// is removed without following it.
-void ruim_vreemde_op(const fs::path& tijdelijk) {
+// is removed without following it; true when something was. Asked only after
+// the temporary file could not be opened, so a save pays nothing for it.
+bool ruim_vreemde_op(const fs::path& tijdelijk) {
     struct stat st {};
-    if (::lstat(tijdelijk.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+    if (::lstat(tijdelijk.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
     std::error_code ec;
     fs::remove_all(tijdelijk, ec);
-    if (ec)
+    if (ec) {
         log_waarschuwing(doel, "{} staat in de weg en kan niet weg: {}", tijdelijk, ec.message());
-    else
-        log_waarschuwing(doel, "{} stond in de weg en is weggehaald", tijdelijk);
+        return false;
+    }
+    log_waarschuwing(doel, "{} stond in de weg en is weggehaald", tijdelijk);
+    return true;
 }
 
 }  // namespace
@@ -119,10 +122,26 @@ int Bestandsdiensten::open_schrijven(const char* pad) {
     // write but one that follows a failed write.
     int fd = ::open(pad, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bestand_modus);
     if (fd >= 0 || errno != EEXIST) return fd;
-    // A file left behind keeps its old bits on open: make it private.
-    Bestandsgreep oud(::open(pad, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    // Something was left behind. Only a regular file is opened (never a FIFO
+    // or device, which could block or act); anything else is the caller's to
+    // clear, reported as EEXIST.
+    struct stat st {};
+    if (::lstat(pad, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = EEXIST;
+        return -1;
+    }
+    // Not blocking, and checked once open, in case it was swapped meanwhile.
+    Bestandsgreep oud(::open(pad, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!oud) return -1;
-    if (::fchmod(oud.fd(), bestand_modus) != 0) return -1;  // closed on the way out, errno kept
+    if (::fstat(oud.fd(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EEXIST;
+        return -1;
+    }
+    // A file left behind keeps its old bits on open: make it private.
+    if (::ftruncate(oud.fd(), 0) != 0 || ::fchmod(oud.fd(), bestand_modus) != 0 ||
+        ::fcntl(oud.fd(), F_SETFL, 0) != 0)
+        return -1;  // closed on the way out, errno kept
     return oud.laat_los();
 }
 
@@ -144,12 +163,15 @@ Bestandsdiensten& echte_bestandsdiensten() {
 std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::string_view bytes, Bestandsdiensten& d) {
     fs::path tijdelijk = pad;
     tijdelijk.replace_extension("tmp");
-    ruim_vreemde_op(tijdelijk);
-
     int fd = d.open_schrijven(tijdelijk.c_str());
     // The folders are there after the first write: made only when missing.
     if (fd < 0 && errno == ENOENT && pad.has_parent_path()) {
         if (int e = maak_mappen(pad.parent_path(), d)) return std::unexpected(fout_van(e));
+        fd = d.open_schrijven(tijdelijk.c_str());
+    }
+    if (fd < 0 && errno != ENOENT) {
+        int e = errno;
+        if (!ruim_vreemde_op(tijdelijk)) return std::unexpected(fout_van(e));
         fd = d.open_schrijven(tijdelijk.c_str());
     }
     if (fd < 0) return std::unexpected(fout_van(errno));

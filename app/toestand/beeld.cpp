@@ -317,14 +317,8 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
             bureaublad_.ververs(t.bureaublad, [](const auto& bl) { return kern::json_schrijf(bureaublad_beeld_json(bl)); });
         lijsten_nieuw |= apps_.ververs(eigen_apps(t.bureaublad), [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
         zwaar_veranderd = !wijziging_ || dagen_nieuw || lijsten_nieuw || staat_ != vorigeStaat_;
-        if (dagen_nieuw || !wijziging_) {
-            Beeld cijfers;
-            zet_geschiedenis(cijfers, s);
-            langsteDagReeks_ = cijfers.langsteDagReeks;
-            besteDag_ = cijfers.besteDag;
-            totaalFocusMinuten_ = cijfers.totaalFocusMinuten;
-            dag_.clear();  // the streak up to today is counted again below
-        }
+        // The figures follow the days' journal: only the changed months are looked at.
+        if (cijfers_.ververs(s.stats)) dag_.clear();  // the streak up to today is counted again below
         wijziging_ = t.wijziging;
     }
     if (dag_ != b.dagSleutel) {
@@ -332,9 +326,9 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
         dag_ = b.dagSleutel;
     }
     b.dagReeks = dagReeks_;
-    b.langsteDagReeks = langsteDagReeks_;
-    b.besteDag = besteDag_;
-    b.totaalFocusMinuten = totaalFocusMinuten_;
+    b.langsteDagReeks = cijfers_.langste_dag_reeks();
+    b.besteDag = cijfers_.beste_dag();
+    b.totaalFocusMinuten = cijfers_.totaal_focus_minuten();
 
     // The other members, in the order of the whole text, each with its key.
     Json w = beeld_naar_json(b);

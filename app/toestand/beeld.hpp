@@ -131,9 +131,7 @@ private:
     Skelet staat_, vorigeStaat_;  // the state around its days
     Tekstdeel<kern::Bureaublad> bureaublad_;
     Tekstdeel<std::vector<kern::AppRef>> apps_;
-    std::int64_t langsteDagReeks_ = 0;
-    std::optional<BesteDag> besteDag_;
-    std::int64_t totaalFocusMinuten_ = 0;
+    DagenCijfers cijfers_;
     std::string dag_;
     std::int64_t dagReeks_ = 0;
     std::string licht_;  // the other members, as last given

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/toestand/dagen_tekst.hpp"
 #include "kern/reken.hpp"
 
 namespace zindra::app {
@@ -104,6 +105,102 @@ std::int64_t totaal_focus_minuten(const Stats& stats) {
     std::int64_t som = 0;
     for (const auto& [sleutel, d] : stats) som = kern::plus_sat(som, d.focusMinutes);
     return som;
+}
+
+}  // namespace zindra::app
+
+namespace zindra::app {
+
+namespace {
+
+using Optelling = DagenCijfers::Optelling;
+using Reeksen = DagenCijfers::Reeksen;
+
+constexpr __int128 klem(__int128 x, __int128 laag, __int128 hoog) { return x < laag ? laag : x > hoog ? hoog : x; }
+
+// First `f`, then `g`.
+Optelling daarna(const Optelling& f, const Optelling& g) {
+    return Optelling{f.a + g.a, klem(f.laag + g.a, g.laag, g.hoog), klem(f.hoog + g.a, g.laag, g.hoog)};
+}
+
+// What plus_sat does with one day's minutes.
+Optelling tel_op(std::int64_t x) { return Optelling{x, kern::i64_min, kern::i64_max}; }
+
+// The runs of `l` followed by those of `r`, whose days all come later.
+Reeksen daarna(const Reeksen& l, const Reeksen& r) {
+    if (!l.eerste) return r;
+    if (!r.eerste) return l;
+    bool sluit_aan = *r.eerste - *l.laatste == days{1};
+    Reeksen u;
+    u.eerste = l.eerste;
+    u.laatste = r.laatste;
+    u.begin = l.aaneen && sluit_aan ? l.begin + r.begin : l.begin;
+    u.eind = r.aaneen && sluit_aan ? l.eind + r.eind : r.eind;
+    u.langste = std::max({l.langste, r.langste, sluit_aan ? l.eind + r.begin : 0});
+    u.aaneen = l.aaneen && r.aaneen && sluit_aan;
+    return u;
+}
+
+Reeksen een_dag(sys_days dag) { return Reeksen{dag, dag, 1, 1, 1, true}; }
+
+// The later of equal days wins, as in beste_dag.
+void beter(std::optional<BesteDag>& beste, const std::optional<BesteDag>& kandidaat) {
+    if (kandidaat && (!beste || kandidaat->rondes >= beste->rondes)) beste = kandidaat;
+}
+
+}  // namespace
+
+void DagenCijfers::vat_samen(const kern::Dagen& dagen, const std::string& blok) {
+    Blok b;
+    bool iets = false;
+    voor_dagen_van_blok(dagen, blok, [&](const std::string& sleutel, const kern::DagStats& d) {
+        iets = true;
+        b.focus = daarna(b.focus, tel_op(d.focusMinutes));
+        if (d.rounds <= 0) return;
+        if (auto dag = lees_dag_sleutel(sleutel)) b.reeksen = daarna(b.reeksen, een_dag(sys_days{*dag}));
+        beter(b.beste, BesteDag{sleutel, d.rounds, d.focusMinutes});
+    });
+    if (iets) blokken_.insert_or_assign(blok, std::move(b));
+    else blokken_.erase(blok);
+}
+
+void DagenCijfers::voeg_samen() {
+    Optelling focus;
+    Reeksen reeksen;
+    std::optional<BesteDag> beste;
+    for (const auto& [naam, b] : blokken_) {
+        focus = daarna(focus, b.focus);
+        reeksen = daarna(reeksen, b.reeksen);
+        beter(beste, b.beste);
+    }
+    totaal_ = static_cast<std::int64_t>(klem(0 + focus.a, focus.laag, focus.hoog));
+    langste_ = reeksen.langste;
+    beste_ = std::move(beste);
+}
+
+bool DagenCijfers::ververs(const kern::Dagen& dagen) {
+    if (stempel_ == dagen.stempel()) return false;
+    auto gewijzigd = stempel_ ? dagen.gewijzigd_sinds(*stempel_) : std::nullopt;
+    if (!gewijzigd) {
+        blokken_.clear();
+        for (auto it = dagen.begin(); it != dagen.end();) {
+            std::string blok(dag_blok(it->first));
+            vat_samen(dagen, blok);
+            // On to the first key of a later block.
+            while (it != dagen.end() && dag_blok(it->first) <= blok) ++it;
+        }
+    } else {
+        std::optional<std::string> vorig;  // a run of days of one block is summarised once
+        for (const auto& dag : *gewijzigd) {
+            std::string blok(dag_blok(dag));
+            if (blok == vorig) continue;
+            vat_samen(dagen, blok);
+            vorig = std::move(blok);
+        }
+    }
+    voeg_samen();
+    stempel_ = dagen.stempel();
+    return true;
 }
 
 }  // namespace zindra::app

@@ -9,10 +9,6 @@ namespace zindra::app {
 
 namespace {
 
-constexpr std::size_t blok_lengte = 7;  // "2026-12": a month of day keys
-
-std::string_view blok_van(std::string_view dag) { return dag.substr(0, std::min(dag.size(), blok_lengte)); }
-
 // `voor` holds what comes before the value: the separator and the quoted key.
 void getal_in(std::string_view voor, std::int64_t w, std::string& uit) {
     uit += voor;
@@ -46,13 +42,10 @@ void dag_in(const std::string& sleutel, const kern::DagStats& d, DagVolgorde vol
 }  // namespace
 
 void DagenTekst::schrijf_blok(const kern::Dagen& dagen, const std::string& blok, std::string& uit) const {
-    // The days of a block lie together in key order; a key shorter than a
-    // block name is a block of its own, so longer keys after it are skipped.
-    for (auto it = dagen.lower_bound(blok); it != dagen.end() && it->first.starts_with(blok); ++it) {
-        if (blok_van(it->first) != blok) continue;
+    voor_dagen_van_blok(dagen, blok, [&](const std::string& sleutel, const kern::DagStats& d) {
         if (!uit.empty()) uit += ',';
-        dag_in(it->first, it->second, volgorde_, uit);
-    }
+        dag_in(sleutel, d, volgorde_, uit);
+    });
 }
 
 bool DagenTekst::ververs_blok(const kern::Dagen& dagen, const std::string& blok) {
@@ -79,12 +72,12 @@ bool DagenTekst::alles_opnieuw(const kern::Dagen& dagen) {
     std::map<std::string, std::string> nieuw;
     std::size_t som = 0;
     for (auto it = dagen.begin(); it != dagen.end();) {
-        std::string blok(blok_van(it->first));
+        std::string blok(dag_blok(it->first));
         std::string& tekst = nieuw[blok];
         // One pass over the map: the days of this block follow each other
         // (bar longer keys of other blocks that share a short block's name).
         for (; it != dagen.end() && it->first.starts_with(blok); ++it) {
-            if (blok_van(it->first) != blok) break;
+            if (dag_blok(it->first) != blok) break;
             if (!tekst.empty()) tekst += ',';
             dag_in(it->first, it->second, volgorde_, tekst);
         }
@@ -105,7 +98,7 @@ bool DagenTekst::ververs(const kern::Dagen& dagen) {
     } else {
         std::optional<std::string> vorig;  // a day's block is written once for a run of its days
         for (const auto& dag : *gewijzigd) {
-            std::string blok(blok_van(dag));
+            std::string blok(dag_blok(dag));
             if (blok == vorig) continue;
             anders |= ververs_blok(dagen, blok);
             vorig = std::move(blok);

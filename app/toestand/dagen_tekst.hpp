@@ -5,14 +5,31 @@
 // more than the commit's own writes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kern/dagen.hpp"
 
 namespace zindra::app {
+
+// The block a day key belongs to: its month, the key's first seven bytes (a
+// shorter key is a block of its own). Blocks in byte order hold their keys in
+// byte order, so the blocks of a map follow each other like its days.
+inline constexpr std::size_t dag_blok_lengte = 7;
+inline std::string_view dag_blok(std::string_view dag) { return dag.substr(0, std::min(dag.size(), dag_blok_lengte)); }
+
+// Calls f(key, day) for the days of one block, in key order.
+template <class F>
+void voor_dagen_van_blok(const kern::Dagen& dagen, const std::string& blok, F&& f) {
+    // A key shorter than a block name is a block of its own, so longer keys
+    // after it are skipped.
+    for (auto it = dagen.lower_bound(blok); it != dagen.end() && it->first.starts_with(blok); ++it)
+        if (dag_blok(it->first) == blok) f(it->first, it->second);
+}
 
 // The order of a day's members: the data file's declaration order, or the
 // view model's ascending key order.

@@ -13,6 +13,12 @@
 //
 // Usage: zindra-testhost --data DIR [--nu MS] [--tz TZ]
 #include "tests/steun/hand_afgifte.hpp"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <future>
@@ -40,9 +46,34 @@ using kern::JsonObject;
 
 namespace {
 
-void schrijf_regel(const std::string& regel) {
-    std::cout << regel << '\n' << std::flush;
+// Every line leaves in one system call, straight from its parts: a view model
+// with a long history is large, and a copy of it into a stream's buffer (and
+// that buffer's writes) would be counted as the program's.
+void schrijf_delen(std::initializer_list<std::string_view> delen) {
+    std::array<iovec, 4> v{};
+    std::size_t n = 0;
+    for (auto d : delen) v[n++] = iovec{const_cast<char*>(d.data()), d.size()};
+    iovec* rest = v.data();
+    while (n > 0) {
+        ssize_t geschreven = ::writev(STDOUT_FILENO, rest, static_cast<int>(n));
+        if (geschreven < 0) {
+            if (errno == EINTR) continue;
+            return;  // the reader is gone: the line is lost, as a stream's would be
+        }
+        auto over = static_cast<std::size_t>(geschreven);
+        while (n > 0 && over >= rest->iov_len) {
+            over -= rest->iov_len;
+            ++rest;
+            --n;
+        }
+        if (n > 0) {
+            rest->iov_base = static_cast<char*>(rest->iov_base) + over;
+            rest->iov_len -= over;
+        }
+    }
 }
+
+void schrijf_regel(const std::string& regel) { schrijf_delen({regel, "\n"}); }
 
 // The script's clock. System and monotonic time move together, so setting it
 // is never taken for a jump of the system clock.
@@ -65,7 +96,7 @@ public:
         std::string kop = "{\"event\":";
         kern::json_tekst_in(naam, kop);
         kop += ",\"payload\":";
-        std::cout << kop << payload << "}\n" << std::flush;
+        schrijf_delen({kop, payload, "}\n"});
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kern/reken.hpp"
 
 using namespace zindra::app;
@@ -102,4 +104,80 @@ TEST(BeeldCijfers, TotalFocusSaturates) {
     EXPECT_EQ(totaal_focus_minuten(s), 100);
     s["2026-01-03"].focusMinutes = i64_max;
     EXPECT_EQ(totaal_focus_minuten(s), i64_max);
+}
+
+TEST(BeeldCijfers, FiguresKeptPerMonthEqualAFullCountAfterEveryKindOfChange) {
+    // 40 days up to New Year's Eve: a round on most days, none on every ninth.
+    Dagen dagen;
+    sys_days eind{year{2026} / December / 31};
+    for (int d = 0; d < 40; ++d)
+        dagen[schrijf_dag_sleutel(year_month_day{eind - days{d}})] = {d % 9, d % 2, 25 * (d % 9), 0, 0, 0};
+    struct Geval {
+        const char* wat;
+        std::function<void(Dagen&)> verander;
+    } gevallen[] = {
+        {"a round counted today", [](Dagen& s) { s["2026-12-31"].rounds += 1; }},
+        {"a new month begins", [](Dagen& s) { s["2027-01-01"] = {1, 0, 25, 0, 0, 0}; }},
+        {"days emptied at a month's edge", [](Dagen& s) {
+             s["2026-11-30"].rounds = 0;
+             s["2026-11-22"].rounds = 0;
+             s["2026-12-01"].rounds = 0;
+         }},
+        {"a gap filled joins two runs across a month", [](Dagen& s) { s["2026-12-01"].rounds = 3; }},
+        {"a run broken in its middle", [](Dagen& s) { s["2026-12-20"].rounds = 0; }},
+        {"the best day equalled in an earlier month", [](Dagen& s) { s["2026-11-25"].rounds = 9; }},
+        {"... and in a later one", [](Dagen& s) { s["2027-01-01"].rounds = 9; }},
+        {"the best day lowered", [](Dagen& s) { s["2027-01-01"].rounds = 2; }},
+        {"a day long past changed", [](Dagen& s) { s[s.begin()->first].aborted += 7; }},
+        {"a day removed", [](Dagen& s) { s.erase("2026-12-02"); }},
+        {"a whole month removed", [](Dagen& s) {
+             for (auto& [dag, d] : Dagen::Kaart(s)) if (dag.starts_with("2026-11")) s.erase(dag);
+         }},
+        {"keys that are no dates", [](Dagen& s) {
+             s["2026-1"].rounds = 12;  // shorter than a month, before the month's days
+             s["2026-12-3x"].rounds = 2;
+             s[""].rounds = 3;
+             s["2026-02-30"] = {4, 0, 100, 0, 0, 0};
+         }},
+        {"focus minutes that saturate, then come back down", [](Dagen& s) {
+             s["2026-12-10"].focusMinutes = i64_max;
+             s["2026-12-28"].focusMinutes = -500;
+         }},
+        {"... and below the lowest total", [](Dagen& s) { s["2026-12-29"].focusMinutes = i64_min; }},
+        {"more days changed than the journal holds", [](Dagen& s) {
+             for (int keer = 0; keer < 2; ++keer)
+                 for (auto& [dag, d] : Dagen::Kaart(s)) s[dag].rounds += 1;
+         }},
+        {"put back from a copy", [](Dagen& s) {
+             Dagen kopie = s;
+             kopie["2026-12-15"].rounds = 0;
+             s = kopie;
+         }},
+        {"replaced by a merged map", [](Dagen& s) {
+             Dagen::Kaart samen = s.kaart();
+             samen["2025-06-01"].rounds = 1;
+             s = std::move(samen);
+         }},
+        {"cleared", [](Dagen& s) { s.clear(); }},
+        {"the first day of an empty history", [](Dagen& s) { s["2027-01-02"].rounds = 1; }},
+    };
+    DagenCijfers cijfers;
+    auto vergelijk = [&] {
+        EXPECT_EQ(cijfers.langste_dag_reeks(), langste_dag_reeks(dagen));
+        EXPECT_EQ(cijfers.beste_dag(), beste_dag(dagen));
+        EXPECT_EQ(cijfers.totaal_focus_minuten(), totaal_focus_minuten(dagen));
+    };
+    EXPECT_TRUE(cijfers.ververs(dagen));
+    vergelijk();
+    EXPECT_FALSE(cijfers.ververs(dagen));  // nothing changed: nothing to look at
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.wat);
+        g.verander(dagen);
+        cijfers.ververs(dagen);
+        vergelijk();
+    }
+    // A history kept in another map is counted afresh.
+    Dagen ander{{"2026-05-05", DagStats{2, 0, 50, 0, 0, 0}}};
+    EXPECT_TRUE(cijfers.ververs(ander));
+    EXPECT_EQ(cijfers.beste_dag(), (BesteDag{"2026-05-05", 2, 50}));
 }
