@@ -30,14 +30,19 @@ std::uint32_t volgende_poging(Herstart vorige, std::int64_t nu);
 std::string lees_laatste_regel(int fd);
 
 // The line between the application and its watchdog. The application writes
-// "leeft" once a second (the clock's beat) and "stop" at an orderly end; the
-// watchdog answers every "leeft" with "leeft" on the same line.
+// "leeft" every klop_termijn (on the clock's beat) and "stop" at an orderly
+// end; the watchdog answers every "leeft" with "leeft" on the same line.
 inline constexpr std::string_view teken_van_leven = "leeft";
+// Every beat wakes the watchdog, so it comes every third second, not every
+// second; a beat a second overdue makes the watchdog look whether the
+// application was stopped.
+inline constexpr std::chrono::seconds klop_termijn{3};
 // The relaunched application writes this to its standard output once its own
 // watchdog runs: until then the watchdog that brought it back stays.
 inline constexpr std::string_view overgenomen = "klaar";
 // Silence after which a side that beat before counts as hung. A stopped
-// process (SIGSTOP, a debugger) is seen at the next beat already.
+// process (SIGSTOP, a debugger) is seen at the next beat already (the
+// application looks at its watchdog every second).
 inline constexpr std::chrono::seconds stil_termijn{60};
 
 // Appends "<time> INFO  <text>\n" to zindra.log in the folder; every failure is
@@ -122,7 +127,8 @@ public:
 
     // The clock thread's check, once a second: a child that has gone, is
     // stopped or stopped answering is replaced, with the same restart values;
-    // after a failed start nothing is tried again. A live child gets our beat.
+    // after a failed start nothing is tried again. A live child gets our beat
+    // once a klop_termijn.
     void bewaak();
     // The exit event: tells the child not to relaunch and lets it go.
     void meld_stop();
@@ -140,6 +146,7 @@ private:
     // Answers are judged only from a child that has answered once.
     bool beantwoord_ = false;
     std::optional<std::chrono::steady_clock::time_point> onbeantwoord_sinds_;
+    std::optional<std::chrono::steady_clock::time_point> geklopt_;
 };
 
 }  // namespace zindra::app

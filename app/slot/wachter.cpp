@@ -129,6 +129,8 @@ Slotbeeld neem_slotbeeld(const Toestand& t, kern::Moment nu) {
     b.poort = t.slotPoort;
     b.sleutel = t.voorkeuren.slotToken;
     if (t.schild && !t.schild->voorbeeld) b.schild = t.schild;
+    b.wijziging = t.wijziging;
+    b.sluit_vanzelf = !b.dicht && t.voorkeuren.bereik == kern::Bereik::Altijd;
     return b;
 }
 
@@ -140,33 +142,34 @@ void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst) {
     m.gemeld[tekst] = nu;
 }
 
-void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
+std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     auto nu = klok_nu(w.gedeeld.context());
     auto b = w.gedeeld.lees([nu](const Toestand& t) { return neem_slotbeeld(t, nu); });
+    if (b.rust_tot_wijziging()) return b.wijziging;
 
     if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(BedekteApp::naar_voren);
-    if (!b.websites_bewaakt() && !b.apps_bewaakt()) return;
+    if (!b.websites_bewaakt() && !b.apps_bewaakt()) return std::nullopt;
 
     auto proces = w.bureau.werkruimte.voorste();
     auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
-    if (!voor || platform::gelijk_ascii(voor->id, "com.apple.loginwindow")) return;
-    if (voor->pid == m.eigen_pid) return;  // our own windows, the lock window among them
+    if (!voor || platform::gelijk_ascii(voor->id, "com.apple.loginwindow")) return std::nullopt;
+    if (voor->pid == m.eigen_pid) return std::nullopt;  // our own windows, the lock window among them
 
     if (b.apps_bewaakt()) {
         for (const auto& id : b.appIds) {
             if (!voor->is(id)) continue;
             verberg(w, m, *voor);
             w.toon_schild(schild_voor(voor->naam, *voor, nu, false, SchildReden::AppOpSlot));
-            return;
+            return std::nullopt;
         }
     }
     if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(BedekteApp::blijft);
-    if (voor->soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return;
+    if (voor->soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return std::nullopt;
 
     auto uitslag = platform::lees_adres(w.bureau, *voor);
     houd_toestemming_bij(w, *voor, uitslag.soort == AdresUitslag::GeenToestemming);
     switch (uitslag.soort) {
-        case AdresUitslag::Niets: return;
+        case AdresUitslag::Niets: return std::nullopt;
         case AdresUitslag::GeenToestemming:
         case AdresUitslag::Onleesbaar: {
             SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? SchildReden::GeenToestemming
@@ -174,16 +177,17 @@ void wachter_ronde(Wachter& w, Wachtergeheugen& m) {
             bool alleen_vangnet = !b.dicht || b.sites.empty();
             verberg(w, m, *voor);
             w.toon_schild(schild_voor(voor->naam, *voor, nu, alleen_vangnet, reden));
-            return;
+            return std::nullopt;
         }
         case AdresUitslag::Adres: break;
     }
     Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
     if (!oordeel.dicht) {
         if (m.omleiding && m.omleiding->pid == voor->pid) m.omleiding.reset();
-        return;
+        return std::nullopt;
     }
     stuur_naar_slotpagina(w, m, b, *voor, oordeel, nu);
+    return std::nullopt;
 }
 
 void wachter_rust(platform::Platform& bureau) {
@@ -207,13 +211,19 @@ void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std
             return;
         }
         w->gedeeld.context().hartslag.store(std::max<std::int64_t>(w->hartslag_klok(), 1));
+        std::optional<std::uint64_t> stil;
         try {
-            wachter_ronde(*w, m);
+            stil = wachter_ronde(*w, m);
         } catch (...) {
             meld_paniek(std::current_exception());
             log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", "wachter");
         }
-        wachter_rust(w->bureau);
+        // Nothing to watch: no timed rounds, only the heartbeat, until a
+        // change of state (a lock that closes, a rule added) wakes it at once.
+        if (stil)
+            w->gedeeld.wacht_op_wijziging(*stil, st, w->stille_slag);
+        else
+            wachter_rust(w->bureau);
     }
 }
 

@@ -2,7 +2,8 @@
 // locked one behind the lock window, reads the front tab of a browser and
 // sends a locked site to the lock page, and lowers a lock window whose reason
 // has gone. It reads the shared state once per round and changes only the
-// lock window's target and the browsers that lack permission.
+// lock window's target and the browsers that lack permission. While only a
+// change of state can give a round work, it waits for that change instead.
 #pragma once
 
 #include <atomic>
@@ -51,11 +52,31 @@ struct Slotbeeld {
     std::uint16_t poort = 0;
     std::string sleutel;  // the lock page's token, to sign its address
     std::optional<SchildDoel> schild;  // never a preview
+    std::uint64_t wijziging = 0;       // the state's change count
+    // The lock is open and time alone can close it (a session or an opening
+    // window ends); a lock that holds only during rounds opens and closes
+    // with changes of state.
+    bool sluit_vanzelf = false;
 
     bool websites_bewaakt() const { return vangnet || (dicht && !sites.empty()); }
     bool apps_bewaakt() const { return dicht && !appIds.empty(); }
+    // Nothing for a round to do, and only a change of state can bring
+    // something: no lock window to judge, nothing watched, and no rules that
+    // come into force when time closes the lock.
+    bool rust_tot_wijziging() const {
+        bool regels = !sites.empty() || !appIds.empty();
+        return !schild && !websites_bewaakt() && !apps_bewaakt() && !(sluit_vanzelf && regels);
+    }
 };
 Slotbeeld neem_slotbeeld(const Toestand& t, kern::Moment nu);
+
+inline constexpr std::chrono::milliseconds wachter_pauze{700};
+// The shortest pause, however fast news of the front application comes: a
+// storm of window events cannot make the guard spin.
+inline constexpr std::chrono::milliseconds wachter_vloer{50};
+// While waiting for a change of state the guard still beats its heartbeat
+// this often, well inside the clock thread's 20 s limit.
+inline constexpr std::chrono::milliseconds wachter_stille_slag{5000};
 
 // Everything a guard reaches. The window operations and the site judgement
 // are functions so the guard can be run against a recording shell.
@@ -71,6 +92,9 @@ struct Wachter {
     std::function<std::string(const Slotbeeld&, const std::string& adres)> kort_adres;
     std::function<std::int64_t()> hartslag_klok = systeemtijd_ms;
     std::atomic<std::uint64_t> generatie{0};
+    // The heartbeat's interval while waiting for a change of state; set before
+    // the guard starts.
+    std::chrono::milliseconds stille_slag = wachter_stille_slag;
 };
 
 // A browser that is being sent to the lock page.
@@ -87,11 +111,6 @@ struct Wachtergeheugen {
     std::optional<Omleiding> omleiding;
 };
 
-inline constexpr std::chrono::milliseconds wachter_pauze{700};
-// The shortest pause, however fast news of the front application comes: a
-// storm of window events cannot make the guard spin.
-inline constexpr std::chrono::milliseconds wachter_vloer{50};
-
 // The pause after a round: wachter_pauze, cut short (to no less than
 // wachter_vloer) when the desktop says the front application may have changed.
 void wachter_rust(platform::Platform& bureau);
@@ -107,8 +126,10 @@ std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Pla
 // next round. Every guard ends when `taken` stops.
 void start_wachter(Taken& taken, const std::shared_ptr<Wachter>& w);
 void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std::stop_token st);
-// One round, without the sleep.
-void wachter_ronde(Wachter& w, Wachtergeheugen& m);
+// One round, without the sleep. Gives the state's change count when nothing
+// but a change of state can give the next round work; none when the next
+// round comes after the pause.
+std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m);
 // The throttled warning: one text at most once in 60 seconds.
 void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst);
 

@@ -38,8 +38,18 @@ void Gedeeld::rond_af(kern::Moment nu) {
 }
 
 void Gedeeld::tik() {
-    std::lock_guard slot(kern_->slot);
+    std::unique_lock slot(kern_->slot);
+    std::uint64_t voor = kern_->toestand.wijziging;
     rond_af(klok_nu(kern_->ctx));
+    // Most seconds find nothing due: no one is woken for those.
+    if (kern_->toestand.wijziging == voor) return;
+    slot.unlock();
+    kern_->gewijzigd.notify_all();
+}
+
+bool Gedeeld::wacht_op_wijziging(std::uint64_t gezien, std::stop_token st, std::chrono::milliseconds duur) const {
+    std::unique_lock slot(kern_->slot);
+    return kern_->gewijzigd.wait_for(slot, st, duur, [&] { return kern_->toestand.wijziging != gezien; });
 }
 
 WaaromVast waarom_vast(const kern::Werkstaat& ws, kern::Moment nu) {

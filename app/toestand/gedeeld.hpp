@@ -2,10 +2,16 @@
 // takes: lock, read the clock once, run the operation, refresh the link flag,
 // tick, commit, unlock. Commands, the clock thread, the guard, the lock-page
 // workers and the sync tasks all change the state only through `verander`.
+// Every change raises the state's change count (`wijziging`) and wakes those
+// that wait for one.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -61,6 +67,7 @@ public:
     auto verander(Op&& op) -> std::invoke_result_t<Op&, Toestand&, kern::Moment> {
         using R = std::invoke_result_t<Op&, Toestand&, kern::Moment>;
         std::unique_lock slot(kern_->slot);
+        Gemeld gemeld{*kern_, slot};
         kern::Moment nu = klok_nu(kern_->ctx);
         ++kern_->toestand.wijziging;
         if constexpr (std::is_void_v<R>) {
@@ -69,7 +76,6 @@ public:
         } else {
             R uit = op(kern_->toestand, nu);
             rond_af(nu);
-            slot.unlock();
             return uit;
         }
     }
@@ -89,18 +95,39 @@ public:
     // under the lock, without tick or commit.
     template <class F>
     auto zonder_vastleggen(F&& f) -> std::invoke_result_t<F&, Toestand&> {
-        std::lock_guard slot(kern_->slot);
+        std::unique_lock slot(kern_->slot);
+        Gemeld gemeld{*kern_, slot};
         ++kern_->toestand.wijziging;
         return f(kern_->toestand);
     }
+
+    // Waits until the change count differs from `gezien` (a `wijziging` read
+    // earlier, so a change made since is never missed), the token asks to
+    // stop, or `duur` has passed. True when the state changed.
+    bool wacht_op_wijziging(std::uint64_t gezien, std::stop_token st, std::chrono::milliseconds duur) const;
 
 private:
     struct Kern {
         Kern(Toestand t, AppContext& c, Vastlegger& v) : toestand(std::move(t)), ctx(c), vastlegger(v) {}
         mutable std::mutex slot;
+        mutable std::condition_variable_any gewijzigd;
         Toestand toestand;
         AppContext& ctx;
         Vastlegger& vastlegger;
+    };
+
+    // Releases the lock at the end of a pass, also one that throws, and then
+    // wakes the waiters: a change made partly is still a change.
+    struct Gemeld {
+        Kern& kern;
+        std::unique_lock<std::mutex>& slot;
+        Gemeld(Kern& k, std::unique_lock<std::mutex>& s) : kern(k), slot(s) {}
+        Gemeld(const Gemeld&) = delete;
+        Gemeld& operator=(const Gemeld&) = delete;
+        ~Gemeld() {
+            if (slot.owns_lock()) slot.unlock();
+            kern.gewijzigd.notify_all();
+        }
     };
 
     // Steps after the operation: link flag, tick, commit.

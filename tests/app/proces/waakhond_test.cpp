@@ -423,6 +423,33 @@ TEST(Waakhond, AKilledChildIsReplacedWithTheSameRestartValues) {
     EXPECT_EQ(gestart.size(), 3u);
 }
 
+// Each beat wakes the watchdog: however often the clock looks, a live child
+// hears "leeft" once a klop_termijn.
+TEST(Waakhond, ALiveChildGetsOneBeatATerm) {
+    int lijn[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    TijdelijkeMap map;
+    int gestart = 0;
+    Waakhond hond(map.pad, {}, Kind(pid, lijn[0]), [&](const fs::path&, Herstart) -> std::expected<Kind, std::string> {
+        ++gestart;
+        return std::unexpected("niet nodig");
+    });
+    for (int i = 0; i < 5; ++i) hond.bewaak();
+    char buf[64] = {};
+    EXPECT_EQ(::recv(lijn[1], buf, sizeof buf, MSG_DONTWAIT), 6);
+    EXPECT_STREQ(buf, "leeft\n");
+    EXPECT_EQ(gestart, 0);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(lijn[1]);
+}
+
 TEST(Waakhond, AStoppedChildIsEndedAndReplaced) {
     TijdelijkeMap map;
     ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);

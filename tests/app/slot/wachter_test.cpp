@@ -7,6 +7,7 @@
 #include "tests/steun/nepschil.hpp"
 #include "app/slot/wachter.hpp"
 #include "tests/app/app_opstelling.hpp"
+#include "tests/app/hulp/wachten.hpp"
 #include "fakes/nep_bureaublad.hpp"
 
 namespace zindra::app::test {
@@ -325,6 +326,80 @@ TEST(Wachter, ThePauseEndsWithNewsOfTheFrontButNeverBeforeTheFloor) {
         if (g.wacht) {
             EXPECT_EQ(gevraagd, std::vector{wachter_pauze});
         }
+    }
+}
+
+// A round that finds nothing to do and nothing that time alone could bring
+// hands back the change count to wait for; every other round runs again
+// after the pause, as does every round while something is watched.
+TEST(Wachter, OnlyARoundThatNoTimeCanGiveWorkWaitsForAChange) {
+    struct Geval {
+        const char* naam;
+        void (*zet)(Toestand&, kern::Moment);
+        bool wacht;
+    };
+    for (auto g : {
+             Geval{"niets ingesteld, slot dicht", [](Toestand&, kern::Moment) {}, true},
+             Geval{"sites, slot dicht", [](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; }, false},
+             Geval{"apps, slot alleen in rondes", [](Toestand& t, kern::Moment) {
+                       t.bureaublad.linux = {{"com.hnc.discord", "Discord"}};
+                       t.voorkeuren.bereik = kern::Bereik::Ronde;
+                   }, true},
+             Geval{"sites, open tot een sessie eindigt", [](Toestand& t, kern::Moment nu) {
+                       t.bureaublad.sites = {"youtube.com"};
+                       t.werkstaat.staat.scrollEndsAt = nu + 60'000;
+                   }, false},
+             Geval{"geen regels, open tot een sessie eindigt",
+                   [](Toestand& t, kern::Moment nu) { t.werkstaat.staat.scrollEndsAt = nu + 60'000; }, true},
+             Geval{"vangnet", [](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; }, false},
+             Geval{"slotvenster zonder reden", [](Toestand& t, kern::Moment nu) {
+                       t.schild = SchildDoel{"Discord", SchildDoel::App{"com.hnc.discord", "Discord", 7, 3}, nu, false, false,
+                                             SchildReden::AppOpSlot};
+                       t.voorkeuren.bereik = kern::Bereik::Ronde;
+                   }, false},
+             Geval{"voorbeeld van het slotvenster", [](Toestand& t, kern::Moment nu) {
+                       t.schild = SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, SchildReden::AppOpSlot};
+                   }, true},
+         }) {
+        SCOPED_TRACE(g.naam);
+        WachterOpstelling o;
+        o.zet(g.zet);
+        o.voor(8, "com.apple.TextEdit", "TextEdit");
+        auto stil = wachter_ronde(*o.w, o.m);
+        EXPECT_EQ(stil.has_value(), g.wacht);
+        if (stil) {
+            EXPECT_EQ(*stil, o.gedeeld.lees([](const Toestand& t) { return t.wijziging; }));
+            EXPECT_EQ(o.d.voorste_gevraagd, 0);
+        }
+    }
+}
+
+// With nothing to watch the guard only beats its heartbeat; a change that
+// makes it watch is seen at once, not at the next beat, and a stop ends the
+// wait.
+TEST(Wachter, AWaitingGuardBeatsItsHeartAndWakesAtOnceForAChange) {
+    for (auto slag : {std::chrono::milliseconds(20), std::chrono::milliseconds(std::chrono::hours(1))}) {
+        WachterOpstelling o;
+        std::atomic<std::int64_t> slagen{0};
+        std::atomic<int> schilden{0};
+        o.w->hartslag_klok = [&] { return ++slagen; };
+        o.w->toon_schild = [&](SchildDoel) { ++schilden; };
+        o.w->stille_slag = slag;
+        o.voor(7, "com.hnc.discord", "Discord");
+        Taken taken(o.looptijd);
+        start_wachter(taken, o.w);
+        if (slag < std::chrono::seconds(1)) {
+            // Heartbeats keep coming while nothing changes and nothing is asked.
+            EXPECT_TRUE(proef::wacht_tot([&] { return slagen.load() >= 6; }, std::chrono::seconds(30)));
+            EXPECT_EQ(schilden.load(), 0);
+            taken.stop();
+            EXPECT_EQ(o.d.voorste_gevraagd, 0);
+            continue;
+        }
+        ASSERT_TRUE(proef::wacht_tot([&] { return slagen.load() >= 2; }, std::chrono::seconds(30)));
+        o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
+        EXPECT_TRUE(proef::wacht_tot([&] { return schilden.load() >= 1; }, std::chrono::seconds(30)));
+        taken.stop();
     }
 }
 

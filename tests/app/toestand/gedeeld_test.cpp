@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,31 @@ TEST_F(GedeeldTest, TheRoadRefreshesTheLinkFlagThenTicksThenCommits) {
     EXPECT_EQ(gezien, tijd.wand.load());
     EXPECT_EQ(opname.lijst.back().nu, gezien);
     EXPECT_EQ(opname.lijst.back().fase, Fase::AwaitingHearth);
+}
+
+// The wait compares change counts under the lock, so a change made between
+// reading the count and waiting is not missed; a tick that finds nothing due
+// is no change, and a stop ends the wait.
+TEST_F(GedeeldTest, AWaitForAChangeMissesNoneAndEndsWithAStop) {
+    using namespace std::chrono_literals;
+    auto teller = [&] { return g.lees([](const Toestand& t) { return t.wijziging; }); };
+    std::stop_source stop;
+    g.tik();  // the first pass may find something due
+    auto gezien = teller();
+    g.tik();
+    EXPECT_FALSE(g.wacht_op_wijziging(gezien, stop.get_token(), 1ms));
+    g.zonder_vastleggen([](Toestand& t) { t.slotPoort = 4100; });
+    EXPECT_TRUE(g.wacht_op_wijziging(gezien, stop.get_token(), 1h));
+
+    gezien = teller();
+    std::thread ander([&] { g.verander([](Toestand& t, Moment) { t.werkstaat.staat.streak = 3; }); });
+    EXPECT_TRUE(g.wacht_op_wijziging(gezien, stop.get_token(), 1h));
+    ander.join();
+
+    gezien = teller();
+    std::thread stopper([&] { stop.request_stop(); });
+    EXPECT_FALSE(g.wacht_op_wijziging(gezien, stop.get_token(), 1h));
+    stopper.join();
 }
 
 TEST(WaaromVast, ReasonsInOrder) {
