@@ -353,7 +353,7 @@ TEST(Wachter, OnlyARoundThatNoTimeCanGiveWorkWaitsForAChange) {
                    [](Toestand& t, kern::Moment nu) { t.werkstaat.staat.scrollEndsAt = nu + 60'000; }, true},
              Geval{"vangnet", [](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; }, false},
              Geval{"slotvenster zonder reden", [](Toestand& t, kern::Moment nu) {
-                       t.schild = SchildDoel{"Discord", SchildDoel::App{"com.hnc.discord", "Discord", 7, 3}, nu, false, false,
+                       t.schild = SchildDoel{"Discord", SchildDoel::App{"com.hnc.discord", "Discord", 7, kern::BrowserSoort::Geen}, nu, false, false,
                                              SchildReden::AppOpSlot};
                        t.voorkeuren.bereik = kern::Bereik::Ronde;
                    }, false},
