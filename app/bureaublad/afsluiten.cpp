@@ -23,7 +23,7 @@ std::optional<std::string_view> stop_weigering(const Gedeeld& g) {
 }
 
 std::optional<std::string_view> stop_weigering(schil::Schil& s) {
-    auto g = s.beheerd().vind<Gedeeld>();
+    const Gedeeld* g = s.omgeving().gedeeld.get();
     if (!g) return std::nullopt;
     return stop_weigering(*g);
 }
@@ -36,7 +36,7 @@ void meld_weigering(schil::Schil& s, std::string_view reden) {
 
 bool bewaak_afsluiten(schil::Schil& s, bool met_reden) {
     if (met_reden) return true;
-    if (!s.beheerd().vind<AppGreep>()) return true;
+    if (!s.omgeving().afsluiten_bewaakt) return true;
     auto reden = stop_weigering(s);
     if (!reden) return true;
     // The window questions wait for the main thread, on which we are called.

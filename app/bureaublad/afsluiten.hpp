@@ -11,10 +11,6 @@ namespace zindra::app {
 
 class Gedeeld;
 
-// Set once at start-up, just before the guard is installed; until then every
-// quit goes through (the guard never fails towards a refusal).
-struct AppGreep {};
-
 // Why quitting is refused now, or none. Takes the state lock briefly: never
 // call it while holding that lock.
 std::optional<std::string_view> stop_weigering(const Gedeeld& g);
@@ -23,7 +19,8 @@ std::optional<std::string_view> stop_weigering(schil::Schil& s);
 // Tells the user: a log line, the main window, and the reason as a warning.
 void meld_weigering(schil::Schil& s, std::string_view reden);
 
-// The answer to a quit request: true lets it through. `met_reden` marks a quit
+// The answer to a quit request: true lets it through, and so does every quit
+// before start-up switched the guard on (Schilomgeving::afsluiten_bewaakt). `met_reden` marks a quit
 // that the session sends on log out, restart or shut down. A refusal is told
 // to the user on a short-lived thread; this returns at once.
 bool bewaak_afsluiten(schil::Schil& s, bool met_reden);

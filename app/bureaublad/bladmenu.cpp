@@ -55,7 +55,7 @@ void bij_bladmenu(schil::Schil& s, std::string_view id) {
     if (id == "open") {
         toon_hoofdvenster_apart(s);
     } else if (id == "knop") {
-        if (auto g = s.beheerd().vind<Gedeeld>()) op_achtergrond(s, "zindra-bladknop", [g](std::stop_token) { bladknop(*g); });
+        if (auto g = s.omgeving().gedeeld) op_achtergrond(s, "zindra-bladknop", [g](std::stop_token) { bladknop(*g); });
     } else if (id == "stop") {
         op_achtergrond(s, "zindra-stoppen", [&s](std::stop_token) { stop_via_blad(s); });
     } else if (id == "bijwerken") {

@@ -27,11 +27,7 @@ std::int32_t naar_i32(double w) {
     return static_cast<std::int32_t>(r);
 }
 
-std::shared_ptr<VensterStand> stand(Schil& s) {
-    if (auto st = s.beheerd().vind<VensterStand>()) return st;
-    s.beheerd().beheer(std::make_shared<VensterStand>());
-    return s.beheerd().staat<VensterStand>();
-}
+VensterStand& stand(Schil& s) { return s.omgeving().vensters; }
 
 }  // namespace
 
@@ -120,10 +116,10 @@ void toon_hoofdvenster(Schil& s) {
 
 namespace {
 
-// Every shell owner registers its tasks; without them nothing may run that
-// could outlive the shell.
-std::shared_ptr<Taken> taken_van(Schil& s, std::string_view naam) {
-    auto taken = s.beheerd().vind<Taken>();
+// Every shell owner hands the shell its tasks; without them nothing may run
+// that could outlive the shell.
+Taken* taken_van(Schil& s, std::string_view naam) {
+    Taken* taken = s.omgeving().taken.get();
     if (!taken) log_fout(doel, "geen takenlijst voor {}", naam);
     return taken;
 }
@@ -149,8 +145,8 @@ void verberg_hoofdvenster(Schil& s) {
 }
 
 void zet_systeemvak(Schil& s, bool aanwezig, bool tijd) {
-    stand(s)->systeemvak = aanwezig;
-    auto gedeeld = s.beheerd().vind<Gedeeld>();
+    stand(s).systeemvak = aanwezig;
+    Gedeeld* gedeeld = s.omgeving().gedeeld.get();
     if (!gedeeld) return;
     auto& ctx = gedeeld->context();
     bool anders = ctx.systeemvak.exchange(aanwezig) != aanwezig;
@@ -161,7 +157,7 @@ void zet_systeemvak(Schil& s, bool aanwezig, bool tijd) {
 
 bool bij_sluitverzoek(Schil& s, std::string_view label) {
     if (label != "hoofd") return false;
-    if (stand(s)->systeemvak) verberg_hoofdvenster(s);
+    if (stand(s).systeemvak) verberg_hoofdvenster(s);
     else s.minimaliseer("hoofd");
     return true;
 }
@@ -189,8 +185,8 @@ bool mini_gewenst(bool zwevende_vlam, const kern::Staat& staat, const std::funct
 }
 
 void houd_mini_bij(Schil& s, bool gewenst) {
-    auto st = stand(s);
-    if (st->mini_getoond.exchange(gewenst) == gewenst) return;
+    auto& st = stand(s);
+    if (st.mini_getoond.exchange(gewenst) == gewenst) return;
     if (!gewenst) {
         if (s.bestaat("mini")) s.verberg("mini");
         return;
@@ -203,7 +199,7 @@ void houd_mini_bij(Schil& s, bool gewenst) {
         VoorgrondHouder houder;  // making the window must not pull the program forward
         if (auto r = s.bouw_venster(mini_instellingen()); !r) {
             log_fout(doel, "zwevende vlam maken mislukt: {}", r.error());
-            st->mini_getoond.store(false);  // the next tick tries again
+            st.mini_getoond.store(false);  // the next tick tries again
             return;
         }
         if (auto m = s.primaire_monitor()) {

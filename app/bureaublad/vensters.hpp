@@ -33,12 +33,6 @@ schil::VensterInstellingen hoofd_instellingen(Maat maat, bool zichtbaar);
 schil::VensterInstellingen mini_instellingen();
 schil::VensterInstellingen schild_instellingen();
 
-// Window state that lives as long as the shell (managed state).
-struct VensterStand {
-    std::atomic<bool> mini_getoond{false};  // the floating flame's last applied visibility
-    std::atomic<bool> systeemvak{true};     // the desktop shows tray items
-};
-
 // Runs work that waits on the main thread off it, as one of the shell's tasks
 // (app::Taken): the shell's owner stops them and waits for them before the
 // shell goes. The second form runs it after `duur`, unless the shell ends first.
@@ -54,8 +48,8 @@ void verberg_hoofdvenster(schil::Schil& s);
 void zet_dockbeleid(schil::Schil& s, bool getoond);
 
 // Whether the desktop shows tray items, and whether they can carry the time,
-// as the shell finds it: kept for the close request and, when the shared state
-// is registered, for the view model (which then gets a commit).
+// as the shell finds it: kept for the close request and, when the shell has
+// the shared state, for the view model (which then gets a commit).
 void zet_systeemvak(schil::Schil& s, bool aanwezig, bool tijd = true);
 
 // A close request: the main window only hides (on a desktop without a tray it

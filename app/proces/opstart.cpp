@@ -114,7 +114,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     bouw_menubalk(s);
     if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
-    s.beheerd().beheer(std::make_shared<AppGreep>());
+    s.omgeving().afsluiten_bewaakt = true;
     zet_sneltoets_op(gedeeld, diensten);
 
     Herstart herstart{opties.herstart_tijd, opties.herstart_teller};

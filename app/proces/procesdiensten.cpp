@@ -30,9 +30,10 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     d->schil = maak_schil(app_afhandelaars(*d));
     d->taken = std::make_shared<Taken>(d->looptijd);
     d->eerste_hond = std::move(opbouw.eerste_hond);
-    // The window functions below this owner find the shell's tasks and the shared state with it.
-    d->schil->beheerd().beheer(d->taken);
-    d->schil->beheerd().beheer(std::make_shared<Gedeeld>(d->kern->gedeeld));
+    // The window functions below this owner find the shell's tasks and the
+    // shared state with the shell; these replace any a test shell brought.
+    d->schil->omgeving().taken = d->taken;
+    d->schil->omgeving().gedeeld = std::make_shared<Gedeeld>(d->kern->gedeeld);
     diensten.schil = d->schil.get();
     d->net = maak_sync(d->kern->gedeeld, d->kern->syncCel, d->looptijd);
     if (opbouw.bijwerken) {
@@ -57,7 +58,6 @@ void Procesdiensten::stop() {
     wachter.reset();
     slotserver.reset();
     if (bijwerken) bijwerken->schil = nullptr;
-    schil->beheerd().leeg();
     vensters.koppel(nullptr);
     kern->diensten.schil = nullptr;
     kern->diensten.sneltoets = nullptr;

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "fakes/nep_bureaublad.hpp"
+#include "fakes/nep_tabs.hpp"
 #include "platform/browser.hpp"
 #include "platform/linux/tab_browsers.hpp"
 #include "platform/toestemming.hpp"
@@ -15,67 +15,15 @@ namespace {
 
 using namespace zindra::platform::linux_bureau;
 
-// One browser window: what its front tab shows and how it takes a redirect.
-struct NepTabs final : Tabdienst {
-    TabLezing::Soort soort = TabLezing::Adres;
-    std::string adres = "https://www.afleiding.test/watch";
-    Typuitslag typen = Typuitslag::Gezet;
-    bool return_werkt = true;
-    bool opent = true;
-    bool sluit = true;
-    int sluit_weigert = 0;  // closes that fail before `sluit` decides
-    bool naast = true;  // the locked tab has another beside it
-    std::string veld;
-    std::string elders;  // what another window of the browser shows
-    std::set<std::int32_t> zonder;
-    std::vector<std::string> stappen;
-
-    std::optional<std::int32_t> actieve_pid() override { return std::nullopt; }
-    TabLezing lees(std::int32_t, BrowserSoort) override { return {soort, soort == TabLezing::Adres ? adres : ""}; }
-    Typuitslag typ_adres(std::int32_t, BrowserSoort, std::string_view a, std::chrono::nanoseconds) override {
-        stappen.push_back("typ");
-        if (typen == Typuitslag::Gezet) veld = a;
-        return typen;
-    }
-    bool bevestig(std::int32_t) override {
-        stappen.push_back("return");
-        if (return_werkt) adres = veld;
-        return true;
-    }
-    bool onthoud_tabblad(std::int32_t, BrowserSoort) override {
-        stappen.push_back("onthoud");
-        return true;
-    }
-    bool open_in_browser(std::int32_t, BrowserSoort, std::string_view a) override {
-        stappen.push_back("open");
-        if (opent) elders = a;
-        return true;
-    }
-    bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
-    bool sluit_onthouden(std::int32_t, BrowserSoort, bool ook_als_enige) override {
-        stappen.push_back(ook_als_enige ? "sluit" : "sluit naast");
-        if (sluit_weigert > 0) return --sluit_weigert, false;
-        return sluit && (ook_als_enige || naast);
-    }
-    bool zonder_boom(std::int32_t pid) override { return zonder.contains(pid); }
-};
+using nep::NepTabs;
 
 constexpr std::string_view slotpagina = "http://127.0.0.1:4100/slot?naam=afleiding.test";
 
-// The simulated desktop's processes and switch, its browsers behind the tab service.
-struct TabdienstBureau {
-    nep::NepBureaublad bureau;
-    NepTabs tabs;
-    TabBrowsers browsers{&tabs, bureau, bureau, bureau};
-    Platform platform{bureau, bureau, browsers, bureau};
-};
-
 struct TabdienstOpstelling {
-    TabdienstBureau n;
+    nep::NepLinuxPlatform n;
     NepTabs& tabs = n.tabs;
     LopendeApp firefox;
     TabdienstOpstelling() {
-        n.bureau.vertrouwd_ = true;
         n.bureau.start(40, "firefox-esr", "Firefox ESR");
         firefox = *lopende_app(*n.bureau.met_pid(40));
     }

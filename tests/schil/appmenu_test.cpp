@@ -20,7 +20,7 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
     app::Looptijd looptijd;
     schil::GtkSchil s(opties, {});
     auto taken = std::make_shared<app::Taken>(looptijd);  // the menu's work runs as the shell's tasks
-    s.beheerd().beheer(taken);
+    s.omgeving().taken = taken;
     std::thread bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};

@@ -86,7 +86,7 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
     // The press goes the program's own way: a task of the shell toggles the window.
     app::Looptijd looptijd;
     auto taken = std::make_shared<app::Taken>(looptijd);
-    s.beheerd().beheer(taken);
+    s.omgeving().taken = taken;
     std::atomic<int> drukken{0};
     schil::KeybinderSneltoets toets([&] {
         ++drukken;

@@ -9,11 +9,13 @@
 namespace zindra::schil {
 
 NepSchil::NepSchil() : looptijd_(std::make_unique<app::Looptijd>(1, 2)) {
-    beheerd().beheer(std::make_shared<app::Taken>(*looptijd_));
+    omgeving().taken = std::make_shared<app::Taken>(*looptijd_);
 }
 
 NepSchil::~NepSchil() {
-    if (auto taken = beheerd().vind<app::Taken>()) taken->stop();
+    // Gone before the runtime they run on, which goes before the base.
+    if (auto& taken = omgeving().taken) taken->stop();
+    omgeving().taken.reset();
 }
 
 void NepSchil::noteer(std::string h) {

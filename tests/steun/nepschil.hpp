@@ -15,7 +15,8 @@ namespace zindra::schil {
 
 class NepSchil : public Schil {
 public:
-    // Its background tasks (app::Taken, on a small runtime of its own) end before it does.
+    // Its background tasks (app::Taken, on a small runtime of its own, unless
+    // its owner hands it others) end before it does.
     NepSchil();
     ~NepSchil() override;
 

@@ -134,8 +134,8 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
     Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     NepSchil s;
-    s.beheerd().beheer(std::make_shared<Gedeeld>(proef.gedeeld));
-    s.beheerd().beheer(std::make_shared<AppGreep>());
+    s.omgeving().gedeeld = std::make_shared<Gedeeld>(proef.gedeeld);
+    s.omgeving().afsluiten_bewaakt = true;
 
     bij_bladmenu(s, "status");  // ignored
     bij_bladmenu(s, "onbekend");

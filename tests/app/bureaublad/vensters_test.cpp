@@ -228,7 +228,7 @@ TEST(Achtergrond, NoTaskOutlivesTheShell) {
     // and has ended by the time the shell is gone.
     auto s = std::make_unique<NepSchil>();
     std::atomic<bool> wakker{false}, verder{false}, klaar{false};
-    op_achtergrond(*s, "zindra-proef", [&, taken = s->beheerd().vind<Taken>()](std::stop_token st) {
+    op_achtergrond(*s, "zindra-proef", [&, taken = s->omgeving().taken](std::stop_token st) {
         wakker = true;
         if (taken->slaap(st, std::chrono::seconds(30))) verder = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // still busy while the shell goes

@@ -83,7 +83,7 @@ struct AppOpdrachten : ::testing::Test, AppOpstelling {
             return {};
         };
         omgeving.diensten = &d;
-        schil.beheerd().beheer(std::make_shared<Gedeeld>(gedeeld));
+        schil.omgeving().gedeeld = std::make_shared<Gedeeld>(gedeeld);
     }
 
     void met_staat(std::function<void(Staat&)> f) {
@@ -290,7 +290,7 @@ TEST_F(AppOpdrachten, QuittingWaitsForTheRoundAndTheVault) {
 TEST_F(AppOpdrachten, QuitGuardRefusesAndTellsTheUser) {
     ronde_brandt();
     EXPECT_TRUE(bewaak_afsluiten(schil, false));  // before start-up stored the handle: every quit goes through
-    schil.beheerd().beheer(std::make_shared<AppGreep>());
+    schil.omgeving().afsluiten_bewaakt = true;
     EXPECT_TRUE(bewaak_afsluiten(schil, true));  // log out, restart, shut down: always
 
     LogOpname opname;

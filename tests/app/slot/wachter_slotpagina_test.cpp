@@ -16,6 +16,7 @@
 #include "tests/app/app_opstelling.hpp"
 #include "fakes/nep_bureaublad.hpp"
 #include "fakes/nep_gecko.hpp"
+#include "fakes/nep_tabs.hpp"
 #include "kern/json.hpp"
 
 namespace zindra::app::test {
@@ -49,16 +50,17 @@ Antwoord haal(std::uint16_t poort, const std::string& doel) {
 
 // The guard over one simulated desktop, wired as the application wires it.
 struct Proef {
-    nep::NepPlatform& n;
+    nep::NepBureaublad& bureau;
     std::shared_ptr<Wachter> w;
     Wachtergeheugen m{4242, {}, {}};
-    Proef(AppOpstelling& app, nep::NepPlatform& platform) : n(platform), w(std::make_shared<Wachter>(app.gedeeld, n.platform)) {
+    template <class Bureau>
+    Proef(AppOpstelling& app, Bureau& n) : bureau(n.bureau), w(std::make_shared<Wachter>(app.gedeeld, n.platform)) {
         w->toon_schild = [](SchildDoel) { FAIL() << "a tab that can be redirected needs no lock window"; };
         w->haal_app_terug = [](BedekteApp) {};
         koppel_slotpagina(*w);
     }
     void ronde() {
-        n.bureau.verstrijk(2s);
+        bureau.verstrijk(2s);
         wachter_ronde(*w, m);
     }
 };
@@ -89,26 +91,30 @@ struct WachterSlotpagina : ::testing::Test {
     }
 };
 
-TEST_F(WachterSlotpagina, AScriptableBrowserGoesToALockPageTheServerAccepts) {
-    nep::NepPlatform n;
-    auto pad = nep::maak_bundel(app.map.pad, "Chrome.app",
-                                {{"CFBundleIdentifier", "com.google.Chrome"}, {"OSAScriptingDefinition", "c.sdef"}}, {},
-                                std::pair{"c.sdef", nep::sdef_met("active tab", "acTa", "URL ")});
-    n.bureau.start(5, "com.google.Chrome", "Chrome", pad);
-    n.bureau.browsers[5].adres = "https://www.youtube.com/watch?v=1";
+// The short address is typed into the address bar and leads there.
+TEST_F(WachterSlotpagina, ABrowserBehindTheTabServiceGoesToALockPageTheServerAccepts) {
+    nep::NepLinuxPlatform n;
+    n.bureau.processen[5] = nep::linux_proces(app.map.pad, 5, nep::firefox_esr);
     n.bureau.voor = 5;
+    n.tabs.adres = "https://www.youtube.com/watch?v=1";
     Proef proef(app, n);
     proef.ronde();
-    server_neemt_aan(app, server->poort(), n.bureau.browsers[5].adres);
+    auto k = n.tabs.veld.find("/k/");
+    ASSERT_NE(k, std::string::npos) << n.tabs.veld;
+    EXPECT_EQ(n.tabs.adres, n.tabs.veld);
+    auto kort = haal(server->poort(), n.tabs.veld.substr(k));
+    ASSERT_EQ(kort.status, 303u);
+    server_neemt_aan(app, server->poort(), kort.locatie);
 
     // A site that is not locked is left alone.
-    n.bureau.browsers[5].adres = "https://example.org/";
+    n.tabs.adres = "https://example.org/";
+    n.tabs.stappen.clear();
     proef.ronde();
-    EXPECT_EQ(n.bureau.browsers[5].adres, "https://example.org/");
+    EXPECT_TRUE(n.tabs.stappen.empty());
 }
 
 TEST_F(WachterSlotpagina, TheShortAddressLeadsToTheSignedLockPage) {
-    nep::NepPlatform n;
+    nep::NepLinuxPlatform n;
     Proef proef(app, n);
     Slotbeeld b;
     b.poort = server->poort();
@@ -128,7 +134,9 @@ TEST_F(WachterSlotpagina, TheShortAddressLeadsToTheSignedLockPage) {
     EXPECT_EQ(haal(b.poort, "/k/").status, 404u);
 }
 
-TEST_F(WachterSlotpagina, AGeckoBrowserGoesToTheLockPageThroughTheAddressBar) {
+// The macOS-shaped back end's own road: a Gecko browser driven through its
+// accessibility elements.
+TEST_F(WachterSlotpagina, AMacShapedGeckoBrowserGoesToTheLockPageThroughTheAddressBar) {
     nep::GeckoOpstelling g("https://www.youtube.com/watch?v=1");
     Proef proef(app, g.n);
     proef.ronde();

@@ -8,7 +8,7 @@
 #include "app/slot/wachter.hpp"
 #include "tests/app/app_opstelling.hpp"
 #include "tests/app/hulp/wachten.hpp"
-#include "fakes/nep_bureaublad.hpp"
+#include "fakes/nep_tabs.hpp"
 
 namespace zindra::app::test {
 namespace {
@@ -17,16 +17,16 @@ using namespace std::chrono_literals;
 namespace nep = platform::nep;
 
 // A guard over a simulated desktop whose lock-window operations are recorded.
-struct WachterOpstelling : AppOpstelling {
-    nep::NepPlatform n;
+template <class Bureau>
+struct Wachterproef : AppOpstelling {
+    Bureau n;
     nep::NepBureaublad& d = n.bureau;
     std::shared_ptr<Wachter> w = std::make_shared<Wachter>(gedeeld, n.platform);
     Wachtergeheugen m{4242, {}, {}};
     std::vector<SchildDoel> getoond;
     std::vector<BedekteApp> teruggehaald;
-    std::vector<std::string> verlegd_naar;
 
-    WachterOpstelling() {
+    Wachterproef() {
         w->toon_schild = [this](SchildDoel doel) {
             getoond.push_back(doel);
             gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = doel; });
@@ -66,16 +66,32 @@ struct WachterOpstelling : AppOpstelling {
             ronde();
         }
     }
-    void voor(std::int32_t pid, std::string id, std::string naam) {
-        d.start(pid, std::move(id), std::move(naam));
+};
+
+// The default: the desktop as this computer's back end shows it, applications
+// by their desktop entries and the browsers behind the tab service.
+struct WachterOpstelling : Wachterproef<nep::NepLinuxPlatform> {
+    nep::NepTabs& tabs = n.tabs;
+
+    void voor(std::int32_t pid, const nep::DesktopApp& app) {
+        std::lock_guard s(d.slot);
+        d.processen[pid] = nep::linux_proces(map.pad, pid, app);
         d.voor = pid;
     }
+    void voor(std::int32_t pid, std::string id, std::string naam) {
+        auto exec = "/usr/bin/" + naam;
+        voor(pid, nep::DesktopApp{std::move(id), std::move(naam), std::move(exec)});
+    }
     void browser_voor(std::int32_t pid, std::string adres) {
-        auto pad = nep::maak_bundel(map.pad, "Chrome.app", {{"CFBundleIdentifier", "com.google.Chrome"}, {"OSAScriptingDefinition", "c"}},
-                                    {}, std::pair{"c.sdef", nep::sdef_met("active tab", "acTa", "URL ")});
-        d.start(pid, "com.google.Chrome", "Chrome", pad);
-        d.browsers[pid].adres = std::move(adres);
-        d.browsers[pid].negeert_verleggen = true;
+        voor(pid, nep::chromium);
+        tabs.adres = std::move(adres);
+    }
+};
+
+// The macOS-shaped desktop, for what only that back end does.
+struct MacWachterOpstelling : Wachterproef<nep::NepPlatform> {
+    void voor(std::int32_t pid, std::string id, std::string naam) {
+        d.start(pid, std::move(id), std::move(naam));
         d.voor = pid;
     }
 };
@@ -87,8 +103,8 @@ TEST(Wachter, TheLockWindowIsRaisedThroughTheDesktopEachTimeItCovers) {
     WachterOpstelling o;
     schil::NepSchil schil;
     o.w = maak_wachter(schil, o.gedeeld, o.n.platform);
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
-    o.voor(7, "com.hnc.discord", "Discord");
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.voor(7, "com.discordapp.Discord", "Discord");
     o.ronde();
     EXPECT_TRUE(schil.is_zichtbaar("schild"));
     EXPECT_EQ(o.d.eigen_verheven, 1);
@@ -100,15 +116,15 @@ TEST(Wachter, TheLockWindowIsRaisedThroughTheDesktopEachTimeItCovers) {
 TEST(Wachter, AnOpenLockWithoutSafetyNetAsksTheDesktopNothing) {
     WachterOpstelling o;
     o.open_slot();
-    o.voor(7, "com.hnc.Discord", "Discord");
+    o.voor(7, "com.discordapp.discord", "Discord");
     o.ronde();
     EXPECT_EQ(o.d.voorste_gevraagd, 0);
 }
 
-TEST(Wachter, HidesAListedAppButNeverTheLoginWindowOrItself) {
+TEST(Wachter, HidesAListedAppButNeverItself) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"COM.HNC.DISCORD", "Discord"}, {"com.example.\xC3\x89", "E"}}; });
-    o.voor(7, "com.hnc.discord", "Discord");
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"COM.DISCORDAPP.DISCORD", "Discord"}, {"com.example.\xC3\x89", "E"}}; });
+    o.voor(7, "com.discordapp.Discord", "Discord");
     o.ronde();
     ASSERT_EQ(o.getoond.size(), 1u);
     EXPECT_EQ(o.getoond[0].reden, SchildReden::AppOpSlot);
@@ -116,11 +132,9 @@ TEST(Wachter, HidesAListedAppButNeverTheLoginWindowOrItself) {
     EXPECT_EQ(o.getoond[0].app->pid, 7);
     EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{7});
 
-    // Only ASCII letters fold; the login window and our own process are left alone.
-    for (auto [pid, id] : {std::pair{8, "com.example.\xC3\xA9"}, std::pair{9, "COM.APPLE.LOGINWINDOW"}}) {
-        o.voor(pid, id, "x");
-        o.ronde();
-    }
+    // Only ASCII letters fold; our own process is left alone.
+    o.voor(8, "com.example.\xC3\xA9", "x");
+    o.ronde();
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux.push_back({"com.zelf", "Zelf"}); });
     o.voor(4242, "com.zelf", "Zelf");
     o.ronde();
@@ -132,12 +146,22 @@ TEST(Wachter, HidesAListedAppButNeverTheLoginWindowOrItself) {
     EXPECT_EQ(o.teruggehaald, std::vector{BedekteApp::naar_voren});
 }
 
+// The macOS login window is never hidden, even when a lock list names it.
+TEST(Wachter, TheMacLoginWindowIsNeverHidden) {
+    MacWachterOpstelling o;
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.apple.loginwindow", "Login"}}; });
+    o.voor(9, "COM.APPLE.LOGINWINDOW", "loginwindow");
+    o.ronde();
+    EXPECT_TRUE(o.getoond.empty());
+    EXPECT_TRUE(o.d.verborgen.empty());
+}
+
 TEST(Wachter, TheShieldGoesAfterThreeSecondsOfAnotherApp) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
-    o.voor(7, "com.hnc.discord", "Discord");
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.voor(7, "com.discordapp.Discord", "Discord");
     o.ronde();
-    o.voor(8, "com.apple.TextEdit", "TextEdit");
+    o.voor(8, "org.gnome.TextEditor", "Text Editor");
     o.tijd.loop(3000);
     o.ronde();
     EXPECT_TRUE(o.teruggehaald.empty());
@@ -153,7 +177,7 @@ TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
         t.bureaublad.sites = {"youtube.com"};
     });
     o.open_slot();
-    o.voor(8, "com.apple.TextEdit", "TextEdit");
+    o.voor(8, "org.gnome.TextEditor", "Text Editor");
     o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
     o.tijd.loop(10'000);
     o.ronde();
@@ -161,9 +185,7 @@ TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
 
     // A safety-net window stays while the net is on, the lock open or not.
     o.zet([](Toestand& t, kern::Moment nu) {
-        t.schild = SchildDoel{"site", SchildDoel::App{"com.google.Chrome", "Chrome", 5, kern::BrowserSoort::Chromium},
-                              nu,     true,
-                              false,  SchildReden::PaginaBleef};
+        t.schild = SchildDoel{"site", SchildDoel::App{"chromium", "Chromium", 5, kern::BrowserSoort::Chromium}, nu, true, false, SchildReden::PaginaBleef};
     });
     o.d.voor = 8;
     o.ronde();
@@ -173,16 +195,20 @@ TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
     EXPECT_EQ(o.teruggehaald, std::vector{BedekteApp::naar_voren});
 }
 
-TEST(Wachter, ABrowserThatStaysIsRedirectedTwiceMoreThenHidden) {
+// The tab comes back to the locked site after each redirect.
+TEST(Wachter, ABrowserThatReturnsToTheSiteIsRedirectedTwiceMoreThenHidden) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
-    o.browser_voor(5, "https://www.youtube.com/watch");
+    const std::string site = "https://www.youtube.com/watch";
+    o.browser_voor(5, site);
     o.ronde();  // 0 s
+    EXPECT_EQ(o.tabs.adres, "http://127.0.0.1:4100/slot?naam=youtube.com");
     std::vector<int> verlegd_in_ronde{0};
     for (int i = 1; i <= 9; ++i) {
-        int voor = o.d.browsers[5].verlegd;
+        auto voor = o.tabs.getypt();
+        o.tabs.adres = site;
         o.rondes(1);
-        if (o.d.browsers[5].verlegd != voor) verlegd_in_ronde.push_back(i);
+        if (o.tabs.getypt() != voor) verlegd_in_ronde.push_back(i);
         if (!o.getoond.empty()) {
             EXPECT_EQ(i, 9);  // 6.3 s
             break;
@@ -192,14 +218,12 @@ TEST(Wachter, ABrowserThatStaysIsRedirectedTwiceMoreThenHidden) {
     ASSERT_EQ(o.getoond.size(), 1u);
     EXPECT_EQ(o.getoond[0].reden, SchildReden::PaginaBleef);
     EXPECT_EQ(o.getoond[0].doelwit, "youtube.com");
+    EXPECT_EQ(o.getoond[0].app->id, "chromium");
     EXPECT_EQ(o.m.omleiding->aantal, 2u);
-    std::optional<std::string> laatst;
-    for (auto& [e, modus] : o.d.gestuurd)
-        if (e.id == platform::mac::code("setd")) laatst = e.data;
-    EXPECT_EQ(laatst, std::optional<std::string>("http://127.0.0.1:4100/slot?naam=youtube.com"));
+    EXPECT_EQ(o.tabs.veld, "http://127.0.0.1:4100/slot?naam=youtube.com");
 
     // A page that is not locked clears the record.
-    o.d.browsers[5].adres = "https://example.org/";
+    o.tabs.adres = "https://example.org/";
     o.rondes(1);
     EXPECT_FALSE(o.m.omleiding);
 }
@@ -210,9 +234,9 @@ TEST(Wachter, AFailedRedirectHidesTheBrowserInTheSameRound) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     o.browser_voor(5, "https://www.youtube.com/watch");
-    o.d.browsers[5].verleg_fout = -10000;
+    o.tabs.typen = nep::NepTabs::Typuitslag::Stil;  // the browser does not answer
     o.ronde();
-    EXPECT_EQ(o.d.browsers[5].verlegd, 1);
+    EXPECT_EQ(o.tabs.getypt(), 1u);
     ASSERT_EQ(o.getoond.size(), 1u);
     EXPECT_EQ(o.getoond[0].reden, SchildReden::PaginaBleef);
     EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{5});
@@ -222,8 +246,8 @@ TEST(Wachter, AFailedRedirectHidesTheBrowserInTheSameRound) {
     WachterOpstelling weg;
     weg.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     weg.browser_voor(6, "https://www.youtube.com/watch");
-    weg.d.browsers[6].verleg_fout = -10000;
-    weg.d.bij_verleggen = [&] { weg.d.processen.erase(6); };
+    weg.tabs.typen = nep::NepTabs::Typuitslag::Stil;
+    weg.tabs.bij_typen = [&] { weg.d.processen.erase(6); };
     weg.ronde();
     EXPECT_TRUE(weg.getoond.empty());
 }
@@ -244,10 +268,10 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     WachterOpstelling o;
     o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     o.browser_voor(5, "https://example.org/");
-    o.d.browsers[5].automatisering = -1743;
+    o.d.vertrouwd_ = false;  // the desktop's accessibility switch is off
     o.vergeet_uitvoer();
     o.ronde();
-    EXPECT_EQ(o.toestand().toestemmingNodig, (std::map<std::string, std::string>{{"com.google.chrome", "Chrome"}}));
+    EXPECT_EQ(o.toestand().toestemmingNodig, (std::map<std::string, std::string>{{"chromium", "Chromium"}}));
     EXPECT_EQ(o.beelden(), 1u);
     ASSERT_EQ(o.getoond.size(), 1u);
     EXPECT_EQ(o.getoond[0].reden, SchildReden::GeenToestemming);
@@ -257,7 +281,7 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     EXPECT_EQ(o.beelden(), 1u);
 
     // Granted: the window's reason has gone and the entry is removed with one commit.
-    o.d.browsers[5].automatisering = 0;
+    o.d.vertrouwd_ = true;
     o.rondes(3);
     EXPECT_TRUE(o.toestand().toestemmingNodig.empty());
     EXPECT_EQ(o.beelden(), 2u);
@@ -268,9 +292,7 @@ TEST(Wachter, AnUnreadableBrowserIsShieldedUnderTheSafetyNet) {
     WachterOpstelling o;
     o.open_slot();
     o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
-    auto kaal = nep::maak_bundel(o.map.pad, "Vivaldi.app", {{"CFBundleIdentifier", "com.vivaldi.Vivaldi"}});
-    o.d.start(6, "com.vivaldi.Vivaldi", "Vivaldi", kaal);
-    o.d.voor = 6;
+    o.voor(6, nep::epiphany);  // WebKitGTK: its pages are out of the tab service's reach
     o.ronde();
     ASSERT_EQ(o.getoond.size(), 1u);
     EXPECT_EQ(o.getoond[0].reden, SchildReden::Onleesbaar);
@@ -280,8 +302,8 @@ TEST(Wachter, AnUnreadableBrowserIsShieldedUnderTheSafetyNet) {
 TEST(Wachter, AFailureIsLoggedAtMostOnceAMinute) {
     WachterOpstelling o;
     LogOpname opname;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
-    o.voor(7, "com.hnc.discord", "Discord");
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.voor(7, "com.discordapp.Discord", "Discord");
     o.d.weigert_verbergen.insert(7);
     o.ronde();
     o.rondes(80);
@@ -311,7 +333,7 @@ TEST(Wachter, ThePauseEndsWithNewsOfTheFrontButNeverBeforeTheFloor) {
                    Geval{"nieuws later", std::pair{400ms, Verandering}, 0ms},
                    Geval{"geen verandering", std::pair{700ms, Verstreken}, 0ms}}) {
         SCOPED_TRACE(g.naam);
-        nep::NepPlatform n;
+        nep::NepLinuxPlatform n;
         std::vector<std::chrono::milliseconds> gevraagd;
         if (g.wacht)
             n.bureau.bij_wachten = [&](std::chrono::milliseconds duur) {
@@ -364,7 +386,7 @@ TEST(Wachter, OnlyARoundThatNoTimeCanGiveWorkWaitsForAChange) {
         SCOPED_TRACE(g.naam);
         WachterOpstelling o;
         o.zet(g.zet);
-        o.voor(8, "com.apple.TextEdit", "TextEdit");
+        o.voor(8, "org.gnome.TextEditor", "Text Editor");
         auto stil = wachter_ronde(*o.w, o.m);
         EXPECT_EQ(stil.has_value(), g.wacht);
         if (stil) {
@@ -412,8 +434,8 @@ TEST(Wachter, TheLoopSurvivesAPanicAndMakesWayForANewerOne) {
         throw std::runtime_error("kapot");
     };
     o.w->hartslag_klok = [] { return std::int64_t{0}; };
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
-    o.voor(7, "com.hnc.discord", "Discord");
+    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.voor(7, "com.discordapp.Discord", "Discord");
 
     Taken taken(o.looptijd);
     start_wachter(taken, o.w);
