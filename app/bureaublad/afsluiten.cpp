@@ -34,8 +34,8 @@ void meld_weigering(schil::Schil& s, std::string_view reden) {
     toon_bericht(s, std::string(reden) + ".", "waarschuwing");
 }
 
-bool bewaak_afsluiten(schil::Schil& s, bool met_reden) {
-    if (met_reden) return true;
+bool bewaak_afsluiten(schil::Schil& s, Afsluitvraag vraag) {
+    if (vraag == Afsluitvraag::sessie) return true;
     if (!s.omgeving().afsluiten_bewaakt) return true;
     auto reden = stop_weigering(s);
     if (!reden) return true;

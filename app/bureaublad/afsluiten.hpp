@@ -20,9 +20,11 @@ std::optional<std::string_view> stop_weigering(schil::Schil& s);
 void meld_weigering(schil::Schil& s, std::string_view reden);
 
 // The answer to a quit request: true lets it through, and so does every quit
-// before start-up switched the guard on (Schilomgeving::afsluiten_bewaakt). `met_reden` marks a quit
-// that the session sends on log out, restart or shut down. A refusal is told
-// to the user on a short-lived thread; this returns at once.
-bool bewaak_afsluiten(schil::Schil& s, bool met_reden);
+// before start-up switched the guard on (Schilomgeving::afsluiten_bewaakt). A
+// quit that the session sends on log out, restart or shut down always goes
+// through. A refusal is told to the user on a short-lived thread; this returns
+// at once.
+enum class Afsluitvraag { gebruiker, sessie };
+bool bewaak_afsluiten(schil::Schil& s, Afsluitvraag vraag);
 
 }  // namespace zindra::app

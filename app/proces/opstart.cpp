@@ -228,7 +228,7 @@ schil::Afhandelaars app_afhandelaars(Procesdiensten& d) {
     a.run = [&d](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(*d.schil, d.waakhond.get(), g); };
     a.sluitverzoek = [&d](std::string_view label) { return bij_sluitverzoek(*d.schil, label); };
     a.tweede_start = [&d](std::vector<std::string> args, std::string) { bij_tweede_start(*d.schil, args); };
-    a.mag_stoppen = [&d] { return bewaak_afsluiten(*d.schil, false); };
+    a.mag_stoppen = [&d] { return bewaak_afsluiten(*d.schil, Afsluitvraag::gebruiker); };
     a.beeindigd = [&d](int signaal) { bij_beeindiging(*d.schil, signaal); };
     a.sessie_eindigt = [] { meld_sessie_einde(); };
     return a;

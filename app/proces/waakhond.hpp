@@ -55,7 +55,8 @@ void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst);
 // new application says its own watchdog runs; false when it ended (or was
 // found stopped and ended) before. Not waiting: true once it started.
 enum class Overname { afwachten, niet_afwachten };
-std::expected<bool, std::string> herstart_app(std::span<const std::string> args, bool zichtbaar,
+enum class Opkomst { verborgen, zichtbaar };
+std::expected<bool, std::string> herstart_app(std::span<const std::string> args, Opkomst opkomst,
                                               Overname overname = Overname::afwachten);
 
 // Why the program could not show itself now: the display named in the
@@ -69,7 +70,7 @@ struct RolOmgeving {
     std::function<std::int64_t()> nu;  // the system clock, ms since the Unix epoch
     std::function<void(std::chrono::milliseconds)> slaap;
     // true: the application took over; false: it ended before it could (try again).
-    std::function<std::expected<bool, std::string>(std::span<const std::string>, bool)> herstart;
+    std::function<std::expected<bool, std::string>(std::span<const std::string>, Opkomst)> herstart;
     // The watchdog's application: is it stopped, and ending it. Absent where
     // the parent is not the application the watchdog brings back.
     std::function<bool()> app_gestopt;

@@ -32,8 +32,11 @@ SchildDoel::App als_doel(const LopendeApp& a) { return {a.id, a.naam, a.pid, a.s
 
 LopendeApp als_app(const SchildDoel::App& a) { return {a.id, a.naam, a.pid, a.soort}; }
 
-SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, bool vangnet, SchildReden reden) {
-    return SchildDoel{std::move(doelwit), als_doel(app), nu, vangnet, false, reden};
+enum class Schildsoort { slot, vangnet };
+Schildsoort schildsoort(bool vangnet) { return vangnet ? Schildsoort::vangnet : Schildsoort::slot; }
+
+SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, Schildsoort soort, SchildReden reden) {
+    return SchildDoel{std::move(doelwit), als_doel(app), nu, soort == Schildsoort::vangnet, false, reden};
 }
 
 void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
@@ -74,7 +77,7 @@ void haal_van_scherm(Wachter& w, Wachtergeheugen& m, const LopendeApp& browser, 
                      kern::Moment nu) {
     m.omleiding->aantal = 2;
     verberg(w, m, browser);
-    w.toon_schild(schild_voor(oordeel.naam, browser, nu, oordeel.vangnet, SchildReden::PaginaBleef));
+    w.toon_schild(schild_voor(oordeel.naam, browser, nu, schildsoort(oordeel.vangnet), SchildReden::PaginaBleef));
 }
 
 void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& browser,
@@ -159,7 +162,7 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
         for (const auto& id : b.appIds) {
             if (!voor->is(id)) continue;
             verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, false, SchildReden::AppOpSlot));
+            w.toon_schild(schild_voor(voor->naam, *voor, nu, Schildsoort::slot, SchildReden::AppOpSlot));
             return std::nullopt;
         }
     }
@@ -176,7 +179,7 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
                                                                                 : SchildReden::Onleesbaar;
             bool alleen_vangnet = !b.dicht || b.sites.empty();
             verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, alleen_vangnet, reden));
+            w.toon_schild(schild_voor(voor->naam, *voor, nu, schildsoort(alleen_vangnet), reden));
             return std::nullopt;
         }
         case AdresUitslag::Adres: break;

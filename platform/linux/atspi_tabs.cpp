@@ -594,11 +594,11 @@ bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::strin
     return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
 }
 
-bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, bool ook_als_enige) {
+bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) {
     return s_->vraag(pid, [&](Browser& b) {
         if (!b.tabblad) return false;
         auto a = s_->aanroep(Klok::now() + 2 * s_->maat.lees_budget() + 1s);
-        if (!ook_als_enige) {
+        if (enige == EnigeTab::laten_staan) {
             GRef<AtspiAccessible> lijst(a([&](GError** f) { return atspi_accessible_get_parent(b.tabblad.get(), f); }));
             if (!lijst || aantal_kinderen(a, lijst.get()) < 2) return false;
         }

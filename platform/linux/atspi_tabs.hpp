@@ -38,7 +38,7 @@ public:
     bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
     bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
     bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
-    bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, bool ook_als_enige) override;
+    bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) override;
     bool zonder_boom(std::int32_t pid) override;
 
     struct Staat;

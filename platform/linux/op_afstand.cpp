@@ -172,8 +172,8 @@ bool TabsOpAfstand::toont_ergens(std::int32_t pid, BrowserSoort soort, std::stri
     return roep(dienst::tabs_toont_ergens, lees_termijn_, false, pid, soort, adres);
 }
 
-bool TabsOpAfstand::sluit_onthouden(std::int32_t pid, BrowserSoort soort, bool ook_als_enige) {
-    return roep(dienst::tabs_sluit_onthouden, sluit_termijn, false, pid, soort, ook_als_enige);
+bool TabsOpAfstand::sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) {
+    return roep(dienst::tabs_sluit_onthouden, sluit_termijn, false, pid, soort, enige);
 }
 
 bool TabsOpAfstand::zonder_boom(std::int32_t pid) {

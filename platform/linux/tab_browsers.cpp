@@ -80,7 +80,8 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
     // A loaded machine may take longer to load the lock page than the budget:
     // the locked tab still goes when the new tab stands beside it, but the
     // window's only tab stays until the lock page shows somewhere.
-    if (t.sluit_onthouden(app.pid, app.soort, getoond)) return {};
+    if (t.sluit_onthouden(app.pid, app.soort, getoond ? Tabdienst::EnigeTab::ook_sluiten : Tabdienst::EnigeTab::laten_staan))
+        return {};
     // The lock page is in front now (or still loading) and the locked tab
     // behind it, where the guard sees nothing locked any more: the close is
     // tried again from here on the browser's next reads, once the lock page
@@ -99,7 +100,7 @@ void TabBrowsers::sluit_achtergebleven(const LopendeApp& app) {
     if (tijd_.monotoon() >= achtergebleven_->tot)
         achtergebleven_.reset();
     else if (tabs_->toont_ergens(app.pid, app.soort, achtergebleven_->adres) &&
-             tabs_->sluit_onthouden(app.pid, app.soort, true))
+             tabs_->sluit_onthouden(app.pid, app.soort, Tabdienst::EnigeTab::ook_sluiten))
         achtergebleven_.reset();
 }
 

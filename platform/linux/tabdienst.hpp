@@ -60,9 +60,10 @@ public:
     // address opens in a normal one).
     virtual bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
     // Closes the remembered tab through its close button; true once it is
-    // gone. `ook_als_enige`: also when it is its window's only tab, which
-    // closes the window (and a browser with no other window).
-    virtual bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, bool ook_als_enige) = 0;
+    // gone. A window's only tab is closed only when asked (`ook_als_enige`),
+    // which closes the window (and a browser with no other window).
+    enum class EnigeTab : std::uint8_t { laten_staan, ook_sluiten };
+    virtual bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) = 0;
     // Whether the processes of this application were seen without a tree
     // while the accessibility switch was on (a Chromium started before it).
     // Safe from any thread.

@@ -14,7 +14,7 @@ namespace zindra::platform::mac {
 namespace {
 
 std::expected<void, std::string> verleg_per_event(Bureau& p, const LopendeApp& app, std::string_view adres) {
-    auto termen = zoek_codes(p, app.id, app.soort, true, app.pid);
+    auto termen = zoek_codes(p, app.id, app.soort, app.pid);
     if (termen.soort != WoordenboekUitslag::Termen) return std::unexpected("Zindra kan deze browser niet aansturen");
     if (app.pid < 0) return std::unexpected("ongeldig proces");
     if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
@@ -69,13 +69,13 @@ ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, Vragen vragen)
     // Gecko browsers are read through the accessibility tree: its trust is their permission.
     if (rij.soort == BrowserSoort::Firefox)
         return p.toegang.vertrouwd(vragen) ? ToestemmingStand::Gegeven : ToestemmingStand::NogNietGevraagd;
-    if (zoek_codes(p, rij.id, rij.soort, false, -1).soort == WoordenboekUitslag::GeenTermen)
+    if (zoek_codes(p, rij.id, rij.soort, std::nullopt).soort == WoordenboekUitslag::GeenTermen)
         return ToestemmingStand::NietNodig;
     auto eerste = eerste_object(p.werkruimte.met_app_id(rij.id));
     if (!eerste) return ToestemmingStand::NietActief;
     auto app = lopende_app(*eerste);
     if (!app) return ToestemmingStand::NietActief;
-    auto termen = zoek_codes(p, app->id, rij.soort, true, app->pid);
+    auto termen = zoek_codes(p, app->id, rij.soort, app->pid);
     if (termen.soort != WoordenboekUitslag::Termen) return ToestemmingStand::NietNodig;
 
     auto r = stuur_leesvraag(p, app->pid, termen.termen, Vragen::niet);

@@ -149,7 +149,8 @@ public:
     // Whether key events may be posted, without asking the user.
     virtual bool mag_toetsen_sturen() = 0;
     // One key event without modifiers to one process; false when not posted.
-    virtual bool stuur_toets(std::int32_t pid, std::uint16_t toets, bool neer) = 0;
+    enum class Toetsslag : std::uint8_t { neer, op };
+    virtual bool stuur_toets(std::int32_t pid, std::uint16_t toets, Toetsslag slag) = 0;
 };
 
 }  // namespace zindra::platform::mac

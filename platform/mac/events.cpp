@@ -107,7 +107,7 @@ bool tcc_gewijzigd(Bureau& p) {
 }
 
 AdresUitslag lees_adres_per_event(Bureau& p, const LopendeApp& app) {
-    auto termen = zoek_codes(p, app.id, app.soort, true, app.pid);
+    auto termen = zoek_codes(p, app.id, app.soort, app.pid);
     if (termen.soort == WoordenboekUitslag::GeenTermen) return {AdresUitslag::Onleesbaar, {}};
     if (termen.soort == WoordenboekUitslag::GeenBundel) return {AdresUitslag::Niets, {}};
     if (app.pid < 0) return {AdresUitslag::Niets, {}};

@@ -62,7 +62,8 @@ std::string_view host_van(std::string_view adres) {
 
 bool druk_return(Bureau& p, std::int32_t pid) {
     if (!p.toegang.mag_toetsen_sturen()) return false;
-    return p.toegang.stuur_toets(pid, toets_return, true) && p.toegang.stuur_toets(pid, toets_return, false);
+    return p.toegang.stuur_toets(pid, toets_return, Toegang::Toetsslag::neer) &&
+           p.toegang.stuur_toets(pid, toets_return, Toegang::Toetsslag::op);
 }
 
 // Walks up from `van` at most 80 steps; true when it meets `doel`.

@@ -248,7 +248,7 @@ WoordenboekUitslag lees_woordenboek(Bureau& p, std::string_view id, BrowserSoort
     return {gevonden ? WoordenboekUitslag::Termen : WoordenboekUitslag::GeenTermen, termen};
 }
 
-WoordenboekUitslag zoek_codes(Bureau& p, std::string_view id, BrowserSoort soort, bool lopend, std::int32_t pid) {
+WoordenboekUitslag zoek_codes(Bureau& p, std::string_view id, BrowserSoort soort, std::optional<std::int32_t> lopend) {
     if (soort == BrowserSoort::Firefox) return {WoordenboekUitslag::GeenTermen, {}};
     std::string sleutel = klein_ascii(id);
     {
@@ -257,8 +257,8 @@ WoordenboekUitslag zoek_codes(Bureau& p, std::string_view id, BrowserSoort soort
         if (it != p.geheugen.woordenboeken.end())
             return {it->second.gevonden ? WoordenboekUitslag::Termen : WoordenboekUitslag::GeenTermen, it->second.termen};
     }
-    if (lopend && pid >= 0) {
-        auto proces = p.werkruimte.met_pid(pid);
+    if (lopend && *lopend >= 0) {
+        auto proces = p.werkruimte.met_pid(*lopend);
         if (proces && proces->app_id && gelijk_ascii(*proces->app_id, id) && proces->app_pad)
             return lees_woordenboek(p, id, soort, *proces->app_pad);
     }

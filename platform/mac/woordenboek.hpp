@@ -60,7 +60,7 @@ std::optional<TabTermen> beslis_termen(const WoordenboekStand& stand);
 inline constexpr std::uintmax_t max_woordenboek = 4u * 1024 * 1024;
 
 WoordenboekUitslag lees_woordenboek(Bureau& p, std::string_view id, BrowserSoort soort, const std::string& pad);
-// With `lopend`, the running copy with process `pid` may show where the bundle is.
-WoordenboekUitslag zoek_codes(Bureau& p, std::string_view id, BrowserSoort soort, bool lopend, std::int32_t pid);
+// A running copy (`lopend`, its process) may show where the bundle is.
+WoordenboekUitslag zoek_codes(Bureau& p, std::string_view id, BrowserSoort soort, std::optional<std::int32_t> lopend);
 
 }  // namespace zindra::platform::mac

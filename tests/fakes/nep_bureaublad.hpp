@@ -296,7 +296,8 @@ public:
         std::lock_guard s(slot);
         return toetsen_toegestaan;
     }
-    bool stuur_toets(std::int32_t pid, std::uint16_t toets, bool neer) override {
+    bool stuur_toets(std::int32_t pid, std::uint16_t toets, Toetsslag slag) override {
+        bool neer = slag == Toetsslag::neer;
         std::lock_guard s(slot);
         if (!processen.contains(pid)) return false;
         toetsen.emplace_back(pid, neer);

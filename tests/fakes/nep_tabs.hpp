@@ -60,7 +60,8 @@ struct NepTabs final : linux_bureau::Tabdienst {
         return true;
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
-    bool sluit_onthouden(std::int32_t, BrowserSoort, bool ook_als_enige) override {
+    bool sluit_onthouden(std::int32_t, BrowserSoort, EnigeTab enige) override {
+        bool ook_als_enige = enige == EnigeTab::ook_sluiten;
         stappen.push_back(ook_als_enige ? "sluit" : "sluit naast");
         if (sluit_weigert > 0) return --sluit_weigert, false;
         return sluit && (ook_als_enige || naast);

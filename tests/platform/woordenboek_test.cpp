@@ -154,17 +154,17 @@ TEST_F(WoordenboekBundels, MissingTermsAreRememberedAndLoggedOnceButAMissingBund
 }
 
 TEST_F(WoordenboekBundels, CodesComeFromTheRunningCopyOrElseTheInstallation) {
-    EXPECT_EQ(zoek_codes(p, "org.mozilla.firefox", BrowserSoort::Firefox, true, 5).soort, WoordenboekUitslag::GeenTermen);
-    EXPECT_EQ(zoek_codes(p, "com.google.Chrome", BrowserSoort::Chromium, true, 5).soort, WoordenboekUitslag::GeenBundel);
+    EXPECT_EQ(zoek_codes(p, "org.mozilla.firefox", BrowserSoort::Firefox, 5).soort, WoordenboekUitslag::GeenTermen);
+    EXPECT_EQ(zoek_codes(p, "com.google.Chrome", BrowserSoort::Chromium, 5).soort, WoordenboekUitslag::GeenBundel);
 
     auto pad = bundel("Chrome.app", "com.google.Chrome", "c.sdef", std::pair{"c.sdef", nep::sdef_met("active tab", "lopn", "URL ")});
     n.bureau.start(5, "com.google.chrome", "Chrome", pad);
-    auto r = zoek_codes(p, "com.google.Chrome", BrowserSoort::Chromium, true, 5);
+    auto r = zoek_codes(p, "com.google.Chrome", BrowserSoort::Chromium, 5);
     EXPECT_EQ(r.termen.tabbladterm, code("lopn"));
 
     auto pad2 = bundel("Edge.app", "com.microsoft.edgemac", "e.sdef", std::pair{"e.sdef", nep::sdef_met("active tab", "inst", "URL ")});
     n.bureau.installaties["com.microsoft.edgemac"] = pad2;
-    EXPECT_EQ(zoek_codes(p, "com.microsoft.edgemac", BrowserSoort::Chromium, false, -1).termen.tabbladterm, code("inst"));
+    EXPECT_EQ(zoek_codes(p, "com.microsoft.edgemac", BrowserSoort::Chromium, std::nullopt).termen.tabbladterm, code("inst"));
 }
 
 }  // namespace

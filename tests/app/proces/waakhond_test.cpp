@@ -46,7 +46,7 @@ int pijp_met(const std::string& invoer) {
 struct NepWereld {
     std::int64_t nu = 1'700'000'000'000;
     std::vector<std::chrono::milliseconds> slapen;
-    std::vector<std::pair<Args, bool>> herstarts;
+    std::vector<std::pair<Args, Opkomst>> herstarts;
     int mislukkingen = 0;  // the first this many relaunches fail
     int vroeg_weg = 0;     // then this many relaunched programs end before their own watchdog runs
     std::atomic<bool> gestopt{false};  // the watched program is stopped
@@ -55,7 +55,7 @@ struct NepWereld {
         RolOmgeving o;
         o.nu = [this] { return nu; };
         o.slaap = [this](std::chrono::milliseconds d) { slapen.push_back(d); };
-        o.herstart = [this](std::span<const std::string> a, bool z) -> std::expected<bool, std::string> {
+        o.herstart = [this](std::span<const std::string> a, Opkomst z) -> std::expected<bool, std::string> {
             herstarts.emplace_back(Args(a.begin(), a.end()), z);
             if (mislukkingen > 0) {
                 --mislukkingen;
@@ -149,7 +149,7 @@ TEST(WaakhondRol, RelaunchesUnlessTheLastLineIsStop) {
             continue;
         }
         EXPECT_EQ(w.herstarts[0].first, (Args{"--verborgen", "--herstart=1:1700000000000"}));
-        EXPECT_FALSE(w.herstarts[0].second);
+        EXPECT_EQ(w.herstarts[0].second, Opkomst::verborgen);
         EXPECT_EQ(w.slapen, (std::vector<std::chrono::milliseconds>{500ms}));
         EXPECT_TRUE(log.ends_with(" INFO  waakhond: Zindra verdween onverwacht en is teruggebracht (poging 1)\n"))
             << log;
@@ -319,7 +319,7 @@ TEST(AflossingRol, StartsTheNewVersionOnlyAfterGaTryingFiveTimes) {
             continue;
         }
         EXPECT_EQ(w.herstarts[0].first, g.zichtbaar ? Args{} : Args{"--verborgen"});
-        EXPECT_EQ(w.herstarts[0].second, g.zichtbaar);
+        EXPECT_EQ(w.herstarts[0].second, g.zichtbaar ? Opkomst::zichtbaar : Opkomst::verborgen);
         for (std::size_t k = 0; k < w.slapen.size(); ++k) EXPECT_EQ(w.slapen[k], herstart_wachttijd(static_cast<std::uint32_t>(k + 1)));
         bool gelukt = g.mislukkingen < 5;
         EXPECT_EQ(log.find("aflossing: Zindra is bijgewerkt en opnieuw gestart") != std::string::npos, gelukt);

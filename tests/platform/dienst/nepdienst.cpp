@@ -107,7 +107,9 @@ public:
         return adres == "https://open.test/";
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view adres) override { return adres == "https://open.test/"; }
-    bool sluit_onthouden(std::int32_t pid, BrowserSoort, bool ook_als_enige) override { return pid != 0 && ook_als_enige; }
+    bool sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) override {
+        return pid != 0 && enige == EnigeTab::ook_sluiten;
+    }
     bool zonder_boom(std::int32_t pid) override { return pid == 7; }
 };
 
