@@ -199,9 +199,12 @@ struct GtkSchil::Binnen {
         });
     }
 
-    // The application menu and its handler (main thread only).
-    GMenu* menubalk = nullptr;
-    std::function<void(std::string_view)> bij_menu;
+    // The application menu and its handler, touched on the main thread.
+    struct Appmenu {
+        GMenu* balk = nullptr;
+        std::function<void(std::string_view)> bij_keuze;
+    };
+    app::Hoofddraadwaarde<Appmenu> appmenu;
     void kies(std::string_view id);
     GtkWindow* actief_venster();
 
@@ -594,8 +597,8 @@ void GtkSchil::Binnen::kies(std::string_view id) {
         else if (venster) gtk_window_maximize(venster);
     } else if (id == "standaard:sluit") {
         if (venster) gtk_window_close(venster);
-    } else if (!id.starts_with("standaard:") && bij_menu) {
-        bij_menu(id);
+    } else if (auto& bij_keuze = appmenu.hier().bij_keuze; !id.starts_with("standaard:") && bij_keuze) {
+        bij_keuze(id);
     }
 }
 
@@ -607,7 +610,7 @@ GtkSchil::GtkSchil(SchilOpties opties, Afhandelaars afhandelaars) : b_(std::make
 
 GtkSchil::~GtkSchil() {
     b_->eindig();
-    if (b_->menubalk) g_object_unref(b_->menubalk);
+    if (auto* balk = b_->appmenu.hier().balk) g_object_unref(balk);
     // Windows go first: their handlers point into this shell.
     while (!b_->vensters.empty()) gtk_widget_destroy(b_->vensters.begin()->second->venster);
     if (b_->context) g_object_unref(b_->context);
@@ -1038,14 +1041,15 @@ void bij_menukeuze(GSimpleAction*, GVariant* keuze, gpointer data) {
 
 void GtkSchil::zet_appmenu(std::vector<MenuGroep> groepen, std::function<void(std::string_view)> bij_keuze) {
     op_hoofddraad_later([this, groepen = std::move(groepen), bij_keuze = std::move(bij_keuze)]() mutable {
-        if (!b_->app || b_->menubalk) return;
-        b_->bij_menu = std::move(bij_keuze);
+        auto& appmenu = b_->appmenu.hier();
+        if (!b_->app || appmenu.balk) return;
+        appmenu.bij_keuze = std::move(bij_keuze);
         GSimpleAction* kies = g_simple_action_new("kies", G_VARIANT_TYPE_STRING);
         g_signal_connect(kies, "activate", G_CALLBACK(bij_menukeuze), b_.get());
         g_action_map_add_action(G_ACTION_MAP(b_->app), G_ACTION(kies));
         g_object_unref(kies);
 
-        b_->menubalk = g_menu_new();
+        appmenu.balk = g_menu_new();
         for (const auto& groep : groepen) {
             GMenu* menu = g_menu_new();
             GMenu* deel = g_menu_new();
@@ -1072,10 +1076,10 @@ void GtkSchil::zet_appmenu(std::vector<MenuGroep> groepen, std::function<void(st
             }
             g_menu_append_section(menu, nullptr, G_MENU_MODEL(deel));
             g_object_unref(deel);
-            g_menu_append_submenu(b_->menubalk, groep.titel.c_str(), G_MENU_MODEL(menu));
+            g_menu_append_submenu(appmenu.balk, groep.titel.c_str(), G_MENU_MODEL(menu));
             g_object_unref(menu);
         }
-        gtk_application_set_menubar(b_->app, G_MENU_MODEL(b_->menubalk));
+        gtk_application_set_menubar(b_->app, G_MENU_MODEL(appmenu.balk));
     });
 }
 

@@ -45,7 +45,7 @@ void KeybinderSneltoets::bij_toets(const char*, void* data) {
 }
 
 bool KeybinderSneltoets::geregistreerd() {
-    return vraag_hoofddraad<bool>([this] { return geregistreerd_; }).value_or(geregistreerd_);
+    return vraag_hoofddraad<bool>([this] { return geregistreerd_.load(); }).value_or(geregistreerd_.load());
 }
 
 Uitslag KeybinderSneltoets::registreer() {

@@ -3,6 +3,7 @@
 // with that as its cause.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "app/bureaublad/diensten.hpp"
@@ -25,7 +26,9 @@ public:
 private:
     static void bij_toets(const char* toetsen, void* data);
     std::function<void()> bij_druk_;
-    bool geregistreerd_ = false;  // touched on the main thread only
+    // Changed on the main thread only; read from any, also when the main loop
+    // does not answer.
+    std::atomic<bool> geregistreerd_{false};
 };
 
 }  // namespace zindra::schil
