@@ -55,6 +55,8 @@ using namespace zindra;
 using namespace zindra::app;
 using zindra::bench::kaal_schrijven;
 using zindra::bench::StilleMenubalk;
+using zindra::bench::mediaan;
+using zindra::bench::Paren;
 
 namespace {
 
@@ -65,11 +67,6 @@ constexpr std::int64_t begin_ms = 1'797'231'600'000;  // a Monday morning
 
 double us_sinds(Klok::time_point t0) { return std::chrono::duration<double, std::micro>(Klok::now() - t0).count(); }
 
-double mediaan(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A data file with `dagen` days of history before today and `sites` locked sites.
 std::string gegevens(int dagen, int sites) {
@@ -189,7 +186,7 @@ private:
 
 void Verandering(benchmark::State& state) {
     Host host(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    std::vector<double> opdracht, vloer, extra;
+    Paren paren;
     bool aan = true;  // as in a fresh document: the first command switches it off
     std::size_t beeld_bytes = 0;
     for (auto _ : state) {
@@ -215,25 +212,12 @@ void Verandering(benchmark::State& state) {
             kaal_schrijven(host.reserve_ / "kaal" / "zindra.reserve.json", tekst);
             return us_sinds(t0);
         };
-        double o, v;
-        if (!aan) {
-            o = de_opdracht();
-            v = de_vloer();
-        } else {
-            v = de_vloer();
-            o = de_opdracht();
-        }
-        opdracht.push_back(o);
-        vloer.push_back(v);
-        extra.push_back(o - v);
+        auto [o, v] = paren.meet(de_opdracht, de_vloer);
         state.SetIterationTime((o + v) / 1e6);
     }
     state.counters["bytes"] = static_cast<double>(fs::file_size(host.data_ / "zindra.json"));
     state.counters["beeld_bytes"] = static_cast<double>(beeld_bytes);
-    state.counters["opdracht_us"] = mediaan(opdracht);
-    state.counters["vloer_us"] = mediaan(vloer);
-    state.counters["extra_us"] = mediaan(extra);
-    state.counters["verhouding"] = mediaan(vloer) > 0 ? mediaan(opdracht) / mediaan(vloer) : 0;
+    paren.meld(state, "opdracht");
 }
 BENCHMARK(Verandering)
     ->ArgNames({"dagen", "sites"})
@@ -334,7 +318,8 @@ double cpu_us() {
 
 void EigenWeg(benchmark::State& state) {
     Programma p(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    std::vector<double> opdracht, vloer, extra, opdracht_cpu, vloer_cpu;
+    Paren paren;
+    std::vector<double> opdracht_cpu, vloer_cpu;
     bool aan = true;
     for (auto _ : state) {
         aan = !aan;
@@ -359,25 +344,12 @@ void EigenWeg(benchmark::State& state) {
             vloer_cpu.push_back(cpu_us() - c0);
             return us;
         };
-        double o, v;
-        if (!aan) {
-            o = de_opdracht();
-            v = de_vloer();
-        } else {
-            v = de_vloer();
-            o = de_opdracht();
-        }
-        opdracht.push_back(o);
-        vloer.push_back(v);
-        extra.push_back(o - v);
+        auto [o, v] = paren.meet(de_opdracht, de_vloer);
         state.SetIterationTime((o + v) / 1e6);
     }
     state.counters["bytes"] = static_cast<double>(p.vastlegger.opslag_tekst().size());
     state.counters["beeld_bytes"] = static_cast<double>(p.vensters.beeld_bytes);
-    state.counters["opdracht_us"] = mediaan(opdracht);
-    state.counters["vloer_us"] = mediaan(vloer);
-    state.counters["extra_us"] = mediaan(extra);
-    state.counters["verhouding"] = mediaan(vloer) > 0 ? mediaan(opdracht) / mediaan(vloer) : 0;
+    paren.meld(state, "opdracht");
     state.counters["opdracht_cpu_us"] = mediaan(opdracht_cpu);
     state.counters["vloer_cpu_us"] = mediaan(vloer_cpu);
 }

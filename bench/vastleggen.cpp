@@ -86,7 +86,6 @@ void Vastleggen(benchmark::State& state) {
     fs::create_directories(kaal.parent_path());
     fs::create_directories(kaal_reserve.parent_path());
     // Medians of both: a flush to the device now and then takes many times its usual time.
-    std::vector<double> vloer, commit, extra;
     // The processor time of both too: on a busy disk the wall-clock figures
     // swing by milliseconds, the work the program adds does not.
     std::vector<double> commit_cpu, vloer_cpu;
@@ -99,7 +98,7 @@ void Vastleggen(benchmark::State& state) {
     auto sinds = [](auto begin) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
     };
-    bool commit_eerst = true;
+    Paren paren;
     for (auto _ : state) {
         auto de_commit = [&] {
             double c0 = cpu_us();
@@ -123,30 +122,13 @@ void Vastleggen(benchmark::State& state) {
             vloer_cpu.push_back(cpu_us() - c0);
             return us;
         };
-        double c, v;
-        if (commit_eerst) {
-            c = de_commit();
-            v = de_vloer();
-        } else {
-            // The floor writes the text of the previous change: the same size.
-            v = de_vloer();
-            c = de_commit();
-        }
-        commit_eerst = !commit_eerst;
-        commit.push_back(c);
-        vloer.push_back(v);
-        extra.push_back(c - v);
+        // When the floor runs first it writes the text of the previous change: the same size.
+        auto [c, v] = paren.meet(de_commit, de_vloer);
+        (void)v;
         state.SetIterationTime(c / 1e6);
     }
-    auto mediaan = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
     state.counters["bytes"] = static_cast<double>(o.vastlegger.opslag_tekst().size());
-    state.counters["commit_us"] = mediaan(commit);
-    state.counters["vloer_us"] = mediaan(vloer);
-    state.counters["extra_us"] = mediaan(extra);
-    state.counters["verhouding"] = mediaan(vloer) > 0 ? mediaan(commit) / mediaan(vloer) : 0;
+    paren.meld(state, "commit");
     state.counters["commit_cpu_us"] = mediaan(commit_cpu);
     state.counters["vloer_cpu_us"] = mediaan(vloer_cpu);
 }

@@ -6,12 +6,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/basis/afgifte.hpp"
 #include "app/toestand/buitenwereld.hpp"
@@ -28,6 +33,48 @@ inline void kaal_schrijven(const std::filesystem::path& pad, const std::string& 
     ::close(fd);
     if (::rename(tmp.c_str(), pad.c_str()) != 0) std::abort();
 }
+
+inline double mediaan(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The program and the floor timed pair by pair; which runs first alternates
+// (the program first in the first pair), so neither always meets the other's
+// warm cache. The medians go out side by side with the program's added time.
+class Paren {
+public:
+    // One pair, each side timed by its own function in microseconds.
+    template <class Programma, class Vloer>
+    std::pair<double, double> meet(Programma&& programma, Vloer&& vloer) {
+        double p, v;
+        if (programma_eerst_) {
+            p = programma();
+            v = vloer();
+        } else {
+            v = vloer();
+            p = programma();
+        }
+        programma_eerst_ = !programma_eerst_;
+        programma_.push_back(p);
+        vloer_.push_back(v);
+        extra_.push_back(p - v);
+        return {p, v};
+    }
+    // `naam`_us, vloer_us, extra_us and verhouding.
+    void meld(benchmark::State& state, const std::string& naam) const {
+        double p = mediaan(programma_), v = mediaan(vloer_);
+        state.counters[naam + "_us"] = p;
+        state.counters["vloer_us"] = v;
+        state.counters["extra_us"] = mediaan(extra_);
+        state.counters["verhouding"] = v > 0 ? p / v : 0;
+    }
+
+private:
+    bool programma_eerst_ = true;
+    std::vector<double> programma_, vloer_, extra_;
+};
 
 class Weggooien final : public app::Afgifte {
 public:
