@@ -46,6 +46,7 @@
 #include "app/toestand/vastleggen.hpp"
 #include "kern/kalender.hpp"
 #include "kern/json.hpp"
+#include "tests/steun/hand_afgifte.hpp"
 #include "vloer.hpp"
 
 extern char** environ;
