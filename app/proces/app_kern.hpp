@@ -22,8 +22,10 @@ class Schil;
 }
 
 namespace zindra::app {
-
 class Looptijd;
+}
+
+namespace zindra::app::proces {
 
 // Events to every window of the shell, once the shell exists; before that (and
 // after it ends) they are dropped: a page asks for the view model when it opens.
@@ -62,4 +64,4 @@ private:
     AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand);
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

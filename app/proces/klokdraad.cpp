@@ -8,7 +8,7 @@
 #include "app/bureaublad/vensters.hpp"
 #include "app/proces/waakhond.hpp"
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 std::chrono::milliseconds klok_wachttijd(std::int64_t klok_nu_ms) {
     std::int64_t r = ((klok_nu_ms % 1000) + 1000) % 1000;
@@ -64,4 +64,4 @@ void klok_slag(KlokOmgeving& o) {
     deel("bewaking", o, deel_bewaking);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

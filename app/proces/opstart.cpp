@@ -34,7 +34,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 namespace {
 
@@ -234,4 +234,4 @@ schil::Afhandelaars app_afhandelaars(Procesdiensten& d) {
     return a;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

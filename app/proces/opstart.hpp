@@ -13,6 +13,10 @@
 #include <vector>
 
 namespace zindra::app {
+struct Opdrachtomgeving;
+}
+
+namespace zindra::app::proces {
 
 class Procesdiensten;
 class Waakhond;
@@ -44,8 +48,6 @@ void meld_sessie_einde();
 // is lost: every change was written when it was made.
 void bij_beeindiging(schil::Schil& s, int signaal);
 
-struct Opdrachtomgeving;
-
 // Hands the pages' commands to the dispatcher; `omgeving` outlives the shell.
 std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving);
 
@@ -53,4 +55,4 @@ std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving&
 // them once `d` is whole.
 schil::Afhandelaars app_afhandelaars(Procesdiensten& d);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

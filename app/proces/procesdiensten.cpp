@@ -9,7 +9,7 @@
 #include "app/sync/sync_bewaak.hpp"
 #include "app/sync/syncnet.hpp"
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilMaker& maak_schil) {
     std::unique_ptr<Procesdiensten> d(new Procesdiensten);
@@ -73,4 +73,4 @@ Procesdiensten::~Procesdiensten() {
     if (kern && schil) stop();
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

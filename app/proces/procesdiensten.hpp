@@ -18,12 +18,14 @@
 #include <string_view>
 
 namespace zindra::app {
-
 class Bladitem;
 class Net;
 class Slotserver;
 class Taken;
 class Wachter;
+}  // namespace zindra::app
+
+namespace zindra::app::proces {
 
 class Procesdiensten {
 public:
@@ -83,4 +85,4 @@ private:
     bool gestopt_ = false;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

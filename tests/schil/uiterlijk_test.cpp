@@ -140,7 +140,7 @@ void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil
     app::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     schil::Afhandelaars afh;
-    afh.opdracht = app::opdracht_afhandelaar(proef.omgeving);
+    afh.opdracht = app::proces::opdracht_afhandelaar(proef.omgeving);
     schil::GtkSchil schil(ui_opties(naam), afh);
     std::thread bestuurder;
     char arg0[] = "zindra-proef";

@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace zindra::app;
+using namespace zindra::app::proces;
 using namespace std::chrono_literals;
 using zindra::schil::NepSchil;
 using zindra::schil::RunGebeurtenis;
