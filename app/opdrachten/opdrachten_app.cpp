@@ -16,7 +16,7 @@
 #include "app/bureaublad/sneltoets.hpp"
 #include "app/bureaublad/vensters.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 namespace {
 
@@ -126,4 +126,4 @@ Uitslag log_regel(const Opdrachtomgeving&, const Argumenten& args) {
     return niets();
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

@@ -9,7 +9,7 @@
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/bureaublad/schil.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 namespace {
 
@@ -44,4 +44,4 @@ void werk_bij(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoo
     op_de_achtergrond(o, std::move(antwoord), [](BijwerkApp& app) { return app::werk_bij(app); });
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

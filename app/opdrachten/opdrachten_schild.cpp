@@ -11,7 +11,7 @@
 #include "kern/adres.hpp"
 #include "kern/slottekst.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 using kern::Json;
 using kern::Moment;
@@ -153,4 +153,4 @@ Uitslag toon_schild_voorbeeld(const Opdrachtomgeving& o, const Argumenten&) {
     return niets();
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

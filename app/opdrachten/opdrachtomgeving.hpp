@@ -8,13 +8,15 @@ class Platform;
 }
 
 namespace zindra::app {
-
 class Looptijd;
 class Gedeeld;
 class SyncCel;
 struct AppEigenschappen;
 struct AppDiensten;
 struct BijwerkApp;
+}  // namespace zindra::app
+
+namespace zindra::app::opdrachten {
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
@@ -30,4 +32,4 @@ struct Opdrachtomgeving {
     BijwerkApp* bijwerken = nullptr;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

@@ -57,7 +57,7 @@ public:
     AppVastlegger vastlegger;
     Gedeeld gedeeld;
     AppDiensten diensten;  // filled in by the caller before the shell runs
-    Opdrachtomgeving omgeving;
+    opdrachten::Opdrachtomgeving omgeving;
     Opstartnotities notities;  // for start-up's notices
 
 private:

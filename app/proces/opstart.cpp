@@ -214,11 +214,11 @@ void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args) {
     if (!heeft_optie(args, "--verborgen")) toon_hoofdvenster_apart(s);
 }
 
-std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving) {
+std::function<void(schil::Aanroep)> opdracht_afhandelaar(const opdrachten::Opdrachtomgeving& omgeving) {
     return [&omgeving](schil::Aanroep r) {
         // The dispatcher's reply handle answers once, also when a task is dropped unanswered.
-        roep_aan(omgeving, Aanroep{std::move(r.naam), std::move(r.args), std::move(r.venster),
-                                   Antwoordgreep([antwoord = std::move(r.antwoord)](Uitslag u) { antwoord(std::move(u)); })});
+        opdrachten::roep_aan(omgeving, opdrachten::Aanroep{std::move(r.naam), std::move(r.args), std::move(r.venster),
+                                   opdrachten::Antwoordgreep([antwoord = std::move(r.antwoord)](opdrachten::Uitslag u) { antwoord(std::move(u)); })});
     };
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::opdrachten {
 struct Opdrachtomgeving;
 }
 
@@ -49,7 +49,7 @@ void meld_sessie_einde();
 void bij_beeindiging(schil::Schil& s, int signaal);
 
 // Hands the pages' commands to the dispatcher; `omgeving` outlives the shell.
-std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving);
+std::function<void(schil::Aanroep)> opdracht_afhandelaar(const opdrachten::Opdrachtomgeving& omgeving);
 
 // The handlers above, wired to the process's services; the shell may call
 // them once `d` is whole.

@@ -79,7 +79,7 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
     auto opties = ui_opties();
     app::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
-    const app::Opdrachtomgeving& omgeving = proef.omgeving;
+    const app::opdrachten::Opdrachtomgeving& omgeving = proef.omgeving;
     schil::Afhandelaars afh;
     afh.opdracht = app::proces::opdracht_afhandelaar(omgeving);
     schil::GtkSchil schil(opties, afh);
