@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
     eig.vanSchijfkopie = app::van_schijfkopie();
     // Whether this copy can update itself is decided once, where it lies now.
     if (auto exe = app::eigen_pad()) {
-        eig.kanBijwerken = app::kan_bijwerken(context.bijwerken.bronnen, *exe, eig.vanSchijfkopie);
-        eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
+        eig.kanBijwerken = app::bijwerken::kan_bijwerken(context.bijwerken.bronnen, *exe, eig.vanSchijfkopie);
+        eig.bundelSchrijfbaar = app::bijwerken::bundel_schrijfbaar(*exe);
     }
-    eig.pagina = app::download_adres(context.bijwerken.bronnen);
+    eig.pagina = app::bijwerken::download_adres(context.bijwerken.bronnen);
     eig.beperking = app::systeem_bureau().beperking;
     // Start at login through the desktop's autostart folder, by the launcher
     // that an update leaves in place.
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     app::proces::Procesdiensten::Opbouw opbouw;
     opbouw.eigenschappen = std::move(eig);
     opbouw.versie = context.identiteit.versie;
-    opbouw.bijwerken = app::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
+    opbouw.bijwerken = app::bijwerken::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
                                           context.bijwerken.versie_in_handtekening};
     opbouw.eerste_hond = eerste_hond;
     opbouw.meldingen = &f.meldingen;

@@ -13,8 +13,11 @@ class Gedeeld;
 class SyncCel;
 struct AppEigenschappen;
 struct AppDiensten;
-struct BijwerkApp;
 }  // namespace zindra::app
+
+namespace zindra::app::bijwerken {
+struct BijwerkApp;
+}
 
 namespace zindra::app::opdrachten {
 
@@ -29,7 +32,7 @@ struct Opdrachtomgeving {
     platform::Platform* bureau = nullptr;  // none: this computer's desktop
     // The updater, owned with the process's services; none where there is no
     // updater (no shell, the test host).
-    BijwerkApp* bijwerken = nullptr;
+    bijwerken::BijwerkApp* bijwerken = nullptr;
 };
 
 }  // namespace zindra::app::opdrachten

@@ -146,10 +146,10 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     if (d.net) start_sync(d.net);
     // The update task, only where this copy can replace itself.
     if (d.bijwerken && d.bijwerken->eig.kanBijwerken)
-        start_bijwerk_taak(d.bijwerken);
+        bijwerken::start_bijwerk_taak(d.bijwerken);
     else if (d.bijwerken)
         // A system package or a build folder: someone else brings the new version.
-        log_info(bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
+        log_info(bijwerken::bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
     if (opties.herstart_teller != 0) meld_terugkeer(s, gedeeld, diensten);
 
     // What happened before this start, told once the page is up.

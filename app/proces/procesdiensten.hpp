@@ -37,7 +37,7 @@ public:
     struct Opbouw {
         AppEigenschappen eigenschappen;
         std::string_view versie;                  // empty: the default one
-        std::optional<BijwerkConfig> bijwerken;   // none: no updater in this process
+        std::optional<bijwerken::BijwerkConfig> bijwerken;  // none: no updater in this process
         std::shared_ptr<EersteWaakhond> eerste_hond;  // none: start-up starts the watchdog
         Meldingen* meldingen = nullptr;
         Bladitem* blad = nullptr;
@@ -72,7 +72,7 @@ public:
     std::shared_ptr<Taken> taken;
     std::shared_ptr<EersteWaakhond> eerste_hond;
     std::shared_ptr<Net> net;
-    std::shared_ptr<BijwerkApp> bijwerken;  // none where the process has no updater
+    std::shared_ptr<bijwerken::BijwerkApp> bijwerken;  // none where the process has no updater
 
     // Made by start-up, on the main thread, before the shell runs its loop.
     std::shared_ptr<Slotserver> slotserver;
