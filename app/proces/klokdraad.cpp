@@ -31,7 +31,7 @@ void deel_klok(KlokOmgeving& o) {
         log_waarschuwing("zindra_lib", "de klok van de computer is versprongen; de dienst wordt gevraagd hoe laat het is");
         if (o.wek_sync) o.wek_sync();
     }
-    houd_mini_bij(o.schil, o.gedeeld);
+    slot::houd_mini_bij(o.schil, o.gedeeld);
     auto p = o.gedeeld.lees([&o](const Toestand& t) {
         return voortgang_procent(t.werkstaat.staat, klok_nu(o.gedeeld.context()));
     });

@@ -53,7 +53,9 @@ void start_klok(Procesdiensten& d) {
     if (d.installatiewacht)
         o->bewaak_installatie = [wacht = d.installatiewacht.get()] { wacht->bewaak(std::chrono::steady_clock::now()); };
     if (auto wachter = d.wachter) {
-        o->wachter_stil_nu = [g = &gedeeld] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
+        o->wachter_stil_nu = [g = &gedeeld] {
+            return wachter_stil(g->context().hartslag.load(), slot::systeemtijd_ms());
+        };
         o->start_wachter = [t = &taken, wachter] { start_wachter(*t, wachter); };
     }
     // The loop keeps the watchdog record alive; the owner stops it before the install's files go.
@@ -87,7 +89,8 @@ void meld_terugkeer(schil::Schil& s, Gedeeld& gedeeld, const AppDiensten& d) {
 void start_slotpagina(Procesdiensten& d) {
     auto& gedeeld = d.kern->gedeeld;
     if (!gedeeld.lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
-    d.slotserver = Slotserver::start(gedeeld, [s = d.schil.get()] { open_hoofdvenster_op(*s, "vlam", "sleutel"); });
+    d.slotserver =
+        slot::Slotserver::start(gedeeld, [s = d.schil.get()] { open_hoofdvenster_op(*s, "vlam", "sleutel"); });
 }
 
 // Shows one in-app message a few seconds after start-up, when the page is up.
@@ -131,7 +134,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         meld_paniek(std::current_exception());
     }
 
-    d.wachter = maak_wachter(s, gedeeld, systeem_bureau());
+    d.wachter = slot::maak_wachter(s, gedeeld, systeem_bureau());
 
     d.waakhond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     // The install's files, held from now on, so a removed install comes back.

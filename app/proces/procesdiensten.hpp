@@ -20,10 +20,13 @@
 namespace zindra::app {
 class Bladitem;
 class Net;
-class Slotserver;
 class Taken;
-class Wachter;
 }  // namespace zindra::app
+
+namespace zindra::app::slot {
+class Slotserver;
+struct Wachter;
+}  // namespace zindra::app::slot
 
 namespace zindra::app::proces {
 
@@ -75,8 +78,8 @@ public:
     std::shared_ptr<bijwerken::BijwerkApp> bijwerken;  // none where the process has no updater
 
     // Made by start-up, on the main thread, before the shell runs its loop.
-    std::shared_ptr<Slotserver> slotserver;
-    std::shared_ptr<Wachter> wachter;
+    std::shared_ptr<slot::Slotserver> slotserver;
+    std::shared_ptr<slot::Wachter> wachter;
     std::unique_ptr<Installatiewacht> installatiewacht;
     std::shared_ptr<Waakhond> waakhond;
 
