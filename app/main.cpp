@@ -78,19 +78,19 @@ struct Bureaufaciliteiten {
 
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
-    auto args = app::args_van(argc, argv);
-    if (auto code = app::draai_kindrol(args)) return *code;
+    auto args = app::proces::args_van(argc, argv);
+    if (auto code = app::proces::draai_kindrol(args)) return *code;
     // A question at the terminal starts nothing, not even a watchdog.
-    if (app::hulp_of_versie(args, {})) {
+    if (app::proces::hulp_of_versie(args, {})) {
         auto context = bouw_context_apart();
-        std::fputs(app::hulp_of_versie(args, context.identiteit.versie)->c_str(), stdout);
+        std::fputs(app::proces::hulp_of_versie(args, context.identiteit.versie)->c_str(), stdout);
         return 0;
     }
     // Before anything slow: from here on a kill finds a watchdog.
-    auto eerste_hond = app::start_eerste_waakhond(args);
+    auto eerste_hond = app::proces::start_eerste_waakhond(args);
 
     auto context = bouw_context_apart();
-    auto opties = app::StartOpties::uit_args(args);
+    auto opties = app::proces::StartOpties::uit_args(args);
     schil::SchilOpties so;
     so.app_id = std::string(context.identiteit.identificatie);
     so.csp = context.beleid;
@@ -104,20 +104,20 @@ int main(int argc, char** argv) {
     eig.vanSchijfkopie = app::van_schijfkopie();
     // Whether this copy can update itself is decided once, where it lies now.
     if (auto exe = app::eigen_pad()) {
-        eig.kanBijwerken = app::kan_bijwerken(context.bijwerken.bronnen, *exe, eig.vanSchijfkopie);
-        eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
+        eig.kanBijwerken = app::bijwerken::kan_bijwerken(context.bijwerken.bronnen, *exe, eig.vanSchijfkopie);
+        eig.bundelSchrijfbaar = app::bijwerken::bundel_schrijfbaar(*exe);
     }
-    eig.pagina = app::download_adres(context.bijwerken.bronnen);
+    eig.pagina = app::bijwerken::download_adres(context.bijwerken.bronnen);
     eig.beperking = app::systeem_bureau().beperking;
     // Start at login through the desktop's autostart folder, by the launcher
     // that an update leaves in place.
     auto starter = app::eigen_pad();
     if (starter) starter = app::stabiel_pad(*starter);
     Bureaufaciliteiten f(std::move(starter));
-    app::Procesdiensten::Opbouw opbouw;
+    app::proces::Procesdiensten::Opbouw opbouw;
     opbouw.eigenschappen = std::move(eig);
     opbouw.versie = context.identiteit.versie;
-    opbouw.bijwerken = app::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
+    opbouw.bijwerken = app::bijwerken::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
                                           context.bijwerken.versie_in_handtekening};
     opbouw.eerste_hond = eerste_hond;
     opbouw.meldingen = &f.meldingen;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         return std::make_unique<schil::KeybinderSneltoets>(std::move(bij_druk));
     };
     schil::GtkSchil* gtk = nullptr;
-    auto d = app::Procesdiensten::bouw(std::move(opbouw), [&](schil::Afhandelaars afh) {
+    auto d = app::proces::Procesdiensten::bouw(std::move(opbouw), [&](schil::Afhandelaars afh) {
         auto s = std::make_unique<schil::GtkSchil>(std::move(so), std::move(afh));
         gtk = s.get();
         return s;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         systeemvak = std::make_unique<schil::Systeemvak>(
             [&gs](schil::Vakstand v) { app::zet_systeemvak(gs, v.aanwezig, v.tijd); });
         schil::neem_icoonthema_over();
-        return app::zet_app_op(*d, std::move(opties));
+        return app::proces::zet_app_op(*d, std::move(opties));
     });
     // The tray's watch goes first: it calls into the shell's window state.
     systeemvak.reset();

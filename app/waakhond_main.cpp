@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     if (naam.is_absolute() && (fout || naam != zelf)) {
         app::onthoud_eigen_pad(naam);
     } else if (!fout) {
-        app::onthoud_eigen_pad(zelf.parent_path() / app::programma_naam);
+        app::onthoud_eigen_pad(zelf.parent_path() / app::proces::programma_naam);
     }
-    auto args = app::args_van(argc, argv);
-    return app::waakhond_rol(args, STDIN_FILENO, app::RolOmgeving::echt());
+    auto args = app::proces::args_van(argc, argv);
+    return app::proces::waakhond_rol(args, STDIN_FILENO, app::proces::RolOmgeving::echt());
 }

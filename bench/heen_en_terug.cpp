@@ -53,6 +53,11 @@ extern char** environ;
 
 using namespace zindra;
 using namespace zindra::app;
+using opdrachten::Aanroep;
+using opdrachten::Antwoordgreep;
+using opdrachten::Opdrachtomgeving;
+using opdrachten::roep_aan;
+using opdrachten::Uitslag;
 using zindra::bench::kaal_schrijven;
 using zindra::bench::StilleMenubalk;
 using zindra::bench::mediaan;

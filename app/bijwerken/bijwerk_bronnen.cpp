@@ -2,7 +2,7 @@
 
 #include "app/sync/sync_http.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string download_adres(std::string_view tekst) {
     return std::string(regel);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 // Takes lines off the front of `rest` until one is usable and gives its
 // release-list address; none when the text is used up. A line is trimmed of
@@ -23,4 +23,4 @@ std::vector<std::string> bijwerk_bronnen(std::string_view tekst);
 // user. Empty when there is none.
 std::string download_adres(std::string_view tekst);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -17,7 +17,7 @@
 #include "app/sync/sync_http.hpp"
 #include "app/sync/verbinding.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -105,4 +105,4 @@ std::expected<std::string, HaalFout> haal_tekst(std::string_view adres, const Ha
     return lichaam;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

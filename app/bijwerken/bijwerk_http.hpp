@@ -13,8 +13,10 @@
 #include <string_view>
 
 namespace zindra::app {
-
 class Opzoeker;
+}
+
+namespace zindra::app::bijwerken {
 
 struct HaalInstellingen {
     std::string gebruikersagent;
@@ -37,4 +39,4 @@ std::expected<void, HaalFout> haal_op(std::string_view adres, const HaalInstelli
 // The whole body as one text.
 std::expected<std::string, HaalFout> haal_tekst(std::string_view adres, const HaalInstellingen& inst);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

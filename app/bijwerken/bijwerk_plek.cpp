@@ -5,7 +5,7 @@
 #include "app/basis/installatie.hpp"
 #include "app/bijwerken/bijwerk_bronnen.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace fs = std::filesystem;
 
@@ -20,4 +20,4 @@ bool bundel_schrijfbaar(const fs::path& exe) {
     return ::access(map->c_str(), W_OK) == 0 && ::access(map->parent_path().c_str(), W_OK) == 0;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -8,7 +8,7 @@
 
 #include "app/basis/installatie.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 // An update source, an install of its own, and not a copy on a disk image.
 bool kan_bijwerken(std::string_view bronnen, const std::filesystem::path& exe, bool van_schijfkopie);
@@ -17,4 +17,4 @@ bool kan_bijwerken(std::string_view bronnen, const std::filesystem::path& exe, b
 // user; false outside an install.
 bool bundel_schrijfbaar(const std::filesystem::path& exe);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

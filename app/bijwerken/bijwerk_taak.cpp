@@ -16,7 +16,7 @@
 #include "app/basis/looptijd.hpp"
 #include "kern/reken.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
@@ -64,4 +64,4 @@ void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app) {
     if (Looptijd* l = app->looptijd) start_bijwerk_taak(std::move(app), *l);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -11,9 +11,12 @@
 #include <boost/asio/awaitable.hpp>
 
 namespace zindra::app {
+class Looptijd;
+}
+
+namespace zindra::app::bijwerken {
 
 class Werk;
-class Looptijd;
 struct BijwerkApp;
 
 // What the task waits with, reads the clock with and checks with; tests run
@@ -35,4 +38,4 @@ void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app, Looptijd& looptijd);
 // The same on the runtime the updater carries; nothing when it has none.
 void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -11,7 +11,7 @@
 #include "app/bureaublad/schil.hpp"
 #include "kern/reken.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace {
 
@@ -381,4 +381,4 @@ std::expected<void, std::string> start_aflossing(BijwerkApp& app, const Uitgave&
     return {};
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -27,9 +27,11 @@ class Schil;
 }
 
 namespace zindra::app {
-
 struct AppEigenschappen;
 class Looptijd;
+}  // namespace zindra::app
+
+namespace zindra::app::bijwerken {
 
 inline constexpr std::string_view bijwerk_doel = "zindra_lib::bijwerken";
 
@@ -149,4 +151,4 @@ std::expected<void, std::string> start_aflossing(BijwerkApp& app, const Uitgave&
 // The handover child's arguments.
 std::vector<std::string> aflossing_args(const std::filesystem::path& logmap, bool toon);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

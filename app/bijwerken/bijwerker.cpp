@@ -4,7 +4,7 @@
 #include "app/basis/log.hpp"
 #include "app/bijwerken/pakket.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::unique_ptr<Bijwerker> maak_net_bijwerker(NetBijwerkerOpties opties) {
     return std::make_unique<NetBijwerker>(std::move(opties));
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

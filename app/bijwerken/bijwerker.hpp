@@ -20,7 +20,7 @@
 #include "app/bijwerken/minisign.hpp"
 #include "app/bijwerken/uitgave.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 // What went wrong, by what the user is told: no connection, a package that
 // did not arrive intact, or anything else.
@@ -62,4 +62,4 @@ struct NetBijwerkerOpties {
 // Over HTTP(S), minisign and the install folder.
 std::unique_ptr<Bijwerker> maak_net_bijwerker(NetBijwerkerOpties opties);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::optional<std::string> versie_uit_commentaar(std::string_view vertrouwd) {
     }
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

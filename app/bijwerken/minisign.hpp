@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 struct MinisignSleutel {
     std::array<std::uint8_t, 8> id{};
@@ -42,4 +42,4 @@ std::expected<std::string, std::string> verifieer_minisign(const MinisignSleutel
 // (fields are separated by tabs). None when there is no such field.
 std::optional<std::string> versie_uit_commentaar(std::string_view vertrouwd);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

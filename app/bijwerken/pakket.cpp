@@ -22,7 +22,7 @@
 #include "app/basis/installatie.hpp"
 #include "app/basis/schrijf.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace fs = std::filesystem;
 
@@ -298,4 +298,4 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
     return {};
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 struct PakGrenzen {
     std::uint64_t maxBytes = 2ull << 30;  // all files together, unpacked
@@ -50,4 +50,4 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const s
                                                 std::string_view exe_naam, std::string_view merk,
                                                 const InstallatieOpties& opties = {});
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -7,7 +7,7 @@
 #include "app/sync/sync_http.hpp"
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::optional<std::strong_ordering> vergelijk_versies(std::string_view a, std::s
     return *da <=> *db;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

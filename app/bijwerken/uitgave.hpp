@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::bijwerken {
 
 struct Uitgave {
     std::string versie;
@@ -36,4 +36,4 @@ std::expected<Uitgave, std::string> lees_uitgave(std::string_view tekst, std::st
 // as 0, so "1.2" equals "1.2.0". None when either is no such version.
 std::optional<std::strong_ordering> vergelijk_versies(std::string_view a, std::string_view b);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bijwerken

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zindra::app {
+namespace zindra::app::opdrachten {
 
 using kern::Json;
 
@@ -100,4 +100,4 @@ std::expected<std::vector<std::string>, std::string> Argumenten::teksten(std::st
     });
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

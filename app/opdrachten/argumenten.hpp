@@ -10,7 +10,7 @@
 
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opdrachten {
 
 // "invalid args `{key}` for command `{command}`: {description}"
 std::string ongeldige_args(std::string_view sleutel, std::string_view opdracht, std::string_view beschrijving);
@@ -58,4 +58,4 @@ private:
     const kern::Json& args_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

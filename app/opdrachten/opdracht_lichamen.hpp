@@ -8,7 +8,7 @@
 #include "kern/lijsten.hpp"
 #include "kern/staat.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 // The flame.
 Uitslag start_ronde(const Opdrachtomgeving&, const Argumenten&);
@@ -69,9 +69,9 @@ Uitslag toon_schild_voorbeeld(const Opdrachtomgeving&, const Argumenten&);
 // The refusal of a loosening step, or none when nothing stands in the way.
 std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, std::int64_t nu);
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam
 
-namespace zindra::app {
+namespace zindra::app::opdrachten {
 
 // Texts shared by the bodies.
 inline constexpr std::string_view tekst_vast_ronde = "Tijdens een ronde blijft je slot zoals het is.";
@@ -83,4 +83,4 @@ inline constexpr std::string_view tekst_lijst_vol = "De lijst is vol. Haal eerst
 inline Uitslag niets() { return Uitslag(std::in_place); }
 inline Uitslag weiger(std::string_view tekst) { return std::unexpected(std::string(tekst)); }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

@@ -13,7 +13,7 @@
 #include "app/toestand/gedeeld.hpp"
 #include "app/toestand/vastleggen.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opdrachten {
 
 using kern::Json;
 
@@ -225,4 +225,4 @@ void roep_aan(const Opdrachtomgeving& omgeving, Aanroep aanroep) {
         aanroep.antwoord.geef(std::unexpected(opdracht_onbekend(aanroep.naam)));
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

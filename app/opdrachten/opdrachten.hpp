@@ -17,8 +17,11 @@
 #include "kern/json.hpp"
 
 namespace zindra::app {
-
 class Looptijd;
+}
+
+namespace zindra::app::opdrachten {
+
 struct Opdrachtomgeving;
 
 // A body's answer: a JSON value (null for nothing) or a Dutch sentence.
@@ -100,4 +103,4 @@ inline constexpr std::string_view tekst_mislukt = "Er ging iets mis. Probeer het
 inline constexpr std::string_view tekst_niet_uitgevoerd = "Zindra stopt; dit is niet meer uitgevoerd.";
 inline constexpr std::string_view tekst_nog_niet = "Dit kan deze versie van Zindra nog niet.";
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

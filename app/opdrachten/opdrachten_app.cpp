@@ -16,7 +16,7 @@
 #include "app/bureaublad/sneltoets.hpp"
 #include "app/bureaublad/vensters.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 namespace {
 
@@ -56,7 +56,7 @@ Uitslag zet_voorkeur(const Opdrachtomgeving& o, const Argumenten& args) {
         return veld != nullptr;
     });
     if (!bekend) return weiger("Onbekende voorkeur: " + naam);
-    if (schil::Schil* s = schil_van(o); s && naam == "zwevendeVlam") houd_mini_bij(*s, o.gedeeld);
+    if (schil::Schil* s = schil_van(o); s && naam == "zwevendeVlam") slot::houd_mini_bij(*s, o.gedeeld);
     if (naam == "sneltoets" && o.diensten) zet_sneltoets(o.diensten->sneltoets, waarde, o.diensten->proef);
     return niets();
 }
@@ -126,4 +126,4 @@ Uitslag log_regel(const Opdrachtomgeving&, const Argumenten& args) {
     return niets();
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

@@ -15,7 +15,7 @@
 #include "platform/linux/gio_openen.hpp"
 #include "platform/tekst.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opdrachten {
 
 using kern::Json;
 using platform::ToestemmingStand;
@@ -173,4 +173,4 @@ Uitslag open_toestemmingen(const Opdrachtomgeving&, const Argumenten&) {
 
 }  // namespace lichaam
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

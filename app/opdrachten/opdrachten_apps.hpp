@@ -9,7 +9,7 @@
 #include "platform/apps.hpp"
 #include "platform/toestemming.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opdrachten {
 
 struct BrowserRegel {
     std::string id;
@@ -32,4 +32,4 @@ void vraag_toestemming(const Opdrachtomgeving&, const Argumenten&, Antwoordgreep
 Uitslag open_toestemmingen(const Opdrachtomgeving&, const Argumenten&);
 }  // namespace lichaam
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

@@ -9,15 +9,15 @@
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/bureaublad/schil.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 namespace {
 
 
-using Stap = std::expected<void, std::string> (*)(BijwerkApp&);
+using Stap = std::expected<void, std::string> (*)(bijwerken::BijwerkApp&);
 
 void op_de_achtergrond(const Opdrachtomgeving& o, Antwoordgreep antwoord, Stap stap) {
-    BijwerkApp* app = o.bijwerken;
+    bijwerken::BijwerkApp* app = o.bijwerken;
     // A copy without the updater (no shell, the test host) cannot update at all.
     if (!o.eigenschappen.kanBijwerken || !app) {
         antwoord.geef(weiger("Bijwerken kan hier niet."));
@@ -36,12 +36,13 @@ void op_de_achtergrond(const Opdrachtomgeving& o, Antwoordgreep antwoord, Stap s
 }  // namespace
 
 void zoek_bijwerking(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {
-    op_de_achtergrond(o, std::move(antwoord),
-                      [](BijwerkApp& app) { return kijk_bijwerking(app, Aanvrager::gebruiker); });
+    op_de_achtergrond(o, std::move(antwoord), [](bijwerken::BijwerkApp& app) {
+        return bijwerken::kijk_bijwerking(app, bijwerken::Aanvrager::gebruiker);
+    });
 }
 
 void werk_bij(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {
-    op_de_achtergrond(o, std::move(antwoord), [](BijwerkApp& app) { return app::werk_bij(app); });
+    op_de_achtergrond(o, std::move(antwoord), [](bijwerken::BijwerkApp& app) { return bijwerken::werk_bij(app); });
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

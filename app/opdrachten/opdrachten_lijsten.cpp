@@ -9,7 +9,7 @@
 #include "kern/catalogus.hpp"
 #include "kern/lijsten.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 using kern::Moment;
 
@@ -62,4 +62,4 @@ Uitslag sites_erbij(const Opdrachtomgeving& o, const Argumenten& args) {
 
 Uitslag site_catalogus(const Opdrachtomgeving&, const Argumenten&) { return kern::catalogus_json(); }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

@@ -11,7 +11,7 @@
 #include "kern/adres.hpp"
 #include "kern/slottekst.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 using kern::Json;
 using kern::Moment;
@@ -112,7 +112,7 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
     Gedeeld& g = o.gedeeld;
     bool voorbeeld = g.lees([](const Toestand& t) { return t.schild && t.schild->voorbeeld; });
     if (voorbeeld) {
-        haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
         return niets();
     }
     if (actie == "verder") {
@@ -120,23 +120,23 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
         bool open = g.lees([&g](const Toestand& t) {
             return !t.schild || schild_tekst(t, *t.schild, klok_nu(g.context())).open;
         });
-        haal_app_terug(*s, g, open ? BedekteApp::naar_voren : BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, open ? BedekteApp::naar_voren : BedekteApp::blijft, terug);
     } else if (actie == "sleutel") {
-        haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
         open_hoofdvenster_op(*s, "vlam", "sleutel");
     } else if (actie == "ontsteek") {
         ontsteek_nu(g);
-        haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
     } else if (actie == "ontgrendel") {
         if (verzilver_plak_nu(g))
-            haal_app_terug(*s, g, BedekteApp::naar_voren, terug);
+            slot::haal_app_terug(*s, g, BedekteApp::naar_voren, terug);
         else
             meld_schild(*s);
     } else if (actie == "toestemming") {
-        haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
         open_hoofdvenster_op(*s, "slot", "browsers");
     } else {
-        haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
     }
     return niets();
 }
@@ -149,8 +149,8 @@ Uitslag toon_schild_voorbeeld(const Opdrachtomgeving& o, const Argumenten&) {
     d.sinds = klok_nu(o.gedeeld.context());
     d.voorbeeld = true;
     d.reden = SchildReden::AppOpSlot;
-    toon_schild(*s, o.gedeeld, std::move(d));
+    slot::toon_schild(*s, o.gedeeld, std::move(d));
     return niets();
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

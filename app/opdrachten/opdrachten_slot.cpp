@@ -7,7 +7,7 @@
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "kern/instellingen.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 using kern::Moment;
 
@@ -85,4 +85,4 @@ Uitslag zet_bereik(const Opdrachtomgeving& o, const Argumenten& args) {
     });
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

@@ -17,7 +17,7 @@
 #include "app/sync/sync_code.hpp"
 #include "app/sync/sync_groep.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 namespace asio = boost::asio;
 
@@ -128,4 +128,4 @@ void vraag_code(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep a) {
     draai(o, "vraag_code", std::move(a), [](std::shared_ptr<Net> n) { return als_uitslag(app::vraag_code(n)); });
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

@@ -9,7 +9,7 @@
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "kern/vlam.hpp"
 
-namespace zindra::app::lichaam {
+namespace zindra::app::opdrachten::lichaam {
 
 using kern::Moment;
 
@@ -93,4 +93,4 @@ Uitslag beeld(const Opdrachtomgeving& o, const Argumenten&) {
     });
 }
 
-}  // namespace zindra::app::lichaam
+}  // namespace zindra::app::opdrachten::lichaam

@@ -8,13 +8,18 @@ class Platform;
 }
 
 namespace zindra::app {
-
 class Looptijd;
 class Gedeeld;
 class SyncCel;
 struct AppEigenschappen;
 struct AppDiensten;
+}  // namespace zindra::app
+
+namespace zindra::app::bijwerken {
 struct BijwerkApp;
+}
+
+namespace zindra::app::opdrachten {
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
@@ -27,7 +32,7 @@ struct Opdrachtomgeving {
     platform::Platform* bureau = nullptr;  // none: this computer's desktop
     // The updater, owned with the process's services; none where there is no
     // updater (no shell, the test host).
-    BijwerkApp* bijwerken = nullptr;
+    bijwerken::BijwerkApp* bijwerken = nullptr;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opdrachten

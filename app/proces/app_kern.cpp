@@ -9,7 +9,7 @@
 #include "app/opslag/opslag.hpp"
 #include "app/bureaublad/schil.hpp"
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, 
     return k;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

@@ -22,8 +22,10 @@ class Schil;
 }
 
 namespace zindra::app {
-
 class Looptijd;
+}
+
+namespace zindra::app::proces {
 
 // Events to every window of the shell, once the shell exists; before that (and
 // after it ends) they are dropped: a page asks for the view model when it opens.
@@ -55,11 +57,11 @@ public:
     AppVastlegger vastlegger;
     Gedeeld gedeeld;
     AppDiensten diensten;  // filled in by the caller before the shell runs
-    Opdrachtomgeving omgeving;
+    opdrachten::Opdrachtomgeving omgeving;
     Opstartnotities notities;  // for start-up's notices
 
 private:
     AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand);
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

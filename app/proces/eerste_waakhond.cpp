@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 namespace {
 std::weak_ptr<EersteWaakhond> bij_exit;
@@ -48,4 +48,4 @@ std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::strin
     return uit;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

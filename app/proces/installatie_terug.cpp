@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 namespace fs = std::filesystem;
 
@@ -121,4 +121,4 @@ std::expected<void, std::string> Installatiewacht::zet_terug() {
     return {};
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

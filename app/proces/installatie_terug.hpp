@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 class Installatiewacht {
 public:
@@ -44,4 +44,4 @@ private:
     std::optional<std::chrono::steady_clock::time_point> weg_sinds_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

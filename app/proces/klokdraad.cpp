@@ -8,7 +8,7 @@
 #include "app/bureaublad/vensters.hpp"
 #include "app/proces/waakhond.hpp"
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 std::chrono::milliseconds klok_wachttijd(std::int64_t klok_nu_ms) {
     std::int64_t r = ((klok_nu_ms % 1000) + 1000) % 1000;
@@ -31,7 +31,7 @@ void deel_klok(KlokOmgeving& o) {
         log_waarschuwing("zindra_lib", "de klok van de computer is versprongen; de dienst wordt gevraagd hoe laat het is");
         if (o.wek_sync) o.wek_sync();
     }
-    houd_mini_bij(o.schil, o.gedeeld);
+    slot::houd_mini_bij(o.schil, o.gedeeld);
     auto p = o.gedeeld.lees([&o](const Toestand& t) {
         return voortgang_procent(t.werkstaat.staat, klok_nu(o.gedeeld.context()));
     });
@@ -64,4 +64,4 @@ void klok_slag(KlokOmgeving& o) {
     deel("bewaking", o, deel_bewaking);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

@@ -9,6 +9,10 @@
 #include "app/bureaublad/schil.hpp"
 
 namespace zindra::app {
+class Gedeeld;
+}
+
+namespace zindra::app::proces {
 
 // The sleep that makes the thread wake about 5 ms after the next whole second
 // of the application clock; a beat 0 to 5 ms after a second waits for the
@@ -20,7 +24,6 @@ std::chrono::milliseconds klok_wachttijd(std::int64_t klok_nu_ms);
 // that lies ahead counts as age 0.
 bool wachter_stil(std::int64_t hartslag_ms, std::int64_t nu_ms);
 
-class Gedeeld;
 class Waakhond;
 
 // What one beat of "zindra-klok" reaches.
@@ -40,4 +43,4 @@ struct KlokOmgeving {
 // part, which is logged, and the next beat runs normally.
 void klok_slag(KlokOmgeving& o);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

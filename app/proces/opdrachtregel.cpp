@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::optional<std::string> hulp_of_versie(std::span<const std::string> args, std
     return std::nullopt;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 // The text to print and exit with status 0 for, when any argument after the
 // program's path is "--help", "-h", "--version" or "-V" (help wins); none
 // otherwise.
 std::optional<std::string> hulp_of_versie(std::span<const std::string> args, std::string_view versie);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

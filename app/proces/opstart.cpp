@@ -34,7 +34,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 namespace {
 
@@ -53,7 +53,9 @@ void start_klok(Procesdiensten& d) {
     if (d.installatiewacht)
         o->bewaak_installatie = [wacht = d.installatiewacht.get()] { wacht->bewaak(std::chrono::steady_clock::now()); };
     if (auto wachter = d.wachter) {
-        o->wachter_stil_nu = [g = &gedeeld] { return wachter_stil(g->context().hartslag.load(), systeemtijd_ms()); };
+        o->wachter_stil_nu = [g = &gedeeld] {
+            return wachter_stil(g->context().hartslag.load(), slot::systeemtijd_ms());
+        };
         o->start_wachter = [t = &taken, wachter] { start_wachter(*t, wachter); };
     }
     // The loop keeps the watchdog record alive; the owner stops it before the install's files go.
@@ -87,7 +89,8 @@ void meld_terugkeer(schil::Schil& s, Gedeeld& gedeeld, const AppDiensten& d) {
 void start_slotpagina(Procesdiensten& d) {
     auto& gedeeld = d.kern->gedeeld;
     if (!gedeeld.lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
-    d.slotserver = Slotserver::start(gedeeld, [s = d.schil.get()] { open_hoofdvenster_op(*s, "vlam", "sleutel"); });
+    d.slotserver =
+        slot::Slotserver::start(gedeeld, [s = d.schil.get()] { open_hoofdvenster_op(*s, "vlam", "sleutel"); });
 }
 
 // Shows one in-app message a few seconds after start-up, when the page is up.
@@ -131,7 +134,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         meld_paniek(std::current_exception());
     }
 
-    d.wachter = maak_wachter(s, gedeeld, systeem_bureau());
+    d.wachter = slot::maak_wachter(s, gedeeld, systeem_bureau());
 
     d.waakhond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     // The install's files, held from now on, so a removed install comes back.
@@ -146,10 +149,10 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     if (d.net) start_sync(d.net);
     // The update task, only where this copy can replace itself.
     if (d.bijwerken && d.bijwerken->eig.kanBijwerken)
-        start_bijwerk_taak(d.bijwerken);
+        bijwerken::start_bijwerk_taak(d.bijwerken);
     else if (d.bijwerken)
         // A system package or a build folder: someone else brings the new version.
-        log_info(bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
+        log_info(bijwerken::bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
     if (opties.herstart_teller != 0) meld_terugkeer(s, gedeeld, diensten);
 
     // What happened before this start, told once the page is up.
@@ -214,11 +217,11 @@ void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args) {
     if (!heeft_optie(args, "--verborgen")) toon_hoofdvenster_apart(s);
 }
 
-std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving) {
+std::function<void(schil::Aanroep)> opdracht_afhandelaar(const opdrachten::Opdrachtomgeving& omgeving) {
     return [&omgeving](schil::Aanroep r) {
         // The dispatcher's reply handle answers once, also when a task is dropped unanswered.
-        roep_aan(omgeving, Aanroep{std::move(r.naam), std::move(r.args), std::move(r.venster),
-                                   Antwoordgreep([antwoord = std::move(r.antwoord)](Uitslag u) { antwoord(std::move(u)); })});
+        opdrachten::roep_aan(omgeving, opdrachten::Aanroep{std::move(r.naam), std::move(r.args), std::move(r.venster),
+                                   opdrachten::Antwoordgreep([antwoord = std::move(r.antwoord)](opdrachten::Uitslag u) { antwoord(std::move(u)); })});
     };
 }
 
@@ -234,4 +237,4 @@ schil::Afhandelaars app_afhandelaars(Procesdiensten& d) {
     return a;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

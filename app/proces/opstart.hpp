@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::opdrachten {
+struct Opdrachtomgeving;
+}
+
+namespace zindra::app::proces {
 
 class Procesdiensten;
 class Waakhond;
@@ -44,13 +48,11 @@ void meld_sessie_einde();
 // is lost: every change was written when it was made.
 void bij_beeindiging(schil::Schil& s, int signaal);
 
-struct Opdrachtomgeving;
-
 // Hands the pages' commands to the dispatcher; `omgeving` outlives the shell.
-std::function<void(schil::Aanroep)> opdracht_afhandelaar(const Opdrachtomgeving& omgeving);
+std::function<void(schil::Aanroep)> opdracht_afhandelaar(const opdrachten::Opdrachtomgeving& omgeving);
 
 // The handlers above, wired to the process's services; the shell may call
 // them once `d` is whole.
 schil::Afhandelaars app_afhandelaars(Procesdiensten& d);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

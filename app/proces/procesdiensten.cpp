@@ -9,7 +9,7 @@
 #include "app/sync/sync_bewaak.hpp"
 #include "app/sync/syncnet.hpp"
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilMaker& maak_schil) {
     std::unique_ptr<Procesdiensten> d(new Procesdiensten);
@@ -37,7 +37,7 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     diensten.schil = d->schil.get();
     d->net = maak_sync(d->kern->gedeeld, d->kern->syncCel, d->looptijd);
     if (opbouw.bijwerken) {
-        d->bijwerken = maak_bijwerk_app(d->kern->gedeeld, d->kern->omgeving.eigenschappen, *opbouw.bijwerken,
+        d->bijwerken = bijwerken::maak_bijwerk_app(d->kern->gedeeld, d->kern->omgeving.eigenschappen, *opbouw.bijwerken,
                                         d->looptijd);
         d->bijwerken->schil = d->schil.get();
         d->kern->omgeving.bijwerken = d->bijwerken.get();
@@ -73,4 +73,4 @@ Procesdiensten::~Procesdiensten() {
     if (kern && schil) stop();
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

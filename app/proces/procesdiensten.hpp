@@ -18,12 +18,17 @@
 #include <string_view>
 
 namespace zindra::app {
-
 class Bladitem;
 class Net;
-class Slotserver;
 class Taken;
-class Wachter;
+}  // namespace zindra::app
+
+namespace zindra::app::slot {
+class Slotserver;
+struct Wachter;
+}  // namespace zindra::app::slot
+
+namespace zindra::app::proces {
 
 class Procesdiensten {
 public:
@@ -35,7 +40,7 @@ public:
     struct Opbouw {
         AppEigenschappen eigenschappen;
         std::string_view versie;                  // empty: the default one
-        std::optional<BijwerkConfig> bijwerken;   // none: no updater in this process
+        std::optional<bijwerken::BijwerkConfig> bijwerken;  // none: no updater in this process
         std::shared_ptr<EersteWaakhond> eerste_hond;  // none: start-up starts the watchdog
         Meldingen* meldingen = nullptr;
         Bladitem* blad = nullptr;
@@ -70,11 +75,11 @@ public:
     std::shared_ptr<Taken> taken;
     std::shared_ptr<EersteWaakhond> eerste_hond;
     std::shared_ptr<Net> net;
-    std::shared_ptr<BijwerkApp> bijwerken;  // none where the process has no updater
+    std::shared_ptr<bijwerken::BijwerkApp> bijwerken;  // none where the process has no updater
 
     // Made by start-up, on the main thread, before the shell runs its loop.
-    std::shared_ptr<Slotserver> slotserver;
-    std::shared_ptr<Wachter> wachter;
+    std::shared_ptr<slot::Slotserver> slotserver;
+    std::shared_ptr<slot::Wachter> wachter;
     std::unique_ptr<Installatiewacht> installatiewacht;
     std::shared_ptr<Waakhond> waakhond;
 
@@ -83,4 +88,4 @@ private:
     bool gestopt_ = false;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

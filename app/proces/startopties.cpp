@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 bool heeft_optie(std::span<const std::string> args, std::string_view optie) {
     for (const auto& a : args)
@@ -109,4 +109,4 @@ std::vector<std::string> args_van(int argc, char** argv) {
     return args;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 enum class Rol { app, waakhond, aflossing };
 
@@ -65,4 +65,4 @@ private:
 
 std::vector<std::string> args_van(int argc, char** argv);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::proces {
 
 // The wait before relaunch attempt n: 500 ms, 500 ms, 2 s, 5 s, 15 s, 30 s, then 60 s.
 std::chrono::milliseconds herstart_wachttijd(std::uint32_t poging);
@@ -150,4 +150,4 @@ private:
     std::optional<std::chrono::steady_clock::time_point> geklopt_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::proces

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 template <class T>
 class Actierij {
@@ -71,4 +71,4 @@ private:
     bool dicht_ = false;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -4,7 +4,7 @@
 #include "app/basis/log.hpp"
 #include "app/bureaublad/vensters.hpp"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 namespace {
 constexpr std::string_view doel_log = "zindra_lib::vensters";
@@ -37,7 +37,7 @@ void houd_mini_bij(schil::Schil& s, const Gedeeld& g) {
     bool gewenst = g.lees([&g](const Toestand& t) {
         return mini_gewenst(t.voorkeuren.zwevendeVlam, t.werkstaat.staat, [&g] { return klok_nu(g.context()); });
     });
-    houd_mini_bij(s, gewenst);
+    app::houd_mini_bij(s, gewenst);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 // Stores the target and raises the lock window, made when needed; the window
 // fetches its new state on the event "schild".
@@ -24,4 +24,4 @@ void haal_app_terug(schil::Schil& s, Gedeeld& g, BedekteApp bedekt, const AppTer
 // only while the preference is on.
 void houd_mini_bij(schil::Schil& s, const Gedeeld& g);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -5,7 +5,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::string slotpagina_adres(std::string_view sleutel, std::uint16_t poort, cons
     return uit;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -9,7 +9,7 @@
 
 #include "kern/site_oordeel.hpp"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 // Percent-encoding of every byte outside A-Z a-z 0-9 - . _ ~ (upper-case hex).
 std::string codeer_url(std::string_view tekst);
@@ -33,4 +33,4 @@ bool gelijk_in_vaste_tijd(std::string_view a, std::string_view b);
 // out (and signed as empty).
 std::string slotpagina_adres(std::string_view sleutel, std::uint16_t poort, const kern::SiteOordeel& oordeel);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

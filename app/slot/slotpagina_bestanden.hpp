@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 // UTF-8 HTML holding the placeholder "__GEHEIM__" where the token goes.
 std::string_view slotpagina_document();
 // WOFF2: Nunito, Latin range, variable weight.
 std::string_view nunito_lettertype();
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -14,7 +14,7 @@ als_tabel(${LETTERTYPE} lettertype font)
 file(WRITE ${UIT}.nieuw "// Generated from lock-page/ by app/slotpagina_inbedden.cmake; do not edit.
 #include \"app/slot/slotpagina_bestanden.hpp\"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 namespace {
 ${doc}
 ${font}
@@ -23,7 +23,7 @@ ${font}
 std::string_view slotpagina_document() { return {reinterpret_cast<const char*>(document), document_grootte}; }
 std::string_view nunito_lettertype() { return {reinterpret_cast<const char*>(lettertype), lettertype_grootte}; }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot
 ")
 file(COPY_FILE ${UIT}.nieuw ${UIT} ONLY_IF_DIFFERENT)
 file(REMOVE ${UIT}.nieuw)

@@ -29,7 +29,7 @@
 #include "app/slot/slotstaat.hpp"
 #include "app/slot/slotverzoek.hpp"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -456,4 +456,4 @@ Slotserver::~Slotserver() {
     for (auto& w : b.werkers) w.wacht();
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -13,7 +13,7 @@
 
 #include "app/toestand/gedeeld.hpp"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 struct SlotserverOpties {
     std::uint16_t poort = 47113;  // else a port the system picks
@@ -49,4 +49,4 @@ private:
     std::unique_ptr<Binnen> binnen_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

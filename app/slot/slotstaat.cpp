@@ -6,7 +6,7 @@
 #include "kern/slottekst.hpp"
 #include "kern/vlam.hpp"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 namespace {
 
@@ -93,4 +93,4 @@ SlotAntwoord voer_actie_uit(Gedeeld& g, std::string_view lichaam, const std::fun
     return {200, actie_uitslag(false, false)};
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

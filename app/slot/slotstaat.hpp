@@ -10,7 +10,7 @@
 #include "app/slot/slotverzoek.hpp"
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 struct SlotAntwoord {
     unsigned status = 200;
@@ -30,4 +30,4 @@ SlotAntwoord voer_actie_uit(Gedeeld& g, std::string_view lichaam, const std::fun
 
 kern::Json geen_toegang();
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

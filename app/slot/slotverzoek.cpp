@@ -8,7 +8,7 @@
 #include "kern/procent.hpp"
 #include "platform/tekst.hpp"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 namespace {
 
@@ -192,4 +192,4 @@ std::string maak_afgebroken() {
     return statusregel(500) + "Content-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

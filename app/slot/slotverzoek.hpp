@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 // A request head is read up to this many bytes; a longer one is dropped.
 inline constexpr std::size_t max_kop_bytes = 8192;
@@ -79,4 +79,4 @@ std::string maak_overdracht(unsigned status);
 // A dropped request: 500 without a body.
 std::string maak_afgebroken();
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -18,7 +18,7 @@
 #include "platform/browser.hpp"
 #include "platform/tekst.hpp"
 
-namespace zindra::app {
+namespace zindra::app::slot {
 
 namespace {
 
@@ -271,4 +271,4 @@ std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Pla
     return w;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -28,8 +28,10 @@ class Schil;
 }
 
 namespace zindra::app {
-
 class Gedeeld;
+}
+
+namespace zindra::app::slot {
 
 // Milliseconds on the monotonic clock that stands still in sleep, since the
 // first reading in the process.
@@ -133,4 +135,4 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m);
 // The throttled warning: one text at most once in 60 seconds.
 void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::slot

@@ -104,7 +104,7 @@ inline void meet_slot(Bewaking& b, Verheffing& v, const Bureaubediening& d, int 
     LopendeWachter lus(b);
     proef::wacht_tot(std::chrono::seconds(10), d.verborgen);
     std::mt19937 toeval(1);
-    std::uniform_int_distribution<int> verschuiving(0, static_cast<int>(wachter_pauze.count()));
+    std::uniform_int_distribution<int> verschuiving(0, static_cast<int>(slot::wachter_pauze.count()));
     for (int i = 0; i < keer; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300 + verschuiving(toeval)));
         auto raises = v.aantal();

@@ -82,7 +82,7 @@ int meet(int keer, int cpu_seconden) {
         }
         // At a random point of the guard's pause: the figure spans all of it.
         std::mt19937 toeval(1);
-        std::uniform_int_distribution<int> verschuiving(0, static_cast<int>(wachter_pauze.count()));
+        std::uniform_int_distribution<int> verschuiving(0, static_cast<int>(slot::wachter_pauze.count()));
         for (int i = 0; i < keer; ++i) {
             std::this_thread::sleep_for(1s + std::chrono::milliseconds(verschuiving(toeval)));
             auto voor = momenten(o.kwin, "weg").size();
@@ -113,7 +113,7 @@ int meet(int keer, int cpu_seconden) {
     }
     std::printf("geactiveerd → verborgen (wachter in zijn eigen lus, pauze %lld ms): mediaan %.0f ms, slechtste %.0f ms, "
                 "%zu van %d keer, %d gemist\n",
-                static_cast<long long>(wachter_pauze.count()), mediaan(tijden),
+                static_cast<long long>(slot::wachter_pauze.count()), mediaan(tijden),
                 tijden.empty() ? 0.0 : *std::ranges::max_element(tijden), tijden.size(), keer, gemist);
     // Our window in front, the locked application hidden: nothing to do.
     figuren::meet_cpu(o, *o.diensten, std::chrono::seconds(cpu_seconden));

@@ -136,7 +136,7 @@ int meet(Browsersoort soort, int cpu_seconden) {
     auto t0 = Klok::now();
     while (Klok::now() - t0 < std::chrono::seconds(cpu_seconden)) {
         o.ronde();
-        std::this_thread::sleep_for(wachter_pauze);
+        std::this_thread::sleep_for(slot::wachter_pauze);
     }
     double cpu = draad_cpu_s() - cpu0, wand = std::chrono::duration<double>(Klok::now() - t0).count();
     std::printf("%s: CPU van de wachter %.3f s over %.0f s = %.2f %% van een kern\n", naam, cpu, wand, 100 * cpu / wand);
@@ -207,7 +207,7 @@ void meet_afscherming(Opstelling& o, const proef::Proces& browser, Browsersoort 
         });
         if (weg) r.tijden.push_back(ms(Klok::now() - gezien));
         r.verborgen += verborgen;
-        std::this_thread::sleep_for(3 * wachter_pauze);
+        std::this_thread::sleep_for(3 * slot::wachter_pauze);
         auto a = o.afscherming(browser, dicht, titel);
         if (a.beeld) {
             r.dicht_over += a.dichte_paginas;

@@ -109,18 +109,20 @@ struct AppOpstelling {
                              {}, diensten};
     Gedeeld gedeeld{verse_toestand(map.pad), ctx, vastlegger};
     Looptijd looptijd{2, 1};
-    Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
+    opdrachten::Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
 
     AppOpstelling() { tijd.wand = middag; }
 
     // A command through the dispatcher; what it handed off is run before the
     // answer is given back.
-    Uitslag roep(std::string naam, std::string_view args = "{}") {
-        std::promise<Uitslag> p;
+    opdrachten::Uitslag roep(std::string naam, std::string_view args = "{}") {
+        std::promise<opdrachten::Uitslag> p;
         auto f = p.get_future();
-        roep_aan(omgeving, Aanroep{std::move(naam), *kern::json_lees(args), "hoofd",
-                                   Antwoordgreep([&p](Uitslag u) { p.set_value(std::move(u)); })});
-        Uitslag u = f.get();
+        opdrachten::roep_aan(omgeving, opdrachten::Aanroep{std::move(naam), *kern::json_lees(args), "hoofd",
+                                                           opdrachten::Antwoordgreep([&p](opdrachten::Uitslag u) {
+                                                               p.set_value(std::move(u));
+                                                           })});
+        opdrachten::Uitslag u = f.get();
         afgifte.voer_uit();
         return u;
     }
@@ -153,6 +155,6 @@ struct AppOpstelling {
     }
 };
 
-inline Uitslag weigering(std::string_view tekst) { return std::unexpected(std::string(tekst)); }
+inline opdrachten::Uitslag weigering(std::string_view tekst) { return std::unexpected(std::string(tekst)); }
 
 }  // namespace zindra::app::test

@@ -25,8 +25,8 @@ namespace zindra::app::test {
 struct Bewaking {
     AppOpstelling app;
     platform::Platform* p = nullptr;
-    std::shared_ptr<Wachter> w;
-    Wachtergeheugen m;
+    std::shared_ptr<slot::Wachter> w;
+    slot::Wachtergeheugen m;
     // The guard's own loop writes them from its thread: read them under `opname`.
     std::mutex opname;
     std::vector<SchildDoel> schilden;
@@ -36,7 +36,7 @@ struct Bewaking {
     void bewaak(platform::Platform& platform) {
         p = &platform;
         m.eigen_pid = static_cast<std::int32_t>(::getpid());
-        w = std::make_shared<Wachter>(app.gedeeld, platform);
+        w = std::make_shared<slot::Wachter>(app.gedeeld, platform);
         w->toon_schild = [this](SchildDoel d) {
             {
                 std::lock_guard s(opname);
@@ -56,7 +56,7 @@ struct Bewaking {
     }
 
     void ronde() {
-        wachter_ronde(*w, m);
+        slot::wachter_ronde(*w, m);
         app.afgifte.voer_uit();
     }
     // Rounds in the loop's rhythm until `klaar` holds or `binnen` passed.
@@ -66,7 +66,7 @@ struct Bewaking {
             ronde();
             if (klaar()) return true;
             if (std::chrono::steady_clock::now() >= einde) return false;
-            std::this_thread::sleep_for(wachter_pauze);
+            std::this_thread::sleep_for(slot::wachter_pauze);
         }
     }
     std::size_t schilden_nu() {
@@ -85,7 +85,9 @@ struct Bewaking {
 class LopendeWachter {
 public:
     explicit LopendeWachter(Bewaking& b)
-        : draad_([w = b.w, generatie = b.w->generatie.load()](std::stop_token st) { wachter_lus(w, generatie, st); }) {}
+        : draad_([w = b.w, generatie = b.w->generatie.load()](std::stop_token st) {
+              slot::wachter_lus(w, generatie, st);
+          }) {}
 
 private:
     std::jthread draad_;

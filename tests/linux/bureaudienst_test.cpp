@@ -105,7 +105,7 @@ TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
                 langste_ronde = std::max(langste_ronde, Klok::now() - begin);
             }
             ++rondes;
-            std::this_thread::sleep_for(wachter_pauze);
+            std::this_thread::sleep_for(slot::wachter_pauze);
         }
     });
     ASSERT_TRUE(wacht_tot(20s, [&] { return rondes >= 3 && gelezen >= 3; }));

@@ -39,7 +39,7 @@ TEST_P(EchteBrowser, ALockedSiteLandsOnTheLockPageAndAnOpenSiteStays) {
 
     for (int i = 0; i < 3; ++i) {
         o.ronde();
-        std::this_thread::sleep_for(wachter_pauze);
+        std::this_thread::sleep_for(slot::wachter_pauze);
     }
     EXPECT_EQ(o.adres(browser), open);
     EXPECT_TRUE(o.slot->verzoeken().empty());
@@ -105,16 +105,17 @@ TEST(EchtBureaublad, AStoppedBrowserKeepsTheGuardsHeartbeatFresh) {
         LopendeWachter lus(o);
         // Eight rounds in 8 x 0.7 s, with 8 s to spare for calls into the
         // stopped browser that wait out their time-out on a loaded machine.
-        auto einde = Klok::now() + 8 * wachter_pauze + 8s;
+        auto einde = Klok::now() + 8 * slot::wachter_pauze + 8s;
         while (slagen.size() < 8 && Klok::now() < einde) {
             if (auto h = hartslag.load(); h > 0) {
                 slagen.insert(h);
-                oudste_ms = std::max(oudste_ms, systeemtijd_ms() - h);
+                oudste_ms = std::max(oudste_ms, slot::systeemtijd_ms() - h);
             }
             std::this_thread::sleep_for(50ms);
         }
         ::kill(-browser.pid, SIGCONT);
-        EXPECT_EQ(slagen.size(), 8u) << "rondes van de wachter binnen " << (8 * wachter_pauze + 8s).count() << " ms";
+        EXPECT_EQ(slagen.size(), 8u) << "rondes van de wachter binnen " << (8 * slot::wachter_pauze + 8s).count()
+                                     << " ms";
         EXPECT_LT(oudste_ms, 10'000) << "de hartslag was " << oudste_ms << " ms oud";
         EXPECT_TRUE(wacht_tot(20s, [&] { return o.slot->kreeg_200("/slot?"); })) << "gelezen: " << o.adres(browser);
     }

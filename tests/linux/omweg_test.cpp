@@ -145,7 +145,7 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
                      << wat_de_wachter_ziet(o, browser) << "; " << a.beschrijving();
 
     // A few rounds later: still off the screen, and nothing left behind.
-    std::this_thread::sleep_for(3 * wachter_pauze);
+    std::this_thread::sleep_for(3 * slot::wachter_pauze);
     a = o.afscherming(browser, dicht, titel);
     EXPECT_TRUE(a.weg()) << c.naam << ": de dichte site kwam terug; " << a.beschrijving();
     EXPECT_TRUE(a.opgeruimd()) << c.naam << ": er bleef iets achter; " << a.beschrijving();

@@ -20,7 +20,7 @@ namespace zindra::app::test {
 
 struct Slotsites {
     proef::ProefServer site;
-    std::shared_ptr<Slotserver> slotserver;
+    std::shared_ptr<slot::Slotserver> slotserver;
     std::unique_ptr<proef::ProefServer> slot;
     std::unique_ptr<proef::Tabkijker> kijker_;
 
@@ -29,13 +29,13 @@ struct Slotsites {
     void sluit_sites(Bewaking& b) {
         b.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"afleiding.test"}; });
         for (int poging = 0; poging < 5 && !(slot && slot->luistert()); ++poging) {
-            SlotserverOpties opties;
+            slot::SlotserverOpties opties;
             opties.poort = 0;
             opties.adres = boost::asio::ip::make_address_v4("127.0.0.2");
-            slotserver = Slotserver::start(b.app.gedeeld, {}, opties);
+            slotserver = slot::Slotserver::start(b.app.gedeeld, {}, opties);
             slot = std::make_unique<proef::ProefServer>(slotserver->poort());
         }
-        koppel_slotpagina(*b.w);
+        slot::koppel_slotpagina(*b.w);
     }
 
     std::string site_adres(const char* host, const std::string& pad) {

@@ -203,7 +203,7 @@ TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
         // address over: seconds on a loaded machine.
         ASSERT_TRUE(wacht_tot(20s, kijk)) << g.naam << ": " << stand();
         // A few rounds later it has stayed so, with one lock page and nothing typed.
-        std::this_thread::sleep_for(3 * wachter_pauze);
+        std::this_thread::sleep_for(3 * slot::wachter_pauze);
         EXPECT_TRUE(kijk()) << g.naam << ": the locked site came back; " << stand();
     }
     EXPECT_EQ(slotpaginas, 1u) << stand();

@@ -50,14 +50,14 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     toestand.paden.hoofdpad = map.pad / "zindra.json";
     Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
     AppEigenschappen eig{false, true, true, "", {}};
-    NetBijwerkerOpties o;
+    bijwerken::NetBijwerkerOpties o;
     o.map = lib;
     o.exeNaam = "zindra";
-    BijwerkApp app(gedeeld, eig, maak_net_bijwerker(o), "");
+    bijwerken::BijwerkApp app(gedeeld, eig, maak_net_bijwerker(o), "");
     app.logmap = [&] { return std::optional<fs::path>(logmap); };
     app.start_kind = [&](std::span<const std::string> a) { return start_kind(lib / "zindra", a); };
 
-    auto r = start_aflossing(app, Uitgave{"1.1.0", "", "", "", ""}, t.gz(), false);
+    auto r = bijwerken::start_aflossing(app, bijwerken::Uitgave{"1.1.0", "", "", "", ""}, t.gz(), false);
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lib / "zindra"))) << "the new folder is in place";
     std::this_thread::sleep_for(800ms);

@@ -56,7 +56,7 @@ void met_hoofdvenster(const std::function<void(app::Gedeeld&)>& begin, const std
     zindra::proef::ProefOmgeving proef(looptijd);
     begin(proef.gedeeld);
     schil::Afhandelaars afh;
-    afh.opdracht = app::opdracht_afhandelaar(proef.omgeving);
+    afh.opdracht = app::proces::opdracht_afhandelaar(proef.omgeving);
     schil::GtkSchil schil(ui_opties(), afh);
     std::thread bestuurder;
     char naam[] = "zindra-proef";
@@ -79,9 +79,9 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
     auto opties = ui_opties();
     app::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
-    const app::Opdrachtomgeving& omgeving = proef.omgeving;
+    const app::opdrachten::Opdrachtomgeving& omgeving = proef.omgeving;
     schil::Afhandelaars afh;
-    afh.opdracht = app::opdracht_afhandelaar(omgeving);
+    afh.opdracht = app::proces::opdracht_afhandelaar(omgeving);
     schil::GtkSchil schil(opties, afh);
     std::thread bestuurder;
     char naam[] = "zindra-proef";

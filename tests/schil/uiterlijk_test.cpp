@@ -140,7 +140,7 @@ void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil
     app::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     schil::Afhandelaars afh;
-    afh.opdracht = app::opdracht_afhandelaar(proef.omgeving);
+    afh.opdracht = app::proces::opdracht_afhandelaar(proef.omgeving);
     schil::GtkSchil schil(ui_opties(naam), afh);
     std::thread bestuurder;
     char arg0[] = "zindra-proef";
@@ -176,7 +176,7 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
         doel.app = app::SchildDoel::App{"kaartspel", "Kaartspel", 4242, kern::BrowserSoort::Geen};
         doel.sinds = app::klok_nu(gedeeld.context());
         doel.reden = app::SchildReden::AppOpSlot;
-        app::toon_schild(s, gedeeld, doel);
+        app::slot::toon_schild(s, gedeeld, doel);
         ASSERT_TRUE(s.bestaat("schild"));
         // The card is on the page with its target, and its entrance is over.
         EXPECT_TRUE(wacht_op(s, "schild",

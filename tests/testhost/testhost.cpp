@@ -41,6 +41,11 @@
 
 using namespace zindra;
 using namespace zindra::app;
+using opdrachten::Aanroep;
+using opdrachten::Antwoordgreep;
+using opdrachten::Opdrachtomgeving;
+using opdrachten::roep_aan;
+using opdrachten::Uitslag;
 using kern::Json;
 using kern::JsonObject;
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 using namespace zindra::app;
+using namespace zindra::app::bijwerken;
 namespace fs = std::filesystem;
 
 TEST(BijwerkBronnen, LinesAreTrimmedCommentsAndNonAddressesSkipped) {

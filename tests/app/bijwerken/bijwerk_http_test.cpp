@@ -13,6 +13,7 @@
 #include "fakes/dode_dienst.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::bijwerken;
 using zindra::proef::DodeDienst;
 using namespace std::chrono_literals;
 using Klok = std::chrono::steady_clock;

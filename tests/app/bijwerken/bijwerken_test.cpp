@@ -21,6 +21,7 @@
 
 using namespace zindra;
 using namespace zindra::app;
+using namespace zindra::app::bijwerken;
 using kern::Fase;
 using kern::Moment;
 using kern::Staat;

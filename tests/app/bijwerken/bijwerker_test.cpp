@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace zindra::app;
+using namespace zindra::app::bijwerken;
 using zindra::proef::b64;
 using zindra::proef::BestandDienst;
 using zindra::proef::ProefSleutel;

@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace zindra::app;
+using namespace zindra::app::bijwerken;
 using zindra::proef::b64;
 using zindra::proef::ProefSleutel;
 using zindra::proef::lees_bestand;

@@ -14,6 +14,7 @@
 #include <fstream>
 
 using namespace zindra::app;
+using namespace zindra::app::bijwerken;
 using zindra::proef::installatie;
 using zindra::proef::lees_bestand;
 using zindra::proef::Tar;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace zindra::app;
+using namespace zindra::app::bijwerken;
 
 namespace {
 

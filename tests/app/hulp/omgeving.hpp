@@ -16,7 +16,7 @@ struct ProefOmgeving {
     app::AppContext ctx;
     app::AppVastlegger vastlegger{ctx, {}};
     app::Gedeeld gedeeld;
-    app::Opdrachtomgeving omgeving;
+    app::opdrachten::Opdrachtomgeving omgeving;
 
     explicit ProefOmgeving(app::Looptijd& looptijd)
         : gedeeld(verse_toestand(map.pad), ctx, vastlegger), omgeving{looptijd, gedeeld, vastlegger.eigenschappen()} {}

@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
     t.werkstaat.tijdzone = kern::Tijdzone::vast(0);
     t.voorkeuren.slotToken = argv[1];
     app::Gedeeld g(std::move(t), ctx, stil);
-    app::SlotserverOpties o;
+    app::slot::SlotserverOpties o;
     o.poort = 0;
-    auto server = app::Slotserver::start(g, [] { std::puts("sleutel"); }, o);
+    auto server = app::slot::Slotserver::start(g, [] { std::puts("sleutel"); }, o);
     std::printf("poort %u\n", static_cast<unsigned>(server->poort()));
     std::fflush(stdout);
     std::string regel;

@@ -21,9 +21,9 @@ using namespace zindra;
 
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
-    auto args = app::args_van(argc, argv);
-    if (auto code = app::draai_kindrol(args)) return *code;
-    auto eerste_hond = app::start_eerste_waakhond(args);
+    auto args = app::proces::args_van(argc, argv);
+    if (auto code = app::proces::draai_kindrol(args)) return *code;
+    auto eerste_hond = app::proces::start_eerste_waakhond(args);
     const char* standbestand = std::getenv("ZINDRA_STAND");
     if (!standbestand) {
         eerste_hond->zeg_stop();
@@ -34,10 +34,10 @@ int main(int argc, char** argv) {
     sigemptyset(&signalen);
     for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaddset(&signalen, sig);
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
-    app::Procesdiensten::Opbouw opbouw;
+    app::proces::Procesdiensten::Opbouw opbouw;
     opbouw.eerste_hond = eerste_hond;
     schil::NepSchil* nep = nullptr;
-    auto d = app::Procesdiensten::bouw(std::move(opbouw), [&](schil::Afhandelaars afh) {
+    auto d = app::proces::Procesdiensten::bouw(std::move(opbouw), [&](schil::Afhandelaars afh) {
         auto s = std::make_unique<schil::NepSchil>();
         s->afhandelaars = std::move(afh);
         nep = s.get();
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     schil::NepSchil& s = *nep;
-    if (auto r = app::zet_app_op(*d, app::StartOpties::uit_args(args)); !r) {
+    if (auto r = app::proces::zet_app_op(*d, app::proces::StartOpties::uit_args(args)); !r) {
         app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
         eerste_hond->zeg_stop();
         return 1;

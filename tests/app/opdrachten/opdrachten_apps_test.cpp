@@ -15,7 +15,7 @@ namespace {
 
 namespace nep = platform::nep;
 
-std::string tekst(const Uitslag& u) { return kern::json_schrijf(*u); }
+std::string tekst(const opdrachten::Uitslag& u) { return kern::json_schrijf(*u); }
 
 // The bundle folders of the macOS-shaped desktop, in order of precedence.
 struct AppMappen {

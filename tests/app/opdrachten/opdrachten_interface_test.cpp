@@ -14,6 +14,7 @@
 #include "kern/kalender.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::opdrachten;
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string ts_type(ArgSoort s) {
 
 std::string interface_tabel() {
     std::vector<const Opdracht*> tabel;
-    for (const auto& o : opdrachten()) tabel.push_back(&o);
+    for (const auto& o : opdrachten::opdrachten()) tabel.push_back(&o);
     std::ranges::sort(tabel, {}, &Opdracht::naam);
     std::ostringstream uit;
     uit << "// Written by the C++ test OpdrachtenInterface from the program's command table; do not edit.\n"

@@ -8,6 +8,7 @@
 #include "kern/kalender.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::opdrachten;
 using namespace zindra::app::test;
 using namespace zindra::kern;
 

@@ -13,6 +13,7 @@
 #include "tests/app/app_opstelling.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::opdrachten;
 using zindra::kern::Json;
 using zindra::kern::json_lees;
 
@@ -26,7 +27,7 @@ struct Dispatcher : ::testing::Test, test::AppOpstelling {};
 TEST(Opdrachttabel, FindsEveryNameAndNoNearMiss) {
     std::set<std::string_view> namen;
     std::size_t langste = 0;
-    for (const auto& o : opdrachten()) {
+    for (const auto& o : opdrachten::opdrachten()) {
         EXPECT_TRUE(namen.insert(o.naam).second) << "twice: " << o.naam;
         ASSERT_FALSE(o.naam.empty());
         langste = std::max(langste, o.naam.size());

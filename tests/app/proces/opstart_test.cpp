@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace zindra::app;
+using namespace zindra::app::proces;
 using namespace std::chrono_literals;
 using zindra::schil::NepSchil;
 using zindra::schil::RunGebeurtenis;
@@ -99,7 +100,7 @@ TEST(TweedeStart, ShowsTheMainWindowUnlessHidden) {
 TEST(Opdrachten, APageCommandReachesTheDispatcherAndIsAnswered) {
     Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
-    const Opdrachtomgeving& omgeving = proef.omgeving;
+    const opdrachten::Opdrachtomgeving& omgeving = proef.omgeving;
     NepSchil schil;
     schil.afhandelaars.opdracht = opdracht_afhandelaar(omgeving);
     schil.stuur_bericht("hoofd", R"({"soort":"opdracht","naam":"bestaat_niet","args":{}})");

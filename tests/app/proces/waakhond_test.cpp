@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 using namespace zindra::app;
+using namespace zindra::app::proces;
 using zindra::proef::lees_bestand;
 using zindra::proef::TijdelijkeMap;
 using namespace std::chrono_literals;

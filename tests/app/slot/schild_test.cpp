@@ -10,6 +10,7 @@
 #include "tests/app/nep_tijd.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::slot;
 using zindra::schil::NepSchil;
 using Handelingen = std::vector<std::string>;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 using namespace zindra::app;
+using namespace zindra::app::slot;
 using zindra::kern::BlokSoort;
 using zindra::kern::SiteOordeel;
 

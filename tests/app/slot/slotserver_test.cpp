@@ -29,6 +29,7 @@
 #include "kern/json.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::slot;
 using namespace std::chrono_literals;
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -23,6 +23,7 @@ namespace zindra::app::test {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace slot;
 namespace nep = platform::nep;
 namespace asio = boost::asio;
 namespace beast = boost::beast;

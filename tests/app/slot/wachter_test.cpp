@@ -14,6 +14,7 @@ namespace zindra::app::test {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace slot;
 namespace nep = platform::nep;
 
 // A guard over a simulated desktop whose lock-window operations are recorded.

@@ -13,6 +13,7 @@ namespace zindra::app::test {
 namespace {
 
 using kern::Json;
+using opdrachten::Uitslag;
 
 TEST(SyncTekst, CodesAndNamesAreCleanedAndNamesCutAtFortyCharacters) {
     EXPECT_EQ(normaliseer_code("ab12-cd34"), "AB12CD34");

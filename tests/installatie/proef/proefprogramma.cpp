@@ -50,8 +50,8 @@ void meld(const std::string& regel) {
 
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
-    auto args = app::args_van(argc, argv);
-    if (auto code = app::draai_kindrol(args)) return *code;
+    auto args = app::proces::args_van(argc, argv);
+    if (auto code = app::proces::draai_kindrol(args)) return *code;
 
     sigset_t signalen;
     sigemptyset(&signalen);
@@ -62,22 +62,22 @@ int main(int argc, char** argv) {
     auto context = app::config::bouw_context();
     app::AppEigenschappen eig;
     if (auto exe = app::eigen_pad()) {
-        eig.kanBijwerken = app::kan_bijwerken(context.bijwerken.bronnen, *exe, false);
-        eig.bundelSchrijfbaar = app::bundel_schrijfbaar(*exe);
+        eig.kanBijwerken = app::bijwerken::kan_bijwerken(context.bijwerken.bronnen, *exe, false);
+        eig.bundelSchrijfbaar = app::bijwerken::bundel_schrijfbaar(*exe);
     }
-    eig.pagina = app::download_adres(context.bijwerken.bronnen);
-    app::Procesdiensten::Opbouw opbouw;
+    eig.pagina = app::bijwerken::download_adres(context.bijwerken.bronnen);
+    app::proces::Procesdiensten::Opbouw opbouw;
     opbouw.eigenschappen = std::move(eig);
     opbouw.versie = context.identiteit.versie;
-    opbouw.bijwerken = app::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
+    opbouw.bijwerken = app::bijwerken::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
                                           context.bijwerken.versie_in_handtekening};
-    auto d = app::Procesdiensten::bouw(std::move(opbouw), [](schil::Afhandelaars afh) {
+    auto d = app::proces::Procesdiensten::bouw(std::move(opbouw), [](schil::Afhandelaars afh) {
         auto s = std::make_unique<schil::NepSchil>();
         s->afhandelaars = std::move(afh);
         return s;
     });
     if (!d) return 1;
-    if (auto r = app::zet_app_op(*d, app::StartOpties::uit_args(args)); !r) {
+    if (auto r = app::proces::zet_app_op(*d, app::proces::StartOpties::uit_args(args)); !r) {
         app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
         return 1;
     }
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::string vorig;
     timespec seconde{1, 0};
     for (;;) {
-        auto r = app::werk_bij(*d->bijwerken);
+        auto r = app::bijwerken::werk_bij(*d->bijwerken);
         std::string antwoord = r ? "ok" : r.error();
         if (antwoord != vorig) meld("werk_bij " + antwoord);
         vorig = antwoord;
