@@ -127,9 +127,10 @@ Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const AppContext& c
     Beeld b;
     b.statusRegel = status_regel(s, nu);
     b.vlamSchaal = vlam_schaal(s.streak);
-    b.vandaag = kern::dag_som_op(s.stats, nu, tz);
-    kern::Datum vandaag = kern::lokale_datum(tz, nu);
-    b.dagSleutel = kern::dag_sleutel(vandaag);
+    // Today's date once: built every second, and each local date asks the
+    // C library's zone.
+    b.dagSleutel = kern::dag_sleutel(kern::lokale_datum(tz, nu));
+    if (auto dag = s.stats.find(b.dagSleutel); dag != s.stats.end()) b.vandaag = dag->second;
     b.scrollActief = s.scrollEndsAt && *s.scrollEndsAt > nu;
     b.pauzeActief = s.pauseEndsAt && *s.pauseEndsAt > nu;
     b.tegoedMinuten = s.tegoedSeconds / 60;
