@@ -28,7 +28,7 @@ std::optional<std::pair<std::string_view, std::string>> volgende(std::string_vie
         std::string_view regel = schoon(neem_regel(rest));
         if (regel.empty() || regel.front() == '#') continue;
         std::string lijst = std::string(regel) + "/latest.json";
-        if (!ontleed_adres(lijst)) continue;
+        if (!sync::ontleed_adres(lijst)) continue;
         return std::pair{regel, std::move(lijst)};
     }
     return std::nullopt;

@@ -22,6 +22,8 @@ namespace zindra::app::bijwerken {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+using sync::DienstAdres;
+using sync::Opzoeker;
 
 namespace {
 
@@ -82,12 +84,12 @@ asio::awaitable<Uit> haal_co(DienstAdres adres, std::string doel, const HaalInst
 }  // namespace
 
 Uit haal_op(std::string_view adres, const HaalInstellingen& inst, const Stukje& stuk) {
-    auto a = ontleed_adres(adres);
+    auto a = sync::ontleed_adres(adres);
     if (!a) return std::unexpected(HaalFout{0, "onbruikbaar adres"});
     // The path as given after the host; ontleed_adres drops trailing "/".
     std::string doel = a->pad.empty() ? "/" : a->pad;
     std::shared_ptr<asio::ssl::context> tls;
-    if (a->tls) tls = maak_tls_context(inst.extraVertrouwd);
+    if (a->tls) tls = sync::maak_tls_context(inst.extraVertrouwd);
     asio::io_context io;
     auto f = asio::co_spawn(io, haal_co(*a, std::move(doel), inst, stuk, tls), asio::use_future);
     io.run();

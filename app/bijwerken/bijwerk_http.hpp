@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::sync {
 class Opzoeker;
 }
 
@@ -24,7 +24,7 @@ struct HaalInstellingen {
     std::chrono::milliseconds limiet{30000};  // the whole request
     std::uint64_t maxLengte = 8u << 20;        // bytes of the body
     std::string extraVertrouwd;                // PEM of a certificate to trust besides the system's (tests)
-    Opzoeker* opzoeker = nullptr;              // none: the process's own
+    sync::Opzoeker* opzoeker = nullptr;              // none: the process's own
 };
 
 struct HaalFout {

@@ -76,7 +76,7 @@ std::expected<Uitgave, std::string> lees_uitgave(std::string_view tekst, std::st
         if (!t) return std::unexpected("versielijst: " + t.error());
         *doel = std::move(*t);
     }
-    if (!ontleed_adres(u.adres)) return std::unexpected("versielijst: het adres van het pakket is onbruikbaar");
+    if (!sync::ontleed_adres(u.adres)) return std::unexpected("versielijst: het adres van het pakket is onbruikbaar");
     return u;
 }
 

@@ -13,13 +13,16 @@
 
 #include "app/basis/log.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
-#include "app/toestand/sync_cel.hpp"
+#include "app/sync/sync_cel.hpp"
 #include "app/sync/sync_code.hpp"
 #include "app/sync/sync_groep.hpp"
 
 namespace zindra::app::opdrachten::lichaam {
 
 namespace asio = boost::asio;
+using sync::Net;
+using sync::SyncFout;
+using sync::SyncWeigering;
 
 namespace {
 
@@ -31,7 +34,7 @@ template <class Maak>
 void draai(const Opdrachtomgeving& o, std::string_view naam, Antwoordgreep antwoord, Maak maak) {
     auto net = vind_net(o);
     if (!net) {
-        antwoord.geef(weiger(fout_tekst(SyncFout::verbinding())));
+        antwoord.geef(weiger(sync::fout_tekst(SyncFout::verbinding())));
         return;
     }
     asio::co_spawn(asio::make_strand(net->uitvoerder), maak(net), [antwoord, naam](std::exception_ptr e, Uitslag u) {
@@ -58,19 +61,19 @@ asio::awaitable<Uitslag> als_uitslag(asio::awaitable<SyncWeigering> a) {
 // Coroutines take their arguments by value: a lambda's captures would be gone
 // by the time they run.
 asio::awaitable<Uitslag> keur(std::shared_ptr<Net> n, std::string code) {
-    auto uit = co_await app::keur_code(std::move(n), std::move(code));
+    auto uit = co_await sync::keur_code(std::move(n), std::move(code));
     if (!uit) co_return weiger(uit.error());
     co_return kern::Json(std::move(*uit));
 }
 
 asio::awaitable<Uitslag> bekijk(std::shared_ptr<Net> n, std::string code) {
-    auto uit = co_await app::bekijk_code(std::move(n), std::move(code));
+    auto uit = co_await sync::bekijk_code(std::move(n), std::move(code));
     if (!uit) co_return weiger(uit.error());
     co_return std::move(*uit);
 }
 
 asio::awaitable<Uitslag> verlaat(std::shared_ptr<Net> n) {
-    co_await app::verlaat_vuur(std::move(n));
+    co_await sync::verlaat_vuur(std::move(n));
     co_return niets();
 }
 
@@ -82,16 +85,16 @@ Uitslag sync_nu(const Opdrachtomgeving& o, const Argumenten&) {
 }
 
 void maak_vuur(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep a) {
-    draai(o, "maak_vuur", std::move(a), [](std::shared_ptr<Net> n) { return als_uitslag(zorg_voor_vuur(n)); });
+    draai(o, "maak_vuur", std::move(a), [](std::shared_ptr<Net> n) { return als_uitslag(sync::zorg_voor_vuur(n)); });
 }
 
 void annuleer_code(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep a) {
-    if (auto net = vind_net(o)) app::annuleer_code(net);
+    if (auto net = vind_net(o)) sync::annuleer_code(net);
     a.geef(niets());
 }
 
 void wis_vuur(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep a) {
-    draai(o, "wis_vuur", std::move(a), [](std::shared_ptr<Net> n) { return als_uitslag(app::wis_vuur(n)); });
+    draai(o, "wis_vuur", std::move(a), [](std::shared_ptr<Net> n) { return als_uitslag(sync::wis_vuur(n)); });
 }
 
 void verlaat_vuur(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep a) {
@@ -102,14 +105,14 @@ void verwijder_apparaat(const Opdrachtomgeving& o, const Argumenten& args, Antwo
     auto id = args.tekst("apparaat");
     if (!id) return a.geef(std::unexpected(std::move(id.error())));
     draai(o, "verwijder_apparaat", std::move(a),
-          [id = std::move(*id)](std::shared_ptr<Net> n) { return als_uitslag(app::verwijder_apparaat(n, id)); });
+          [id = std::move(*id)](std::shared_ptr<Net> n) { return als_uitslag(sync::verwijder_apparaat(n, id)); });
 }
 
 void hernoem_apparaat(const Opdrachtomgeving& o, const Argumenten& args, Antwoordgreep a) {
     auto naam = args.tekst("naam");
     if (!naam) return a.geef(std::unexpected(std::move(naam.error())));
     draai(o, "hernoem_apparaat", std::move(a),
-          [naam = std::move(*naam)](std::shared_ptr<Net> n) { return als_uitslag(app::hernoem_apparaat(n, naam)); });
+          [naam = std::move(*naam)](std::shared_ptr<Net> n) { return als_uitslag(sync::hernoem_apparaat(n, naam)); });
 }
 
 void keur_code(const Opdrachtomgeving& o, const Argumenten& args, Antwoordgreep a) {
@@ -125,7 +128,7 @@ void bekijk_code(const Opdrachtomgeving& o, const Argumenten& args, Antwoordgree
 }
 
 void vraag_code(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep a) {
-    draai(o, "vraag_code", std::move(a), [](std::shared_ptr<Net> n) { return als_uitslag(app::vraag_code(n)); });
+    draai(o, "vraag_code", std::move(a), [](std::shared_ptr<Net> n) { return als_uitslag(sync::vraag_code(n)); });
 }
 
 }  // namespace zindra::app::opdrachten::lichaam

@@ -10,10 +10,13 @@ class Platform;
 namespace zindra::app {
 class Looptijd;
 class Gedeeld;
-class SyncCel;
 struct AppEigenschappen;
 struct AppDiensten;
 }  // namespace zindra::app
+
+namespace zindra::app::sync {
+class SyncCel;
+}
 
 namespace zindra::app::bijwerken {
 struct BijwerkApp;
@@ -28,7 +31,7 @@ struct Opdrachtomgeving {
     // The shell and the desktop's facilities; absent in the test host.
     AppDiensten* diensten = nullptr;
     // The sync client, once start-up made it; none in tests without one.
-    SyncCel* sync = nullptr;
+    sync::SyncCel* sync = nullptr;
     platform::Platform* bureau = nullptr;  // none: this computer's desktop
     // The updater, owned with the process's services; none where there is no
     // updater (no shell, the test host).

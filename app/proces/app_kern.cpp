@@ -13,7 +13,7 @@ namespace zindra::app::proces {
 
 namespace {
 
-Buitenwereld met_banen(Buitenwereld w, Afgifte& snel, Afgifte& traag, SyncCel& sync) {
+Buitenwereld met_banen(Buitenwereld w, Afgifte& snel, Afgifte& traag, sync::SyncCel& sync) {
     if (!w.snel) w.snel = &snel;
     if (!w.traag) w.traag = &traag;
     if (!w.sync) w.sync = &sync;

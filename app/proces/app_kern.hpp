@@ -13,7 +13,7 @@
 #include "app/bureaublad/diensten.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
-#include "app/toestand/sync_cel.hpp"
+#include "app/sync/sync_cel.hpp"
 #include "app/toestand/vastleggen.hpp"
 #include "app/opslag/versieboek.hpp"
 
@@ -53,7 +53,7 @@ public:
     AfgifteDraad snel{"zindra-afgifte"};
     AfgifteDraad traag{"zindra-melding"};
     // The commit wakes the sync through it; start-up puts the client in.
-    SyncCel syncCel;
+    sync::SyncCel syncCel;
     AppVastlegger vastlegger;
     Gedeeld gedeeld;
     AppDiensten diensten;  // filled in by the caller before the shell runs

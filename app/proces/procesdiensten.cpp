@@ -35,7 +35,7 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     d->schil->omgeving().taken = d->taken;
     d->schil->omgeving().gedeeld = std::make_shared<Gedeeld>(d->kern->gedeeld);
     diensten.schil = d->schil.get();
-    d->net = maak_sync(d->kern->gedeeld, d->kern->syncCel, d->looptijd);
+    d->net = sync::maak_sync(d->kern->gedeeld, d->kern->syncCel, d->looptijd);
     if (opbouw.bijwerken) {
         d->bijwerken = bijwerken::maak_bijwerk_app(d->kern->gedeeld, d->kern->omgeving.eigenschappen, *opbouw.bijwerken,
                                         d->looptijd);

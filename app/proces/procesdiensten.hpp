@@ -19,9 +19,12 @@
 
 namespace zindra::app {
 class Bladitem;
-class Net;
 class Taken;
 }  // namespace zindra::app
+
+namespace zindra::app::sync {
+class Net;
+}
 
 namespace zindra::app::slot {
 class Slotserver;
@@ -74,7 +77,7 @@ public:
     // The shell's background work; stopped before the shell ends.
     std::shared_ptr<Taken> taken;
     std::shared_ptr<EersteWaakhond> eerste_hond;
-    std::shared_ptr<Net> net;
+    std::shared_ptr<sync::Net> net;
     std::shared_ptr<bijwerken::BijwerkApp> bijwerken;  // none where the process has no updater
 
     // Made by start-up, on the main thread, before the shell runs its loop.

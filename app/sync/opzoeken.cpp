@@ -26,7 +26,7 @@
 
 #include "app/basis/draad.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -196,4 +196,4 @@ asio::awaitable<ZoekUitslag> Opzoeker::zoek(std::string host, std::string poort,
     co_return eindpunten;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -22,7 +22,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 using Eindpunten = std::vector<boost::asio::ip::tcp::endpoint>;
 using ZoekUitslag = std::expected<Eindpunten, boost::system::error_code>;
@@ -55,4 +55,4 @@ private:
     std::shared_ptr<Binnen> binnen_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

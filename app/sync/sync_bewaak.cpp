@@ -10,13 +10,13 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/toestand/sync_cel.hpp"
+#include "app/sync/sync_cel.hpp"
 #include "app/basis/log.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/sync/sync_live.hpp"
 #include "app/sync/sync_ronde.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 
@@ -71,4 +71,4 @@ void start_sync(std::shared_ptr<Net> net) {
     asio::co_spawn(asio::make_strand(ex), bewaak_live(std::move(net)), asio::detached);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

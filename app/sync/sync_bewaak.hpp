@@ -13,6 +13,10 @@
 #include "app/sync/syncnet.hpp"
 
 namespace zindra::app {
+class Looptijd;
+}
+
+namespace zindra::app::sync {
 
 using SyncTaak = std::function<boost::asio::awaitable<void>(std::shared_ptr<Net>)>;
 
@@ -20,7 +24,6 @@ boost::asio::awaitable<void> bewaak(std::shared_ptr<Net> net, std::string naam, 
 boost::asio::awaitable<void> bewaak_sync(std::shared_ptr<Net> net);
 boost::asio::awaitable<void> bewaak_live(std::shared_ptr<Net> net);
 
-class Looptijd;
 class SyncCel;
 
 // Builds the client for `gedeeld` on the runtime's workers and puts it in the
@@ -31,4 +34,4 @@ std::shared_ptr<Net> maak_sync(Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptij
 // on the client's runtime. Nobody waits for them.
 void start_sync(std::shared_ptr<Net> net);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

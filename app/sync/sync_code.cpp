@@ -11,7 +11,7 @@
 #include "app/basis/log.hpp"
 #include "kern/kalender.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 using kern::Json;
@@ -177,4 +177,4 @@ asio::awaitable<std::expected<std::string, std::string>> keur_code(std::shared_p
     co_return aanvrager->zoek("naam")->als_tekst();
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -18,7 +18,7 @@
 #include "app/sync/syncnet.hpp"
 #include "app/toestand/toestand.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 // ASCII letters and digits only, upper case; no length is checked.
 std::string normaliseer_code(std::string_view code);
@@ -40,4 +40,4 @@ boost::asio::awaitable<void> stap_uit(std::shared_ptr<Net> net, NieuweKoppeling 
 boost::asio::awaitable<std::expected<kern::Json, std::string>> bekijk_code(std::shared_ptr<Net> net, std::string code);
 boost::asio::awaitable<std::expected<std::string, std::string>> keur_code(std::shared_ptr<Net> net, std::string code);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 using kern::Json;
@@ -123,4 +123,4 @@ asio::awaitable<SyncWeigering> hernoem_apparaat(std::shared_ptr<Net> net, std::s
     co_return std::nullopt;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -13,7 +13,7 @@
 
 #include "app/sync/syncnet.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 // None: done. Otherwise the refusal text.
 using SyncWeigering = std::optional<std::string>;
@@ -32,4 +32,4 @@ std::string schone_apparaatnaam(std::string_view naam);
 
 inline constexpr std::size_t max_naam_tekens = 40;
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -17,7 +17,7 @@
 #include "app/basis/streng.hpp"
 #include "app/sync/verbinding.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -171,4 +171,4 @@ asio::awaitable<Uit> HttpClient::verstuur(const DienstAdres& adres, std::string 
     co_return std::move(*uit);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

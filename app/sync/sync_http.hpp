@@ -16,7 +16,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ssl/context.hpp>
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 class Opzoeker;
 
@@ -93,4 +93,4 @@ private:
     std::shared_ptr<boost::asio::ssl::context> tls_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

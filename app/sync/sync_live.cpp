@@ -26,7 +26,7 @@
 #include "app/basis/streng.hpp"
 #include "app/sync/verbinding.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -244,4 +244,4 @@ asio::awaitable<void> live_lus(std::shared_ptr<Net> net) {
     return op_eigen_streng(ex, lus_hier(std::move(net)));
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

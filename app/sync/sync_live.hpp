@@ -15,7 +15,7 @@
 #include "app/sync/syncnet.hpp"
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 struct SessieEinde {
     enum class Soort : std::uint8_t { Mislukt, Afgelopen, Verwijderd, Gewist };
@@ -38,4 +38,4 @@ boost::asio::awaitable<void> live_lus(std::shared_ptr<Net> net);
 
 inline constexpr Duur live_minimum{60'000};  // a shorter session counts as a failure
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

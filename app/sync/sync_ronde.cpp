@@ -17,7 +17,7 @@
 #include "kern/sync_lezen.hpp"
 #include "kern/sync_vraag.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
@@ -200,4 +200,4 @@ asio::awaitable<void> sync_lus(std::shared_ptr<Net> net) {
     return op_eigen_streng(ex, lus_hier(std::move(net)));
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -13,7 +13,7 @@
 #include "kern/samenvoegen.hpp"
 #include "kern/staat.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 enum class RondeUitkomst : std::uint8_t {
     Bij,                 // merged, nothing more to do
@@ -48,4 +48,4 @@ boost::asio::awaitable<void> sync_lus(std::shared_ptr<Net> net);
 
 inline constexpr std::uint32_t max_vervolgrondes = 5;
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -6,7 +6,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 
@@ -88,4 +88,4 @@ asio::awaitable<bool> TokenKanaal::Ontvanger::wacht_op_wijziging() {
     }
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

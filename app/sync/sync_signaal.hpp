@@ -18,7 +18,7 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/system/error_code.hpp>
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 using Seinkanaal = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
 
@@ -78,4 +78,4 @@ private:
     std::vector<std::shared_ptr<Seinkanaal>> wachters_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -13,11 +13,11 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/basis/log.hpp"
-#include "app/toestand/sync_cel.hpp"
+#include "app/sync/sync_cel.hpp"
 #include "kern/samenvoegen.hpp"
 #include "kern/secties.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 using kern::Json;
@@ -234,4 +234,4 @@ void SyncCel::wek() {
     if (auto n = net()) wek_sync(*n);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -22,7 +22,7 @@
 #include "kern/boek.hpp"
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 inline constexpr std::string_view sync_doel = "zindra_lib::syncnet";
 inline constexpr std::string_view sync_platform = eigen_platform;
@@ -144,4 +144,4 @@ boost::asio::awaitable<void> slaap(const Net& net, Duur d);
 // Constant-time comparison of two secrets.
 bool zelfde_geheim(std::string_view a, std::string_view b);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

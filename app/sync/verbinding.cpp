@@ -12,7 +12,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -73,4 +73,4 @@ asio::awaitable<std::expected<TlsStroom, std::string>> beveilig(beast::tcp_strea
     co_return std::move(s);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

@@ -21,7 +21,7 @@
 #include "app/sync/opzoeken.hpp"
 #include "app/sync/sync_http.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 using TlsStroom = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 
@@ -51,4 +51,4 @@ boost::asio::awaitable<std::expected<T, std::string>> over_verbinding(const Dien
     co_return co_await werk(*s);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync

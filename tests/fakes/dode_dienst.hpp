@@ -34,7 +34,7 @@ public:
         }
         wek_.notify_all();
     }
-    app::Opzoeker& opzoeker() { return opzoeker_; }
+    app::sync::Opzoeker& opzoeker() { return opzoeker_; }
     int vragen() const { return vragen_; }
 
 private:
@@ -42,7 +42,7 @@ private:
     std::condition_variable wek_;
     bool los_ = false;
     std::atomic<int> vragen_{0};
-    app::Opzoeker opzoeker_{[this](const std::string&, const std::string&) -> app::ZoekUitslag {
+    app::sync::Opzoeker opzoeker_{[this](const std::string&, const std::string&) -> app::sync::ZoekUitslag {
         ++vragen_;
         std::unique_lock s(slot_);
         wek_.wait(s, [&] { return los_; });
@@ -85,7 +85,7 @@ public:
     std::string basis() const {
         return poort_ ? "http://127.0.0.1:" + std::to_string(poort_) : "https://dienst.zindra.test";
     }
-    app::Opzoeker& opzoeker() { return naamdienst_.opzoeker(); }
+    app::sync::Opzoeker& opzoeker() { return naamdienst_.opzoeker(); }
     // Lets a client that never ended (a fault) end, so the test does.
     void laat_los() { naamdienst_.laat_los(); }
 

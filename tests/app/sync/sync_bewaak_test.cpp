@@ -10,6 +10,8 @@
 namespace zindra::app::test {
 namespace {
 
+using namespace zindra::app::sync;
+
 struct BewaakTest : ::testing::Test {
     NepSlaap slaap;
     std::unique_ptr<Toestel> t;

@@ -12,6 +12,8 @@
 namespace zindra::app::test {
 namespace {
 
+using namespace zindra::app::sync;
+
 using kern::Json;
 using opdrachten::Uitslag;
 

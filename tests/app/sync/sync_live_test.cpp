@@ -10,6 +10,8 @@
 namespace zindra::app::test {
 namespace {
 
+using namespace zindra::app::sync;
+
 TEST(LiveAdres, TheLeadingHttpBecomesWs) {
     EXPECT_EQ(live_adres("https://sync.zindra.nl"), "wss://sync.zindra.nl/v1/live");
     EXPECT_EQ(live_adres("http://127.0.0.1:8080"), "ws://127.0.0.1:8080/v1/live");

@@ -8,6 +8,8 @@
 namespace zindra::app::test {
 namespace {
 
+using namespace zindra::app::sync;
+
 TEST(SyncTls, ASelfSignedCertificateCountsOnlyWhenTrusted) {
     proef::TlsDienst tls;
     std::string adres = "https://127.0.0.1:" + std::to_string(tls.poort());

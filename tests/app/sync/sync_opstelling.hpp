@@ -20,7 +20,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/toestand/sync_cel.hpp"
+#include "app/sync/sync_cel.hpp"
 #include "app/sync/syncnet.hpp"
 #include "tests/app/app_opstelling.hpp"
 #include "fakes/nep_dienst.hpp"
@@ -28,6 +28,7 @@
 namespace zindra::app::test {
 
 namespace asio = boost::asio;
+using namespace zindra::app::sync;
 
 // Sleeps that take no time, each recorded.
 struct NepSlaap {

@@ -11,6 +11,8 @@
 namespace zindra::app::test {
 namespace {
 
+using namespace zindra::app::sync;
+
 using kern::Json;
 
 struct RondeTest : ::testing::Test {

@@ -12,6 +12,8 @@
 namespace zindra::app::test {
 namespace {
 
+using namespace zindra::app::sync;
+
 using namespace std::chrono_literals;
 using Klok = std::chrono::steady_clock;
 using proef::DodeDienst;

@@ -8,6 +8,8 @@
 namespace zindra::app::test {
 namespace {
 
+using namespace zindra::app::sync;
+
 using kern::Json;
 
 TEST(SyncAdres, BaseIsCleanedAndOnlyHttpsOrLoopbackHttpCounts) {

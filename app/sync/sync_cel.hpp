@@ -1,6 +1,6 @@
 // Where the commit and the command bodies find the sync client. The client is
 // built after the state and the commit (it needs the shared state), so the
-// commit gets this cell at once and the client is put in it at start-up.
+// commit gets this cell (as its sync waker) at once and the client is put in it at start-up.
 #pragma once
 
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "app/toestand/buitenwereld.hpp"
 
-namespace zindra::app {
+namespace zindra::app::sync {
 
 class Net;
 
@@ -25,4 +25,4 @@ private:
     std::shared_ptr<Net> net_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::sync
