@@ -66,8 +66,8 @@ struct Bureaufaciliteiten {
     explicit Bureaufaciliteiten(std::expected<std::filesystem::path, std::string> starter)
         : meestarten(std::move(starter)) {}
 
-    app::XdgMeestarten meestarten;
-    app::MeestartenAan meestarten_aan{meestarten};
+    app::bureaublad::XdgMeestarten meestarten;
+    app::bureaublad::MeestartenAan meestarten_aan{meestarten};
     // Notifications through the desktop's daemon, from the commit's slow lane.
     schil::LibnotifyMeldingen meldingen;
     // The commit applies states to the tray item until the core is gone.
@@ -101,14 +101,14 @@ int main(int argc, char** argv) {
         return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
     };
     app::AppEigenschappen eig;
-    eig.vanSchijfkopie = app::van_schijfkopie();
+    eig.vanSchijfkopie = app::bureaublad::van_schijfkopie();
     // Whether this copy can update itself is decided once, where it lies now.
     if (auto exe = app::eigen_pad()) {
         eig.kanBijwerken = app::bijwerken::kan_bijwerken(context.bijwerken.bronnen, *exe, eig.vanSchijfkopie);
         eig.bundelSchrijfbaar = app::bijwerken::bundel_schrijfbaar(*exe);
     }
     eig.pagina = app::bijwerken::download_adres(context.bijwerken.bronnen);
-    eig.beperking = app::systeem_bureau().beperking;
+    eig.beperking = app::bureaublad::systeem_bureau().beperking;
     // Start at login through the desktop's autostart folder, by the launcher
     // that an update leaves in place.
     auto starter = app::eigen_pad();
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     int code = gtk->draai(argc, argv, [&opties, &systeemvak, &d](schil::GtkSchil& gs) {
         // The tray is watched from the main loop: the answer may change while we run.
         systeemvak = std::make_unique<schil::Systeemvak>(
-            [&gs](schil::Vakstand v) { app::zet_systeemvak(gs, v.aanwezig, v.tijd); });
+            [&gs](schil::Vakstand v) { app::bureaublad::zet_systeemvak(gs, v.aanwezig, v.tijd); });
         schil::neem_icoonthema_over();
         return app::proces::zet_app_op(*d, std::move(opties));
     });

@@ -18,7 +18,7 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace zindra::schil {
 
-class AppIndicatorBlad final : public app::Bladitem {
+class AppIndicatorBlad final : public app::bureaublad::Bladitem {
 public:
     AppIndicatorBlad() = default;
     ~AppIndicatorBlad() override;
@@ -34,7 +34,7 @@ public:
     // What the item shows now, read back from the indicator and its menu (tests).
     struct Beeld {
         std::string label, titel, icoon, icoonmap;
-        std::vector<app::BladRegel> menu;
+        std::vector<app::bureaublad::BladRegel> menu;
         int menus_gebouwd = 0;
     };
     std::optional<Beeld> beeld();

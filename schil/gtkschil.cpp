@@ -454,7 +454,7 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     Venster* ruw = v.get();
     vensters.emplace(inst.label, std::move(v));
     if (inst.zichtbaar) {
-        if (!app::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
+        if (!app::bureaublad::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
         gtk_widget_show(ruw->venster);
         gtk_window_set_focus_on_map(w, inst.focus_bij_tonen);
     }
@@ -826,7 +826,7 @@ void GtkSchil::toon(std::string_view label) {
     b_->met_venster(label, [](Venster& v) {
         GtkWindow* w = GTK_WINDOW(v.venster);
         bool focus = gtk_window_get_focus_on_map(w);
-        if (!app::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
+        if (!app::bureaublad::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
         gtk_widget_show(v.venster);
         gtk_window_set_focus_on_map(w, focus);
     });
@@ -838,7 +838,7 @@ void GtkSchil::verberg(std::string_view label) {
 
 void GtkSchil::focus(std::string_view label) {
     b_->met_venster(label, [](Venster& v) {
-        if (app::activeren_toegestaan() && gtk_window_get_accept_focus(GTK_WINDOW(v.venster)))
+        if (app::bureaublad::activeren_toegestaan() && gtk_window_get_accept_focus(GTK_WINDOW(v.venster)))
             gtk_window_present(GTK_WINDOW(v.venster));
     });
 }

@@ -12,7 +12,7 @@ namespace zindra::schil {
 
 inline constexpr const char* sneltoets_toetsen = "<Control><Alt>f";
 
-class KeybinderSneltoets final : public app::Sneltoetsfaciliteit {
+class KeybinderSneltoets final : public app::bureaublad::Sneltoetsfaciliteit {
 public:
     // `bij_druk` runs on the main thread on every press (never on release); it
     // must only start work elsewhere.

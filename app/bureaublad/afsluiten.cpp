@@ -7,7 +7,7 @@
 #include "app/basis/log.hpp"
 #include "app/bureaublad/vensters.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 namespace {
 constexpr std::string_view doel_stoppen = "zindra_lib::stoppen";
@@ -44,4 +44,4 @@ bool bewaak_afsluiten(schil::Schil& s, Afsluitvraag vraag) {
     return false;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

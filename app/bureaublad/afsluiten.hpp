@@ -8,8 +8,10 @@
 #include "app/bureaublad/schil.hpp"
 
 namespace zindra::app {
-
 class Gedeeld;
+}
+
+namespace zindra::app::bureaublad {
 
 // Why quitting is refused now, or none. Takes the state lock briefly: never
 // call it while holding that lock.
@@ -27,4 +29,4 @@ void meld_weigering(schil::Schil& s, std::string_view reden);
 enum class Afsluitvraag { gebruiker, sessie };
 bool bewaak_afsluiten(schil::Schil& s, Afsluitvraag vraag);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -6,7 +6,7 @@
 
 #include "app/bureaublad/vensters.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 namespace {
 
@@ -68,4 +68,4 @@ void bij_menu(schil::Schil& s, std::string_view id) {
     op_achtergrond(s, "zindra-venster", [&s, scherm](std::stop_token) { open_hoofdvenster_op(s, scherm, std::nullopt); });
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -7,7 +7,7 @@
 
 #include "app/bureaublad/schil.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 // "Zindra", "Bewerken", "Weergave" and "Venster", with the screens under
 // "Weergave" at CmdOrCtrl+1 to 5 and the settings at CmdOrCtrl+,.
@@ -21,4 +21,4 @@ void bouw_menubalk(schil::Schil& s);
 // Other ids are ignored.
 void bij_menu(schil::Schil& s, std::string_view id);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -16,7 +16,7 @@
 #include "platform/linux/gio_apps.hpp"
 #include "platform/tekst.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::optional<std::string> maak_app_icoon(platform::Platform& p, const std::stri
     return "data:image/png;base64," + b64;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

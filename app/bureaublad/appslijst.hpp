@@ -10,7 +10,7 @@
 #include "platform/geinstalleerd.hpp"
 #include "platform/platform.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 struct AppRegel {
     std::string id;
@@ -39,4 +39,4 @@ kern::Json appregels_json(const std::vector<AppRegel>& regels);
 // "data:image/png;base64,..." of a 64 by 64 icon, or none.
 std::optional<std::string> maak_app_icoon(platform::Platform& p, const std::string& pad);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

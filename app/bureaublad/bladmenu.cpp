@@ -5,7 +5,7 @@
 #include "app/bureaublad/vensters.hpp"
 #include "kern/vlam.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 std::vector<BladRegel> bladmenu_regels(const MenubalkStand& s) {
     std::vector<BladRegel> r;
@@ -63,4 +63,4 @@ void bij_bladmenu(schil::Schil& s, std::string_view id) {
     }
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

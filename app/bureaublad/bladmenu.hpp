@@ -15,8 +15,10 @@
 #include "app/bureaublad/schil.hpp"
 
 namespace zindra::app {
-
 class Gedeeld;
+}
+
+namespace zindra::app::bureaublad {
 
 // One line of the item's menu; an empty id is a separator.
 struct BladRegel {
@@ -59,4 +61,4 @@ void bladknop(Gedeeld& g);
 // "Stop Zindra": refused with the reason shown, or an orderly exit.
 void stop_via_blad(schil::Schil& s);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

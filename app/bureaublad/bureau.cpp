@@ -4,7 +4,7 @@
 #include "platform/apps.hpp"
 #include "platform/linux/bureau.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 void log_platform(platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
     switch (n) {
@@ -27,4 +27,4 @@ AppTerughaler terughaler_van(platform::Platform& p) {
     };
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -5,7 +5,7 @@
 #include "app/toestand/toestand.hpp"
 #include "platform/platform.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 // This computer's desktop, its records going to the program's log.
 platform::Platform& systeem_bureau();
@@ -15,4 +15,4 @@ AppTerughaler terughaler_van(platform::Platform& p);
 // The platform's records in the program's log.
 void log_platform(platform::LogNiveau n, std::string_view doel, const std::string& tekst);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -15,7 +15,7 @@ namespace zindra::schil {
 class Schil;
 }
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 class Bladitem;
 
@@ -48,4 +48,4 @@ struct AppDiensten {
     bool proef = false;  // a test copy never touches the shortcut
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -3,7 +3,7 @@
 #include "app/basis/kindproces.hpp"
 #include "app/basis/log.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 namespace {
 constexpr std::string_view doel_meestarten = "zindra_lib::meestarten";
@@ -30,4 +30,4 @@ void zet_meestarten_aan(Meestartfaciliteit& f, bool schijfkopie) {
         log_waarschuwing(doel_meestarten, "start bij inloggen aanzetten mislukt: {}", r.error());
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -7,7 +7,7 @@
 #include "app/toestand/buitenwereld.hpp"
 #include "app/bureaublad/diensten.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 // True for an executable path on a mounted disk image or in a translocated
 // copy: such a copy would be gone after the next log in.
@@ -29,4 +29,4 @@ private:
     Meestartfaciliteit& f_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -1,6 +1,6 @@
 // The webview application shell as the rest of the program sees it: windows
 // with the embedded interface, events to their pages, commands from them, what
-// the program keeps beside it (app::Schilomgeving) and the run events. The
+// the program keeps beside it (app::bureaublad::Schilomgeving) and the run events. The
 // real shell is GTK + WebKit (schil/); tests use the recording `NepSchil`.
 // Every call may come from any thread; the shell carries window work over to
 // its own main thread.
@@ -147,10 +147,10 @@ public:
     // chosen entry that is not the shell's own, on the main thread.
     virtual void zet_appmenu(std::vector<MenuGroep>, std::function<void(std::string_view id)>) {}
 
-    app::Schilomgeving& omgeving() { return omgeving_; }
+    app::bureaublad::Schilomgeving& omgeving() { return omgeving_; }
 
 private:
-    app::Schilomgeving omgeving_;
+    app::bureaublad::Schilomgeving omgeving_;
 };
 
 }  // namespace zindra::schil

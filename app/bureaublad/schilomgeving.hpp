@@ -10,9 +10,11 @@
 #include <memory>
 
 namespace zindra::app {
-
 class Gedeeld;
 class Taken;
+}  // namespace zindra::app
+
+namespace zindra::app::bureaublad {
 
 // Window state, kept by the window functions themselves.
 struct VensterStand {
@@ -32,4 +34,4 @@ struct Schilomgeving {
     std::atomic<bool> afsluiten_bewaakt{false};
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -3,7 +3,7 @@
 #include "app/basis/log.hpp"
 #include "app/bureaublad/vensters.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 void zet_sneltoets(Sneltoetsfaciliteit* f, bool aan, bool proef) {
     if (proef || !f) return;
@@ -27,4 +27,4 @@ void bij_sneltoets(schil::Schil& s) {
     op_achtergrond(s, "zindra-sneltoets", [&s](std::stop_token) { wissel_hoofdvenster(s); });
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

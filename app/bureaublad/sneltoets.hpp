@@ -4,7 +4,7 @@
 #include "app/bureaublad/diensten.hpp"
 #include "app/bureaublad/schil.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 // Makes the registration match `aan`; a test copy leaves it alone. A failure
 // costs a warning: the preference keeps the user's choice.
@@ -18,4 +18,4 @@ void wissel_hoofdvenster(schil::Schil& s);
 // shell's tasks, as it waits on the main thread.
 void bij_sneltoets(schil::Schil& s);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -10,7 +10,7 @@
 #include <limits>
 #include <memory>
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 using schil::Monitor;
 using schil::Schil;
@@ -221,4 +221,4 @@ std::int64_t voortgang_procent(const kern::Staat& staat, kern::Moment nu) {
     return static_cast<std::int64_t>(std::min(e, d) * 100 / d);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

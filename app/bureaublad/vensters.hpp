@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 struct Maat {
     int breedte = 0, hoogte = 0;
@@ -77,4 +77,4 @@ void houd_mini_bij(schil::Schil& s, bool gewenst);
 // The main window's progress for a burning round: 0..100, or -1 for none.
 std::int64_t voortgang_procent(const kern::Staat& staat, kern::Moment nu);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -4,7 +4,7 @@
 #pragma once
 #include <atomic>
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 // One counter for the whole process.
 inline std::atomic<int>& voorgrond_pauze() {
@@ -23,4 +23,4 @@ public:
     VoorgrondHouder& operator=(const VoorgrondHouder&) = delete;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

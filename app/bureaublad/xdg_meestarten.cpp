@@ -13,7 +13,7 @@
 #include "app/basis/log.hpp"
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 namespace fs = std::filesystem;
 
@@ -243,4 +243,4 @@ std::expected<void, std::string> XdgMeestarten::zet_uit() {
     return {};
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -13,7 +13,7 @@
 
 #include "app/bureaublad/diensten.hpp"
 
-namespace zindra::app {
+namespace zindra::app::bureaublad {
 
 inline constexpr std::string_view meestart_bestandsnaam = "nl.zindra.app.desktop";
 
@@ -68,4 +68,4 @@ private:
     std::expected<std::filesystem::path, std::string> programma_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::bureaublad

@@ -71,7 +71,7 @@ Uitslag zet_autostart(const Opdrachtomgeving& o, const Argumenten& args) {
         });
         if (reden) return weiger(std::string(*reden) + ".");
     }
-    Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr;
+    bureaublad::Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr;
     auto r = f ? (aan ? f->zet_aan() : f->zet_uit())
                : std::expected<void, std::string>(std::unexpect, "start bij inloggen is hier niet beschikbaar");
     if (!r) {
@@ -84,7 +84,7 @@ Uitslag zet_autostart(const Opdrachtomgeving& o, const Argumenten& args) {
 Uitslag autostart_staat(const Opdrachtomgeving& o, const Argumenten&) {
     // A failing facility counts as off.
     bool aan = false;
-    if (Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr) aan = f->is_aan().value_or(false);
+    if (bureaublad::Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr) aan = f->is_aan().value_or(false);
     return Uitslag(std::in_place, aan);
 }
 
@@ -93,9 +93,9 @@ Uitslag venster(const Opdrachtomgeving& o, const Argumenten& args) {
     schil::Schil* s = schil_van(o);
     if (!s || !s->bestaat("hoofd")) return niets();
     if (actie == "toon")
-        toon_hoofdvenster(*s);
+        bureaublad::toon_hoofdvenster(*s);
     else if (actie == "sluit")
-        verberg_hoofdvenster(*s);
+        bureaublad::verberg_hoofdvenster(*s);
     else if (actie == "minimaliseer")
         s->minimaliseer("hoofd");
     else if (actie == "maximaliseer") {
@@ -108,7 +108,7 @@ Uitslag venster(const Opdrachtomgeving& o, const Argumenten& args) {
 }
 
 Uitslag stop_app(const Opdrachtomgeving& o, const Argumenten&) {
-    if (stop_weigering(o.gedeeld)) return weiger("Stoppen kan nu niet: je hebt een afspraak met jezelf lopen.");
+    if (bureaublad::stop_weigering(o.gedeeld)) return weiger("Stoppen kan nu niet: je hebt een afspraak met jezelf lopen.");
     if (schil::Schil* s = schil_van(o)) s->stop(0);
     return niets();
 }

@@ -36,7 +36,7 @@ IcoonGeheugen& icoon_geheugen() {
 Json optionele_tekst(const std::optional<std::string>& t) { return t ? Json(*t) : Json(nullptr); }
 
 // The desktop a test handed to the environment, else this computer's.
-platform::Platform& bureau_van(const Opdrachtomgeving& o) { return o.bureau ? *o.bureau : systeem_bureau(); }
+platform::Platform& bureau_van(const Opdrachtomgeving& o) { return o.bureau ? *o.bureau : bureaublad::systeem_bureau(); }
 
 }  // namespace
 
@@ -81,13 +81,13 @@ namespace lichaam {
 
 void apps_lijst(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {
     o.looptijd.start_blokkerend([antwoord] {
-        std::vector<AppRegel> regels;
+        std::vector<bureaublad::AppRegel> regels;
         try {
-            regels = maak_desktop_appslijst(platform::gio::standaard_exportmappen(), eigen_naam());
+            regels = bureaublad::maak_desktop_appslijst(platform::gio::standaard_exportmappen(), bureaublad::eigen_naam());
         } catch (...) {
             regels.clear();
         }
-        antwoord.geef(appregels_json(regels));
+        antwoord.geef(bureaublad::appregels_json(regels));
     });
 }
 
@@ -105,7 +105,7 @@ void app_icoon(const Opdrachtomgeving& o, const Argumenten& args, Antwoordgreep 
     o.looptijd.start_blokkerend([&bureau, &geheugen, pad = std::move(pad), antwoord] {
         std::optional<std::string> icoon;
         try {
-            icoon = maak_app_icoon(bureau, pad);
+            icoon = bureaublad::maak_app_icoon(bureau, pad);
         } catch (...) {
             icoon.reset();
         }

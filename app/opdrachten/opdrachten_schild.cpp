@@ -123,7 +123,7 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
         slot::haal_app_terug(*s, g, open ? BedekteApp::naar_voren : BedekteApp::blijft, terug);
     } else if (actie == "sleutel") {
         slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
-        open_hoofdvenster_op(*s, "vlam", "sleutel");
+        bureaublad::open_hoofdvenster_op(*s, "vlam", "sleutel");
     } else if (actie == "ontsteek") {
         ontsteek_nu(g);
         slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
@@ -131,10 +131,10 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
         if (verzilver_plak_nu(g))
             slot::haal_app_terug(*s, g, BedekteApp::naar_voren, terug);
         else
-            meld_schild(*s);
+            bureaublad::meld_schild(*s);
     } else if (actie == "toestemming") {
         slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
-        open_hoofdvenster_op(*s, "slot", "browsers");
+        bureaublad::open_hoofdvenster_op(*s, "slot", "browsers");
     } else {
         slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
     }

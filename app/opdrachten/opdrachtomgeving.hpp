@@ -11,8 +11,11 @@ namespace zindra::app {
 class Looptijd;
 class Gedeeld;
 struct AppEigenschappen;
-struct AppDiensten;
 }  // namespace zindra::app
+
+namespace zindra::app::bureaublad {
+struct AppDiensten;
+}
 
 namespace zindra::app::sync {
 class SyncCel;
@@ -29,7 +32,7 @@ struct Opdrachtomgeving {
     Gedeeld& gedeeld;
     const AppEigenschappen& eigenschappen;
     // The shell and the desktop's facilities; absent in the test host.
-    AppDiensten* diensten = nullptr;
+    bureaublad::AppDiensten* diensten = nullptr;
     // The sync client, once start-up made it; none in tests without one.
     sync::SyncCel* sync = nullptr;
     platform::Platform* bureau = nullptr;  // none: this computer's desktop

@@ -32,7 +32,7 @@ AppKern::AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, 
     : vastlegger(ctx, met_banen(wereld, snel, traag, syncCel), std::move(eig)),
       gedeeld(std::move(toestand), ctx, vastlegger),
       omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten, &syncCel} {
-    diensten.terughaler = terughaler_van(systeem_bureau());
+    diensten.terughaler = bureaublad::terughaler_van(bureaublad::systeem_bureau());
 }
 
 std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig,

@@ -56,7 +56,7 @@ public:
     sync::SyncCel syncCel;
     AppVastlegger vastlegger;
     Gedeeld gedeeld;
-    AppDiensten diensten;  // filled in by the caller before the shell runs
+    bureaublad::AppDiensten diensten;  // filled in by the caller before the shell runs
     opdrachten::Opdrachtomgeving omgeving;
     Opstartnotities notities;  // for start-up's notices
 

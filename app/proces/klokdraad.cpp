@@ -33,7 +33,7 @@ void deel_klok(KlokOmgeving& o) {
     }
     slot::houd_mini_bij(o.schil, o.gedeeld);
     auto p = o.gedeeld.lees([&o](const Toestand& t) {
-        return voortgang_procent(t.werkstaat.staat, klok_nu(o.gedeeld.context()));
+        return bureaublad::voortgang_procent(t.werkstaat.staat, klok_nu(o.gedeeld.context()));
     });
     if (o.voortgang.exchange(p) != p && o.schil.bestaat("hoofd"))
         o.schil.zet_voortgang("hoofd", p >= 0 ? std::optional<int>(static_cast<int>(p)) : std::nullopt);

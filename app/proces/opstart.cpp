@@ -63,24 +63,24 @@ void start_klok(Procesdiensten& d) {
 }
 
 // The menu-bar item: while the windows are hidden it is the way to the program.
-std::expected<void, std::string> bouw_blad(schil::Schil& s, const AppDiensten& d) {
+std::expected<void, std::string> bouw_blad(schil::Schil& s, const bureaublad::AppDiensten& d) {
     if (!d.blad) return {};
-    return d.blad->bouw([&s](std::string id) { bij_bladmenu(s, id); });
+    return d.blad->bouw([&s](std::string id) { bureaublad::bij_bladmenu(s, id); });
 }
 
 // The global shortcut as the user left it (on unless switched off).
-void zet_sneltoets_op(const Gedeeld& gedeeld, const AppDiensten& d) {
+void zet_sneltoets_op(const Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
     bool aan = gedeeld.lees([](const Toestand& t) { return t.voorkeuren.sneltoets; });
-    zet_sneltoets(d.sneltoets, aan, d.proef);
+    bureaublad::zet_sneltoets(d.sneltoets, aan, d.proef);
 }
 
 // Back after an unexpected stop during a round or a closed vault: say so. The
 // daemon may be slow to answer, so the notification goes from a task.
-void meld_terugkeer(schil::Schil& s, Gedeeld& gedeeld, const AppDiensten& d) {
+void meld_terugkeer(schil::Schil& s, Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
     auto tekst = terugkeer_melding(gedeeld);
     log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
     if (!tekst) return;
-    op_achtergrond(s, "zindra-melding",
+    bureaublad::op_achtergrond(s, "zindra-melding",
                    [&d, t = std::move(*tekst)](std::stop_token) { toon_melding(d.meldingen, "Zindra is terug", t, d.proef); });
 }
 
@@ -90,13 +90,13 @@ void start_slotpagina(Procesdiensten& d) {
     auto& gedeeld = d.kern->gedeeld;
     if (!gedeeld.lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
     d.slotserver =
-        slot::Slotserver::start(gedeeld, [s = d.schil.get()] { open_hoofdvenster_op(*s, "vlam", "sleutel"); });
+        slot::Slotserver::start(gedeeld, [s = d.schil.get()] { bureaublad::open_hoofdvenster_op(*s, "vlam", "sleutel"); });
 }
 
 // Shows one in-app message a few seconds after start-up, when the page is up.
 void meld_later(schil::Schil& s, Opstartbericht b) {
-    op_achtergrond_na(s, "zindra-melding", std::chrono::seconds(4),
-                      [&s, b = std::move(b)](std::stop_token) { toon_bericht(s, b.tekst, b.stijl); });
+    bureaublad::op_achtergrond_na(s, "zindra-melding", std::chrono::seconds(4),
+                      [&s, b = std::move(b)](std::stop_token) { bureaublad::toon_bericht(s, b.tekst, b.stijl); });
 }
 
 }  // namespace
@@ -108,14 +108,14 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     installeer_paniek_haak();
     schil::Schil& s = *d.schil;
     Gedeeld& gedeeld = d.kern->gedeeld;
-    const AppDiensten& diensten = d.kern->diensten;
+    const bureaublad::AppDiensten& diensten = d.kern->diensten;
     std::string versie(gedeeld.context().app_versie());
     log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
     start_slotpagina(d);
     if (auto r = bouw_blad(s, diensten); !r) return std::unexpected(r.error());
-    bouw_menubalk(s);
-    if (auto r = bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
+    bureaublad::bouw_menubalk(s);
+    if (auto r = bureaublad::bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.omgeving().afsluiten_bewaakt = true;
     zet_sneltoets_op(gedeeld, diensten);
@@ -134,7 +134,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         meld_paniek(std::current_exception());
     }
 
-    d.wachter = slot::maak_wachter(s, gedeeld, systeem_bureau());
+    d.wachter = slot::maak_wachter(s, gedeeld, bureaublad::systeem_bureau());
 
     d.waakhond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
     // The install's files, held from now on, so a removed install comes back.
@@ -165,7 +165,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     for (auto& b : opstartberichten(notities, versie, notities.download_adres)) meld_later(s, std::move(b));
     opties.laat_voorgrond_los();
     // An update asked to show the window afterwards, also when started hidden.
-    if (notities.onderweg_toon && opties.verborgen) toon_hoofdvenster_apart(s);
+    if (notities.onderweg_toon && opties.verborgen) bureaublad::toon_hoofdvenster_apart(s);
     return {};
 }
 
@@ -189,7 +189,7 @@ void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis&
         case schil::RunSoort::stopverzoek:
             if (!g.code) g.voorkomen = true;  // no window left is no reason to stop
             break;
-        case schil::RunSoort::heropen: toon_hoofdvenster_apart(s); break;
+        case schil::RunSoort::heropen: bureaublad::toon_hoofdvenster_apart(s); break;
     }
 }
 
@@ -214,7 +214,7 @@ void bij_beeindiging(schil::Schil& s, int signaal) {
 }
 
 void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args) {
-    if (!heeft_optie(args, "--verborgen")) toon_hoofdvenster_apart(s);
+    if (!heeft_optie(args, "--verborgen")) bureaublad::toon_hoofdvenster_apart(s);
 }
 
 std::function<void(schil::Aanroep)> opdracht_afhandelaar(const opdrachten::Opdrachtomgeving& omgeving) {
@@ -229,9 +229,9 @@ schil::Afhandelaars app_afhandelaars(Procesdiensten& d) {
     schil::Afhandelaars a;
     a.opdracht = opdracht_afhandelaar(d.kern->omgeving);
     a.run = [&d](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(*d.schil, d.waakhond.get(), g); };
-    a.sluitverzoek = [&d](std::string_view label) { return bij_sluitverzoek(*d.schil, label); };
+    a.sluitverzoek = [&d](std::string_view label) { return bureaublad::bij_sluitverzoek(*d.schil, label); };
     a.tweede_start = [&d](std::vector<std::string> args, std::string) { bij_tweede_start(*d.schil, args); };
-    a.mag_stoppen = [&d] { return bewaak_afsluiten(*d.schil, Afsluitvraag::gebruiker); };
+    a.mag_stoppen = [&d] { return bureaublad::bewaak_afsluiten(*d.schil, bureaublad::Afsluitvraag::gebruiker); };
     a.beeindigd = [&d](int signaal) { bij_beeindiging(*d.schil, signaal); };
     a.sessie_eindigt = [] { meld_sessie_einde(); };
     return a;

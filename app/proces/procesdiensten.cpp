@@ -24,7 +24,7 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     diensten.meldingen = opbouw.meldingen;
     diensten.blad = opbouw.blad;
     // The shortcut's press arrives on the main thread; the toggle waits on it.
-    if (opbouw.sneltoets) d->sneltoets = opbouw.sneltoets([p = d.get()] { bij_sneltoets(*p->schil); });
+    if (opbouw.sneltoets) d->sneltoets = opbouw.sneltoets([p = d.get()] { bureaublad::bij_sneltoets(*p->schil); });
     diensten.sneltoets = d->sneltoets.get();
     // The shell calls its handlers only once it runs, when every member stands.
     d->schil = maak_schil(app_afhandelaars(*d));

@@ -18,9 +18,12 @@
 #include <string_view>
 
 namespace zindra::app {
-class Bladitem;
 class Taken;
-}  // namespace zindra::app
+}
+
+namespace zindra::app::bureaublad {
+class Bladitem;
+}
 
 namespace zindra::app::sync {
 class Net;
@@ -36,7 +39,7 @@ namespace zindra::app::proces {
 class Procesdiensten {
 public:
     using SchilMaker = std::function<std::unique_ptr<schil::Schil>(schil::Afhandelaars)>;
-    using SneltoetsMaker = std::function<std::unique_ptr<Sneltoetsfaciliteit>(std::function<void()> bij_druk)>;
+    using SneltoetsMaker = std::function<std::unique_ptr<bureaublad::Sneltoetsfaciliteit>(std::function<void()> bij_druk)>;
 
     // What a program hands in. The desktop facilities outlive the owner; parts
     // left empty are skipped by what would use them.
@@ -46,8 +49,8 @@ public:
         std::optional<bijwerken::BijwerkConfig> bijwerken;  // none: no updater in this process
         std::shared_ptr<EersteWaakhond> eerste_hond;  // none: start-up starts the watchdog
         Meldingen* meldingen = nullptr;
-        Bladitem* blad = nullptr;
-        Meestartfaciliteit* meestarten = nullptr;
+        bureaublad::Bladitem* blad = nullptr;
+        bureaublad::Meestartfaciliteit* meestarten = nullptr;
         Meestarten* meestarten_aan = nullptr;
         SneltoetsMaker sneltoets;                 // none: no global shortcut
     };
@@ -72,7 +75,7 @@ public:
     SchilVensters vensters;
     // The loaded data, the commit's hand-off threads and the commands' environment.
     std::unique_ptr<AppKern> kern;
-    std::unique_ptr<Sneltoetsfaciliteit> sneltoets;
+    std::unique_ptr<bureaublad::Sneltoetsfaciliteit> sneltoets;
     std::unique_ptr<schil::Schil> schil;
     // The shell's background work; stopped before the shell ends.
     std::shared_ptr<Taken> taken;

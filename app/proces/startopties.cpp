@@ -72,7 +72,7 @@ StartOpties StartOpties::uit_args(std::span<const std::string> args) {
     o.herstart_teller = h.teller;
     o.verborgen = heeft_optie(args, "--verborgen");
     if (o.verborgen) {
-        voorgrond_pauze().fetch_add(1);
+        bureaublad::voorgrond_pauze().fetch_add(1);
         o.houdt_voorgrond_ = true;
     }
     return o;
@@ -100,7 +100,7 @@ StartOpties& StartOpties::operator=(StartOpties&& o) noexcept {
 StartOpties::~StartOpties() { laat_voorgrond_los(); }
 
 void StartOpties::laat_voorgrond_los() {
-    if (std::exchange(houdt_voorgrond_, false)) voorgrond_pauze().fetch_sub(1);
+    if (std::exchange(houdt_voorgrond_, false)) bureaublad::voorgrond_pauze().fetch_sub(1);
 }
 
 std::vector<std::string> args_van(int argc, char** argv) {

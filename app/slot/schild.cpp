@@ -13,12 +13,12 @@ constexpr std::string_view doel_log = "zindra_lib::vensters";
 void toon_schild(schil::Schil& s, Gedeeld& g, SchildDoel doel) {
     g.zonder_vastleggen([&](Toestand& t) { t.schild = std::move(doel); });
     if (!s.bestaat("schild")) {
-        if (auto r = s.bouw_venster(schild_instellingen()); !r) {
+        if (auto r = s.bouw_venster(bureaublad::schild_instellingen()); !r) {
             log_fout(doel_log, "slot-venster maken mislukt: {}", r.error());
             return;  // the target stays stored
         }
     }
-    meld_schild(s);
+    bureaublad::meld_schild(s);
     s.centreer("schild");
     s.toon("schild");
     s.focus("schild");
@@ -35,9 +35,9 @@ void haal_app_terug(schil::Schil& s, Gedeeld& g, BedekteApp bedekt, const AppTer
 
 void houd_mini_bij(schil::Schil& s, const Gedeeld& g) {
     bool gewenst = g.lees([&g](const Toestand& t) {
-        return mini_gewenst(t.voorkeuren.zwevendeVlam, t.werkstaat.staat, [&g] { return klok_nu(g.context()); });
+        return bureaublad::mini_gewenst(t.voorkeuren.zwevendeVlam, t.werkstaat.staat, [&g] { return klok_nu(g.context()); });
     });
-    app::houd_mini_bij(s, gewenst);
+    app::bureaublad::houd_mini_bij(s, gewenst);
 }
 
 }  // namespace zindra::app::slot

@@ -264,7 +264,7 @@ std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Pla
         // brings the lock window forward, also when it was already shown.
         if (!bureau.werkruimte.verhef_eigen()) log_debug(doel, "het slotvenster naar voren halen mislukte");
     };
-    w->haal_app_terug = [&s, &g, terug = terughaler_van(bureau)](BedekteApp bedekt) {
+    w->haal_app_terug = [&s, &g, terug = bureaublad::terughaler_van(bureau)](BedekteApp bedekt) {
         haal_app_terug(s, g, bedekt, terug);
     };
     koppel_slotpagina(*w);

@@ -62,9 +62,9 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         EXPECT_EQ(zindra::app::stabiel_pad(lib / "zindra"), starter);
         auto apps = home / ".local" / "share" / "applications";
         auto entry = lees_bestand(apps / "nl.zindra.app.desktop");
-        auto waarde = zindra::app::exec_waarde(entry);
+        auto waarde = zindra::app::bureaublad::exec_waarde(entry);
         ASSERT_TRUE(waarde) << entry;
-        auto exec = zindra::app::lees_exec(*waarde);
+        auto exec = zindra::app::bureaublad::lees_exec(*waarde);
         ASSERT_TRUE(exec) << entry;
         EXPECT_EQ(*exec, std::vector<std::string>{starter.string()}) << entry;
         EXPECT_NE(entry.find("\nIcon=nl.zindra.app\n"), std::string::npos);

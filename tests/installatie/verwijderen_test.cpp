@@ -25,7 +25,7 @@ TEST(Verwijderen, TheReadmeNamesEveryPlaceZindraWrites) {
     const std::string plekken[] = {
         kort(zindra::app::data_map()),
         kort(zindra::app::reserve_map()),
-        kort(zindra::app::autostart_map()) + "/nl.zindra.app.desktop",
+        kort(zindra::app::bureaublad::autostart_map()) + "/nl.zindra.app.desktop",
         // The install (scripts/installatie.sh), and the tray icon's folder: in
         // the session's runtime folder, or where the session has none, the cache.
         "~/.local/lib/zindra",

@@ -44,7 +44,7 @@ struct Bewaking {
             }
             app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
         };
-        w->haal_app_terug = [this, terug = terughaler_van(platform)](app::BedekteApp bedekt) {
+        w->haal_app_terug = [this, terug = bureaublad::terughaler_van(platform)](app::BedekteApp bedekt) {
             {
                 std::lock_guard s(opname);
                 teruggehaald.push_back(bedekt);

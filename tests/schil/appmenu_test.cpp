@@ -25,7 +25,7 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
-        app::bouw_menubalk(gs);
+        app::bureaublad::bouw_menubalk(gs);
         bestuurder = std::thread([&] {
             auto menu = gs.appmenu();
             ASSERT_EQ(menu.size(), 4u);

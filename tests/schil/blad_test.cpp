@@ -18,7 +18,7 @@
 
 using namespace zindra;
 using namespace std::chrono_literals;
-using app::BladRegel;
+using app::bureaublad::BladRegel;
 
 namespace {
 

@@ -132,7 +132,7 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
     char* argv[] = {naam, nullptr};
 
     int code = schil.draai(1, argv, [&](GtkSchil& s) -> std::expected<void, std::string> {
-        auto r = s.bouw_venster(zindra::app::hoofd_instellingen({900, 640}, true));
+        auto r = s.bouw_venster(zindra::app::bureaublad::hoofd_instellingen({900, 640}, true));
         if (!r) return r;
         bestuurder = std::thread([&s, &slot, &aanroepen] {
             std::string laatste;
@@ -199,7 +199,7 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
             EXPECT_NE(s.voer_js_uit("hoofd", "window.r4"), "200");
 
             // A second window joins the first one's web process, with its own label and bridge.
-            EXPECT_TRUE(s.bouw_venster(zindra::app::mini_instellingen()));
+            EXPECT_TRUE(s.bouw_venster(zindra::app::bureaublad::mini_instellingen()));
             EXPECT_TRUE(wacht_op(s, "window.antwoord !== undefined && window.__ZINDRA__.venster", "\"mini\"", &laatste,
                                  "mini"))
                 << laatste;

@@ -63,7 +63,7 @@ void met_hoofdvenster(const std::function<void(app::Gedeeld&)>& begin, const std
     char* argv[] = {naam, nullptr};
     int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
         voor();
-        if (auto r = app::bouw_hoofdvenster(s, true); !r) return r;
+        if (auto r = app::bureaublad::bouw_hoofdvenster(s, true); !r) return r;
         bestuurder = std::thread([&s, &bestuur] { bestuur(s); });
         return {};
     });
@@ -87,9 +87,9 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
-        if (auto r = app::bouw_hoofdvenster(s, true); !r) return r;
-        if (auto r = s.bouw_venster(app::schild_instellingen()); !r) return r;
-        app::houd_mini_bij(s, true);
+        if (auto r = app::bureaublad::bouw_hoofdvenster(s, true); !r) return r;
+        if (auto r = s.bouw_venster(app::bureaublad::schild_instellingen()); !r) return r;
+        app::bureaublad::houd_mini_bij(s, true);
         // See-through only where a compositor can show it (the test's display has none).
         bool compositor = gdk_screen_is_composited(gdk_screen_get_default()) != FALSE;
         bestuurder = std::thread([&s, compositor] {

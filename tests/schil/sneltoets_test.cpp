@@ -36,18 +36,18 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
     std::atomic<int> drukken{0};
     schil::KeybinderSneltoets toets([&] {
         ++drukken;
-        app::bij_sneltoets(s);
+        app::bureaublad::bij_sneltoets(s);
     });
     std::thread bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
-        if (auto r = app::bouw_hoofdvenster(gs, false); !r) return r;
+        if (auto r = app::bureaublad::bouw_hoofdvenster(gs, false); !r) return r;
         // As start-up does it, on the main thread.
-        app::zet_sneltoets(&toets, true, false);
+        app::bureaublad::zet_sneltoets(&toets, true, false);
         EXPECT_TRUE(toets.geregistreerd());
         bestuurder = std::thread([&] {
-            app::zet_sneltoets(&toets, true, false);  // already registered: nothing to do
+            app::bureaublad::zet_sneltoets(&toets, true, false);  // already registered: nothing to do
             EXPECT_TRUE(toets.geregistreerd());
             EXPECT_FALSE(gs.is_zichtbaar("hoofd"));
 
@@ -62,13 +62,13 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
             EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") == !voor; })) << "in front: " << voor;
 
             // Unregistered, the keys reach nobody.
-            app::zet_sneltoets(&toets, false, false);
+            app::bureaublad::zet_sneltoets(&toets, false, false);
             EXPECT_FALSE(toets.geregistreerd());
             druk_sneltoets();
             std::this_thread::sleep_for(300ms);
             EXPECT_EQ(drukken.load(), 2);
             // A test copy leaves the grab alone.
-            app::zet_sneltoets(&toets, true, true);
+            app::bureaublad::zet_sneltoets(&toets, true, true);
             EXPECT_FALSE(toets.geregistreerd());
             gs.stop(0);
         });

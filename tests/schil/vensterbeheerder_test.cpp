@@ -90,14 +90,14 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
     std::atomic<int> drukken{0};
     schil::KeybinderSneltoets toets([&] {
         ++drukken;
-        app::bij_sneltoets(s);
+        app::bureaublad::bij_sneltoets(s);
     });
     std::thread bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
-        if (auto r = app::bouw_hoofdvenster(gs, true); !r) return r;
-        app::zet_sneltoets(&toets, true, false);
+        if (auto r = app::bureaublad::bouw_hoofdvenster(gs, true); !r) return r;
+        app::bureaublad::zet_sneltoets(&toets, true, false);
         bestuurder = std::thread([&] {
             ASSERT_TRUE(wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }));
             for (int i = 1; i <= 9; ++i) {
@@ -109,7 +109,7 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
                 EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") && gs.heeft_focus("hoofd").value_or(false); }))
                     << "hidden, the shortcut brings it to the front";
             }
-            app::zet_sneltoets(&toets, false, false);
+            app::bureaublad::zet_sneltoets(&toets, false, false);
             gs.stop(0);
         });
         return {};
@@ -126,7 +126,7 @@ TEST_F(MetBeheerder, TheFloatingFlameHasItsSizeAndKeepsItsMarginFromTheCorner) {
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
         bestuurder = std::thread([&] {
-            app::houd_mini_bij(gs, true);
+            app::bureaublad::houd_mini_bij(gs, true);
             std::optional<schil::Monitor> plek;
             ASSERT_TRUE(wacht_tot([&] { return (plek = gs.plek("mini")).has_value(); }));
             auto m = gs.primaire_monitor();

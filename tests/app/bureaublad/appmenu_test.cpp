@@ -12,6 +12,8 @@
 namespace zindra::app {
 namespace {
 
+using namespace zindra::app::bureaublad;
+
 using namespace std::chrono_literals;
 using schil::NepSchil;
 using G = NepSchil::Gebeurtenis;

@@ -13,6 +13,7 @@
 #include "tests/app/hulp/omgeving.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::bureaublad;
 using namespace std::chrono_literals;
 namespace kern = zindra::kern;
 using zindra::schil::NepSchil;

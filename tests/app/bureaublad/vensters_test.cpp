@@ -13,6 +13,7 @@
 #include <thread>
 
 using namespace zindra::app;
+using namespace zindra::app::bureaublad;
 using zindra::kern::Fase;
 using zindra::kern::Staat;
 using zindra::schil::Monitor;

@@ -13,6 +13,7 @@
 #include "tests/app/hulp/tijdelijk.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::bureaublad;
 namespace fs = std::filesystem;
 using zindra::proef::Omgevingswaarde;
 using zindra::proef::TijdelijkeMap;

@@ -18,6 +18,7 @@
 
 using namespace zindra;
 using namespace zindra::app;
+using namespace zindra::app::bureaublad;
 using namespace zindra::app::opdrachten;
 using namespace zindra::app::test;
 using namespace zindra::kern;

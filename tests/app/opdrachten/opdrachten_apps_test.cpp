@@ -13,6 +13,8 @@
 namespace zindra::app::test {
 namespace {
 
+using namespace zindra::app::bureaublad;
+
 namespace nep = platform::nep;
 
 std::string tekst(const opdrachten::Uitslag& u) { return kern::json_schrijf(*u); }

@@ -12,6 +12,7 @@
 #include "tests/app/nep_tijd.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::bureaublad;
 using namespace zindra::app::proces;
 
 TEST(KlokWachttijd, WakesFiveMillisecondsAfterTheNextSecond) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace zindra::app;
+using namespace zindra::app::bureaublad;
 using namespace zindra::app::proces;
 using Args = std::vector<std::string>;
 
