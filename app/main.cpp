@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         if (!b) return std::nullopt;
         return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
     };
-    app::AppEigenschappen eig;
+    app::toestand::AppEigenschappen eig;
     eig.vanSchijfkopie = app::bureaublad::van_schijfkopie();
     // Whether this copy can update itself is decided once, where it lies now.
     if (auto exe = app::eigen_pad()) {

@@ -80,13 +80,13 @@ class Weggooien final : public app::Afgifte {
 public:
     void geef_af(std::function<void()>) override {}
 };
-class StilleVensters final : public app::Vensters {
+class StilleVensters final : public app::toestand::Vensters {
 public:
     void zend(std::string_view, const std::string&) override {}
 };
-class StilleMenubalk final : public app::Menubalk {
+class StilleMenubalk final : public app::toestand::Menubalk {
 public:
-    void pas_toe(const app::MenubalkStand&, const std::optional<app::MenubalkStand>&) override {}
+    void pas_toe(const app::toestand::MenubalkStand&, const std::optional<app::toestand::MenubalkStand>&) override {}
 };
 
 }  // namespace zindra::bench

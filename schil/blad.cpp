@@ -67,11 +67,11 @@ std::expected<void, std::string> AppIndicatorBlad::bouw(std::function<void(std::
     return r ? *r : std::unexpected(std::string("de hoofdlus van de schil antwoordt niet"));
 }
 
-void AppIndicatorBlad::pas_toe(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud) {
+void AppIndicatorBlad::pas_toe(const app::toestand::MenubalkStand& nieuw, const std::optional<app::toestand::MenubalkStand>& oud) {
     op_hoofddraad_later([this, nieuw, oud] { pas_toe_hier(nieuw, oud); });
 }
 
-void AppIndicatorBlad::pas_toe_hier(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud) {
+void AppIndicatorBlad::pas_toe_hier(const app::toestand::MenubalkStand& nieuw, const std::optional<app::toestand::MenubalkStand>& oud) {
     AppIndicator* item = item_.hier();
     if (!item) return;
     auto w = app::bureaublad::blad_wijziging(nieuw, oud);

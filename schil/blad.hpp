@@ -29,7 +29,7 @@ public:
     // tray host can read it and makes the item.
     std::expected<void, std::string> bouw(std::function<void(std::string)> bij_keuze) override;
     // From any thread: applies the differences on the main thread, later.
-    void pas_toe(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud) override;
+    void pas_toe(const app::toestand::MenubalkStand& nieuw, const std::optional<app::toestand::MenubalkStand>& oud) override;
 
     // What the item shows now, read back from the indicator and its menu (tests).
     struct Beeld {
@@ -42,7 +42,7 @@ public:
     bool kies(const std::string& id);
 
 private:
-    void pas_toe_hier(const app::MenubalkStand& nieuw, const std::optional<app::MenubalkStand>& oud);
+    void pas_toe_hier(const app::toestand::MenubalkStand& nieuw, const std::optional<app::toestand::MenubalkStand>& oud);
 
     app::Hoofddraadwaarde<AppIndicator*> item_;
     GtkWidget* menu_ = nullptr;

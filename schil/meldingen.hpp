@@ -10,7 +10,7 @@
 
 namespace zindra::schil {
 
-class LibnotifyMeldingen final : public app::Meldingen {
+class LibnotifyMeldingen final : public app::toestand::Meldingen {
 public:
     // Calls may come from any thread; they are shown one at a time and each
     // waits for the daemon's answer (or for the main loop, for our own window).

@@ -13,6 +13,15 @@
 #include "app/basis/tokencel.hpp"
 
 namespace zindra::app {
+class AppContext;
+}
+
+// The application clock reads and moves the offset kept here.
+namespace zindra::app::toestand {
+std::int64_t klok_nu(AppContext& ctx);
+}
+
+namespace zindra::app {
 
 // Where the application reads time. Tests inject their own.
 class Tijdbron {
@@ -67,7 +76,7 @@ public:
     std::string_view app_versie() const;
 
 private:
-    friend std::int64_t klok_nu(AppContext& ctx);
+    friend std::int64_t toestand::klok_nu(AppContext& ctx);
 
     Tijdbron* tijd_;
 

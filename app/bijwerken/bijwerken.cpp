@@ -42,9 +42,9 @@ std::optional<std::string> geknipt(std::string_view t) {
     return std::string(t);
 }
 
-std::optional<std::string_view> reden(WaaromVast vast) {
-    if (vast == WaaromVast::ronde) return reden_ronde;
-    if (vast == WaaromVast::kluis) return reden_kluis;
+std::optional<std::string_view> reden(toestand::WaaromVast vast) {
+    if (vast == toestand::WaaromVast::ronde) return reden_ronde;
+    if (vast == toestand::WaaromVast::kluis) return reden_kluis;
     return std::nullopt;
 }
 
@@ -70,22 +70,22 @@ std::string_view gebruikerstekst(BijwerkFoutSoort s) {
 
 // Steps 8 and 9: download and verify, with the stand following along.
 Uit haal_pakket(BijwerkApp& app, const Uitgave& u) {
-    app.gedeeld.verander([](Toestand& t, kern::Moment) {
-        t.bijwerken.stand = BijwerkStand::Ophalen;
+    app.gedeeld.verander([](toestand::Toestand& t, kern::Moment) {
+        t.bijwerken.stand = toestand::BijwerkStand::Ophalen;
         t.bijwerken.procent = 0;
         t.bijwerken.fout.reset();
     });
     Voortgangsteller teller;
     auto pakket = app.bijwerker->haal(u, [&](std::size_t stuk, std::optional<std::uint64_t> totaal) {
         if (auto p = teller.ontvang(stuk, totaal))
-            app.gedeeld.verander([p](Toestand& t, kern::Moment) { t.bijwerken.procent = *p; });
+            app.gedeeld.verander([p](toestand::Toestand& t, kern::Moment) { t.bijwerken.procent = *p; });
     });
     if (!pakket) {
         log_waarschuwing(bijwerk_doel, "bijwerken: versie {} ophalen mislukte: {}", u.versie, pakket.error().oorzaak);
         std::string tekst(gebruikerstekst(pakket.error().soort));
         app.werk.zet_gevonden(std::nullopt);
-        app.gedeeld.verander([&tekst](Toestand& t, kern::Moment) {
-            t.bijwerken.stand = BijwerkStand::Beschikbaar;
+        app.gedeeld.verander([&tekst](toestand::Toestand& t, kern::Moment) {
+            t.bijwerken.stand = toestand::BijwerkStand::Beschikbaar;
             t.bijwerken.procent.reset();
             t.bijwerken.fout = tekst;
         });
@@ -93,15 +93,15 @@ Uit haal_pakket(BijwerkApp& app, const Uitgave& u) {
     }
     log_info(bijwerk_doel, "bijwerken: versie {} is opgehaald en de handtekening klopt", u.versie);
     app.werk.zet_opgehaald(Opgehaald{u.versie, std::move(*pakket)});
-    app.gedeeld.verander([](Toestand& t, kern::Moment) {
-        t.bijwerken.stand = BijwerkStand::Klaar;
+    app.gedeeld.verander([](toestand::Toestand& t, kern::Moment) {
+        t.bijwerken.stand = toestand::BijwerkStand::Klaar;
         t.bijwerken.procent.reset();
     });
     return {};
 }
 
-void na_mislukte_installatie(BijwerkApp& app, BijwerkStand stand) {
-    app.gedeeld.verander([stand](Toestand& t, kern::Moment) {
+void na_mislukte_installatie(BijwerkApp& app, toestand::BijwerkStand stand) {
+    app.gedeeld.verander([stand](toestand::Toestand& t, kern::Moment) {
         t.bijwerken.stand = stand;
         t.voorkeuren.onderweg.reset();
         t.bijwerken.fout = std::string(tekst_mislukt);
@@ -184,7 +184,7 @@ void Aflossing::laat_gaan() {
 
 // ---- BijwerkApp ----
 
-BijwerkApp::BijwerkApp(Gedeeld g, const AppEigenschappen& e, std::shared_ptr<Bijwerker> b, std::string br)
+BijwerkApp::BijwerkApp(toestand::Gedeeld g, const toestand::AppEigenschappen& e, std::shared_ptr<Bijwerker> b, std::string br)
     : gedeeld(std::move(g)),
       eig(e),
       bijwerker(std::move(b)),
@@ -192,7 +192,7 @@ BijwerkApp::BijwerkApp(Gedeeld g, const AppEigenschappen& e, std::shared_ptr<Bij
       start_kind([](std::span<const std::string> args) { return app::start_kind(args); }),
       logmap([] { return data_map(); }) {}
 
-std::shared_ptr<BijwerkApp> maak_bijwerk_app(Gedeeld gedeeld, const AppEigenschappen& eig, const BijwerkConfig& c,
+std::shared_ptr<BijwerkApp> maak_bijwerk_app(toestand::Gedeeld gedeeld, const toestand::AppEigenschappen& eig, const BijwerkConfig& c,
                                              Looptijd& looptijd) {
     NetBijwerkerOpties o;
     o.versie = std::string(gedeeld.context().app_versie());
@@ -239,11 +239,11 @@ std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aan
     bool melden = aanvrager == Aanvrager::gebruiker;
     Werk& werk = app.werk;
     werk.laatst.store(systeem_nu(app));
-    BijwerkStand voor = app.gedeeld.verander([melden](Toestand& t, kern::Moment) {
-        BijwerkStand s = t.bijwerken.stand;
+    toestand::BijwerkStand voor = app.gedeeld.verander([melden](toestand::Toestand& t, kern::Moment) {
+        toestand::BijwerkStand s = t.bijwerken.stand;
         if (melden) {
             t.bijwerken.fout.reset();
-            if (s == BijwerkStand::Onbekend || s == BijwerkStand::Bij) t.bijwerken.stand = BijwerkStand::Zoekt;
+            if (s == toestand::BijwerkStand::Onbekend || s == toestand::BijwerkStand::Bij) t.bijwerken.stand = toestand::BijwerkStand::Zoekt;
         }
         return s;
     });
@@ -256,8 +256,8 @@ std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aan
     if (!r) {
         log_info(bijwerk_doel, "bijwerken: kijken of er een nieuwe versie is lukte niet: {}", r.error().oorzaak);
         werk.laatst.store(kern::min_sat(systeem_nu(app), half_uur_eerder));
-        app.gedeeld.verander([voor, melden](Toestand& t, kern::Moment) {
-            if (t.bijwerken.stand == BijwerkStand::Zoekt) t.bijwerken.stand = voor;
+        app.gedeeld.verander([voor, melden](toestand::Toestand& t, kern::Moment) {
+            if (t.bijwerken.stand == toestand::BijwerkStand::Zoekt) t.bijwerken.stand = voor;
             if (melden) t.bijwerken.fout = std::string(tekst_geen_verbinding);
         });
         return faal(tekst_geen_verbinding);
@@ -266,13 +266,13 @@ std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aan
     if (!*r) {
         werk.zet_gevonden(std::nullopt);
         werk.zet_opgehaald(std::nullopt);
-        app.gedeeld.verander([](Toestand& t, kern::Moment nu) {
+        app.gedeeld.verander([](toestand::Toestand& t, kern::Moment nu) {
             t.bijwerken.gekeken = nu;
             t.bijwerken.versie.reset();
             t.bijwerken.nieuw.reset();
             t.bijwerken.fout.reset();
             t.bijwerken.procent.reset();
-            t.bijwerken.stand = BijwerkStand::Bij;
+            t.bijwerken.stand = toestand::BijwerkStand::Bij;
         });
         return {};
     }
@@ -281,10 +281,10 @@ std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aan
     bool bewaard = werk.houd_opgehaald(u.versie);
     werk.zet_gevonden(u);
     std::string hier(app.gedeeld.context().app_versie());
-    app.gedeeld.verander([&](Toestand& t, kern::Moment nu) {
+    app.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
         if (t.bijwerken.versie != u.versie)
             log_info(bijwerk_doel, "bijwerken: versie {} staat klaar (hier draait {})", u.versie, hier);
-        t.bijwerken.stand = bewaard ? BijwerkStand::Klaar : BijwerkStand::Beschikbaar;
+        t.bijwerken.stand = bewaard ? toestand::BijwerkStand::Klaar : toestand::BijwerkStand::Beschikbaar;
         t.bijwerken.versie = u.versie;
         t.bijwerken.nieuw = geknipt(u.notities);
         t.bijwerken.procent.reset();
@@ -299,7 +299,7 @@ std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aan
 std::expected<void, std::string> werk_bij(BijwerkApp& app) {
     if (!app.eig.kanBijwerken) return faal(tekst_kan_niet);
     if (!app.eig.bundelSchrijfbaar) return faal(tekst_niet_schrijfbaar);
-    auto vast = app.gedeeld.verander([](Toestand& t, kern::Moment nu) { return waarom_vast(t.werkstaat, nu); });
+    auto vast = app.gedeeld.verander([](toestand::Toestand& t, kern::Moment nu) { return toestand::waarom_vast(t.werkstaat, nu); });
     if (auto r = reden(vast)) return faal(std::string(*r) + ".");
     if (!app.werk.claim()) return faal(tekst_bezig);
     Loslater los{app.werk};
@@ -313,11 +313,11 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
 
     bool toon = hoofd_zichtbaar(app);
     // A round may have been lit during the download: the package waits.
-    auto weer_vast = app.gedeeld.verander([&](Toestand& t, kern::Moment nu) {
-        auto v = waarom_vast(t.werkstaat, nu);
-        if (v != WaaromVast::niets) return v;
+    auto weer_vast = app.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
+        auto v = toestand::waarom_vast(t.werkstaat, nu);
+        if (v != toestand::WaaromVast::niets) return v;
         t.voorkeuren.onderweg = Onderweg{uitgave->versie, toon};
-        t.bijwerken.stand = BijwerkStand::Installeren;
+        t.bijwerken.stand = toestand::BijwerkStand::Installeren;
         t.bijwerken.fout.reset();
         return v;
     });
@@ -325,9 +325,9 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
 
     auto pakket = app.werk.neem_opgehaald();
     if (!pakket) {
-        app.gedeeld.verander([](Toestand& t, kern::Moment) {
+        app.gedeeld.verander([](toestand::Toestand& t, kern::Moment) {
             t.voorkeuren.onderweg.reset();
-            t.bijwerken.stand = BijwerkStand::Beschikbaar;
+            t.bijwerken.stand = toestand::BijwerkStand::Beschikbaar;
             t.bijwerken.fout = std::string(tekst_mislukt);
         });
         return faal(tekst_mislukt);
@@ -339,17 +339,17 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
         r = start_aflossing(app, *uitgave, pakket->pakket, toon);
     } catch (const std::exception& e) {
         log_fout(bijwerk_doel, "bijwerken: installeren brak af: {}", e.what());
-        na_mislukte_installatie(app, BijwerkStand::Beschikbaar);
+        na_mislukte_installatie(app, toestand::BijwerkStand::Beschikbaar);
         return faal(tekst_mislukt);
     } catch (...) {
         log_fout(bijwerk_doel, "bijwerken: installeren brak af: {}", "onbekende fout");
-        na_mislukte_installatie(app, BijwerkStand::Beschikbaar);
+        na_mislukte_installatie(app, toestand::BijwerkStand::Beschikbaar);
         return faal(tekst_mislukt);
     }
     if (!r) {
         log_fout(bijwerk_doel, "bijwerken: installeren mislukte: {}", r.error());
         app.werk.zet_opgehaald(std::move(pakket));
-        na_mislukte_installatie(app, BijwerkStand::Klaar);
+        na_mislukte_installatie(app, toestand::BijwerkStand::Klaar);
         return faal(tekst_mislukt);
     }
     // Installed: the process ends and the handover child starts the new version.

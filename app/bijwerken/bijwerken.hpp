@@ -22,12 +22,15 @@
 #include "app/basis/kindproces.hpp"
 #include "app/bijwerken/uitgave.hpp"
 
+namespace zindra::app::toestand {
+struct AppEigenschappen;
+}
+
 namespace zindra::schil {
 class Schil;
 }
 
 namespace zindra::app {
-struct AppEigenschappen;
 class Looptijd;
 }  // namespace zindra::app
 
@@ -90,13 +93,13 @@ using KindStarter = std::function<std::expected<Kind, std::string>(std::span<con
 // Everything the updater works with, one per application, kept for the life
 // of the process.
 struct BijwerkApp {
-    BijwerkApp(Gedeeld gedeeld, const AppEigenschappen& eig, std::shared_ptr<Bijwerker> bijwerker,
+    BijwerkApp(toestand::Gedeeld gedeeld, const toestand::AppEigenschappen& eig, std::shared_ptr<Bijwerker> bijwerker,
                std::string bronnen);
     BijwerkApp(const BijwerkApp&) = delete;
     BijwerkApp& operator=(const BijwerkApp&) = delete;
 
-    Gedeeld gedeeld;
-    const AppEigenschappen& eig;
+    toestand::Gedeeld gedeeld;
+    const toestand::AppEigenschappen& eig;
     std::shared_ptr<Bijwerker> bijwerker;
     std::string bronnen;  // the update sources' text
     Werk werk;
@@ -119,7 +122,7 @@ struct BijwerkConfig {
     std::string_view publiekeSleutel;
     bool versieInHandtekening = true;
 };
-std::shared_ptr<BijwerkApp> maak_bijwerk_app(Gedeeld gedeeld, const AppEigenschappen& eig, const BijwerkConfig& c,
+std::shared_ptr<BijwerkApp> maak_bijwerk_app(toestand::Gedeeld gedeeld, const toestand::AppEigenschappen& eig, const BijwerkConfig& c,
                                              Looptijd& looptijd);
 
 // Which download percentages are shown: steps of at least five points, and

@@ -13,17 +13,17 @@ namespace {
 constexpr std::string_view doel_stoppen = "zindra_lib::stoppen";
 }
 
-std::optional<std::string_view> stop_weigering(const Gedeeld& g) {
-    WaaromVast r = g.lees([&g](const Toestand& t) { return waarom_vast(t.werkstaat, klok_nu(g.context())); });
+std::optional<std::string_view> stop_weigering(const toestand::Gedeeld& g) {
+    toestand::WaaromVast r = g.lees([&g](const toestand::Toestand& t) { return toestand::waarom_vast(t.werkstaat, toestand::klok_nu(g.context())); });
     switch (r) {
-        case WaaromVast::ronde: return "Stoppen kan na je ronde";
-        case WaaromVast::kluis: return "Stoppen kan als de kluis open is";
+        case toestand::WaaromVast::ronde: return "Stoppen kan na je ronde";
+        case toestand::WaaromVast::kluis: return "Stoppen kan als de kluis open is";
         default: return std::nullopt;
     }
 }
 
 std::optional<std::string_view> stop_weigering(schil::Schil& s) {
-    const Gedeeld* g = s.omgeving().gedeeld.get();
+    const toestand::Gedeeld* g = s.omgeving().gedeeld.get();
     if (!g) return std::nullopt;
     return stop_weigering(*g);
 }

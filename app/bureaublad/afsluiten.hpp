@@ -7,7 +7,7 @@
 
 #include "app/bureaublad/schil.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 class Gedeeld;
 }
 
@@ -15,7 +15,7 @@ namespace zindra::app::bureaublad {
 
 // Why quitting is refused now, or none. Takes the state lock briefly: never
 // call it while holding that lock.
-std::optional<std::string_view> stop_weigering(const Gedeeld& g);
+std::optional<std::string_view> stop_weigering(const toestand::Gedeeld& g);
 std::optional<std::string_view> stop_weigering(schil::Schil& s);
 
 // Tells the user: a log line, the main window, and the reason as a warning.

@@ -7,11 +7,11 @@
 
 namespace zindra::app::bureaublad {
 
-std::vector<BladRegel> bladmenu_regels(const MenubalkStand& s) {
+std::vector<BladRegel> bladmenu_regels(const toestand::MenubalkStand& s) {
     std::vector<BladRegel> r;
     r.push_back({"status", s.status, false});
     r.push_back({});
-    if (!s.knop.empty()) r.push_back({"knop", s.knop, s.knopSoort != KnopSoort::Niets});
+    if (!s.knop.empty()) r.push_back({"knop", s.knop, s.knopSoort != toestand::KnopSoort::Niets});
     r.push_back({"open", "Open Zindra", true});
     if (s.bijwerken) r.push_back({"bijwerken", *s.bijwerken, true});
     r.push_back({});
@@ -22,21 +22,21 @@ std::vector<BladRegel> bladmenu_regels(const MenubalkStand& s) {
     return r;
 }
 
-BladWijziging blad_wijziging(const MenubalkStand& nieuw, const std::optional<MenubalkStand>& oud) {
+BladWijziging blad_wijziging(const toestand::MenubalkStand& nieuw, const std::optional<toestand::MenubalkStand>& oud) {
     if (!oud) return {true, true, true};
     return {nieuw.titel != oud->titel, nieuw.tooltip != oud->tooltip,
             nieuw.status != oud->status || nieuw.knopSoort != oud->knopSoort || nieuw.knop != oud->knop ||
                 nieuw.stop != oud->stop || nieuw.bijwerken != oud->bijwerken};
 }
 
-void bladknop(Gedeeld& g) {
-    g.verander([](Toestand& t, kern::Moment nu) {
+void bladknop(toestand::Gedeeld& g) {
+    g.verander([](toestand::Toestand& t, kern::Moment nu) {
         const kern::Staat& s = t.werkstaat.staat;
         if (s.config.strictChips && !s.knownRoles.empty()) return;  // the chips drive the flame
         switch (s.phase) {
             case kern::Fase::AtHearth:
             case kern::Fase::Carried:
-                if (t.bijwerken.stand != BijwerkStand::Installeren) kern::ontsteek(t.werkstaat, nu);
+                if (t.bijwerken.stand != toestand::BijwerkStand::Installeren) kern::ontsteek(t.werkstaat, nu);
                 break;
             case kern::Fase::AwaitingHearth: kern::tel_ronde(t.werkstaat, nu); break;
             case kern::Fase::Burning: break;

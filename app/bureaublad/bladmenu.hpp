@@ -14,7 +14,7 @@
 #include "app/toestand/menubalk_stand.hpp"
 #include "app/bureaublad/schil.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 class Gedeeld;
 }
 
@@ -31,7 +31,7 @@ struct BladRegel {
 // Top to bottom: status (disabled), separator, the action line when there is
 // one (disabled for "nothing"), "Open Zindra", the update line when known,
 // separator, and "Stop Zindra" or, disabled, why stopping must wait.
-std::vector<BladRegel> bladmenu_regels(const MenubalkStand& s);
+std::vector<BladRegel> bladmenu_regels(const toestand::MenubalkStand& s);
 
 // What applying `nieuw` over `oud` touches. Only these three: a new title
 // alone never rebuilds the menu.
@@ -39,12 +39,12 @@ struct BladWijziging {
     bool titel = false, tooltip = false, menu = false;
     bool operator==(const BladWijziging&) const = default;
 };
-BladWijziging blad_wijziging(const MenubalkStand& nieuw, const std::optional<MenubalkStand>& oud);
+BladWijziging blad_wijziging(const toestand::MenubalkStand& nieuw, const std::optional<toestand::MenubalkStand>& oud);
 
 // The item as start-up builds it: with the flame icon, the tooltip "Zindra"
 // and `bij_keuze` as the handler of its menu (called on the main thread with
 // the chosen line's id).
-class Bladitem : public Menubalk {
+class Bladitem : public toestand::Menubalk {
 public:
     virtual std::expected<void, std::string> bouw(std::function<void(std::string)> bij_keuze) = 0;
 };
@@ -56,7 +56,7 @@ void bij_bladmenu(schil::Schil& s, std::string_view id);
 // The one-button flame control: light the flame at the hearth (not while an
 // update installs), collect the reward when it waits; nothing while it burns
 // or while strict chips drive it. Commits in every case.
-void bladknop(Gedeeld& g);
+void bladknop(toestand::Gedeeld& g);
 
 // "Stop Zindra": refused with the reason shown, or an orderly exit.
 void stop_via_blad(schil::Schil& s);

@@ -16,8 +16,8 @@ void log_platform(platform::LogNiveau n, std::string_view doel, const std::strin
 
 platform::Platform& systeem_bureau() { return platform::systeem_platform(log_platform); }
 
-AppTerughaler terughaler_van(platform::Platform& p) {
-    return [&p](const SchildDoel::App& a) -> std::expected<void, std::string> {
+toestand::AppTerughaler terughaler_van(platform::Platform& p) {
+    return [&p](const toestand::SchildDoel::App& a) -> std::expected<void, std::string> {
         platform::LopendeApp app{a.id, a.naam, a.pid, a.soort};
         auto proces = platform::vind_lopende_app(p.werkruimte, app);
         if (!proces) proces = platform::eerste_object(p.werkruimte.met_app_id(app.id));

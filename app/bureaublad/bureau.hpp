@@ -11,7 +11,7 @@ namespace zindra::app::bureaublad {
 platform::Platform& systeem_bureau();
 // Brings a covered application forward again: the same process when it still
 // runs, else the first running copy of its identifier.
-AppTerughaler terughaler_van(platform::Platform& p);
+toestand::AppTerughaler terughaler_van(platform::Platform& p);
 // The platform's records in the program's log.
 void log_platform(platform::LogNiveau n, std::string_view doel, const std::string& tekst);
 

@@ -42,9 +42,9 @@ struct AppDiensten {
     std::atomic<schil::Schil*> schil{nullptr};  // cleared when the shell ends
     Meestartfaciliteit* meestarten = nullptr;
     Sneltoetsfaciliteit* sneltoets = nullptr;
-    Meldingen* meldingen = nullptr;  // the same facility the commit uses
+    toestand::Meldingen* meldingen = nullptr;  // the same facility the commit uses
     Bladitem* blad = nullptr;        // the menu-bar item, built by start-up
-    AppTerughaler terughaler;
+    toestand::AppTerughaler terughaler;
     bool proef = false;  // a test copy never touches the shortcut
 };
 

@@ -20,7 +20,7 @@ bool van_schijfkopie();
 void zet_meestarten_aan(Meestartfaciliteit& f, bool schijfkopie);
 
 // The commit's start-at-login step over a facility.
-class MeestartenAan final : public Meestarten {
+class MeestartenAan final : public toestand::Meestarten {
 public:
     explicit MeestartenAan(Meestartfaciliteit& f) : f_(f) {}
     void zet_aan() override { zet_meestarten_aan(f_, van_schijfkopie()); }

@@ -9,8 +9,11 @@
 #include <atomic>
 #include <memory>
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 class Gedeeld;
+}
+
+namespace zindra::app {
 class Taken;
 }  // namespace zindra::app
 
@@ -27,7 +30,7 @@ struct Schilomgeving {
     // the shell goes. None: nothing runs off the main thread.
     std::shared_ptr<Taken> taken;
     // The shared state; none in a shell without the loaded data.
-    std::shared_ptr<Gedeeld> gedeeld;
+    std::shared_ptr<toestand::Gedeeld> gedeeld;
     VensterStand vensters;
     // Switched on once at start-up, just before the quit guard is installed;
     // until then every quit goes through (the guard never fails towards a refusal).

@@ -146,13 +146,13 @@ void verberg_hoofdvenster(Schil& s) {
 
 void zet_systeemvak(Schil& s, bool aanwezig, bool tijd) {
     stand(s).systeemvak = aanwezig;
-    Gedeeld* gedeeld = s.omgeving().gedeeld.get();
+    toestand::Gedeeld* gedeeld = s.omgeving().gedeeld.get();
     if (!gedeeld) return;
     auto& ctx = gedeeld->context();
     bool anders = ctx.systeemvak.exchange(aanwezig) != aanwezig;
     anders = (ctx.vakTijd.exchange(tijd) != tijd) || anders;
     if (!anders) return;
-    gedeeld->verander([](Toestand&, kern::Moment) {});
+    gedeeld->verander([](toestand::Toestand&, kern::Moment) {});
 }
 
 bool bij_sluitverzoek(Schil& s, std::string_view label) {

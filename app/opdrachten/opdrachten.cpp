@@ -190,11 +190,11 @@ void voer_opdracht_uit(const Opdrachtomgeving& omgeving, const Opdracht& o, Aanr
         if (o.wachtend) {
             o.wachtend(omgeving, args, aanroep.antwoord);
         } else {
-            Bewaarwacht wacht;
+            toestand::Bewaarwacht wacht;
             Uitslag u = o.lichaam(omgeving, args);
             // A change that is not on disk is not answered as if it were; it
             // stays in memory and the commits keep trying to save it.
-            if (u && wacht.onbewaard()) u = std::unexpected(std::string(tekst_bewaren_mislukt));
+            if (u && wacht.onbewaard()) u = std::unexpected(std::string(toestand::tekst_bewaren_mislukt));
             aanroep.antwoord.geef(std::move(u));
         }
     } catch (const std::exception& e) {

@@ -50,7 +50,7 @@ Uitslag zet_voorkeur(const Opdrachtomgeving& o, const Argumenten& args) {
     std::string naam = *args.tekst("naam");
     bool waarde = *args.waarheid("waarde");
     // An unknown name still takes the whole road: tick and commit run.
-    bool bekend = o.gedeeld.verander([&](Toestand& t, kern::Moment) {
+    bool bekend = o.gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
         bool* veld = voorkeur_veld(t.voorkeuren, naam);
         if (veld) *veld = waarde;
         return veld != nullptr;
@@ -66,8 +66,8 @@ Uitslag zet_autostart(const Opdrachtomgeving& o, const Argumenten& args) {
     if (aan && o.eigenschappen.vanSchijfkopie)
         return weiger("Zet Zindra eerst in de map Programma's. Daarna kan hij meestarten met je Mac.");
     if (!aan) {
-        auto reden = o.gedeeld.lees([&o](const Toestand& t) {
-            return meestart_reden(t.werkstaat.staat, klok_nu(o.gedeeld.context()));
+        auto reden = o.gedeeld.lees([&o](const toestand::Toestand& t) {
+            return toestand::meestart_reden(t.werkstaat.staat, toestand::klok_nu(o.gedeeld.context()));
         });
         if (reden) return weiger(std::string(*reden) + ".");
     }

@@ -16,7 +16,7 @@ using kern::Moment;
 Uitslag app_weg(const Opdrachtomgeving& o, const Argumenten& args) {
     auto id = args.tekst("id");
     if (!id) return std::unexpected(id.error());
-    return o.gedeeld.verander([&](Toestand& t, Moment nu) -> Uitslag {
+    return o.gedeeld.verander([&](toestand::Toestand& t, Moment nu) -> Uitslag {
         if (auto tekst = vast_tekst(t.werkstaat, nu)) return weiger(*tekst);
         kern::haal_app_weg(eigen_apps(t.bureaublad), *id);
         return niets();
@@ -28,7 +28,7 @@ Uitslag app_erbij(const Opdrachtomgeving& o, const Argumenten& args) {
     if (!id) return std::unexpected(id.error());
     auto naam = args.tekst("naam");
     if (!naam) return std::unexpected(naam.error());
-    return o.gedeeld.verander([&](Toestand& t, Moment) -> Uitslag {
+    return o.gedeeld.verander([&](toestand::Toestand& t, Moment) -> Uitslag {
         if (!kern::voeg_app_toe(eigen_apps(t.bureaublad), kern::AppRef{*id, *naam})) return weiger(tekst_lijst_vol);
         return niets();
     });
@@ -37,7 +37,7 @@ Uitslag app_erbij(const Opdrachtomgeving& o, const Argumenten& args) {
 Uitslag sites_weg(const Opdrachtomgeving& o, const Argumenten& args) {
     auto sites = args.teksten("sites");
     if (!sites) return std::unexpected(sites.error());
-    return o.gedeeld.verander([&](Toestand& t, Moment nu) -> Uitslag {
+    return o.gedeeld.verander([&](toestand::Toestand& t, Moment nu) -> Uitslag {
         if (auto tekst = vast_tekst(t.werkstaat, nu)) return weiger(*tekst);
         kern::haal_sites_weg(t.bureaublad.sites, *sites);
         return niets();
@@ -52,7 +52,7 @@ Uitslag sites_erbij(const Opdrachtomgeving& o, const Argumenten& args) {
     for (const auto& i : *invoer)
         if (auto r = kern::site_uit_invoer(i)) regels.push_back(std::move(*r));
     if (regels.empty()) return weiger(tekst_geen_website);
-    return o.gedeeld.verander([&](Toestand& t, Moment) -> Uitslag {
+    return o.gedeeld.verander([&](toestand::Toestand& t, Moment) -> Uitslag {
         if (!kern::voeg_sites_toe(t.bureaublad.sites, regels)) return weiger(tekst_lijst_vol);
         kern::Json uit = kern::Json::lijst();
         for (const auto& r : regels) uit.duw(kern::Json(r));

@@ -24,7 +24,7 @@ constexpr std::string_view voorbeeld_doelwit = "Instagram";
 std::string met_naam(std::string_view patroon, std::string_view naam) { return vul(patroon, naam); }
 
 // The browser shields: the program may not, or cannot, read the browser.
-SlotWeergave browser_tekst(const SchildDoel& d) {
+SlotWeergave browser_tekst(const toestand::SchildDoel& d) {
     std::string_view kaal = kern::knip_witruimte(d.doelwit);
     std::string_view Naam = kaal.empty() ? "Deze browser" : kaal;
     std::string_view naam = kaal.empty() ? "deze browser" : kaal;
@@ -32,7 +32,7 @@ SlotWeergave browser_tekst(const SchildDoel& d) {
     w.titel = met_naam("{} staat op slot", Naam);
     w.primair = "Oké";
     w.open = false;
-    if (d.reden == SchildReden::GeenToestemming) {
+    if (d.reden == toestand::SchildReden::GeenToestemming) {
         w.ondertitel = d.vangnet
                            ? met_naam("Zindra mag nog niet meekijken in {} en kan je vangnet er dus niet bewaken. "
                                       "Daarom is nu de hele browser dicht. Geef toestemming, dan gaan alleen 18+ "
@@ -54,15 +54,15 @@ SlotWeergave browser_tekst(const SchildDoel& d) {
     return w;
 }
 
-SlotWeergave schild_tekst(const Toestand& t, const SchildDoel& d, Moment nu) {
+SlotWeergave schild_tekst(const toestand::Toestand& t, const toestand::SchildDoel& d, Moment nu) {
     const kern::Werkstaat& ws = t.werkstaat;
     SlotWeergave w;
-    if (d.reden == SchildReden::GeenToestemming || d.reden == SchildReden::Onleesbaar) {
+    if (d.reden == toestand::SchildReden::GeenToestemming || d.reden == toestand::SchildReden::Onleesbaar) {
         w = browser_tekst(d);
     } else {
         w = kern::slot_tekst(ws.staat, d.doelwit, d.vangnet, t.voorkeuren.bereik, kern::mag_ontsteken(ws.staat), nu,
                              ws.tijdzone);
-        if (d.reden == SchildReden::PaginaBleef && !w.open) {
+        if (d.reden == toestand::SchildReden::PaginaBleef && !w.open) {
             std::string_view browser = d.app ? kern::knip_witruimte(d.app->naam) : std::string_view();
             if (browser.empty()) browser = "Je browser";
             w.ondertitel = vul("{} {} liet de slotpagina niet zien en is daarom van het scherm.", w.ondertitel, browser);
@@ -83,11 +83,11 @@ Json moment_of_null(const kern::OptMoment& m) { return m ? Json(*m) : Json(); }
 }  // namespace
 
 Uitslag schild_stand(const Opdrachtomgeving& o, const Argumenten&) {
-    const Gedeeld& g = o.gedeeld;
-    return g.lees([&g](const Toestand& t) -> Uitslag {
+    const toestand::Gedeeld& g = o.gedeeld;
+    return g.lees([&g](const toestand::Toestand& t) -> Uitslag {
         if (!t.schild) return Uitslag(std::in_place);  // null
-        const SchildDoel& d = *t.schild;
-        Moment nu = klok_nu(g.context());
+        const toestand::SchildDoel& d = *t.schild;
+        Moment nu = toestand::klok_nu(g.context());
         const kern::Staat& s = t.werkstaat.staat;
         bool brandt = s.phase == kern::Fase::Burning && s.roundEndsAt && *s.roundEndsAt > nu;
         Json uit = Json::object();
@@ -98,7 +98,7 @@ Uitslag schild_stand(const Opdrachtomgeving& o, const Argumenten&) {
         uit.voeg_toe("brandt", brandt);
         uit.voeg_toe("rondeStart", moment_of_null(s.roundStartedAt));
         uit.voeg_toe("rondeEinde", moment_of_null(s.roundEndsAt));
-        uit.voeg_toe("vlamSchaal", vlam_schaal(s.streak));
+        uit.voeg_toe("vlamSchaal", toestand::vlam_schaal(s.streak));
         uit.voeg_toe("klokVerschil", g.context().klokVerschil.load());
         return uit;
     });
@@ -108,35 +108,35 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
     std::string actie = *args.tekst("actie");
     schil::Schil* s = o.diensten ? o.diensten->schil.load() : nullptr;
     if (!s) return niets();
-    const AppTerughaler& terug = o.diensten->terughaler;
-    Gedeeld& g = o.gedeeld;
-    bool voorbeeld = g.lees([](const Toestand& t) { return t.schild && t.schild->voorbeeld; });
+    const toestand::AppTerughaler& terug = o.diensten->terughaler;
+    toestand::Gedeeld& g = o.gedeeld;
+    bool voorbeeld = g.lees([](const toestand::Toestand& t) { return t.schild && t.schild->voorbeeld; });
     if (voorbeeld) {
-        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
         return niets();
     }
     if (actie == "verder") {
         // Only an open lock gives the covered application back.
-        bool open = g.lees([&g](const Toestand& t) {
-            return !t.schild || schild_tekst(t, *t.schild, klok_nu(g.context())).open;
+        bool open = g.lees([&g](const toestand::Toestand& t) {
+            return !t.schild || schild_tekst(t, *t.schild, toestand::klok_nu(g.context())).open;
         });
-        slot::haal_app_terug(*s, g, open ? BedekteApp::naar_voren : BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, open ? toestand::BedekteApp::naar_voren : toestand::BedekteApp::blijft, terug);
     } else if (actie == "sleutel") {
-        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
         bureaublad::open_hoofdvenster_op(*s, "vlam", "sleutel");
     } else if (actie == "ontsteek") {
         ontsteek_nu(g);
-        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
     } else if (actie == "ontgrendel") {
         if (verzilver_plak_nu(g))
-            slot::haal_app_terug(*s, g, BedekteApp::naar_voren, terug);
+            slot::haal_app_terug(*s, g, toestand::BedekteApp::naar_voren, terug);
         else
             bureaublad::meld_schild(*s);
     } else if (actie == "toestemming") {
-        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
         bureaublad::open_hoofdvenster_op(*s, "slot", "browsers");
     } else {
-        slot::haal_app_terug(*s, g, BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
     }
     return niets();
 }
@@ -144,11 +144,11 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
 Uitslag toon_schild_voorbeeld(const Opdrachtomgeving& o, const Argumenten&) {
     schil::Schil* s = o.diensten ? o.diensten->schil.load() : nullptr;
     if (!s) return niets();
-    SchildDoel d;
+    toestand::SchildDoel d;
     d.doelwit = std::string(voorbeeld_doelwit);
-    d.sinds = klok_nu(o.gedeeld.context());
+    d.sinds = toestand::klok_nu(o.gedeeld.context());
     d.voorbeeld = true;
-    d.reden = SchildReden::AppOpSlot;
+    d.reden = toestand::SchildReden::AppOpSlot;
     slot::toon_schild(*s, o.gedeeld, std::move(d));
     return niets();
 }

@@ -28,9 +28,9 @@ std::expected<Bereik, std::string> lees_bereik_argument(const kern::Json& w) {
 }  // namespace
 
 std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, Moment nu) {
-    switch (waarom_vast(ws, nu)) {
-        case WaaromVast::ronde: return tekst_vast_ronde;
-        case WaaromVast::kluis: return tekst_vast_kluis;
+    switch (toestand::waarom_vast(ws, nu)) {
+        case toestand::WaaromVast::ronde: return tekst_vast_ronde;
+        case toestand::WaaromVast::kluis: return tekst_vast_kluis;
         default: return std::nullopt;
     }
 }
@@ -38,35 +38,35 @@ std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, Moment nu)
 Uitslag wijzig_config(const Opdrachtomgeving& o, const Argumenten& args) {
     auto arg = args.met("config", lees_config);
     if (!arg) return std::unexpected(arg.error());
-    return o.gedeeld.verander([nieuw = std::move(*arg)](Toestand& t, Moment nu) mutable -> Uitslag {
+    return o.gedeeld.verander([nieuw = std::move(*arg)](toestand::Toestand& t, Moment nu) mutable -> Uitslag {
         kern::wijzig_config(t.werkstaat, std::move(nieuw), nu);
         return niets();
     });
 }
 
 Uitslag vangnet_aan(const Opdrachtomgeving& o, const Argumenten&) {
-    return o.gedeeld.verander([](Toestand& t, Moment) -> Uitslag {
+    return o.gedeeld.verander([](toestand::Toestand& t, Moment) -> Uitslag {
         kern::vangnet_aan(t.werkstaat.staat);
         return niets();
     });
 }
 
 Uitslag vangnet_uit_aanvragen(const Opdrachtomgeving& o, const Argumenten&) {
-    return o.gedeeld.verander([](Toestand& t, Moment nu) -> Uitslag {
+    return o.gedeeld.verander([](toestand::Toestand& t, Moment nu) -> Uitslag {
         kern::vraag_vangnet_uit(t.werkstaat.staat, nu);
         return niets();
     });
 }
 
 Uitslag vangnet_uit_annuleren(const Opdrachtomgeving& o, const Argumenten&) {
-    return o.gedeeld.verander([](Toestand& t, Moment) -> Uitslag {
+    return o.gedeeld.verander([](toestand::Toestand& t, Moment) -> Uitslag {
         kern::annuleer_vangnet_uit(t.werkstaat.staat);
         return niets();
     });
 }
 
 Uitslag schone_lei(const Opdrachtomgeving& o, const Argumenten&) {
-    return o.gedeeld.verander([](Toestand& t, Moment nu) -> Uitslag {
+    return o.gedeeld.verander([](toestand::Toestand& t, Moment nu) -> Uitslag {
         if (auto tekst = vast_tekst(t.werkstaat, nu)) return weiger(*tekst);
         kern::schone_lei(t.werkstaat);
         return niets();
@@ -76,7 +76,7 @@ Uitslag schone_lei(const Opdrachtomgeving& o, const Argumenten&) {
 Uitslag zet_bereik(const Opdrachtomgeving& o, const Argumenten& args) {
     auto bereik = args.met("bereik", lees_bereik_argument);
     if (!bereik) return std::unexpected(bereik.error());
-    return o.gedeeld.verander([b = *bereik](Toestand& t, Moment nu) -> Uitslag {
+    return o.gedeeld.verander([b = *bereik](toestand::Toestand& t, Moment nu) -> Uitslag {
         // Narrowing the lock to rounds loosens it.
         if (b == Bereik::Ronde && t.voorkeuren.bereik == Bereik::Altijd)
             if (auto tekst = vast_tekst(t.werkstaat, nu)) return weiger(*tekst);

@@ -3,14 +3,17 @@
 // lives as long as the process.
 #pragma once
 
+namespace zindra::app::toestand {
+class Gedeeld;
+struct AppEigenschappen;
+}
+
 namespace zindra::platform {
 class Platform;
 }
 
 namespace zindra::app {
 class Looptijd;
-class Gedeeld;
-struct AppEigenschappen;
 }  // namespace zindra::app
 
 namespace zindra::app::bureaublad {
@@ -29,8 +32,8 @@ namespace zindra::app::opdrachten {
 
 struct Opdrachtomgeving {
     Looptijd& looptijd;
-    Gedeeld& gedeeld;
-    const AppEigenschappen& eigenschappen;
+    toestand::Gedeeld& gedeeld;
+    const toestand::AppEigenschappen& eigenschappen;
     // The shell and the desktop's facilities; absent in the test host.
     bureaublad::AppDiensten* diensten = nullptr;
     // The sync client, once start-up made it; none in tests without one.

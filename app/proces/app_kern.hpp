@@ -29,7 +29,7 @@ namespace zindra::app::proces {
 
 // Events to every window of the shell, once the shell exists; before that (and
 // after it ends) they are dropped: a page asks for the view model when it opens.
-class SchilVensters final : public Vensters {
+class SchilVensters final : public toestand::Vensters {
 public:
     void koppel(schil::Schil* s) { schil_.store(s); }
     void zend(std::string_view naam, const std::string& payload) override;
@@ -46,7 +46,7 @@ public:
     // only instance. An unreadable file falls back as storage decides; null
     // only when the data folder is unknown (neither HOME nor XDG_DATA_HOME).
     // `versie` is the running version (empty: the default one).
-    static std::unique_ptr<AppKern> laad(Looptijd& looptijd, Buitenwereld wereld = {}, AppEigenschappen eig = {},
+    static std::unique_ptr<AppKern> laad(Looptijd& looptijd, toestand::Buitenwereld wereld = {}, toestand::AppEigenschappen eig = {},
                                          std::string_view versie = {});
 
     AppContext ctx;
@@ -54,14 +54,14 @@ public:
     AfgifteDraad traag{"zindra-melding"};
     // The commit wakes the sync through it; start-up puts the client in.
     sync::SyncCel syncCel;
-    AppVastlegger vastlegger;
-    Gedeeld gedeeld;
+    toestand::AppVastlegger vastlegger;
+    toestand::Gedeeld gedeeld;
     bureaublad::AppDiensten diensten;  // filled in by the caller before the shell runs
     opdrachten::Opdrachtomgeving omgeving;
     Opstartnotities notities;  // for start-up's notices
 
 private:
-    AppKern(Looptijd& looptijd, Buitenwereld wereld, AppEigenschappen eig, Toestand toestand);
+    AppKern(Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig, toestand::Toestand toestand);
 };
 
 }  // namespace zindra::app::proces

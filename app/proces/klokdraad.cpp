@@ -32,8 +32,8 @@ void deel_klok(KlokOmgeving& o) {
         if (o.wek_sync) o.wek_sync();
     }
     slot::houd_mini_bij(o.schil, o.gedeeld);
-    auto p = o.gedeeld.lees([&o](const Toestand& t) {
-        return bureaublad::voortgang_procent(t.werkstaat.staat, klok_nu(o.gedeeld.context()));
+    auto p = o.gedeeld.lees([&o](const toestand::Toestand& t) {
+        return bureaublad::voortgang_procent(t.werkstaat.staat, toestand::klok_nu(o.gedeeld.context()));
     });
     if (o.voortgang.exchange(p) != p && o.schil.bestaat("hoofd"))
         o.schil.zet_voortgang("hoofd", p >= 0 ? std::optional<int>(static_cast<int>(p)) : std::nullopt);

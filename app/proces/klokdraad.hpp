@@ -8,7 +8,7 @@
 
 #include "app/bureaublad/schil.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 class Gedeeld;
 }
 
@@ -29,7 +29,7 @@ class Waakhond;
 // What one beat of "zindra-klok" reaches.
 struct KlokOmgeving {
     schil::Schil& schil;
-    Gedeeld& gedeeld;
+    toestand::Gedeeld& gedeeld;
     Waakhond* waakhond = nullptr;               // none when not registered
     std::function<void()> wek_sync;             // after a clock jump
     std::function<bool()> wachter_stil_nu;      // the guard's heartbeat judged

@@ -42,7 +42,7 @@ namespace {
 // application clock. A beat catches its own failures, so the loop ends only
 // when the shell's tasks stop.
 void klok_lus(Taken& taken, KlokOmgeving& o, std::stop_token st) {
-    while (taken.slaap(st, klok_wachttijd(klok_nu(o.gedeeld.context())))) klok_slag(o);
+    while (taken.slaap(st, klok_wachttijd(toestand::klok_nu(o.gedeeld.context())))) klok_slag(o);
 }
 
 void start_klok(Procesdiensten& d) {
@@ -69,14 +69,14 @@ std::expected<void, std::string> bouw_blad(schil::Schil& s, const bureaublad::Ap
 }
 
 // The global shortcut as the user left it (on unless switched off).
-void zet_sneltoets_op(const Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
-    bool aan = gedeeld.lees([](const Toestand& t) { return t.voorkeuren.sneltoets; });
+void zet_sneltoets_op(const toestand::Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
+    bool aan = gedeeld.lees([](const toestand::Toestand& t) { return t.voorkeuren.sneltoets; });
     bureaublad::zet_sneltoets(d.sneltoets, aan, d.proef);
 }
 
 // Back after an unexpected stop during a round or a closed vault: say so. The
 // daemon may be slow to answer, so the notification goes from a task.
-void meld_terugkeer(schil::Schil& s, Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
+void meld_terugkeer(schil::Schil& s, toestand::Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
     auto tekst = terugkeer_melding(gedeeld);
     log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
     if (!tekst) return;
@@ -88,7 +88,7 @@ void meld_terugkeer(schil::Schil& s, Gedeeld& gedeeld, const bureaublad::AppDien
 // the process's owner keeps it while the shell stands.
 void start_slotpagina(Procesdiensten& d) {
     auto& gedeeld = d.kern->gedeeld;
-    if (!gedeeld.lees([](const Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
+    if (!gedeeld.lees([](const toestand::Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
     d.slotserver =
         slot::Slotserver::start(gedeeld, [s = d.schil.get()] { bureaublad::open_hoofdvenster_op(*s, "vlam", "sleutel"); });
 }
@@ -107,7 +107,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     installeer_logboek(Logboek::open(*datamap));
     installeer_paniek_haak();
     schil::Schil& s = *d.schil;
-    Gedeeld& gedeeld = d.kern->gedeeld;
+    toestand::Gedeeld& gedeeld = d.kern->gedeeld;
     const bureaublad::AppDiensten& diensten = d.kern->diensten;
     std::string versie(gedeeld.context().app_versie());
     log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");

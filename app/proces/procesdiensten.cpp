@@ -13,7 +13,7 @@ namespace zindra::app::proces {
 
 std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilMaker& maak_schil) {
     std::unique_ptr<Procesdiensten> d(new Procesdiensten);
-    Buitenwereld wereld{&d->vensters};
+    toestand::Buitenwereld wereld{&d->vensters};
     wereld.meldingen = opbouw.meldingen;
     wereld.menubalk = opbouw.blad;
     wereld.meestarten = opbouw.meestarten_aan;
@@ -33,7 +33,7 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     // The window functions below this owner find the shell's tasks and the
     // shared state with the shell; these replace any a test shell brought.
     d->schil->omgeving().taken = d->taken;
-    d->schil->omgeving().gedeeld = std::make_shared<Gedeeld>(d->kern->gedeeld);
+    d->schil->omgeving().gedeeld = std::make_shared<toestand::Gedeeld>(d->kern->gedeeld);
     diensten.schil = d->schil.get();
     d->net = sync::maak_sync(d->kern->gedeeld, d->kern->syncCel, d->looptijd);
     if (opbouw.bijwerken) {

@@ -44,14 +44,14 @@ public:
     // What a program hands in. The desktop facilities outlive the owner; parts
     // left empty are skipped by what would use them.
     struct Opbouw {
-        AppEigenschappen eigenschappen;
+        toestand::AppEigenschappen eigenschappen;
         std::string_view versie;                  // empty: the default one
         std::optional<bijwerken::BijwerkConfig> bijwerken;  // none: no updater in this process
         std::shared_ptr<EersteWaakhond> eerste_hond;  // none: start-up starts the watchdog
-        Meldingen* meldingen = nullptr;
+        toestand::Meldingen* meldingen = nullptr;
         bureaublad::Bladitem* blad = nullptr;
         bureaublad::Meestartfaciliteit* meestarten = nullptr;
-        Meestarten* meestarten_aan = nullptr;
+        toestand::Meestarten* meestarten_aan = nullptr;
         SneltoetsMaker sneltoets;                 // none: no global shortcut
     };
 

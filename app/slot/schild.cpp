@@ -10,8 +10,8 @@ namespace {
 constexpr std::string_view doel_log = "zindra_lib::vensters";
 }
 
-void toon_schild(schil::Schil& s, Gedeeld& g, SchildDoel doel) {
-    g.zonder_vastleggen([&](Toestand& t) { t.schild = std::move(doel); });
+void toon_schild(schil::Schil& s, toestand::Gedeeld& g, toestand::SchildDoel doel) {
+    g.zonder_vastleggen([&](toestand::Toestand& t) { t.schild = std::move(doel); });
     if (!s.bestaat("schild")) {
         if (auto r = s.bouw_venster(bureaublad::schild_instellingen()); !r) {
             log_fout(doel_log, "slot-venster maken mislukt: {}", r.error());
@@ -25,17 +25,17 @@ void toon_schild(schil::Schil& s, Gedeeld& g, SchildDoel doel) {
     s.zet_vooraan("schild");
 }
 
-void haal_app_terug(schil::Schil& s, Gedeeld& g, BedekteApp bedekt, const AppTerughaler& terughaler) {
-    auto genomen = g.zonder_vastleggen([](Toestand& t) { return std::exchange(t.schild, std::nullopt); });
+void haal_app_terug(schil::Schil& s, toestand::Gedeeld& g, toestand::BedekteApp bedekt, const toestand::AppTerughaler& terughaler) {
+    auto genomen = g.zonder_vastleggen([](toestand::Toestand& t) { return std::exchange(t.schild, std::nullopt); });
     if (s.bestaat("schild")) s.verberg("schild");
-    if (bedekt != BedekteApp::naar_voren || !genomen || !genomen->app || !terughaler) return;
+    if (bedekt != toestand::BedekteApp::naar_voren || !genomen || !genomen->app || !terughaler) return;
     if (auto r = terughaler(*genomen->app); !r)
         log_waarschuwing(doel_log, "{} terughalen mislukt: {}", genomen->app->naam, r.error());
 }
 
-void houd_mini_bij(schil::Schil& s, const Gedeeld& g) {
-    bool gewenst = g.lees([&g](const Toestand& t) {
-        return bureaublad::mini_gewenst(t.voorkeuren.zwevendeVlam, t.werkstaat.staat, [&g] { return klok_nu(g.context()); });
+void houd_mini_bij(schil::Schil& s, const toestand::Gedeeld& g) {
+    bool gewenst = g.lees([&g](const toestand::Toestand& t) {
+        return bureaublad::mini_gewenst(t.voorkeuren.zwevendeVlam, t.werkstaat.staat, [&g] { return toestand::klok_nu(g.context()); });
     });
     app::bureaublad::houd_mini_bij(s, gewenst);
 }

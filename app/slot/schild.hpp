@@ -13,15 +13,15 @@ namespace zindra::app::slot {
 
 // Stores the target and raises the lock window, made when needed; the window
 // fetches its new state on the event "schild".
-void toon_schild(schil::Schil& s, Gedeeld& g, SchildDoel doel);
+void toon_schild(schil::Schil& s, toestand::Gedeeld& g, toestand::SchildDoel doel);
 
 // Forgets the target and hides the lock window; with BedekteApp::naar_voren,
 // brings the covered application back to the front. A failure costs a warning
 // only.
-void haal_app_terug(schil::Schil& s, Gedeeld& g, BedekteApp bedekt, const AppTerughaler& terughaler);
+void haal_app_terug(schil::Schil& s, toestand::Gedeeld& g, toestand::BedekteApp bedekt, const toestand::AppTerughaler& terughaler);
 
 // The floating flame after the preference and the round; the clock is read
 // only while the preference is on.
-void houd_mini_bij(schil::Schil& s, const Gedeeld& g);
+void houd_mini_bij(schil::Schil& s, const toestand::Gedeeld& g);
 
 }  // namespace zindra::app::slot

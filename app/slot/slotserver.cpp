@@ -85,7 +85,7 @@ std::string met_token(std::string_view document, std::string_view token) {
 }  // namespace
 
 struct Slotserver::Binnen {
-    Binnen(Gedeeld g, std::function<void()> o, SlotserverOpties op)
+    Binnen(toestand::Gedeeld g, std::function<void()> o, SlotserverOpties op)
         : gedeeld(std::move(g)), open_sleutel(std::move(o)), opties(op), rij(op.plaatsen), pauze(io) {}
 
     // Declared before the event loop: the sessions it still holds when it is
@@ -94,7 +94,7 @@ struct Slotserver::Binnen {
     struct Sessie;
     // Every open session, the one waiting longest on its client first.
     std::list<std::weak_ptr<Sessie>> sessies;  // only touched on the acceptor thread
-    Gedeeld gedeeld;
+    toestand::Gedeeld gedeeld;
     std::function<void()> open_sleutel;
     SlotserverOpties opties;
     asio::io_context io{1};
@@ -395,10 +395,10 @@ void Slotserver::Binnen::werker(std::size_t k) {
 
 Slotserver::Slotserver(std::unique_ptr<Binnen> b) : binnen_(std::move(b)) {}
 
-std::shared_ptr<Slotserver> Slotserver::start(Gedeeld gedeeld, std::function<void()> open_sleutel,
+std::shared_ptr<Slotserver> Slotserver::start(toestand::Gedeeld gedeeld, std::function<void()> open_sleutel,
                                               SlotserverOpties opties) {
     auto b = std::make_unique<Binnen>(gedeeld, std::move(open_sleutel), opties);
-    std::string token = gedeeld.lees([](const Toestand& t) { return t.voorkeuren.slotToken; });
+    std::string token = gedeeld.lees([](const toestand::Toestand& t) { return t.voorkeuren.slotToken; });
     gedeeld.context().slotTokenCel.zet(std::move(token));
 
     auto a = luister(b->io, opties.adres, opties.poort);
@@ -439,7 +439,7 @@ std::shared_ptr<Slotserver> Slotserver::start(Gedeeld gedeeld, std::function<voi
     }
     std::uint16_t poort = b->poort;
     log_info("zindra_lib", "slotpagina op poort {}", poort);
-    gedeeld.zonder_vastleggen([poort](Toestand& t) { t.slotPoort = poort; });
+    gedeeld.zonder_vastleggen([poort](toestand::Toestand& t) { t.slotPoort = poort; });
     return std::shared_ptr<Slotserver>(new Slotserver(std::move(b)));
 }
 

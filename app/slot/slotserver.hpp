@@ -34,7 +34,7 @@ public:
     // and the acceptor, logs "slotpagina op poort {}" and stores the port in the
     // Toestand. Never fails: without a server the port is 0.
     // `open_sleutel` brings the main window forward with the key action.
-    static std::shared_ptr<Slotserver> start(Gedeeld gedeeld, std::function<void()> open_sleutel,
+    static std::shared_ptr<Slotserver> start(toestand::Gedeeld gedeeld, std::function<void()> open_sleutel,
                                              SlotserverOpties opties = {});
     ~Slotserver();
     Slotserver(const Slotserver&) = delete;

@@ -33,7 +33,7 @@ kern::Json geen_toegang() {
     return o;
 }
 
-SlotAntwoord beantwoord_staatvraag(Gedeeld& g, const std::vector<Parameter>& query) {
+SlotAntwoord beantwoord_staatvraag(toestand::Gedeeld& g, const std::vector<Parameter>& query) {
     std::string_view token = g.context().slotTokenCel.lees();
     if (!token_klopt(token, zoek_parameter(query, "t"))) return {403, geen_toegang()};
     std::string soort = zoek_parameter(query, "soort");
@@ -48,10 +48,10 @@ SlotAntwoord beantwoord_staatvraag(Gedeeld& g, const std::vector<Parameter>& que
         kern::OptMoment start, einde;
         std::int64_t streak = 0;
     };
-    Beeld b = g.lees([&](const Toestand& t) {
+    Beeld b = g.lees([&](const toestand::Toestand& t) {
         Beeld uit;
         const kern::Staat& s = t.werkstaat.staat;
-        uit.nu = klok_nu(g.context());
+        uit.nu = toestand::klok_nu(g.context());
         uit.tekst = kern::slot_tekst(s, naam, soort == "vangnet", t.voorkeuren.bereik, kern::mag_ontsteken(s), uit.nu,
                                      t.werkstaat.tijdzone);
         uit.brandt = s.phase == kern::Fase::Burning && s.roundEndsAt && uit.nu < *s.roundEndsAt;
@@ -72,7 +72,7 @@ SlotAntwoord beantwoord_staatvraag(Gedeeld& g, const std::vector<Parameter>& que
     return {200, std::move(o)};
 }
 
-SlotAntwoord voer_actie_uit(Gedeeld& g, std::string_view lichaam, const std::function<void()>& open_sleutel) {
+SlotAntwoord voer_actie_uit(toestand::Gedeeld& g, std::string_view lichaam, const std::function<void()>& open_sleutel) {
     auto json = kern::json_lees(lichaam);
     const kern::Json* t = json && json->is_object() ? json->zoek("t") : nullptr;
     if (!t || !t->is_tekst() || !token_klopt(g.context().slotTokenCel.lees(), t->als_tekst())) return {403, geen_toegang()};

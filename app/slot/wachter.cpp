@@ -28,15 +28,15 @@ using platform::LopendeApp;
 
 constexpr std::string_view doel = "zindra_lib::wachter";
 
-SchildDoel::App als_doel(const LopendeApp& a) { return {a.id, a.naam, a.pid, a.soort}; }
+toestand::SchildDoel::App als_doel(const LopendeApp& a) { return {a.id, a.naam, a.pid, a.soort}; }
 
-LopendeApp als_app(const SchildDoel::App& a) { return {a.id, a.naam, a.pid, a.soort}; }
+LopendeApp als_app(const toestand::SchildDoel::App& a) { return {a.id, a.naam, a.pid, a.soort}; }
 
 enum class Schildsoort { slot, vangnet };
 Schildsoort schildsoort(bool vangnet) { return vangnet ? Schildsoort::vangnet : Schildsoort::slot; }
 
-SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, Schildsoort soort, SchildReden reden) {
-    return SchildDoel{std::move(doelwit), als_doel(app), nu, soort == Schildsoort::vangnet, false, reden};
+toestand::SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, Schildsoort soort, toestand::SchildReden reden) {
+    return toestand::SchildDoel{std::move(doelwit), als_doel(app), nu, soort == Schildsoort::vangnet, false, reden};
 }
 
 void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
@@ -45,14 +45,14 @@ void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
 }
 
 // Is the lock window's reason still there?
-bool schild_blijft(Wachter& w, const Slotbeeld& b, const SchildDoel& s) {
+bool schild_blijft(Wachter& w, const Slotbeeld& b, const toestand::SchildDoel& s) {
     switch (s.reden) {
-        case SchildReden::AppOpSlot: return b.dicht;
-        case SchildReden::PaginaBleef: return s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty());
-        case SchildReden::GeenToestemming:
+        case toestand::SchildReden::AppOpSlot: return b.dicht;
+        case toestand::SchildReden::PaginaBleef: return s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty());
+        case toestand::SchildReden::GeenToestemming:
             if (!b.websites_bewaakt() || !s.app) return false;
             return platform::lees_adres(w.bureau, als_app(*s.app)).soort == AdresUitslag::GeenToestemming;
-        case SchildReden::Onleesbaar: break;
+        case toestand::SchildReden::Onleesbaar: break;
     }
     return b.websites_bewaakt();
 }
@@ -61,9 +61,9 @@ bool schild_blijft(Wachter& w, const Slotbeeld& b, const SchildDoel& s) {
 // only when the map changes.
 void houd_toestemming_bij(Wachter& w, const LopendeApp& app, bool geen_toestemming) {
     auto sleutel = platform::klein_unicode(app.id);
-    bool aanwezig = w.gedeeld.lees([&](const Toestand& t) { return t.toestemmingNodig.contains(sleutel); });
+    bool aanwezig = w.gedeeld.lees([&](const toestand::Toestand& t) { return t.toestemmingNodig.contains(sleutel); });
     if (aanwezig == geen_toestemming) return;
-    w.gedeeld.verander([&](Toestand& t, kern::Moment) {
+    w.gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
         if (geen_toestemming)
             t.toestemmingNodig[sleutel] = app.naam;
         else
@@ -77,7 +77,7 @@ void haal_van_scherm(Wachter& w, Wachtergeheugen& m, const LopendeApp& browser, 
                      kern::Moment nu) {
     m.omleiding->aantal = 2;
     verberg(w, m, browser);
-    w.toon_schild(schild_voor(oordeel.naam, browser, nu, schildsoort(oordeel.vangnet), SchildReden::PaginaBleef));
+    w.toon_schild(schild_voor(oordeel.naam, browser, nu, schildsoort(oordeel.vangnet), toestand::SchildReden::PaginaBleef));
 }
 
 void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& browser,
@@ -121,7 +121,7 @@ std::int64_t systeemtijd_ms() {
     return lees() - begin;
 }
 
-Slotbeeld neem_slotbeeld(const Toestand& t, kern::Moment nu) {
+Slotbeeld neem_slotbeeld(const toestand::Toestand& t, kern::Moment nu) {
     Slotbeeld b;
     const auto& staat = t.werkstaat.staat;
     b.dicht = !std::holds_alternative<kern::slotstand::Open>(
@@ -146,11 +146,11 @@ void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst) {
 }
 
 std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
-    auto nu = klok_nu(w.gedeeld.context());
-    auto b = w.gedeeld.lees([nu](const Toestand& t) { return neem_slotbeeld(t, nu); });
+    auto nu = toestand::klok_nu(w.gedeeld.context());
+    auto b = w.gedeeld.lees([nu](const toestand::Toestand& t) { return neem_slotbeeld(t, nu); });
     if (b.rust_tot_wijziging()) return b.wijziging;
 
-    if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(BedekteApp::naar_voren);
+    if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(toestand::BedekteApp::naar_voren);
     if (!b.websites_bewaakt() && !b.apps_bewaakt()) return std::nullopt;
 
     auto proces = w.bureau.werkruimte.voorste();
@@ -162,11 +162,11 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
         for (const auto& id : b.appIds) {
             if (!voor->is(id)) continue;
             verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, Schildsoort::slot, SchildReden::AppOpSlot));
+            w.toon_schild(schild_voor(voor->naam, *voor, nu, Schildsoort::slot, toestand::SchildReden::AppOpSlot));
             return std::nullopt;
         }
     }
-    if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(BedekteApp::blijft);
+    if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(toestand::BedekteApp::blijft);
     if (voor->soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return std::nullopt;
 
     auto uitslag = platform::lees_adres(w.bureau, *voor);
@@ -175,8 +175,8 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
         case AdresUitslag::Niets: return std::nullopt;
         case AdresUitslag::GeenToestemming:
         case AdresUitslag::Onleesbaar: {
-            SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? SchildReden::GeenToestemming
-                                                                                : SchildReden::Onleesbaar;
+            toestand::SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
+                                                                                : toestand::SchildReden::Onleesbaar;
             bool alleen_vangnet = !b.dicht || b.sites.empty();
             verberg(w, m, *voor);
             w.toon_schild(schild_voor(voor->naam, *voor, nu, schildsoort(alleen_vangnet), reden));
@@ -256,15 +256,15 @@ void koppel_slotpagina(Wachter& w) {
     };
 }
 
-std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau) {
+std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, toestand::Gedeeld& g, platform::Platform& bureau) {
     auto w = std::make_shared<Wachter>(g, bureau);
-    w->toon_schild = [&s, &g, &bureau](SchildDoel d) {
+    w->toon_schild = [&s, &g, &bureau](toestand::SchildDoel d) {
         toon_schild(s, g, std::move(d));
         // The shell's raise reaches no window on Wayland: the window system
         // brings the lock window forward, also when it was already shown.
         if (!bureau.werkruimte.verhef_eigen()) log_debug(doel, "het slotvenster naar voren halen mislukte");
     };
-    w->haal_app_terug = [&s, &g, terug = bureaublad::terughaler_van(bureau)](BedekteApp bedekt) {
+    w->haal_app_terug = [&s, &g, terug = bureaublad::terughaler_van(bureau)](toestand::BedekteApp bedekt) {
         haal_app_terug(s, g, bedekt, terug);
     };
     koppel_slotpagina(*w);

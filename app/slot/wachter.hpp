@@ -23,12 +23,12 @@
 #include "platform/apps.hpp"
 #include "platform/platform.hpp"
 
-namespace zindra::schil {
-class Schil;
+namespace zindra::app::toestand {
+class Gedeeld;
 }
 
-namespace zindra::app {
-class Gedeeld;
+namespace zindra::schil {
+class Schil;
 }
 
 namespace zindra::app::slot {
@@ -53,7 +53,7 @@ struct Slotbeeld {
     std::vector<std::string> appIds;
     std::uint16_t poort = 0;
     std::string sleutel;  // the lock page's token, to sign its address
-    std::optional<SchildDoel> schild;  // never a preview
+    std::optional<toestand::SchildDoel> schild;  // never a preview
     std::uint64_t wijziging = 0;       // the state's change count
     // The lock is open and time alone can close it (a session or an opening
     // window ends); a lock that holds only during rounds opens and closes
@@ -70,7 +70,7 @@ struct Slotbeeld {
         return !schild && !websites_bewaakt() && !apps_bewaakt() && !(sluit_vanzelf && regels);
     }
 };
-Slotbeeld neem_slotbeeld(const Toestand& t, kern::Moment nu);
+Slotbeeld neem_slotbeeld(const toestand::Toestand& t, kern::Moment nu);
 
 inline constexpr std::chrono::milliseconds wachter_pauze{700};
 // The shortest pause, however fast news of the front application comes: a
@@ -83,10 +83,10 @@ inline constexpr std::chrono::milliseconds wachter_stille_slag{5000};
 // Everything a guard reaches. The window operations and the site judgement
 // are functions so the guard can be run against a recording shell.
 struct Wachter {
-    Gedeeld& gedeeld;
+    toestand::Gedeeld& gedeeld;
     platform::Platform& bureau;
-    std::function<void(SchildDoel)> toon_schild;
-    std::function<void(BedekteApp)> haal_app_terug;
+    std::function<void(toestand::SchildDoel)> toon_schild;
+    std::function<void(toestand::BedekteApp)> haal_app_terug;
     std::function<Oordeel(std::string_view adres, const Slotbeeld&)> beoordeel;
     std::function<std::string(const Slotbeeld&, const Oordeel&)> slotpagina_adres;
     // A short address that the lock-page server forwards to the given one;
@@ -122,7 +122,7 @@ void wachter_rust(platform::Platform& bureau);
 void koppel_slotpagina(Wachter& w);
 
 // The guard wired to the shell, the shared state and this desktop.
-std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, Gedeeld& g, platform::Platform& bureau);
+std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, toestand::Gedeeld& g, platform::Platform& bureau);
 
 // Starts a new guard as one of `taken`'s loops; an older one retires at its
 // next round. Every guard ends when `taken` stops.

@@ -56,7 +56,7 @@ asio::awaitable<void> bewaak_live(std::shared_ptr<Net> net) {
     return bewaak(std::move(net), "de live-verbinding", live_lus);
 }
 
-std::shared_ptr<Net> maak_sync(Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptijd) {
+std::shared_ptr<Net> maak_sync(toestand::Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptijd) {
     NetOpties o;
     o.basis = sync_basis_uit_omgeving();
     auto net = std::make_shared<Net>(gedeeld, looptijd.uitvoerder(), std::move(o));

@@ -12,7 +12,7 @@ namespace zindra::app::sync {
 
 class Net;
 
-class SyncCel final : public SyncWekker {
+class SyncCel final : public toestand::SyncWekker {
 public:
     // The first client put in stays; a later one is dropped. Gives the one kept.
     std::shared_ptr<Net> zet(std::shared_ptr<Net> net);

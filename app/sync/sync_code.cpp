@@ -43,7 +43,7 @@ Json code_vraag(const std::string& code, const std::string* geheim = nullptr) {
 
 // An expired request goes, unless a newer one (another code) replaced it.
 void verwijder_als_zelfde(Net& net, const std::string& code) {
-    net.gedeeld.verander([&](Toestand& t, kern::Moment) {
+    net.gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
         if (t.verzoek && t.verzoek->code == code) {
             t.verzoek.reset();
             t.werkstaat.gevolgen.emplace_back(
@@ -63,19 +63,19 @@ std::string normaliseer_code(std::string_view code) {
     return uit;
 }
 
-std::optional<Antwoord> lees_antwoord(const Json& w) {
+std::optional<toestand::Antwoord> lees_antwoord(const Json& w) {
     const std::string* code = tekst_lid(w, "code");
     const std::string* geheim = tekst_lid(w, "geheim");
     const Json* verloopt = w.is_object() ? w.zoek("verloopt") : nullptr;
     if (!code || !geheim || !verloopt || !verloopt->is_int()) return std::nullopt;
-    return Antwoord{*code, *geheim, verloopt->als_int()};
+    return toestand::Antwoord{*code, *geheim, verloopt->als_int()};
 }
 
 asio::awaitable<SyncWeigering> vraag_code(std::shared_ptr<Net> net) {
     AppContext& ctx = net->gedeeld.context();
-    auto weigering = net->gedeeld.lees([&](const Toestand& t) -> SyncWeigering {
+    auto weigering = net->gedeeld.lees([&](const toestand::Toestand& t) -> SyncWeigering {
         if (t.boek.koppeling) return std::string("Deze computer zit al in een vuur.");
-        if (kern::kluis_is_dicht(t.werkstaat.staat, klok_nu(ctx), t.werkstaat.tijdzone))
+        if (kern::kluis_is_dicht(t.werkstaat.staat, toestand::klok_nu(ctx), t.werkstaat.tijdzone))
             return std::string("De kluis is dicht. Aansluiten bij een ander vuur kan tijdens een openingstijd.");
         return std::nullopt;
     });
@@ -89,18 +89,18 @@ asio::awaitable<SyncWeigering> vraag_code(std::shared_ptr<Net> net) {
     auto antwoord = lees_antwoord(*uit);
     if (!antwoord) co_return fout_tekst(SyncFout::verbinding());
     std::uint64_t g = net->verzoekTeller.fetch_add(1) + 1;
-    net->gedeeld.verander([&](Toestand& t, kern::Moment) { t.verzoek = *antwoord; });
+    net->gedeeld.verander([&](toestand::Toestand& t, kern::Moment) { t.verzoek = *antwoord; });
     asio::co_spawn(asio::make_strand(net->uitvoerder), wacht_op_goedkeuring(net, *antwoord, g), asio::detached);
     co_return std::nullopt;
 }
 
-asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, Antwoord verzoek, std::uint64_t g) {
+asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, toestand::Antwoord verzoek, std::uint64_t g) {
     AppContext& ctx = net->gedeeld.context();
     for (;;) {
         co_await slaap(*net, net->tijden.poll);
         if (net->verzoekTeller.load() != g) co_return;
         SyncUitslag uit = std::unexpected(SyncFout::met_status(404));
-        if (klok_nu(ctx) <= verzoek.verloopt)
+        if (toestand::klok_nu(ctx) <= verzoek.verloopt)
             uit = co_await sync_verzoek(*net, "/v1/verzoek/haal", code_vraag(verzoek.code, &verzoek.geheim));
         if (!uit && uit.error() == SyncFout::met_status(404)) {
             verwijder_als_zelfde(*net, verzoek.code);
@@ -119,9 +119,9 @@ asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, Antwoord ve
             co_await stap_uit(net, std::move(link));
             co_return;
         }
-        if (annuleer_verzoek_bij_kluis(net->gedeeld)) {
+        if (toestand::annuleer_verzoek_bij_kluis(net->gedeeld)) {
             co_await stap_uit(net, std::move(link));
-            net->gedeeld.verander([](Toestand& t, kern::Moment) {
+            net->gedeeld.verander([](toestand::Toestand& t, kern::Moment) {
                 t.werkstaat.gevolgen.emplace_back(kern::Bericht{
                     "De kluis is intussen dicht. Aansluiten bij een ander vuur kan tijdens een openingstijd.",
                     kern::BerichtStijl::Waarschuwing});
@@ -132,7 +132,7 @@ asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, Antwoord ve
         std::string tekst = naam.empty() ? std::string("Aangesloten. Je vlam brandt nu op al je apparaten.")
                                          : vul("Aangesloten bij {}. Je vlam brandt nu op al je apparaten.", naam);
         bewaar_koppeling(*net, std::move(link), KoppelModus::aangesloten);
-        net->gedeeld.verander([&](Toestand& t, kern::Moment) {
+        net->gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
             t.werkstaat.gevolgen.emplace_back(kern::Bericht{tekst, kern::BerichtStijl::Succes});
         });
         co_return;
@@ -141,7 +141,7 @@ asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, Antwoord ve
 
 void annuleer_code(std::shared_ptr<Net> net) {
     net->verzoekTeller.fetch_add(1);
-    auto weg = net->gedeeld.verander([](Toestand& t, kern::Moment) { return std::exchange(t.verzoek, std::nullopt); });
+    auto weg = net->gedeeld.verander([](toestand::Toestand& t, kern::Moment) { return std::exchange(t.verzoek, std::nullopt); });
     if (weg) asio::co_spawn(asio::make_strand(net->uitvoerder), trek_verzoek_in(net, weg->code, weg->geheim), asio::detached);
 }
 

@@ -23,11 +23,11 @@ namespace zindra::app::sync {
 // ASCII letters and digits only, upper case; no length is checked.
 std::string normaliseer_code(std::string_view code);
 
-std::optional<Antwoord> lees_antwoord(const kern::Json& w);
+std::optional<toestand::Antwoord> lees_antwoord(const kern::Json& w);
 
 // Requesting side.
 boost::asio::awaitable<SyncWeigering> vraag_code(std::shared_ptr<Net> net);
-boost::asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, Antwoord verzoek, std::uint64_t generatie);
+boost::asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, toestand::Antwoord verzoek, std::uint64_t generatie);
 // The command "annuleer_code": the counter first, then the pending request out
 // of the state; a removed one is withdrawn at the service in the background.
 void annuleer_code(std::shared_ptr<Net> net);

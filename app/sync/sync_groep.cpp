@@ -89,7 +89,7 @@ asio::awaitable<SyncWeigering> wis_vuur(std::shared_ptr<Net> net) {
     if (!k) co_return std::nullopt;
     auto uit = co_await sync_verzoek(*net, "/v1/vuur/wis", Json::object(), k->token);
     if (!uit) co_return fout_tekst(uit.error());
-    net->gedeeld.verander([](Toestand& t, kern::Moment) { maak_ontkoppeld(t); });
+    net->gedeeld.verander([](toestand::Toestand& t, kern::Moment) { maak_ontkoppeld(t); });
     deel_token(*net);
     co_return std::nullopt;
 }
@@ -98,7 +98,7 @@ asio::awaitable<void> verlaat_vuur(std::shared_ptr<Net> net) {
     auto k = lees_koppeling(*net);
     if (!k) co_return;
     (void)co_await sync_verzoek(*net, "/v1/apparaat/weg", met("apparaat", k->apparaat), k->token);
-    net->gedeeld.verander([](Toestand& t, kern::Moment) { maak_ontkoppeld(t); });
+    net->gedeeld.verander([](toestand::Toestand& t, kern::Moment) { maak_ontkoppeld(t); });
     deel_token(*net);
 }
 
@@ -114,7 +114,7 @@ asio::awaitable<SyncWeigering> verwijder_apparaat(std::shared_ptr<Net> net, std:
 asio::awaitable<SyncWeigering> hernoem_apparaat(std::shared_ptr<Net> net, std::string naam) {
     std::string schoon = schone_apparaatnaam(naam);
     if (schoon.empty()) co_return std::string("Geef je computer een naam.");
-    net->gedeeld.verander([&](Toestand& t, kern::Moment) { t.voorkeuren.apparaatNaam = schoon; });
+    net->gedeeld.verander([&](toestand::Toestand& t, kern::Moment) { t.voorkeuren.apparaatNaam = schoon; });
     auto k = lees_koppeling(*net);
     if (!k) co_return std::nullopt;
     auto uit = co_await sync_verzoek(*net, "/v1/apparaat/naam", met("naam", schoon), k->token);

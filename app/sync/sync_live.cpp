@@ -84,7 +84,7 @@ asio::awaitable<SessieEinde> houd_open(std::shared_ptr<Net> net, std::shared_ptr
     auto einde = [&](SessieEinde::Soort s) {
         return SessieEinde{s, std::chrono::duration_cast<Duur>(Klok::now() - start)};
     };
-    zet_live_stand(net->gedeeld, true);
+    toestand::zet_live_stand(net->gedeeld, true);
 
     auto kanaal = std::make_shared<Ontvangstkanaal>(ex, 8);
     // Whatever ends the session, the connection goes with it and the reading
@@ -132,7 +132,7 @@ asio::awaitable<SessieEinde> houd_open(std::shared_ptr<Net> net, std::shared_ptr
             wachtOpPong.reset();
             continue;
         }
-        std::int64_t versie = net->gedeeld.lees([](const Toestand& t) { return t.boek.versie; });
+        std::int64_t versie = net->gedeeld.lees([](const toestand::Toestand& t) { return t.boek.versie; });
         if (wekt_sync(o.tekst, versie)) wek_sync(*net);
     }
 }
@@ -207,7 +207,7 @@ asio::awaitable<void> lus_hier(std::shared_ptr<Net> net) {
             continue;
         }
         auto uit = co_await (sessie_hier(net, *token) || ontvanger.wacht_op_wijziging());
-        zet_live_stand(net->gedeeld, false);
+        toestand::zet_live_stand(net->gedeeld, false);
         if (uit.index() == 1) {
             mislukkingen = 0;
             continue;

@@ -40,8 +40,8 @@ std::string apparaat_naam(const kern::Boek& boek, const std::string& id) {
 // The failure's road: the round failed, the queue and sections stay as they
 // are for the next round.
 void meld_mislukt(Net& net, std::optional<kern::Bericht> bericht) {
-    net.gedeeld.verander([&](Toestand& t, kern::Moment) {
-        t.syncStand = SyncStand::mislukt;
+    net.gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
+        t.syncStand = toestand::SyncStand::mislukt;
         if (bericht) t.werkstaat.gevolgen.emplace_back(std::move(*bericht));
     });
 }
@@ -89,9 +89,9 @@ std::optional<MergeBericht> merge_bericht(const std::vector<std::pair<std::strin
 asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
     AppContext& ctx = net.gedeeld.context();
     std::string versie = net.versie();
-    auto vraag = net.gedeeld.lees([&](const Toestand& t) -> std::optional<Vraag> {
+    auto vraag = net.gedeeld.lees([&](const toestand::Toestand& t) -> std::optional<Vraag> {
         if (!t.boek.koppeling) return std::nullopt;
-        kern::Moment nu = klok_nu(ctx);
+        kern::Moment nu = toestand::klok_nu(ctx);
         Vraag v{*t.boek.koppeling, kern::maak_verzonden(t.boek, t.werkstaat.staat, t.bureaublad, nu), {}};
         v.lichaam = sync_vraag_json(t.boek, v.verzonden, versie);
         return v;
@@ -128,17 +128,17 @@ asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
     }
     net.laatsteFout.store(0);
 
-    net.gedeeld.zonder_vastleggen([&](Toestand& t) {
+    net.gedeeld.zonder_vastleggen([&](toestand::Toestand& t) {
         if (!t.boek.koppeling || !zelfde_geheim(t.boek.koppeling->token, token)) return;
-        if (auto v = gemeten_klok_verschil(t0, t1, antwoord->nu, t.boek.klok)) zet_klok_verschil(ctx, t.boek, *v);
+        if (auto v = toestand::gemeten_klok_verschil(t0, t1, antwoord->nu, t.boek.klok)) toestand::zet_klok_verschil(ctx, t.boek, *v);
     });
 
-    co_return net.gedeeld.verander([&](Toestand& t, kern::Moment nu) {
+    co_return net.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
         if (!t.boek.koppeling || !zelfde_geheim(t.boek.koppeling->token, token))
             return RondeUitkomst::KoppelingGewijzigd;
         kern::Staat oud = t.werkstaat.staat;
         auto samen = kern::voeg_samen(t.boek, vraag->verzonden, *antwoord, t.werkstaat, t.bureaublad, nu);
-        t.syncStand = SyncStand::bij;
+        t.syncStand = toestand::SyncStand::bij;
         auto bericht = merge_bericht(samen.gewijzigd, t.boek, oud, t.werkstaat.staat, t.werkstaat.tijdzone, nu);
         if (bericht) {
             // The commit shows both once the lock is let go; the notification
@@ -164,7 +164,7 @@ asio::awaitable<void> lus_hier(std::shared_ptr<Net> net) {
         if (fouten > 0) {
             co_await slaap(*net, wachttijd(fouten));
         } else {
-            bool live = net->gedeeld.lees([](const Toestand& t) { return t.liveVerbonden; });
+            bool live = net->gedeeld.lees([](const toestand::Toestand& t) { return t.liveVerbonden; });
             asio::steady_timer rust(ex, live ? net->tijden.rustLive : net->tijden.rust);
             auto wie = co_await (net->wek.wacht() || rust.async_wait(asio::as_tuple(asio::use_awaitable)));
             if (wie.index() == 0) co_await slaap(*net, net->tijden.bezinken);

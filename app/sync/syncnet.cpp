@@ -36,7 +36,7 @@ HttpInstellingen http_instellingen(const AppContext& ctx, const NetOpties& o) {
 
 }  // namespace
 
-Net::Net(Gedeeld g, asio::any_io_executor ex, NetOpties o)
+Net::Net(toestand::Gedeeld g, asio::any_io_executor ex, NetOpties o)
     : basis(schoon_basis(o.basis)),
       adres(ontleed_adres(basis)),
       client(ex, http_instellingen(g.context(), o)),
@@ -124,14 +124,14 @@ std::optional<NieuweKoppeling> lees_nieuwe_koppeling(const Json& w) {
 }
 
 std::optional<kern::Koppeling> lees_koppeling(Net& net) {
-    return net.gedeeld.lees([](const Toestand& t) { return t.boek.koppeling; });
+    return net.gedeeld.lees([](const toestand::Toestand& t) { return t.boek.koppeling; });
 }
 
 std::string lees_apparaatnaam(Net& net) {
-    return net.gedeeld.lees([](const Toestand& t) { return t.voorkeuren.apparaatNaam; });
+    return net.gedeeld.lees([](const toestand::Toestand& t) { return t.voorkeuren.apparaatNaam; });
 }
 
-void neem_koppeling_over(Toestand& t, NieuweKoppeling k, KoppelModus modus) {
+void neem_koppeling_over(toestand::Toestand& t, NieuweKoppeling k, KoppelModus modus) {
     kern::Boek nieuw;
     nieuw.inheems = t.boek.inheems;
     if (modus == KoppelModus::gemaakt || (modus == KoppelModus::aangesloten && nieuw.inheems)) {
@@ -157,23 +157,23 @@ void neem_koppeling_over(Toestand& t, NieuweKoppeling k, KoppelModus modus) {
     nieuw.koppeling = kern::Koppeling{std::move(k.vuur), std::move(k.apparaat), std::move(k.token)};
     t.boek = std::move(nieuw);
     t.verzoek.reset();
-    t.syncStand = SyncStand::nog_niet;
+    t.syncStand = toestand::SyncStand::nog_niet;
     t.liveVerbonden = false;
 }
 
-void maak_ontkoppeld(Toestand& t) {
+void maak_ontkoppeld(toestand::Toestand& t) {
     kern::leeg_boek(t.boek);
     t.liveVerbonden = false;
-    t.syncStand = SyncStand::nog_niet;
+    t.syncStand = toestand::SyncStand::nog_niet;
 }
 
 void bewaar_koppeling(Net& net, NieuweKoppeling k, KoppelModus modus) {
-    net.gedeeld.verander([&](Toestand& t, kern::Moment) { neem_koppeling_over(t, std::move(k), modus); });
+    net.gedeeld.verander([&](toestand::Toestand& t, kern::Moment) { neem_koppeling_over(t, std::move(k), modus); });
     deel_token(net);
 }
 
 void verbreek_koppeling(Net& net, const std::string& token, const std::string& tekst) {
-    bool weg = net.gedeeld.verander([&](Toestand& t, kern::Moment) {
+    bool weg = net.gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
         if (!t.boek.koppeling || !zelfde_geheim(t.boek.koppeling->token, token)) return false;
         maak_ontkoppeld(t);
         t.werkstaat.gevolgen.emplace_back(kern::Bericht{tekst, kern::BerichtStijl::Waarschuwing});

@@ -60,7 +60,7 @@ struct NetOpties {
 
 class Net {
 public:
-    Net(Gedeeld gedeeld, boost::asio::any_io_executor uitvoerder, NetOpties opties = {});
+    Net(toestand::Gedeeld gedeeld, boost::asio::any_io_executor uitvoerder, NetOpties opties = {});
     Net(const Net&) = delete;
     Net& operator=(const Net&) = delete;
 
@@ -72,7 +72,7 @@ public:
     std::atomic<std::uint64_t> verzoekTeller{0};
     std::atomic<std::uint16_t> laatsteFout{0};
 
-    Gedeeld gedeeld;
+    toestand::Gedeeld gedeeld;
     const boost::asio::any_io_executor uitvoerder;
     const SyncTijden tijden;
     const Slaper slaper;
@@ -130,9 +130,9 @@ void deel_token(Net& net);
 void wek_sync(Net& net);
 
 // The ledger around a new link (the change itself, for the road).
-void neem_koppeling_over(Toestand& t, NieuweKoppeling k, KoppelModus modus);
+void neem_koppeling_over(toestand::Toestand& t, NieuweKoppeling k, KoppelModus modus);
 // Unlinked after a wipe or a leave: empty ledger, live off, no round yet.
-void maak_ontkoppeld(Toestand& t);
+void maak_ontkoppeld(toestand::Toestand& t);
 
 // 1, 2, 4, ... 32 s, then 60 s, each spread over 0.75 to 1.25 times.
 Duur wachttijd(std::uint32_t n);

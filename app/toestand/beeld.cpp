@@ -10,7 +10,7 @@
 #include "kern/kalender.hpp"
 #include "kern/week.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 using kern::Json;
 using kern::JsonObject;
@@ -376,4 +376,4 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
     return buffer;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -21,8 +21,10 @@
 #include "kern/week.hpp"
 
 namespace zindra::app {
-
 class AppContext;
+}
+
+namespace zindra::app::toestand {
 
 // What the process knows about itself for the view model, fixed at start-up.
 struct AppEigenschappen {
@@ -141,4 +143,4 @@ private:
 // The status word of the sync part.
 std::string_view sync_status(const Toestand& t);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -6,7 +6,7 @@
 #include "app/toestand/dagen_tekst.hpp"
 #include "kern/reken.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 using namespace std::chrono;
 using kern::Fase;
@@ -107,9 +107,9 @@ std::int64_t totaal_focus_minuten(const Stats& stats) {
     return som;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 namespace {
 
@@ -203,4 +203,4 @@ bool DagenCijfers::ververs(const kern::Dagen& dagen) {
     return true;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -12,7 +12,7 @@
 #include "kern/dagen.hpp"
 #include "kern/staat.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 using Stats = std::map<std::string, kern::DagStats>;
 
@@ -90,4 +90,4 @@ private:
     std::int64_t totaal_ = 0;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -11,8 +11,10 @@
 #include "app/toestand/menubalk_stand.hpp"
 
 namespace zindra::app {
-
 class Afgifte;
+}
+
+namespace zindra::app::toestand {
 
 // Events to every window. `payload` is the JSON text.
 class Vensters {
@@ -67,4 +69,4 @@ struct Buitenwereld {
     Afgifte* traag = nullptr;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -5,7 +5,7 @@
 
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 namespace {
 
@@ -119,4 +119,4 @@ void DagenTekst::schrijf_in(std::string& uit) const {
     uit += '}';
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -14,7 +14,7 @@
 
 #include "kern/dagen.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 // The block a day key belongs to: its month, the key's first seven bytes (a
 // shorter key is a block of its own). Blocks in byte order hold their keys in
@@ -56,4 +56,4 @@ private:
     std::size_t som_ = 0;                         // the blocks' sizes together
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -5,7 +5,7 @@
 #include "kern/kalender.hpp"
 #include "kern/vlam.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 namespace {
 thread_local Bewaarwacht* huidige_wacht = nullptr;
@@ -98,4 +98,4 @@ void vergeet_browsers(Gedeeld& g, const std::vector<std::string>& namen) {
     });
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

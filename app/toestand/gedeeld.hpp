@@ -21,7 +21,7 @@
 #include "app/toestand/klok.hpp"
 #include "app/toestand/toestand.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 // The commit that ends every change, under the lock, with the change's moment.
 // It reports its own failures and never undoes the change.
@@ -150,4 +150,4 @@ void zet_live_stand(Gedeeld& g, bool verbonden);
 // names is known.
 void vergeet_browsers(Gedeeld& g, const std::vector<std::string>& namen);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

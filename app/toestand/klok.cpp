@@ -2,7 +2,7 @@
 
 #include "kern/reken.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 std::int64_t klok_nu(AppContext& ctx) {
     std::int64_t wand = ctx.tijd().systeem_ms();
@@ -56,4 +56,4 @@ void zet_klok_verschil(AppContext& ctx, kern::Boek& boek, std::int64_t verschil)
     ctx.klokVerschil.store(verschil);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

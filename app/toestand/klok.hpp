@@ -10,7 +10,7 @@
 #include "app/basis/context.hpp"
 #include "kern/boek.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 // A change of the system clock against the monotonic clock of at least this
 // many ms between two readings counts as a jump.
@@ -33,4 +33,4 @@ std::optional<std::int64_t> gemeten_klok_verschil(std::int64_t t0, std::int64_t 
 // Stores an offset in the ledger (saved for the next start) and in the clock.
 void zet_klok_verschil(AppContext& ctx, kern::Boek& boek, std::int64_t verschil);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -1,6 +1,6 @@
 #include "app/toestand/meestart_reden.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 std::optional<std::string_view> meestart_reden(const kern::Staat& s, kern::Moment nu) {
     const auto& c = s.config;
@@ -10,4 +10,4 @@ std::optional<std::string_view> meestart_reden(const kern::Staat& s, kern::Momen
     return std::nullopt;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -7,9 +7,9 @@
 
 #include "kern/staat.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 // The first reason that holds, or none.
 std::optional<std::string_view> meestart_reden(const kern::Staat& s, kern::Moment nu);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

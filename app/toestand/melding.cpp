@@ -3,7 +3,7 @@
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/log.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 namespace {
 constexpr std::string_view doel_kern = "zindra_lib::kern";
@@ -30,4 +30,4 @@ std::optional<std::string> terugkeer_melding(const Gedeeld& g) {
     });
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

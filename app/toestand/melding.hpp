@@ -7,7 +7,7 @@
 
 #include "app/toestand/buitenwereld.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 // Shows it, or in a test copy only logs it; a failure is logged with its cause.
 // Without a facility (the test host, before start-up) nothing happens. May
@@ -21,4 +21,4 @@ class Gedeeld;
 // wants notifications; none otherwise. Takes the state lock briefly.
 std::optional<std::string> terugkeer_melding(const Gedeeld& g);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -7,7 +7,7 @@
 #include "kern/reken.hpp"
 #include "kern/slottekst.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 std::optional<std::optional<MenubalkStand>> MenubalkGeheugen::vervang(const MenubalkStand& nieuw) {
     std::lock_guard s(slot_);
@@ -83,4 +83,4 @@ MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEige
     return m;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 enum class KnopSoort : std::uint8_t { Ontsteek = 0, HaalBinnen = 1, Niets = 2 };
 
@@ -37,9 +37,9 @@ private:
     std::optional<MenubalkStand> stand_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 struct Toestand;
 struct AppEigenschappen;
@@ -47,4 +47,4 @@ struct AppEigenschappen;
 // The menu-bar state for the shared state at `nu`.
 MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEigenschappen& eig);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -1,6 +1,6 @@
 #include "app/toestand/tekstdeel.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 namespace {
 
@@ -53,4 +53,4 @@ void schrijf_met_inlassen(const kern::Json& w, std::span<const Inlas> inlassen, 
     schrijf(w, alle, 0, uit);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

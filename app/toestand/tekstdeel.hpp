@@ -11,7 +11,7 @@
 
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 template <class T>
 class Tekstdeel {
@@ -67,4 +67,4 @@ void vul_skelet_in(const Skelet& s, SchrijfDeel&& schrijf_deel, std::string& uit
     uit.append(s.tekst, vanaf);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -5,7 +5,7 @@
 #include "app/opslag/boek_json.hpp"
 #include "app/toestand/klok.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 Toestand toestand_uit(Bestand bestand, Paden paden) {
     Toestand t;
@@ -69,4 +69,4 @@ bool OpslagTekst::ververs(const Toestand& t) {
     return true;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -19,7 +19,7 @@
 #include "kern/browsersoort.hpp"
 #include "kern/staat.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 // The update state word.
 enum class BijwerkStand : std::uint8_t {
@@ -141,4 +141,4 @@ private:
     std::string tekst_;  // its capacity kept: a long history is not allocated anew on every change
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

@@ -9,7 +9,7 @@
 #include "kern/reken.hpp"
 #include "kern/secties.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 using kern::Json;
 using kern::JsonObject;
@@ -193,4 +193,4 @@ void AppVastlegger::wek_sync_als_nodig(Toestand& t, Moment nu) {
     secties_gelijk_ = t.wijziging;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

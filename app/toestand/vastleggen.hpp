@@ -17,7 +17,7 @@
 #include "app/toestand/menubalk_stand.hpp"
 #include "app/opslag/opslag.hpp"
 
-namespace zindra::app {
+namespace zindra::app::toestand {
 
 class AppVastlegger final : public Vastlegger {
 public:
@@ -67,4 +67,4 @@ inline constexpr std::string_view tekst_weer_bewaard = "Zindra kan je gegevens w
 
 inline constexpr std::int64_t vangnet_wek_afstand = 20'000;  // ms
 
-}  // namespace zindra::app
+}  // namespace zindra::app::toestand

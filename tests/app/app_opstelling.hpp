@@ -26,6 +26,8 @@
 
 namespace zindra::app::test {
 
+using namespace zindra::app::toestand;
+
 struct NepVensters final : Vensters {
     std::mutex slot;
     std::vector<std::pair<std::string, std::string>> events;
@@ -50,8 +52,8 @@ struct NepMeldingen final : Meldingen {
 };
 
 struct NepMenubalk final : Menubalk {
-    std::vector<MenubalkStand> toegepast;
-    void pas_toe(const MenubalkStand& nieuw, const std::optional<MenubalkStand>&) override { toegepast.push_back(nieuw); }
+    std::vector<toestand::MenubalkStand> toegepast;
+    void pas_toe(const toestand::MenubalkStand& nieuw, const std::optional<toestand::MenubalkStand>&) override { toegepast.push_back(nieuw); }
 };
 
 struct NepMeestarten final : Meestarten {
@@ -85,8 +87,8 @@ struct TelDiensten final : Bestandsdiensten {
 // Monday 14 December 2026, 12:00 at UTC+1 (the working zone is fixed).
 inline constexpr kern::Moment middag = 1'797'246'000'000;
 
-inline Toestand verse_toestand(const std::filesystem::path& map) {
-    Toestand t;
+inline toestand::Toestand verse_toestand(const std::filesystem::path& map) {
+    toestand::Toestand t;
     t.paden.hoofdpad = map / "zindra.json";
     t.paden.reservepad = map / "reserve" / "zindra.reserve.json";
     t.werkstaat.tijdzone = kern::Tijdzone::vast(3600);
@@ -105,9 +107,9 @@ struct AppOpstelling {
     NepMeestarten meestarten;
     NepSync sync;
     TelDiensten diensten;
-    AppVastlegger vastlegger{ctx, Buitenwereld{&vensters, &meldingen, &menubalk, &meestarten, &sync, &afgifte, &afgifte},
+    toestand::AppVastlegger vastlegger{ctx, toestand::Buitenwereld{&vensters, &meldingen, &menubalk, &meestarten, &sync, &afgifte, &afgifte},
                              {}, diensten};
-    Gedeeld gedeeld{verse_toestand(map.pad), ctx, vastlegger};
+    toestand::Gedeeld gedeeld{verse_toestand(map.pad), ctx, vastlegger};
     Looptijd looptijd{2, 1};
     opdrachten::Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
 
@@ -135,15 +137,15 @@ struct AppOpstelling {
 
     template <class F>
     void zet(F&& f) {
-        gedeeld.verander([&](Toestand& t, kern::Moment nu) { f(t, nu); });
+        gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) { f(t, nu); });
         afgifte.voer_uit();
     }
 
     kern::Staat staat() {
-        return gedeeld.lees([](const Toestand& t) { return t.werkstaat.staat; });
+        return gedeeld.lees([](const toestand::Toestand& t) { return t.werkstaat.staat; });
     }
-    Toestand toestand() {
-        return gedeeld.lees([](const Toestand& t) { return t; });
+    toestand::Toestand toestand() {
+        return gedeeld.lees([](const toestand::Toestand& t) { return t; });
     }
     void vergeet_uitvoer() {
         vensters.events.clear();

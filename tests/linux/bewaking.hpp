@@ -29,29 +29,29 @@ struct Bewaking {
     slot::Wachtergeheugen m;
     // The guard's own loop writes them from its thread: read them under `opname`.
     std::mutex opname;
-    std::vector<SchildDoel> schilden;
-    std::vector<app::BedekteApp> teruggehaald;
+    std::vector<toestand::SchildDoel> schilden;
+    std::vector<app::toestand::BedekteApp> teruggehaald;
 
     // Wires the guard over `platform`, which must outlive every round.
     void bewaak(platform::Platform& platform) {
         p = &platform;
         m.eigen_pid = static_cast<std::int32_t>(::getpid());
         w = std::make_shared<slot::Wachter>(app.gedeeld, platform);
-        w->toon_schild = [this](SchildDoel d) {
+        w->toon_schild = [this](toestand::SchildDoel d) {
             {
                 std::lock_guard s(opname);
                 schilden.push_back(d);
             }
-            app.gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = d; });
+            app.gedeeld.zonder_vastleggen([&](toestand::Toestand& t) { t.schild = d; });
         };
-        w->haal_app_terug = [this, terug = bureaublad::terughaler_van(platform)](app::BedekteApp bedekt) {
+        w->haal_app_terug = [this, terug = bureaublad::terughaler_van(platform)](app::toestand::BedekteApp bedekt) {
             {
                 std::lock_guard s(opname);
                 teruggehaald.push_back(bedekt);
             }
-            auto doel = app.gedeeld.lees([](const Toestand& t) { return t.schild; });
-            app.gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
-            if (bedekt == app::BedekteApp::naar_voren && doel && doel->app) (void)terug(*doel->app);
+            auto doel = app.gedeeld.lees([](const toestand::Toestand& t) { return t.schild; });
+            app.gedeeld.zonder_vastleggen([](toestand::Toestand& t) { t.schild.reset(); });
+            if (bedekt == app::toestand::BedekteApp::naar_voren && doel && doel->app) (void)terug(*doel->app);
         };
     }
 

@@ -75,7 +75,7 @@ TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
     Opstelling o;
     Hoofdlus lus;
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=5");
-    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });  // lock open: only read
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });  // lock open: only read
     auto browser = o.bureaublad.start_browser(Browsersoort::Chromium, dicht);
     ASSERT_TRUE(o.wacht_op_browser(browser, dicht)) << "gelezen: " << o.adres(browser);
 
@@ -115,7 +115,7 @@ TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
     ASSERT_EQ(::kill(*bevroren, SIGSTOP), 0);
     auto gestopt = Klok::now();
     int gelezen_bij_stop = gelezen;
-    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Altijd; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Altijd; });
 
     bool op_slot = wacht_tot(std::chrono::duration_cast<std::chrono::milliseconds>(slot_binnen), [&] {
         return o.slot->kreeg_200("/slot?") && o.adres(browser).starts_with(o.slot_begin());

@@ -72,16 +72,16 @@ TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
     // A browser serves as the locked application: it names its process on its windows.
     auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
     ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
-    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
 
     o.ronde();
     EXPECT_TRUE(x->iconisch(venster.pid));
     ASSERT_EQ(o.schilden.size(), 1u);
-    EXPECT_EQ(o.schilden[0].reden, SchildReden::AppOpSlot);
+    EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
 
-    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
-    ASSERT_EQ(o.teruggehaald, std::vector{app::BedekteApp::naar_voren});
+    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::naar_voren});
     EXPECT_TRUE(wacht_tot(5s, [&] { return !x->iconisch(venster.pid) && x->actieve_pid() == venster.pid; }));
 }
 
@@ -92,12 +92,12 @@ TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
 TEST(EchtBureaublad, AStoppedBrowserKeepsTheGuardsHeartbeatFresh) {
     Opstelling o;
     auto dicht = o.site_adres("www.afleiding.test", "/watch?v=2");
-    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });  // lock open: only read
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });  // lock open: only read
     auto browser = o.bureaublad.start_browser(Browsersoort::FirefoxEsr, dicht);
     ASSERT_TRUE(o.wacht_op_browser(browser, dicht)) << "gelezen: " << o.adres(browser);
 
     ASSERT_EQ(::kill(-browser.pid, SIGSTOP), 0);
-    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Altijd; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Altijd; });
     const auto& hartslag = o.app.gedeeld.context().hartslag;
     std::set<std::int64_t> slagen;
     std::int64_t oudste_ms = 0;
@@ -145,10 +145,10 @@ TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndARestartedFirefoxIsRead
     EXPECT_EQ(platform::lees_toestemming(*o.p, "firefox-esr"), platform::ToestemmingStand::NogNietGevraagd);
 
     o.ronde();
-    auto nodig = o.app.gedeeld.lees([](const Toestand& t) { return t.toestemmingNodig; });
+    auto nodig = o.app.gedeeld.lees([](const toestand::Toestand& t) { return t.toestemmingNodig; });
     EXPECT_TRUE(nodig.contains("firefox-esr"));
     ASSERT_EQ(o.schilden.size(), 1u);
-    EXPECT_EQ(o.schilden[0].reden, SchildReden::GeenToestemming);
+    EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::GeenToestemming);
 
     auto aan = Klok::now();
     auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - aan).count(); };
@@ -173,10 +173,10 @@ TEST(EchtBureaublad, WithoutAWindowManagerHidingFailsButTheShieldStillShows) {
     auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
     ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
     EXPECT_FALSE(o.p->werkruimte.verberg(venster.pid));
-    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
     o.ronde();
     ASSERT_EQ(o.schilden.size(), 1u);
-    EXPECT_EQ(o.schilden[0].reden, SchildReden::AppOpSlot);
+    EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
     EXPECT_EQ(o.schilden[0].app->pid, venster.pid);
 }
 

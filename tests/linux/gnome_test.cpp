@@ -20,10 +20,10 @@ using namespace gnome;
 // The guard as the program wires it, over `bureau`, with one application locked.
 struct Slot : Bewaking {
     explicit Slot(platform::Platform& bureau, const std::string& app_id) {
-        app.zet([&](Toestand& t, kern::Moment) { t.bureaublad.linux = {{app_id, app_id}}; });
+        app.zet([&](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{app_id, app_id}}; });
         bewaak(bureau);
     }
-    void open() { app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; }); }
+    void open() { app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; }); }
 };
 
 // The program installs the extension and says the user must log in again;
@@ -85,7 +85,7 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
         Slot slot(p, "gtk3-demo");
         EXPECT_TRUE(slot.rondes_tot(10s, [&] { return g.verborgen(demo.pid()) && slot.schilden_nu() > 0; }));
         ASSERT_EQ(slot.schilden_nu(), 1u);
-        EXPECT_EQ(slot.schilden[0].reden, SchildReden::AppOpSlot);
+        EXPECT_EQ(slot.schilden[0].reden, toestand::SchildReden::AppOpSlot);
         EXPECT_NE(g.voorste(), demo.pid());
 
         // Activated again while locked: it goes again.

@@ -40,16 +40,16 @@ TEST_P(KWinApp, ALockedAppIsHiddenAndComesBackWhenTheLockOpens) {
     auto lopend = platform::lopende_app(*o.p->werkruimte.voorste());
     ASSERT_TRUE(lopend);
     EXPECT_EQ(lopend->id, a.id);
-    o.app.zet([&](Toestand& t, kern::Moment) { t.bureaublad.linux = {{a.id, lopend->naam}}; });
+    o.app.zet([&](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{a.id, lopend->naam}}; });
 
     o.ronde();
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.alle(app.pid, [](const auto& v) { return v.geminimaliseerd; }); }));
     ASSERT_EQ(o.schilden.size(), 1u);
-    EXPECT_EQ(o.schilden[0].reden, SchildReden::AppOpSlot);
+    EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
 
-    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
-    ASSERT_EQ(o.teruggehaald, std::vector{app::BedekteApp::naar_voren});
+    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::naar_voren});
     EXPECT_TRUE(wacht_tot(5s, [&] {
         return o.alle(app.pid, [](const auto& v) { return !v.geminimaliseerd; }) && o.vooraan(app.pid);
     }));

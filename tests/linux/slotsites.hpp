@@ -27,7 +27,7 @@ struct Slotsites {
     // Locks afleiding.test in the guard's application and gives it the lock
     // page, on 127.0.0.2 behind the pass-through on 127.0.0.1.
     void sluit_sites(Bewaking& b) {
-        b.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"afleiding.test"}; });
+        b.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"afleiding.test"}; });
         for (int poging = 0; poging < 5 && !(slot && slot->luistert()); ++poging) {
             slot::SlotserverOpties opties;
             opties.poort = 0;

@@ -38,18 +38,18 @@ TEST_P(SwayApp, ALockedAppIsHiddenAndComesBackWhenTheLockOpens) {
     ASSERT_TRUE(proces);
     EXPECT_EQ(proces->app_id, "gtk3-demo");
 
-    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
     o.ronde();
     ASSERT_EQ(o.schilden.size(), 1u);
-    EXPECT_EQ(o.schilden[0].reden, SchildReden::AppOpSlot);
+    EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
     EXPECT_EQ(o.schilden[0].app->pid, demo.pid);
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.verborgen(demo.pid); }));
     EXPECT_TRUE(wacht_tot(5s, [&] { return !o.vooraan(demo.pid); }));
     EXPECT_EQ(o.diensten->vensters->beperking(), std::nullopt);
 
-    o.app.zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
-    ASSERT_EQ(o.teruggehaald, std::vector{app::BedekteApp::naar_voren});
+    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::naar_voren});
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.zichtbaar_vooraan(demo.pid) && o.vooraan(demo.pid); }));
 }
 
@@ -64,7 +64,7 @@ TEST(Sway, AnActivatedLockedAppWakesTheGuard) {
     SwayOpstelling o;
     auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "wayland"}});
     ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); }));
-    o.app.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
     LopendeWachter lus(o);
     ASSERT_TRUE(wacht_tot(10s, [&] { return o.verborgen(demo.pid); }));
 

@@ -45,11 +45,11 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     t.bestand("zindra/.zindra-installatie", "");
 
     AppContext ctx;
-    AppVastlegger vastlegger{ctx, {}};
-    Toestand toestand;
+    toestand::AppVastlegger vastlegger{ctx, {}};
+    toestand::Toestand toestand;
     toestand.paden.hoofdpad = map.pad / "zindra.json";
-    Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
-    AppEigenschappen eig{false, true, true, "", {}};
+    toestand::Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
+    toestand::AppEigenschappen eig{false, true, true, "", {}};
     bijwerken::NetBijwerkerOpties o;
     o.map = lib;
     o.exeNaam = "zindra";

@@ -68,7 +68,7 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
             EXPECT_EQ(gdk_pixbuf_get_height(pb), 66);
             g_object_unref(pb);
 
-            app::MenubalkStand brandt;
+            app::toestand::MenubalkStand brandt;
             brandt.tooltip = "Zindra · De vlam brandt · nog 25 min";
             brandt.status = "De vlam brandt · nog 25 min";
             brandt.titel = "24:05";
@@ -93,11 +93,11 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
             EXPECT_EQ(blad.beeld()->menus_gebouwd, 1);
 
             // The round ends: no label, an action line, and stopping is possible again.
-            app::MenubalkStand klaar;
+            app::toestand::MenubalkStand klaar;
             klaar.tooltip = "Zindra · Ronde klaar · je beloning wacht";
             klaar.status = "Ronde klaar · je beloning wacht";
             klaar.knop = "Haal je beloning op";
-            klaar.knopSoort = app::KnopSoort::HaalBinnen;
+            klaar.knopSoort = app::toestand::KnopSoort::HaalBinnen;
             blad.pas_toe(klaar, later);
             EXPECT_TRUE(wacht_tot([&] { return blad.beeld()->menus_gebouwd == 2; }));
             b = blad.beeld();

@@ -50,7 +50,7 @@ constexpr const char* drift = "document.querySelector('.achtergrond').style.getP
 
 // Runs the real shell with its main window on a fresh dispatcher; `bestuur` drives
 // it from a thread of its own and stops it. `voor` runs on the main thread first.
-void met_hoofdvenster(const std::function<void(app::Gedeeld&)>& begin, const std::function<void()>& voor,
+void met_hoofdvenster(const std::function<void(app::toestand::Gedeeld&)>& begin, const std::function<void()>& voor,
                       const std::function<void(schil::GtkSchil&)>& bestuur) {
     app::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
@@ -132,7 +132,7 @@ TEST(Interface, AHiddenWindowsPageIsHiddenAndStandsStill) {
         auto zet_animaties = [animaties] {
             g_object_set(gtk_settings_get_default(), "gtk-enable-animations", animaties, nullptr);
         };
-        met_hoofdvenster([](app::Gedeeld&) {}, zet_animaties, [animaties](schil::GtkSchil& s) {
+        met_hoofdvenster([](app::toestand::Gedeeld&) {}, zet_animaties, [animaties](schil::GtkSchil& s) {
             std::string laatste;
             EXPECT_TRUE(wacht_op(s, "hoofd", "document.querySelector('.achtergrond') !== null", "true", &laatste))
                 << laatste;
@@ -169,8 +169,8 @@ TEST(Interface, AHiddenWindowsPageIsHiddenAndStandsStill) {
 // fire while the sync service cannot be reached shows the program's own text.
 TEST(Interface, ARefusedJoinShowsTheProgramsText) {
     if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
-    auto ingewerkt = [](app::Gedeeld& g) {
-        g.verander([](app::Toestand& t, kern::Moment) { t.voorkeuren.ingewerkt = true; });
+    auto ingewerkt = [](app::toestand::Gedeeld& g) {
+        g.verander([](app::toestand::Toestand& t, kern::Moment) { t.voorkeuren.ingewerkt = true; });
     };
     met_hoofdvenster(ingewerkt, [] {}, [](schil::GtkSchil& s) {
         std::string laatste;

@@ -37,14 +37,14 @@ TEST(Meldingen, ReachTheDaemonUnderTheProgramsNameAndShowAWindowOfTheirOwnWithou
     {
         // Nobody owns the notification name on this bus: the user still sees it.
         app::LogOpname log;
-        app::toon_melding(&m, "Zindra is terug", "Stoppen kan na je ronde <b>.");
+        app::toestand::toon_melding(&m, "Zindra is terug", "Stoppen kan na je ronde <b>.");
         EXPECT_EQ(eigen_melding(), (std::vector<std::string>{"Zindra is terug", "Stoppen kan na je ronde <b>."}));
         auto regels = log.regels();
         ASSERT_EQ(regels.size(), 1u);
         EXPECT_EQ(regels[0].niveau, app::Niveau::info);
         EXPECT_TRUE(regels[0].bericht.starts_with("geen meldingendienst (")) << regels[0].bericht;
         // A newer one takes the place of the old, and the switch is logged once.
-        app::toon_melding(&m, "Pauze voorbij", "Tijd voor je volgende ronde.");
+        app::toestand::toon_melding(&m, "Pauze voorbij", "Tijd voor je volgende ronde.");
         EXPECT_EQ(eigen_melding(), (std::vector<std::string>{"Pauze voorbij", "Tijd voor je volgende ronde."}));
         EXPECT_EQ(log.regels().size(), 1u);
     }
@@ -67,7 +67,7 @@ TEST(Meldingen, ATestCopyOnlyLogs) {
     proef::NepMeldingdienst dienst;
     schil::LibnotifyMeldingen m;
     app::LogOpname log;
-    app::toon_melding(&m, "Zindra is terug", "Stoppen kan na je ronde.", true);
+    app::toestand::toon_melding(&m, "Zindra is terug", "Stoppen kan na je ronde.", true);
     EXPECT_TRUE(log.bevat("melding (niet getoond, proefexemplaar): Zindra is terug: Stoppen kan na je ronde."));
     EXPECT_TRUE(dienst.meldingen().empty());
 }

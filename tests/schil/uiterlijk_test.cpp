@@ -136,7 +136,7 @@ bool wacht_op(schil::GtkSchil& s, std::string_view label, const std::string& scr
 
 // Runs the real shell on a fresh dispatcher; `bestuur` drives it from a thread
 // of its own, then the shell stops.
-void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil&, app::Gedeeld&)>& bestuur) {
+void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil&, app::toestand::Gedeeld&)>& bestuur) {
     app::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     schil::Afhandelaars afh;
@@ -164,18 +164,18 @@ const std::string artefacten = ZINDRA_ARTEFACTEN;
 TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
     if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
     vang_waarschuwingen();
-    met_schil("uiterlijk", [](schil::GtkSchil& s, app::Gedeeld& gedeeld) {
+    met_schil("uiterlijk", [](schil::GtkSchil& s, app::toestand::Gedeeld& gedeeld) {
         ASSERT_FALSE(op_hoofd<bool>([] { return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE; }))
             << "the test's display has no compositor";
         // The main window hidden, so nothing of ours lies behind the lock window.
         ASSERT_TRUE(app::bureaublad::bouw_hoofdvenster(s, false));
         // As the guard shows it over a locked application: the window is made
         // (joining the main window's web process) and given its target.
-        app::SchildDoel doel;
+        app::toestand::SchildDoel doel;
         doel.doelwit = "Kaartspel";
-        doel.app = app::SchildDoel::App{"kaartspel", "Kaartspel", 4242, kern::BrowserSoort::Geen};
-        doel.sinds = app::klok_nu(gedeeld.context());
-        doel.reden = app::SchildReden::AppOpSlot;
+        doel.app = app::toestand::SchildDoel::App{"kaartspel", "Kaartspel", 4242, kern::BrowserSoort::Geen};
+        doel.sinds = app::toestand::klok_nu(gedeeld.context());
+        doel.reden = app::toestand::SchildReden::AppOpSlot;
         app::slot::toon_schild(s, gedeeld, doel);
         ASSERT_TRUE(s.bestaat("schild"));
         // The card is on the page with its target, and its entrance is over.
@@ -220,7 +220,7 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
 TEST(Uiterlijk, WindowsCarryTheFlameAndTheEntrysClassAndTheAboutDialogIsDutch) {
     if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
     std::string klasse = "nl.zindra.over" + std::to_string(::getpid());
-    met_schil("over", [&](schil::GtkSchil& s, app::Gedeeld&) {
+    met_schil("over", [&](schil::GtkSchil& s, app::toestand::Gedeeld&) {
         ASSERT_TRUE(app::bureaublad::bouw_hoofdvenster(s, true));
         EXPECT_TRUE(wacht_op(s, "hoofd", "document.getElementById('wortel') !== null", "true"));
         unsigned long xid = op_hoofd<unsigned long>([] {

@@ -41,6 +41,7 @@
 
 using namespace zindra;
 using namespace zindra::app;
+using namespace zindra::app::toestand;
 using opdrachten::Aanroep;
 using opdrachten::Antwoordgreep;
 using opdrachten::Opdrachtomgeving;
@@ -121,7 +122,7 @@ public:
 // The menu bar is computed and compared like in the program, but not printed.
 class StilleMenubalk final : public Menubalk {
 public:
-    void pas_toe(const MenubalkStand&, const std::optional<MenubalkStand>&) override {}
+    void pas_toe(const toestand::MenubalkStand&, const std::optional<toestand::MenubalkStand>&) override {}
 };
 
 int gebruik() {
@@ -164,8 +165,8 @@ int main(int argc, char** argv) {
     if (!datamap) return gebruik();
     Geladen geladen = laad_opslag(*datamap, reserve_map(), std::nullopt, tijd);
     vul_aan(geladen, "zindra-testhost");
-    herstel_klok(ctx, geladen.bestand.boek);
-    Toestand toestand = toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
+    toestand::herstel_klok(ctx, geladen.bestand.boek);
+    toestand::Toestand toestand = toestand::toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
     toestand.werkstaat.bron = maak_systeem_bron();
 
     HandAfgifte afgifte;
@@ -173,14 +174,14 @@ int main(int argc, char** argv) {
     RegelMeldingen meldingen;
     RegelMeestarten meestarten;
     StilleMenubalk menubalk;
-    Buitenwereld wereld{&vensters, &meldingen, &menubalk, &meestarten, nullptr, &afgifte, &afgifte};
-    AppVastlegger vastlegger(ctx, wereld);
-    Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
+    toestand::Buitenwereld wereld{&vensters, &meldingen, &menubalk, &meestarten, nullptr, &afgifte, &afgifte};
+    toestand::AppVastlegger vastlegger(ctx, wereld);
+    toestand::Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
     Looptijd looptijd(2, 1);
     Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
 
     // Start-up's first tick and commit.
-    gedeeld.verander([](Toestand&, kern::Moment) {});
+    gedeeld.verander([](toestand::Toestand&, kern::Moment) {});
     afgifte.voer_uit();
 
     std::string regel;

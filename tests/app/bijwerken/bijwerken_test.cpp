@@ -107,7 +107,7 @@ struct NepKind {
 };
 
 struct Bijwerkproef : test::AppOpstelling, ::testing::Test {
-    AppEigenschappen eig{false, true, true, "zindra.nl", {}};
+    toestand::AppEigenschappen eig{false, true, true, "zindra.nl", {}};
     std::shared_ptr<NepBijwerker> nep = std::make_shared<NepBijwerker>();
     schil::NepSchil schil;
     NepKind kind;
@@ -120,12 +120,12 @@ struct Bijwerkproef : test::AppOpstelling, ::testing::Test {
         app.schil = &schil;
     }
 
-    BijwerkStand stand() { return toestand().bijwerken.stand; }
-    void zet_stand(BijwerkStand s) {
-        zet([s](Toestand& t, Moment) { t.bijwerken.stand = s; });
+    toestand::BijwerkStand stand() { return toestand().bijwerken.stand; }
+    void zet_stand(toestand::BijwerkStand s) {
+        zet([s](toestand::Toestand& t, Moment) { t.bijwerken.stand = s; });
     }
     void met_staat(const std::function<void(Staat&)>& f) {
-        zet([&](Toestand& t, Moment) { f(t.werkstaat.staat); });
+        zet([&](toestand::Toestand& t, Moment) { f(t.werkstaat.staat); });
     }
     void ronde_brandt() {
         met_staat([](Staat& s) {
@@ -181,29 +181,29 @@ TEST_F(Bijwerkproef, RefusalsComeInTheirOrderWithTheirTexts) {
 TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
     struct Geval {
         const char* wat;
-        BijwerkStand voor;
+        toestand::BijwerkStand voor;
         Aanvrager aanvrager;
         KijkUit uit;
-        BijwerkStand tijdens, na;
+        toestand::BijwerkStand tijdens, na;
     };
     const BijwerkFout weg{BijwerkFoutSoort::verbinding, "weg"};
     const Geval gevallen[] = {
-        {"asked, unknown, fails", BijwerkStand::Onbekend, Aanvrager::gebruiker, std::unexpected(weg),
-         BijwerkStand::Zoekt, BijwerkStand::Onbekend},
-        {"asked, up to date, fails", BijwerkStand::Bij, Aanvrager::gebruiker, std::unexpected(weg), BijwerkStand::Zoekt,
-         BijwerkStand::Bij},
-        {"asked while available", BijwerkStand::Beschikbaar, Aanvrager::gebruiker, std::optional<Uitgave>{},
-         BijwerkStand::Beschikbaar, BijwerkStand::Bij},
-        {"background fails while ready", BijwerkStand::Klaar, Aanvrager::achtergrond, std::unexpected(weg),
-         BijwerkStand::Klaar, BijwerkStand::Klaar},
-        {"background, unknown", BijwerkStand::Onbekend, Aanvrager::achtergrond, std::optional(versie("1.1.0")),
-         BijwerkStand::Onbekend, BijwerkStand::Beschikbaar},
+        {"asked, unknown, fails", toestand::BijwerkStand::Onbekend, Aanvrager::gebruiker, std::unexpected(weg),
+         toestand::BijwerkStand::Zoekt, toestand::BijwerkStand::Onbekend},
+        {"asked, up to date, fails", toestand::BijwerkStand::Bij, Aanvrager::gebruiker, std::unexpected(weg), toestand::BijwerkStand::Zoekt,
+         toestand::BijwerkStand::Bij},
+        {"asked while available", toestand::BijwerkStand::Beschikbaar, Aanvrager::gebruiker, std::optional<Uitgave>{},
+         toestand::BijwerkStand::Beschikbaar, toestand::BijwerkStand::Bij},
+        {"background fails while ready", toestand::BijwerkStand::Klaar, Aanvrager::achtergrond, std::unexpected(weg),
+         toestand::BijwerkStand::Klaar, toestand::BijwerkStand::Klaar},
+        {"background, unknown", toestand::BijwerkStand::Onbekend, Aanvrager::achtergrond, std::optional(versie("1.1.0")),
+         toestand::BijwerkStand::Onbekend, toestand::BijwerkStand::Beschikbaar},
     };
-    std::optional<BijwerkStand> gezien;
+    std::optional<toestand::BijwerkStand> gezien;
     nep->tijdensKijk = [&] { gezien = stand(); };
     for (const auto& g : gevallen) {
         gezien.reset();
-        zet([&](Toestand& t, Moment) {
+        zet([&](toestand::Toestand& t, Moment) {
             t.bijwerken = {};
             t.bijwerken.stand = g.voor;
             t.bijwerken.fout = "oud";
@@ -234,8 +234,8 @@ TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
     EXPECT_EQ(toestand().bijwerken.nieuw, std::nullopt);
     nep->kijkUit = {std::optional<Uitgave>{}};
     ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::gebruiker));
-    app::Bijwerken bij;
-    bij.stand = BijwerkStand::Bij;
+    app::toestand::Bijwerken bij;
+    bij.stand = toestand::BijwerkStand::Bij;
     bij.gekeken = test::middag;
     EXPECT_EQ(toestand().bijwerken, bij);
     EXPECT_FALSE(app.werk.gevonden());
@@ -267,13 +267,13 @@ TEST_F(Bijwerkproef, DownloadShowsProgressAndAnUnknownLengthStaysAtZero) {
         o(40, std::nullopt);
         o(60, std::nullopt);
         gezien.push_back(toestand().bijwerken.procent);
-        EXPECT_EQ(stand(), BijwerkStand::Ophalen);
+        EXPECT_EQ(stand(), toestand::BijwerkStand::Ophalen);
         return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, "weg"});
     };
     EXPECT_EQ(werk_bij(app), geweigerd(geen_verbinding));
     EXPECT_EQ(gezien, (std::vector<std::optional<std::int64_t>>{0, 0}));
     auto b = toestand().bijwerken;
-    EXPECT_EQ(b.stand, BijwerkStand::Beschikbaar);
+    EXPECT_EQ(b.stand, toestand::BijwerkStand::Beschikbaar);
     EXPECT_EQ(b.procent, std::nullopt);
     EXPECT_EQ(b.fout, geen_verbinding);
     EXPECT_FALSE(app.werk.gevonden()) << "a failed download forgets the release";
@@ -306,7 +306,7 @@ TEST_F(Bijwerkproef, ARoundLitDuringTheDownloadKeepsThePackageReady) {
         return std::string("pakket");
     };
     EXPECT_EQ(werk_bij(app), geweigerd("Bijwerken kan na je ronde. De nieuwe versie staat klaar."));
-    EXPECT_EQ(stand(), BijwerkStand::Klaar);
+    EXPECT_EQ(stand(), toestand::BijwerkStand::Klaar);
     EXPECT_EQ(toestand().voorkeuren.onderweg, std::nullopt);
     EXPECT_TRUE(app.werk.heeft_opgehaald("1.1.0"));
     EXPECT_FALSE(app.werk.loopt());
@@ -315,7 +315,7 @@ TEST_F(Bijwerkproef, ARoundLitDuringTheDownloadKeepsThePackageReady) {
 
     // A background check that finds the same version keeps the package.
     ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::achtergrond));
-    EXPECT_EQ(stand(), BijwerkStand::Klaar);
+    EXPECT_EQ(stand(), toestand::BijwerkStand::Klaar);
     EXPECT_TRUE(app.werk.heeft_opgehaald("1.1.0"));
 }
 
@@ -346,7 +346,7 @@ TEST_F(Bijwerkproef, InstallWritesOnderwegHandsOverAndExits) {
     std::string tijdens;
     nep->installFn = [&](std::string_view) -> std::expected<void, std::string> {
         tijdens = data_bestand();
-        EXPECT_EQ(stand(), BijwerkStand::Installeren);
+        EXPECT_EQ(stand(), toestand::BijwerkStand::Installeren);
         return {};
     };
     ASSERT_TRUE(werk_bij(app));
@@ -368,7 +368,7 @@ TEST_F(Bijwerkproef, AFailedInstallKeepsThePackageForTheNextAttempt) {
     ASSERT_EQ(kind.args.size(), 1u);
     EXPECT_EQ(kind.args[0].size(), 2u) << "the main window was not up: no --zichtbaar";
     auto t = toestand();
-    EXPECT_EQ(t.bijwerken.stand, BijwerkStand::Klaar);
+    EXPECT_EQ(t.bijwerken.stand, toestand::BijwerkStand::Klaar);
     EXPECT_EQ(t.bijwerken.fout, mislukt);
     EXPECT_EQ(t.voorkeuren.onderweg, std::nullopt);
     EXPECT_EQ(data_bestand().find("\"onderweg\":{"), std::string::npos);
@@ -386,13 +386,13 @@ TEST_F(Bijwerkproef, AnInstallThatBreaksOffOrCannotStartTheChild) {
     nep->kijkUit = {std::optional(versie("1.1.0"))};
     nep->installFn = [](std::string_view) -> std::expected<void, std::string> { throw std::runtime_error("kapot"); };
     EXPECT_EQ(werk_bij(app), geweigerd(mislukt));
-    EXPECT_EQ(stand(), BijwerkStand::Beschikbaar);
+    EXPECT_EQ(stand(), toestand::BijwerkStand::Beschikbaar);
     EXPECT_FALSE(app.werk.heeft_opgehaald());
 
     kind.mislukt = true;
     nep->installFn = [](std::string_view) -> std::expected<void, std::string> { return {}; };
     EXPECT_EQ(werk_bij(app), geweigerd(mislukt));
-    EXPECT_EQ(stand(), BijwerkStand::Klaar);
+    EXPECT_EQ(stand(), toestand::BijwerkStand::Klaar);
     EXPECT_EQ(nep->installKeer, 1) << "without a handover child nothing is installed";
     EXPECT_FALSE(app.werk.loopt());
 }

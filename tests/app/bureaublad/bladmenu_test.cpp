@@ -13,6 +13,7 @@
 #include "tests/app/hulp/omgeving.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::toestand;
 using namespace zindra::app::bureaublad;
 using namespace std::chrono_literals;
 namespace kern = zindra::kern;
@@ -20,12 +21,12 @@ using zindra::schil::NepSchil;
 
 namespace {
 
-MenubalkStand stand() {
-    MenubalkStand s;
+toestand::MenubalkStand stand() {
+    toestand::MenubalkStand s;
     s.tooltip = "Zindra · De vlam wacht op jou";
     s.status = "De vlam wacht op jou";
     s.knop = "Ontsteek de vlam · 25 min";
-    s.knopSoort = KnopSoort::Ontsteek;
+    s.knopSoort = toestand::KnopSoort::Ontsteek;
     return s;
 }
 
@@ -51,7 +52,7 @@ TEST(Bladmenu, LinesFollowTheState) {
     // A burning round: no action line, stopping waits and cannot be chosen.
     s.status = "De vlam brandt · nog 24 min";
     s.knop.clear();
-    s.knopSoort = KnopSoort::Niets;
+    s.knopSoort = toestand::KnopSoort::Niets;
     s.stop = "Stoppen kan na je ronde";
     EXPECT_EQ(bladmenu_regels(s), (R{{"status", "De vlam brandt · nog 24 min", false}, scheiding,
                                      {"open", "Open Zindra", true}, scheiding,
@@ -60,7 +61,7 @@ TEST(Bladmenu, LinesFollowTheState) {
     // Chips drive the flame: the line stays but is disabled; an update is offered.
     s = stand();
     s.knop = "Tik je chip met je telefoon";
-    s.knopSoort = KnopSoort::Niets;
+    s.knopSoort = toestand::KnopSoort::Niets;
     s.bijwerken = "Werk bij naar versie 1.2.0…";
     EXPECT_EQ(bladmenu_regels(s), (R{{"status", "De vlam wacht op jou", false}, scheiding,
                                      {"knop", "Tik je chip met je telefoon", false}, {"open", "Open Zindra", true},
@@ -80,9 +81,9 @@ TEST(Bladmenu, OnlyWhatChangedIsTouched) {
     n.tooltip = "Zindra · iets anders";
     EXPECT_EQ(blad_wijziging(n, oud), (BladWijziging{false, true, false}));
     for (auto wijzig : std::initializer_list<void (*)(MenubalkStand&)>{
-             [](MenubalkStand& m) { m.status = "x"; }, [](MenubalkStand& m) { m.knop.clear(); },
-             [](MenubalkStand& m) { m.knopSoort = KnopSoort::Niets; }, [](MenubalkStand& m) { m.stop = "x"; },
-             [](MenubalkStand& m) { m.bijwerken = "x"; }}) {
+             [](toestand::MenubalkStand& m) { m.status = "x"; }, [](toestand::MenubalkStand& m) { m.knop.clear(); },
+             [](toestand::MenubalkStand& m) { m.knopSoort = toestand::KnopSoort::Niets; }, [](toestand::MenubalkStand& m) { m.stop = "x"; },
+             [](toestand::MenubalkStand& m) { m.bijwerken = "x"; }}) {
         n = oud;
         wijzig(n);
         EXPECT_EQ(blad_wijziging(n, oud), (BladWijziging{false, false, true}));
@@ -109,7 +110,7 @@ TEST(Bladknop, LightsCollectsOrLeavesTheFlameAlone) {
         SCOPED_TRACE(g.naam);
         Looptijd looptijd;
         zindra::proef::ProefOmgeving proef(looptijd);
-        proef.gedeeld.verander([&](Toestand& t, kern::Moment nu) {
+        proef.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
             auto& s = t.werkstaat.staat;
             s.phase = g.fase;
             if (g.fase == kern::Fase::Burning) s.roundEndsAt = nu + 600'000;
@@ -117,11 +118,11 @@ TEST(Bladknop, LightsCollectsOrLeavesTheFlameAlone) {
                 s.config.strictChips = true;
                 s.knownRoles = {"haard"};
             }
-            if (g.installeren) t.bijwerken.stand = BijwerkStand::Installeren;
+            if (g.installeren) t.bijwerken.stand = toestand::BijwerkStand::Installeren;
         });
         std::int64_t rondes = 0;
         bladknop(proef.gedeeld);
-        auto fase = proef.gedeeld.lees([&](const Toestand& t) {
+        auto fase = proef.gedeeld.lees([&](const toestand::Toestand& t) {
             rondes = t.werkstaat.staat.totalRounds;
             return t.werkstaat.staat.phase;
         });
@@ -135,7 +136,7 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
     Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     NepSchil s;
-    s.omgeving().gedeeld = std::make_shared<Gedeeld>(proef.gedeeld);
+    s.omgeving().gedeeld = std::make_shared<toestand::Gedeeld>(proef.gedeeld);
     s.omgeving().afsluiten_bewaakt = true;
 
     bij_bladmenu(s, "status");  // ignored
@@ -159,7 +160,7 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
     }));
 
     // While a round burns the program stays and says why.
-    proef.gedeeld.verander([](Toestand& t, kern::Moment nu) {
+    proef.gedeeld.verander([](toestand::Toestand& t, kern::Moment nu) {
         t.werkstaat.staat.phase = kern::Fase::Burning;
         t.werkstaat.staat.roundEndsAt = nu + 600'000;
     });
@@ -172,7 +173,7 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
     }));
     EXPECT_TRUE(s.stops().empty());
 
-    proef.gedeeld.verander([](Toestand& t, kern::Moment) {
+    proef.gedeeld.verander([](toestand::Toestand& t, kern::Moment) {
         t.werkstaat.staat.phase = kern::Fase::AtHearth;
         t.werkstaat.staat.roundEndsAt.reset();
     });

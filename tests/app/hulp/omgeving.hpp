@@ -14,16 +14,16 @@ namespace zindra::proef {
 struct ProefOmgeving {
     TijdelijkeMap map;
     app::AppContext ctx;
-    app::AppVastlegger vastlegger{ctx, {}};
-    app::Gedeeld gedeeld;
+    app::toestand::AppVastlegger vastlegger{ctx, {}};
+    app::toestand::Gedeeld gedeeld;
     app::opdrachten::Opdrachtomgeving omgeving;
 
     explicit ProefOmgeving(app::Looptijd& looptijd)
         : gedeeld(verse_toestand(map.pad), ctx, vastlegger), omgeving{looptijd, gedeeld, vastlegger.eigenschappen()} {}
 
 private:
-    static app::Toestand verse_toestand(const std::filesystem::path& map) {
-        app::Toestand t;
+    static app::toestand::Toestand verse_toestand(const std::filesystem::path& map) {
+        app::toestand::Toestand t;
         t.paden.hoofdpad = map / "zindra.json";
         return t;
     }

@@ -13,8 +13,8 @@
 using namespace zindra;
 
 namespace {
-struct ZonderVastleggen final : app::Vastlegger {
-    void leg_vast(app::Toestand&, kern::Moment) override {}
+struct ZonderVastleggen final : app::toestand::Vastlegger {
+    void leg_vast(app::toestand::Toestand&, kern::Moment) override {}
 };
 }  // namespace
 
@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
     }
     app::AppContext ctx;
     ZonderVastleggen stil;
-    app::Toestand t;
+    app::toestand::Toestand t;
     t.werkstaat.tijdzone = kern::Tijdzone::vast(0);
     t.voorkeuren.slotToken = argv[1];
-    app::Gedeeld g(std::move(t), ctx, stil);
+    app::toestand::Gedeeld g(std::move(t), ctx, stil);
     app::slot::SlotserverOpties o;
     o.poort = 0;
     auto server = app::slot::Slotserver::start(g, [] { std::puts("sleutel"); }, o);
@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
     std::string regel;
     while (std::getline(std::cin, regel)) {
         if (regel.starts_with("tegoed "))
-            g.verander([&](app::Toestand& x, kern::Moment) { x.werkstaat.staat.tegoedSeconds = std::stoll(regel.substr(7)); });
+            g.verander([&](app::toestand::Toestand& x, kern::Moment) { x.werkstaat.staat.tegoedSeconds = std::stoll(regel.substr(7)); });
         else if (regel == "brandt")
-            app::ontsteek_nu(g);
+            app::toestand::ontsteek_nu(g);
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 
 using namespace zindra;
 using namespace zindra::app;
+using namespace zindra::app::toestand;
 using namespace zindra::app::bureaublad;
 using namespace zindra::app::opdrachten;
 using namespace zindra::app::test;
@@ -80,16 +81,16 @@ struct AppOpdrachten : ::testing::Test, AppOpstelling {
         d.schil = &schil;
         d.meestarten = &meestart;
         d.sneltoets = &sneltoets;
-        d.terughaler = [this](const SchildDoel::App& a) -> std::expected<void, std::string> {
+        d.terughaler = [this](const toestand::SchildDoel::App& a) -> std::expected<void, std::string> {
             teruggehaald.push_back(a.naam);
             return {};
         };
         omgeving.diensten = &d;
-        schil.omgeving().gedeeld = std::make_shared<Gedeeld>(gedeeld);
+        schil.omgeving().gedeeld = std::make_shared<toestand::Gedeeld>(gedeeld);
     }
 
     void met_staat(std::function<void(Staat&)> f) {
-        zet([&](Toestand& t, Moment) { f(t.werkstaat.staat); });
+        zet([&](toestand::Toestand& t, Moment) { f(t.werkstaat.staat); });
     }
     void ronde_brandt() {
         met_staat([&](Staat& s) {
@@ -106,10 +107,10 @@ struct AppOpdrachten : ::testing::Test, AppOpstelling {
         });
     }
     void lock_open() {
-        zet([](Toestand& t, Moment) { t.voorkeuren.bereik = Bereik::Ronde; });
+        zet([](toestand::Toestand& t, Moment) { t.voorkeuren.bereik = Bereik::Ronde; });
     }
-    void doel(SchildDoel sd) {
-        gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = std::move(sd); });
+    void doel(toestand::SchildDoel sd) {
+        gedeeld.zonder_vastleggen([&](toestand::Toestand& t) { t.schild = std::move(sd); });
     }
     Json stand() { return *roep("schild_stand"); }
     std::string tekst(const Json& j, std::string_view k) { return v(v(j, "tekst"), k).als_tekst(); }
@@ -127,10 +128,10 @@ const Json& v(const Json& j, std::string_view k) {
     return p ? *p : leeg;
 }
 
-SchildDoel app_doel(std::string naam, SchildReden reden, bool vangnet = false) {
-    SchildDoel d;
+toestand::SchildDoel app_doel(std::string naam, toestand::SchildReden reden, bool vangnet = false) {
+    toestand::SchildDoel d;
     d.doelwit = naam;
-    d.app = SchildDoel::App{"id." + naam, naam, 42, kern::BrowserSoort::Geen};
+    d.app = toestand::SchildDoel::App{"id." + naam, naam, 42, kern::BrowserSoort::Geen};
     d.reden = reden;
     d.vangnet = vangnet;
     return d;
@@ -195,7 +196,7 @@ TEST_F(AppOpdrachten, StartAtLoginRulesAndFailures) {
 
     // A copy from a disk image is refused before the facility is asked.
     meestart.vragen.clear();
-    AppEigenschappen eig;
+    toestand::AppEigenschappen eig;
     eig.vanSchijfkopie = true;
     Opdrachtomgeving kopie{looptijd, gedeeld, eig, &d};
     std::promise<Uitslag> p;
@@ -329,18 +330,18 @@ TEST_F(AppOpdrachten, ShieldStateForBrowsers) {
 
     struct Geval {
         std::string doelwit;
-        SchildReden reden;
+        toestand::SchildReden reden;
         bool vangnet;
         std::string titel, ondertitel_begin;
         bool toestemming;
     } gevallen[] = {
-        {"  ", SchildReden::GeenToestemming, false, "Deze browser staat op slot", "Zindra mag nog niet meekijken in deze browser en kan er dus geen", true},
-        {" Firefox ", SchildReden::GeenToestemming, true, "Firefox staat op slot", "Zindra mag nog niet meekijken in Firefox en kan je vangnet", true},
-        {"Firefox", SchildReden::Onleesbaar, false, "Firefox staat op slot", "Zindra kan in Firefox geen websites lezen. Zolang je websites", false},
-        {"", SchildReden::Onleesbaar, true, "Deze browser staat op slot", "Zindra kan in deze browser geen websites lezen. Zolang je vangnet", false},
+        {"  ", toestand::SchildReden::GeenToestemming, false, "Deze browser staat op slot", "Zindra mag nog niet meekijken in deze browser en kan er dus geen", true},
+        {" Firefox ", toestand::SchildReden::GeenToestemming, true, "Firefox staat op slot", "Zindra mag nog niet meekijken in Firefox en kan je vangnet", true},
+        {"Firefox", toestand::SchildReden::Onleesbaar, false, "Firefox staat op slot", "Zindra kan in Firefox geen websites lezen. Zolang je websites", false},
+        {"", toestand::SchildReden::Onleesbaar, true, "Deze browser staat op slot", "Zindra kan in deze browser geen websites lezen. Zolang je vangnet", false},
     };
     for (auto& g : gevallen) {
-        SchildDoel sd;
+        toestand::SchildDoel sd;
         sd.doelwit = g.doelwit;
         sd.reden = g.reden;
         sd.vangnet = g.vangnet;
@@ -357,13 +358,13 @@ TEST_F(AppOpdrachten, ShieldStateForBrowsers) {
 
 TEST_F(AppOpdrachten, ShieldStateForLockedPagesAndPreviews) {
     // Kept showing a locked page, no application part: the browser is "Je browser".
-    SchildDoel sd;
+    toestand::SchildDoel sd;
     sd.doelwit = "youtube.com";
-    sd.reden = SchildReden::PaginaBleef;
+    sd.reden = toestand::SchildReden::PaginaBleef;
     doel(sd);
     std::string zin = tekst(stand(), "ondertitel");
     EXPECT_TRUE(zin.ends_with(" Je browser liet de slotpagina niet zien en is daarom van het scherm.")) << zin;
-    doel(app_doel("Chromium", SchildReden::PaginaBleef));
+    doel(app_doel("Chromium", toestand::SchildReden::PaginaBleef));
     EXPECT_TRUE(tekst(stand(), "ondertitel").ends_with(" Chromium liet de slotpagina niet zien en is daarom van het scherm."));
 
     lock_open();  // while the lock is open the sentence is not added
@@ -379,7 +380,7 @@ TEST_F(AppOpdrachten, ShieldStateForLockedPagesAndPreviews) {
 }
 
 TEST_F(AppOpdrachten, ShieldStateFlameFields) {
-    doel(app_doel("Slack", SchildReden::AppOpSlot));
+    doel(app_doel("Slack", toestand::SchildReden::AppOpSlot));
     Json j = stand();
     EXPECT_FALSE(v(j, "brandt").als_bool());
     EXPECT_TRUE(v(j, "rondeStart").is_null());
@@ -397,16 +398,16 @@ TEST_F(AppOpdrachten, ShieldStateFlameFields) {
 TEST_F(AppOpdrachten, ShieldButtons) {
     // Words that are not actions close the shield and bring nothing back.
     for (const char* w : {"oke", "Verder", ""}) {
-        doel(app_doel("Slack", SchildReden::AppOpSlot));
+        doel(app_doel("Slack", toestand::SchildReden::AppOpSlot));
         EXPECT_EQ(roep("schild_actie", std::string(R"({"actie":")") + w + "\"}"), Uitslag(Json()));
         EXPECT_FALSE(toestand().schild) << w;
     }
     // "verder" brings the application back only when the lock allows it.
-    doel(app_doel("Slack", SchildReden::AppOpSlot));
+    doel(app_doel("Slack", toestand::SchildReden::AppOpSlot));
     roep("schild_actie", R"({"actie":"verder"})");
     EXPECT_TRUE(teruggehaald.empty());
     lock_open();
-    doel(app_doel("Slack", SchildReden::AppOpSlot));
+    doel(app_doel("Slack", toestand::SchildReden::AppOpSlot));
     roep("schild_actie", R"({"actie":"verder"})");
     EXPECT_EQ(teruggehaald, std::vector<std::string>{"Slack"});
 
@@ -417,8 +418,8 @@ TEST_F(AppOpdrachten, ShieldButtons) {
     EXPECT_EQ(teruggehaald.size(), 1u);
 
     // "ontgrendel" without credit leaves the shield up and makes it fetch again.
-    zet([](Toestand& t, Moment) { t.voorkeuren.bereik = Bereik::Altijd; });
-    doel(app_doel("Slack", SchildReden::AppOpSlot));
+    zet([](toestand::Toestand& t, Moment) { t.voorkeuren.bereik = Bereik::Altijd; });
+    doel(app_doel("Slack", toestand::SchildReden::AppOpSlot));
     auto gevraagd = events("schild").size();
     roep("schild_actie", R"({"actie":"ontgrendel"})");
     EXPECT_TRUE(toestand().schild);
@@ -427,10 +428,10 @@ TEST_F(AppOpdrachten, ShieldButtons) {
     roep("schild_actie", R"({"actie":"toestemming"})");
     EXPECT_FALSE(toestand().schild);
     EXPECT_EQ(events("open").back(), R"(hoofd {"scherm":"slot","actie":"browsers"})");
-    doel(app_doel("Slack", SchildReden::AppOpSlot));
+    doel(app_doel("Slack", toestand::SchildReden::AppOpSlot));
     roep("schild_actie", R"({"actie":"sleutel"})");
     EXPECT_EQ(events("open").back(), R"(hoofd {"scherm":"vlam","actie":"sleutel"})");
-    doel(app_doel("Slack", SchildReden::AppOpSlot));
+    doel(app_doel("Slack", toestand::SchildReden::AppOpSlot));
     roep("schild_actie", R"({"actie":"ontsteek"})");
     EXPECT_EQ(staat().phase, Fase::Burning);
     EXPECT_FALSE(toestand().schild);

@@ -112,7 +112,7 @@ TEST(Browsers, ListingBrowsersClearsThePermissionNeededAndTellsTheWindows) {
     o.installeer_browser("com.google.Chrome", 10);
     o.installeer_browser("com.brave.Browser", std::nullopt);
     o.d.installaties["org.mozilla.firefox"] = nep::maak_bundel(o.map.pad / "Apps", "Firefox.app", {{"CFBundleIdentifier", "org.mozilla.firefox"}});
-    o.zet([](Toestand& t, kern::Moment) { t.toestemmingNodig["com.google.chrome"] = "Google Chrome"; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.toestemmingNodig["com.google.chrome"] = "Google Chrome"; });
     o.vergeet_uitvoer();
 
     EXPECT_EQ(tekst(o.roep("browsers")),
@@ -127,7 +127,7 @@ TEST(Browsers, AskingGrantsAndClearsTheNeedAndAnUnknownDesktopGetsInstructions) 
     AppsOpstelling o;
     o.installeer_browser("com.google.Chrome", 10);
     o.d.browsers[10].automatisering = -1744;
-    o.zet([](Toestand& t, kern::Moment) { t.toestemmingNodig["com.google.chrome"] = "Google Chrome"; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.toestemmingNodig["com.google.chrome"] = "Google Chrome"; });
 
     EXPECT_EQ(tekst(o.roep("toestemming", R"({"id":"com.google.Chrome"})")), R"("nogNietGevraagd")");
     EXPECT_EQ(tekst(o.roep("toestemming", R"({"id":"com.example"})")), R"("nietNodig")");

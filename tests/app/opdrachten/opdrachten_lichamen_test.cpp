@@ -18,7 +18,7 @@ struct Lichamen : ::testing::Test, AppOpstelling {
     const std::string vandaag = "2026-12-14";
 
     void met_staat(std::function<void(Staat&)> f) {
-        zet([&](Toestand& t, Moment) { f(t.werkstaat.staat); });
+        zet([&](toestand::Toestand& t, Moment) { f(t.werkstaat.staat); });
     }
     std::vector<std::string> berichten() {
         std::vector<std::string> uit;
@@ -50,7 +50,7 @@ TEST_F(Lichamen, StartRondeRefusals) {
         s.phase = Fase::AtHearth;
         s.knownRoles = {"haard"};
     });
-    zet([](Toestand& t, Moment) { t.bijwerken.stand = BijwerkStand::Installeren; });
+    zet([](toestand::Toestand& t, Moment) { t.bijwerken.stand = toestand::BijwerkStand::Installeren; });
     EXPECT_EQ(roep("start_ronde"), weigering("Strikte modus: start je ronde met je chip."));
     met_staat([](Staat& s) { s.config.strictChips = false; });
     EXPECT_EQ(roep("start_ronde"), weigering("Zindra werkt zich net bij. Start je ronde zo."));
@@ -73,7 +73,7 @@ TEST_F(Lichamen, CollectingAndAborting) {
         s.streak = 5;
     });
     EXPECT_EQ(roep("start_ronde"), Uitslag(Json()));
-    zet([](Toestand& t, Moment) { t.boek.koppeling = Koppeling{"v", "a", "t"}; });  // keep the facts
+    zet([](toestand::Toestand& t, Moment) { t.boek.koppeling = Koppeling{"v", "a", "t"}; });  // keep the facts
     tijd.loop(60'000);
     vergeet_uitvoer();
     EXPECT_EQ(roep("doof", R"({"onbekend":1,"minuten":"x"})"), Uitslag(Json()));
@@ -357,7 +357,7 @@ TEST_F(Lichamen, ApplicationsGoOnThisComputersListAndCompareAsciiCaseInsensitive
     EXPECT_EQ(roep("app_erbij", R"({"id":"com.example.é","naam":"é"})"), Uitslag(Json()));
     EXPECT_EQ(toestand().bureaublad.linux,
               (std::vector<AppRef>{{"com.Example.Spel", "Spel"}, {"com.example.É", "É"}, {"com.example.é", "é"}}));
-    zet([](Toestand& t, Moment) { t.bureaublad.linux.push_back({"com.example.SPEL", "Twee"}); });
+    zet([](toestand::Toestand& t, Moment) { t.bureaublad.linux.push_back({"com.example.SPEL", "Twee"}); });
 
     EXPECT_EQ(roep("start_ronde"), Uitslag(Json()));
     EXPECT_EQ(roep("app_weg", R"({"id":"com.example.spel"})"), weigering("Tijdens een ronde blijft je slot zoals het is."));
@@ -390,7 +390,7 @@ TEST_F(Lichamen, SiteRules) {
     for (std::size_t i = 0; i < max_lijst_lengte; ++i) veel += (i ? ",\"s" : "\"s") + std::to_string(i) + ".nl\"";
     EXPECT_EQ(roep("sites_erbij", veel + "]}"), weigering(tekst_lijst_vol));
     EXPECT_EQ(toestand().bureaublad.sites, (std::vector<std::string>{"reddit.com"}));
-    zet([](Toestand& t, Moment) {
+    zet([](toestand::Toestand& t, Moment) {
         t.bureaublad.sites.clear();
         for (std::size_t i = 0; i < max_lijst_lengte; ++i) t.bureaublad.linux.push_back({"app." + std::to_string(i), "A"});
     });

@@ -306,12 +306,12 @@ TEST_F(OpslagTest, StartUpRestoresTheStoredOffsetAndLink) {
     AppContext ctx(tijd);
     Geladen g = laad_opslag(datamap, reservemap);
     vul_aan(g, "x");
-    Toestand t = start_toestand(std::move(g), ctx);
+    toestand::Toestand t = toestand::start_toestand(std::move(g), ctx);
     EXPECT_EQ(t.werkstaat.staat.streak, 4);
     EXPECT_EQ(t.paden.hoofdpad, hoofd());
     EXPECT_TRUE(ctx.gekoppeld.load());
-    EXPECT_EQ(klok_nu(ctx), tijd.wand - 2500);  // the first reading already carries the offset
-    EXPECT_EQ(opslag_tekst(t), bestand_naar_tekst(b));
+    EXPECT_EQ(toestand::klok_nu(ctx), tijd.wand - 2500);  // the first reading already carries the offset
+    EXPECT_EQ(toestand::opslag_tekst(t), bestand_naar_tekst(b));
 }
 
 TEST(Computernaam, TrimmedAndCutByCharacters) {

@@ -48,14 +48,14 @@ void proef_volle_schijf(test::AppOpstelling& app, const std::function<void(bool)
     vol(true);
     for (const auto& w : wijzigingen) {
         auto u = app.roep("zet_voorkeur", w.args);
-        EXPECT_EQ(u ? std::string("ok") : u.error(), tekst_bewaren_mislukt) << w.args;
+        EXPECT_EQ(u ? std::string("ok") : u.error(), toestand::tekst_bewaren_mislukt) << w.args;
     }
     // A command that changes nothing has nothing to lose: ok.
     EXPECT_TRUE(app.roep("zet_voorkeur", R"({"naam":"meldingen","waarde":false})"));
     // What a kill now would leave: none of the refused changes, as answered.
     EXPECT_EQ(zindra::proef::lees_bestand(bestand), voor);
     app.tik();  // the clock's retry fails too, and tells nobody it worked
-    EXPECT_EQ(berichten(app, tekst_weer_bewaard), 0);
+    EXPECT_EQ(berichten(app, toestand::tekst_weer_bewaard), 0);
 
     vol(false);
     app.tik();
@@ -63,7 +63,7 @@ void proef_volle_schijf(test::AppOpstelling& app, const std::function<void(bool)
     for (const auto& w : wijzigingen) EXPECT_NE(na.find(w.opgeslagen), std::string::npos) << w.opgeslagen;
     app.tik();
     EXPECT_TRUE(app.roep("zet_voorkeur", R"({"naam":"ingewerkt","waarde":false})"));
-    EXPECT_EQ(berichten(app, tekst_weer_bewaard), 1);
+    EXPECT_EQ(berichten(app, toestand::tekst_weer_bewaard), 1);
 }
 
 }  // namespace

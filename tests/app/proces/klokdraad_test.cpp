@@ -12,6 +12,7 @@
 #include "tests/app/nep_tijd.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::toestand;
 using namespace zindra::app::bureaublad;
 using namespace zindra::app::proces;
 
@@ -43,7 +44,7 @@ namespace {
 struct Tel final : Vastlegger {
     int keer = 0;
     bool gooi = false;
-    void leg_vast(Toestand&, zindra::kern::Moment) override {
+    void leg_vast(toestand::Toestand&, zindra::kern::Moment) override {
         ++keer;
         if (gooi) throw std::runtime_error("schijf weg");
     }
@@ -53,7 +54,7 @@ struct KlokSlagTest : testing::Test {
     test::NepTijd tijd;
     AppContext ctx{tijd};
     Tel tel;
-    Gedeeld g{Toestand{}, ctx, tel};
+    toestand::Gedeeld g{toestand::Toestand{}, ctx, tel};
     zindra::schil::NepSchil schil;
     int gewekt = 0, wachters = 0;
     bool stil = false;
@@ -72,7 +73,7 @@ std::vector<std::string> voortgang(const zindra::schil::NepSchil& s) {
 TEST_F(KlokSlagTest, TicksReportsJumpsAndTouchesProgressOnlyOnChange) {
     ASSERT_TRUE(bouw_hoofdvenster(schil, false));
     auto nu = tijd.wand.load();
-    g.zonder_vastleggen([&](Toestand& t) {
+    g.zonder_vastleggen([&](toestand::Toestand& t) {
         t.werkstaat.staat.phase = zindra::kern::Fase::Burning;
         t.werkstaat.staat.roundStartedAt = nu - 60'000;
         t.werkstaat.staat.roundEndsAt = nu + 1'440'000;

@@ -10,6 +10,7 @@
 #include "tests/app/nep_tijd.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::toestand;
 using namespace zindra::app::slot;
 using zindra::schil::NepSchil;
 using Handelingen = std::vector<std::string>;
@@ -17,24 +18,24 @@ using Handelingen = std::vector<std::string>;
 namespace {
 
 struct Niets final : Vastlegger {
-    void leg_vast(Toestand&, zindra::kern::Moment) override {}
+    void leg_vast(toestand::Toestand&, zindra::kern::Moment) override {}
 };
 
 struct SchildTest : testing::Test {
     test::NepTijd tijd;
     AppContext ctx{tijd};
     Niets niets;
-    Gedeeld g{Toestand{}, ctx, niets};
+    toestand::Gedeeld g{toestand::Toestand{}, ctx, niets};
     NepSchil schil;
 
-    static SchildDoel doel(std::string naam, std::int32_t pid) {
-        SchildDoel d;
+    static toestand::SchildDoel doel(std::string naam, std::int32_t pid) {
+        toestand::SchildDoel d;
         d.doelwit = naam;
-        d.app = SchildDoel::App{"org.voorbeeld." + naam, naam, pid, zindra::kern::BrowserSoort::Firefox};
+        d.app = toestand::SchildDoel::App{"org.voorbeeld." + naam, naam, pid, zindra::kern::BrowserSoort::Firefox};
         return d;
     }
-    std::optional<SchildDoel> opgeslagen() {
-        return g.lees([](const Toestand& t) { return t.schild; });
+    std::optional<toestand::SchildDoel> opgeslagen() {
+        return g.lees([](const toestand::Toestand& t) { return t.schild; });
     }
 };
 
@@ -64,32 +65,32 @@ TEST_F(SchildTest, AFailedWindowKeepsTheTarget) {
 
 TEST_F(SchildTest, BringingBackHidesForgetsAndOnlyThenTouchesTheApplication) {
     std::vector<std::string> teruggehaald;
-    AppTerughaler terughaler = [&](const SchildDoel::App& a) -> std::expected<void, std::string> {
+    toestand::AppTerughaler terughaler = [&](const toestand::SchildDoel::App& a) -> std::expected<void, std::string> {
         teruggehaald.push_back(a.id);
         if (a.pid == 99) return std::unexpected(a.naam + " draait niet meer");
         return {};
     };
     toon_schild(schil, g, doel("Spel", 10));
-    haal_app_terug(schil, g, BedekteApp::blijft, terughaler);
+    haal_app_terug(schil, g, toestand::BedekteApp::blijft, terughaler);
     EXPECT_FALSE(opgeslagen());
     EXPECT_FALSE(schil.is_zichtbaar("schild"));
     EXPECT_TRUE(teruggehaald.empty());
 
     toon_schild(schil, g, doel("Spel", 10));
-    haal_app_terug(schil, g, BedekteApp::naar_voren, terughaler);
+    haal_app_terug(schil, g, toestand::BedekteApp::naar_voren, terughaler);
     EXPECT_EQ(teruggehaald, std::vector<std::string>{"org.voorbeeld.Spel"});
 
     LogOpname opname;
     toon_schild(schil, g, doel("Weg", 99));
-    haal_app_terug(schil, g, BedekteApp::naar_voren, terughaler);
+    haal_app_terug(schil, g, toestand::BedekteApp::naar_voren, terughaler);
     EXPECT_TRUE(opname.bevat("Weg terughalen mislukt: Weg draait niet meer"));
-    haal_app_terug(schil, g, BedekteApp::naar_voren, terughaler);  // nothing stored: nothing to bring back
+    haal_app_terug(schil, g, toestand::BedekteApp::naar_voren, terughaler);  // nothing stored: nothing to bring back
     EXPECT_EQ(teruggehaald.size(), 2u);
 }
 
 TEST_F(SchildTest, TheFlameFloatsWhileTheRoundBurnsWithThePreferenceOn) {
     auto nu = tijd.wand.load();
-    g.zonder_vastleggen([&](Toestand& t) {
+    g.zonder_vastleggen([&](toestand::Toestand& t) {
         t.voorkeuren.zwevendeVlam = true;
         t.werkstaat.staat.phase = zindra::kern::Fase::Burning;
         t.werkstaat.staat.roundStartedAt = nu - 1000;
@@ -101,7 +102,7 @@ TEST_F(SchildTest, TheFlameFloatsWhileTheRoundBurnsWithThePreferenceOn) {
     houd_mini_bij(schil, g);
     EXPECT_FALSE(schil.is_zichtbaar("mini"));
     tijd.loop(-1000);
-    g.zonder_vastleggen([](Toestand& t) { t.voorkeuren.zwevendeVlam = false; });
+    g.zonder_vastleggen([](toestand::Toestand& t) { t.voorkeuren.zwevendeVlam = false; });
     houd_mini_bij(schil, g);
     EXPECT_FALSE(schil.is_zichtbaar("mini"));
 }

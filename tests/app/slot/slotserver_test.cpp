@@ -221,7 +221,7 @@ TEST_F(SlotserverTest, HostMustNameTheLoopbackWithOurPort) {
 }
 
 TEST_F(SlotserverTest, StateNeedsTheTokenAndTrustsOnlyASignedQuery) {
-    app.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.streak = 12; });
+    app.zet([](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.streak = 12; });
     start();
     for (std::string q : std::vector<std::string>{"t=fout&soort=slot&naam=YouTube", "t=&soort=slot", "soort=slot", "t=" + token + "x"}) {
         auto r = staat(q);
@@ -261,12 +261,12 @@ TEST_F(SlotserverTest, FlameScaleFollowsTheStreak) {
         const char* schaal;
     } gevallen[] = {{-4, "0.7"}, {1, "0.7899999999999999"}, {2, "0.8799999999999999"}, {7, "1.33"}};
     for (const auto& g : gevallen) {
-        app.zet([&](Toestand& t, kern::Moment) { t.werkstaat.staat.streak = g.streak; });
+        app.zet([&](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.streak = g.streak; });
         auto r = staat("t=" + token);
         EXPECT_NE(r.lichaam.find(std::string("\"vlamSchaal\":") + g.schaal + "}"), std::string::npos) << r.lichaam;
     }
     // A round whose end has passed does not burn, even before a tick moves the phase on.
-    app.gedeeld.zonder_vastleggen([](Toestand& t) {
+    app.gedeeld.zonder_vastleggen([](toestand::Toestand& t) {
         t.werkstaat.staat.phase = kern::Fase::Burning;
         t.werkstaat.staat.roundStartedAt = test::middag - 60'000;
         t.werkstaat.staat.roundEndsAt = test::middag;
@@ -277,7 +277,7 @@ TEST_F(SlotserverTest, FlameScaleFollowsTheStreak) {
 }
 
 TEST_F(SlotserverTest, AnEmptyTokenRefusesEverything) {
-    app.gedeeld.zonder_vastleggen([](Toestand& t) { t.voorkeuren.slotToken.clear(); });
+    app.gedeeld.zonder_vastleggen([](toestand::Toestand& t) { t.voorkeuren.slotToken.clear(); });
     start();
     EXPECT_EQ(staat("t=").status, 403);
     EXPECT_EQ(staat("t=" + token).status, 403);
@@ -381,7 +381,7 @@ TEST_F(SlotserverTest, ActionsNeedAValidContentLength) {
 }
 
 TEST_F(SlotserverTest, ActionsSpendAtMostFiveMinutesOfCreditAndNeverWhileTheRoundBurns) {
-    app.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.tegoedSeconds = 600; });
+    app.zet([](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.tegoedSeconds = 600; });
     start();
     EXPECT_EQ(actie(actie_lichaam("vangnet", "ontgrendel")).lichaam, R"({"ok":false,"open":false})");
     EXPECT_EQ(app.staat().tegoedSeconds, 600);
@@ -397,7 +397,7 @@ TEST_F(SlotserverTest, ActionsSpendAtMostFiveMinutesOfCreditAndNeverWhileTheRoun
     EXPECT_EQ(r.lichaam, R"({"ok":true,"open":false})");
     EXPECT_EQ(sleutels.load(), 1);
 
-    app.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.scrollEndsAt.reset(); });
+    app.zet([](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.scrollEndsAt.reset(); });
     EXPECT_EQ(actie(actie_lichaam("slot", "ontsteek")).lichaam, R"({"ok":true,"open":false})");
     EXPECT_EQ(*staat("t=" + token).json().zoek("brandt"), kern::Json(true));
     EXPECT_EQ(actie(actie_lichaam("slot", "ontsteek")).lichaam, R"({"ok":false,"open":false})");
@@ -412,7 +412,7 @@ TEST_F(SlotserverTest, ActionsSpendAtMostFiveMinutesOfCreditAndNeverWhileTheRoun
 }
 
 TEST_F(SlotserverTest, StrictChipsKeepThePageFromLightingTheFlame) {
-    app.zet([](Toestand& t, kern::Moment) {
+    app.zet([](toestand::Toestand& t, kern::Moment) {
         t.werkstaat.staat.config.strictChips = true;
         t.werkstaat.staat.knownRoles = {"haard"};
     });

@@ -56,8 +56,8 @@ struct Proef {
     Wachtergeheugen m{4242, {}, {}};
     template <class Bureau>
     Proef(AppOpstelling& app, Bureau& n) : bureau(n.bureau), w(std::make_shared<Wachter>(app.gedeeld, n.platform)) {
-        w->toon_schild = [](SchildDoel) { FAIL() << "a tab that can be redirected needs no lock window"; };
-        w->haal_app_terug = [](BedekteApp) {};
+        w->toon_schild = [](toestand::SchildDoel) { FAIL() << "a tab that can be redirected needs no lock window"; };
+        w->haal_app_terug = [](toestand::BedekteApp) {};
         koppel_slotpagina(*w);
     }
     void ronde() {
@@ -84,7 +84,7 @@ struct WachterSlotpagina : ::testing::Test {
     AppOpstelling app;
     std::shared_ptr<Slotserver> server;
     void SetUp() override {
-        app.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+        app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
         SlotserverOpties opties;
         opties.poort = 0;  // tests run side by side: never the fixed port
         server = Slotserver::start(app.gedeeld, {}, opties);

@@ -24,17 +24,17 @@ struct Wachterproef : AppOpstelling {
     nep::NepBureaublad& d = n.bureau;
     std::shared_ptr<Wachter> w = std::make_shared<Wachter>(gedeeld, n.platform);
     Wachtergeheugen m{4242, {}, {}};
-    std::vector<SchildDoel> getoond;
-    std::vector<BedekteApp> teruggehaald;
+    std::vector<toestand::SchildDoel> getoond;
+    std::vector<toestand::BedekteApp> teruggehaald;
 
     Wachterproef() {
-        w->toon_schild = [this](SchildDoel doel) {
+        w->toon_schild = [this](toestand::SchildDoel doel) {
             getoond.push_back(doel);
-            gedeeld.zonder_vastleggen([&](Toestand& t) { t.schild = doel; });
+            gedeeld.zonder_vastleggen([&](toestand::Toestand& t) { t.schild = doel; });
         };
-        w->haal_app_terug = [this](BedekteApp terug) {
+        w->haal_app_terug = [this](toestand::BedekteApp terug) {
             teruggehaald.push_back(terug);
-            gedeeld.zonder_vastleggen([](Toestand& t) { t.schild.reset(); });
+            gedeeld.zonder_vastleggen([](toestand::Toestand& t) { t.schild.reset(); });
         };
         w->beoordeel = [](std::string_view adres, const Slotbeeld& b) {
             Oordeel o;
@@ -45,7 +45,7 @@ struct Wachterproef : AppOpstelling {
         w->slotpagina_adres = [](const Slotbeeld& b, const Oordeel& o) {
             return "http://127.0.0.1:" + std::to_string(b.poort) + "/slot?naam=" + o.naam;
         };
-        zet([](Toestand& t, kern::Moment) { t.slotPoort = 4100; });
+        zet([](toestand::Toestand& t, kern::Moment) { t.slotPoort = 4100; });
     }
     std::size_t beelden() {
         std::size_t aantal = 0;
@@ -53,7 +53,7 @@ struct Wachterproef : AppOpstelling {
         return aantal;
     }
     void open_slot() {
-        zet([](Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
+        zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     }
     void ronde() {
         wachter_ronde(*w, m);
@@ -104,7 +104,7 @@ TEST(Wachter, TheLockWindowIsRaisedThroughTheDesktopEachTimeItCovers) {
     WachterOpstelling o;
     schil::NepSchil schil;
     o.w = maak_wachter(schil, o.gedeeld, o.n.platform);
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
     o.voor(7, "com.discordapp.Discord", "Discord");
     o.ronde();
     EXPECT_TRUE(schil.is_zichtbaar("schild"));
@@ -124,11 +124,11 @@ TEST(Wachter, AnOpenLockWithoutSafetyNetAsksTheDesktopNothing) {
 
 TEST(Wachter, HidesAListedAppButNeverItself) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"COM.DISCORDAPP.DISCORD", "Discord"}, {"com.example.\xC3\x89", "E"}}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"COM.DISCORDAPP.DISCORD", "Discord"}, {"com.example.\xC3\x89", "E"}}; });
     o.voor(7, "com.discordapp.Discord", "Discord");
     o.ronde();
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, SchildReden::AppOpSlot);
+    EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::AppOpSlot);
     EXPECT_EQ(o.getoond[0].doelwit, "Discord");
     EXPECT_EQ(o.getoond[0].app->pid, 7);
     EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{7});
@@ -136,7 +136,7 @@ TEST(Wachter, HidesAListedAppButNeverItself) {
     // Only ASCII letters fold; our own process is left alone.
     o.voor(8, "com.example.\xC3\xA9", "x");
     o.ronde();
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux.push_back({"com.zelf", "Zelf"}); });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux.push_back({"com.zelf", "Zelf"}); });
     o.voor(4242, "com.zelf", "Zelf");
     o.ronde();
     EXPECT_EQ(o.d.verborgen.size(), 1u);
@@ -144,13 +144,13 @@ TEST(Wachter, HidesAListedAppButNeverItself) {
     // The lock opens: the window goes and the application comes back.
     o.open_slot();
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector{BedekteApp::naar_voren});
+    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::naar_voren});
 }
 
 // The macOS login window is never hidden, even when a lock list names it.
 TEST(Wachter, TheMacLoginWindowIsNeverHidden) {
     MacWachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.apple.loginwindow", "Login"}}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.apple.loginwindow", "Login"}}; });
     o.voor(9, "COM.APPLE.LOGINWINDOW", "loginwindow");
     o.ronde();
     EXPECT_TRUE(o.getoond.empty());
@@ -159,7 +159,7 @@ TEST(Wachter, TheMacLoginWindowIsNeverHidden) {
 
 TEST(Wachter, TheShieldGoesAfterThreeSecondsOfAnotherApp) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
     o.voor(7, "com.discordapp.Discord", "Discord");
     o.ronde();
     o.voor(8, "org.gnome.TextEditor", "Text Editor");
@@ -168,38 +168,38 @@ TEST(Wachter, TheShieldGoesAfterThreeSecondsOfAnotherApp) {
     EXPECT_TRUE(o.teruggehaald.empty());
     o.tijd.loop(1);
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector{BedekteApp::blijft});
+    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::blijft});
 }
 
 TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment nu) {
-        t.schild = SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, SchildReden::AppOpSlot};
+    o.zet([](toestand::Toestand& t, kern::Moment nu) {
+        t.schild = toestand::SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, toestand::SchildReden::AppOpSlot};
         t.bureaublad.sites = {"youtube.com"};
     });
     o.open_slot();
     o.voor(8, "org.gnome.TextEditor", "Text Editor");
-    o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
     o.tijd.loop(10'000);
     o.ronde();
     EXPECT_TRUE(o.teruggehaald.empty());
 
     // A safety-net window stays while the net is on, the lock open or not.
-    o.zet([](Toestand& t, kern::Moment nu) {
-        t.schild = SchildDoel{"site", SchildDoel::App{"chromium", "Chromium", 5, kern::BrowserSoort::Chromium}, nu, true, false, SchildReden::PaginaBleef};
+    o.zet([](toestand::Toestand& t, kern::Moment nu) {
+        t.schild = toestand::SchildDoel{"site", toestand::SchildDoel::App{"chromium", "Chromium", 5, kern::BrowserSoort::Chromium}, nu, true, false, toestand::SchildReden::PaginaBleef};
     });
     o.d.voor = 8;
     o.ronde();
     EXPECT_TRUE(o.teruggehaald.empty());
-    o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = false; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = false; });
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector{BedekteApp::naar_voren});
+    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::naar_voren});
 }
 
 // The tab comes back to the locked site after each redirect.
 TEST(Wachter, ABrowserThatReturnsToTheSiteIsRedirectedTwiceMoreThenHidden) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     const std::string site = "https://www.youtube.com/watch";
     o.browser_voor(5, site);
     o.ronde();  // 0 s
@@ -217,7 +217,7 @@ TEST(Wachter, ABrowserThatReturnsToTheSiteIsRedirectedTwiceMoreThenHidden) {
     }
     EXPECT_EQ(verlegd_in_ronde, (std::vector<int>{0, 3, 6}));
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, SchildReden::PaginaBleef);
+    EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::PaginaBleef);
     EXPECT_EQ(o.getoond[0].doelwit, "youtube.com");
     EXPECT_EQ(o.getoond[0].app->id, "chromium");
     EXPECT_EQ(o.m.omleiding->aantal, 2u);
@@ -233,19 +233,19 @@ TEST(Wachter, ABrowserThatReturnsToTheSiteIsRedirectedTwiceMoreThenHidden) {
 // the same round, and its next return costs one more redirect first.
 TEST(Wachter, AFailedRedirectHidesTheBrowserInTheSameRound) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     o.browser_voor(5, "https://www.youtube.com/watch");
     o.tabs.typen = nep::NepTabs::Typuitslag::Stil;  // the browser does not answer
     o.ronde();
     EXPECT_EQ(o.tabs.getypt(), 1u);
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, SchildReden::PaginaBleef);
+    EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::PaginaBleef);
     EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{5});
     EXPECT_EQ(o.m.omleiding->aantal, 2u);
 
     // A browser that went away in the meantime is not covered.
     WachterOpstelling weg;
-    weg.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    weg.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     weg.browser_voor(6, "https://www.youtube.com/watch");
     weg.tabs.typen = nep::NepTabs::Typuitslag::Stil;
     weg.tabs.bij_typen = [&] { weg.d.processen.erase(6); };
@@ -257,17 +257,17 @@ TEST(Wachter, AFailedRedirectHidesTheBrowserInTheSameRound) {
 // a window class or launch record of another name does not free it.
 TEST(Wachter, ALockedAppIsKnownByItsExecutableToo) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
     o.voor(7, "vim", "Vim");
     o.d.processen[7].programma_id = "chromium";
     o.ronde();
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, SchildReden::AppOpSlot);
+    EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::AppOpSlot);
 }
 
 TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     WachterOpstelling o;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     o.browser_voor(5, "https://example.org/");
     o.d.vertrouwd_ = false;  // the desktop's accessibility switch is off
     o.vergeet_uitvoer();
@@ -275,7 +275,7 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     EXPECT_EQ(o.toestand().toestemmingNodig, (std::map<std::string, std::string>{{"chromium", "Chromium"}}));
     EXPECT_EQ(o.beelden(), 1u);
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, SchildReden::GeenToestemming);
+    EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::GeenToestemming);
     EXPECT_FALSE(o.getoond[0].vangnet);
 
     o.rondes(1);
@@ -286,24 +286,24 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     o.rondes(3);
     EXPECT_TRUE(o.toestand().toestemmingNodig.empty());
     EXPECT_EQ(o.beelden(), 2u);
-    EXPECT_EQ(o.teruggehaald.front(), BedekteApp::naar_voren);
+    EXPECT_EQ(o.teruggehaald.front(), toestand::BedekteApp::naar_voren);
 }
 
 TEST(Wachter, AnUnreadableBrowserIsShieldedUnderTheSafetyNet) {
     WachterOpstelling o;
     o.open_slot();
-    o.zet([](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; });
     o.voor(6, nep::epiphany);  // WebKitGTK: its pages are out of the tab service's reach
     o.ronde();
     ASSERT_EQ(o.getoond.size(), 1u);
-    EXPECT_EQ(o.getoond[0].reden, SchildReden::Onleesbaar);
+    EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::Onleesbaar);
     EXPECT_TRUE(o.getoond[0].vangnet);
 }
 
 TEST(Wachter, AFailureIsLoggedAtMostOnceAMinute) {
     WachterOpstelling o;
     LogOpname opname;
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
     o.voor(7, "com.discordapp.Discord", "Discord");
     o.d.weigert_verbergen.insert(7);
     o.ronde();
@@ -358,30 +358,30 @@ TEST(Wachter, ThePauseEndsWithNewsOfTheFrontButNeverBeforeTheFloor) {
 TEST(Wachter, OnlyARoundThatNoTimeCanGiveWorkWaitsForAChange) {
     struct Geval {
         const char* naam;
-        void (*zet)(Toestand&, kern::Moment);
+        void (*zet)(toestand::Toestand&, kern::Moment);
         bool wacht;
     };
     for (auto g : {
-             Geval{"niets ingesteld, slot dicht", [](Toestand&, kern::Moment) {}, true},
-             Geval{"sites, slot dicht", [](Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; }, false},
-             Geval{"apps, slot alleen in rondes", [](Toestand& t, kern::Moment) {
+             Geval{"niets ingesteld, slot dicht", [](toestand::Toestand&, kern::Moment) {}, true},
+             Geval{"sites, slot dicht", [](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; }, false},
+             Geval{"apps, slot alleen in rondes", [](toestand::Toestand& t, kern::Moment) {
                        t.bureaublad.linux = {{"com.hnc.discord", "Discord"}};
                        t.voorkeuren.bereik = kern::Bereik::Ronde;
                    }, true},
-             Geval{"sites, open tot een sessie eindigt", [](Toestand& t, kern::Moment nu) {
+             Geval{"sites, open tot een sessie eindigt", [](toestand::Toestand& t, kern::Moment nu) {
                        t.bureaublad.sites = {"youtube.com"};
                        t.werkstaat.staat.scrollEndsAt = nu + 60'000;
                    }, false},
              Geval{"geen regels, open tot een sessie eindigt",
-                   [](Toestand& t, kern::Moment nu) { t.werkstaat.staat.scrollEndsAt = nu + 60'000; }, true},
-             Geval{"vangnet", [](Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; }, false},
-             Geval{"slotvenster zonder reden", [](Toestand& t, kern::Moment nu) {
-                       t.schild = SchildDoel{"Discord", SchildDoel::App{"com.hnc.discord", "Discord", 7, kern::BrowserSoort::Geen}, nu, false, false,
-                                             SchildReden::AppOpSlot};
+                   [](toestand::Toestand& t, kern::Moment nu) { t.werkstaat.staat.scrollEndsAt = nu + 60'000; }, true},
+             Geval{"vangnet", [](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = true; }, false},
+             Geval{"slotvenster zonder reden", [](toestand::Toestand& t, kern::Moment nu) {
+                       t.schild = toestand::SchildDoel{"Discord", toestand::SchildDoel::App{"com.hnc.discord", "Discord", 7, kern::BrowserSoort::Geen}, nu, false, false,
+                                             toestand::SchildReden::AppOpSlot};
                        t.voorkeuren.bereik = kern::Bereik::Ronde;
                    }, false},
-             Geval{"voorbeeld van het slotvenster", [](Toestand& t, kern::Moment nu) {
-                       t.schild = SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, SchildReden::AppOpSlot};
+             Geval{"voorbeeld van het slotvenster", [](toestand::Toestand& t, kern::Moment nu) {
+                       t.schild = toestand::SchildDoel{"Voorbeeld", std::nullopt, nu, false, true, toestand::SchildReden::AppOpSlot};
                    }, true},
          }) {
         SCOPED_TRACE(g.naam);
@@ -391,7 +391,7 @@ TEST(Wachter, OnlyARoundThatNoTimeCanGiveWorkWaitsForAChange) {
         auto stil = wachter_ronde(*o.w, o.m);
         EXPECT_EQ(stil.has_value(), g.wacht);
         if (stil) {
-            EXPECT_EQ(*stil, o.gedeeld.lees([](const Toestand& t) { return t.wijziging; }));
+            EXPECT_EQ(*stil, o.gedeeld.lees([](const toestand::Toestand& t) { return t.wijziging; }));
             EXPECT_EQ(o.d.voorste_gevraagd, 0);
         }
     }
@@ -406,7 +406,7 @@ TEST(Wachter, AWaitingGuardBeatsItsHeartAndWakesAtOnceForAChange) {
         std::atomic<std::int64_t> slagen{0};
         std::atomic<int> schilden{0};
         o.w->hartslag_klok = [&] { return ++slagen; };
-        o.w->toon_schild = [&](SchildDoel) { ++schilden; };
+        o.w->toon_schild = [&](toestand::SchildDoel) { ++schilden; };
         o.w->stille_slag = slag;
         o.voor(7, "com.hnc.discord", "Discord");
         Taken taken(o.looptijd);
@@ -420,7 +420,7 @@ TEST(Wachter, AWaitingGuardBeatsItsHeartAndWakesAtOnceForAChange) {
             continue;
         }
         ASSERT_TRUE(proef::wacht_tot([&] { return slagen.load() >= 2; }, std::chrono::seconds(30)));
-        o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
+        o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.hnc.discord", "Discord"}}; });
         EXPECT_TRUE(proef::wacht_tot([&] { return schilden.load() >= 1; }, std::chrono::seconds(30)));
         taken.stop();
     }
@@ -430,12 +430,12 @@ TEST(Wachter, TheLoopSurvivesAPanicAndMakesWayForANewerOne) {
     WachterOpstelling o;
     LogOpname opname;
     std::atomic<int> rondes{0};
-    o.w->toon_schild = [&](SchildDoel) {
+    o.w->toon_schild = [&](toestand::SchildDoel) {
         ++rondes;
         throw std::runtime_error("kapot");
     };
     o.w->hartslag_klok = [] { return std::int64_t{0}; };
-    o.zet([](Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
     o.voor(7, "com.discordapp.Discord", "Discord");
 
     Taken taken(o.looptijd);

@@ -41,7 +41,7 @@ struct GroepTest : ::testing::Test {
         NetOpties o;
         o.slaper = slaap.slaper();
         auto t = std::make_unique<Toestel>(dienst.basis(), std::move(o));
-        t->app.zet([&](Toestand& s, kern::Moment) { s.voorkeuren.apparaatNaam = naam; });
+        t->app.zet([&](toestand::Toestand& s, kern::Moment) { s.voorkeuren.apparaatNaam = naam; });
         return t;
     }
     std::size_t aantal(const std::string& pad) { return dienst.verzoeken_naar(pad).size(); }
@@ -51,7 +51,7 @@ struct GroepTest : ::testing::Test {
 TEST_F(GroepTest, MakingAGroupLinksOnce) {
     EXPECT_EQ(a->app.roep("maak_vuur"), Uitslag(Json()));
     ASSERT_TRUE(a->toestand().boek.koppeling);
-    EXPECT_EQ(a->toestand().syncStand, SyncStand::nog_niet);
+    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::nog_niet);
     auto v = dienst.verzoeken_naar("/v1/vuur");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(kern::json_schrijf(v[0].lichaam), R"({"naam":"Werkplek","platform":"linux","appVersie":"1.0.0"})");
@@ -75,7 +75,7 @@ TEST_F(GroepTest, DeletingNeedsTheServiceButLeavingDoesNot) {
     auto s = a->toestand();
     EXPECT_FALSE(s.boek.koppeling);
     EXPECT_FALSE(s.boek.inheems);
-    EXPECT_EQ(s.syncStand, SyncStand::nog_niet);
+    EXPECT_EQ(s.syncStand, toestand::SyncStand::nog_niet);
     EXPECT_EQ(dienst.aantal_vuren(), 0u);
     EXPECT_EQ(a->net->tokenKanaal.waarde(), std::nullopt);
 

@@ -75,7 +75,7 @@ TEST_F(LiveTest, ConnectsWithTheTokenAndWakesTheSyncForANewerVersion) {
     EXPECT_EQ(v[0].token, link.token);
     EXPECT_EQ(v[0].agent, "");  // no header of our own but the token
 
-    t->app.zet([](Toestand& s, kern::Moment) { s.boek.versie = 7; });
+    t->app.zet([](toestand::Toestand& s, kern::Moment) { s.boek.versie = 7; });
     dienst.duw_live(link.token, R"({"t":"nieuw","versie":7})");
     EXPECT_FALSE(gewekt(Duur(200)));
     dienst.duw_live(link.token, R"({"t":"nieuw","versie":8})");
@@ -98,7 +98,7 @@ TEST_F(LiveTest, ACloseUnderAnOlderTokenLeavesTheNewLink) {
     ASSERT_TRUE(wacht_tot([&] { return dienst.live_sessies() == 1; }));
     auto tweede = dienst.maak_vuur("Elders");
     // Linked anew while the old session still runs, then the old one is closed.
-    t->app.zet([&](Toestand& s, kern::Moment) { s.boek.koppeling = kern::Koppeling{tweede.vuur, tweede.apparaat, tweede.token}; });
+    t->app.zet([&](toestand::Toestand& s, kern::Moment) { s.boek.koppeling = kern::Koppeling{tweede.vuur, tweede.apparaat, tweede.token}; });
     dienst.sluit_live(link.token, 4002);
     ASSERT_TRUE(wacht_tot([&] { return pogingen() >= 2; }));
     EXPECT_EQ(t->toestand().boek.koppeling->token, tweede.token);
@@ -117,7 +117,7 @@ TEST_F(LiveTest, ReconnectsAfterALostConnection) {
 
 TEST_F(LiveTest, UnlinkingEndsTheSession) {
     ASSERT_TRUE(wacht_tot([&] { return live(); }));
-    t->app.zet([](Toestand& s, kern::Moment) { maak_ontkoppeld(s); });
+    t->app.zet([](toestand::Toestand& s, kern::Moment) { maak_ontkoppeld(s); });
     deel_token(*t->net);
     ASSERT_TRUE(wacht_tot([&] { return !live() && dienst.live_sessies() == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -49,7 +49,7 @@ TEST(SyncLus, IsWokenAndWorksOffALongQueueInFollowUpRounds) {
     EXPECT_TRUE(dienst.verzoeken().empty());  // not linked: nothing goes out
 
     auto l = dienst.maak_vuur("Werkplek");
-    t.app.zet([&](Toestand& s, kern::Moment) {
+    t.app.zet([&](toestand::Toestand& s, kern::Moment) {
         s.boek.koppeling = kern::Koppeling{l.vuur, l.apparaat, l.token};
         for (int i = 0; i < 700; ++i) {
             kern::Feit f;
@@ -60,7 +60,7 @@ TEST(SyncLus, IsWokenAndWorksOffALongQueueInFollowUpRounds) {
     });
     wek_sync(*t.net);
     ASSERT_TRUE(
-        wacht_tot([&] { return t.toestand().boek.wachtrij.empty() && t.toestand().syncStand == SyncStand::bij; }));
+        wacht_tot([&] { return t.toestand().boek.wachtrij.empty() && t.toestand().syncStand == toestand::SyncStand::bij; }));
     auto vragen = dienst.verzoeken_naar("/v1/sync");
     ASSERT_GE(vragen.size(), 2u);
     EXPECT_EQ(vragen[0].lichaam.zoek("feiten")->als_lijst().size(), 500u);
@@ -80,7 +80,7 @@ TEST(SyncLus, AfterFailuresTheBackoffFollows) {
     dienst.weiger("/v1/sync", 503);
     dienst.weiger("/v1/sync", 503);
     t.start(sync_lus(t.net));
-    ASSERT_TRUE(wacht_tot([&] { return t.toestand().syncStand == SyncStand::bij; }));
+    ASSERT_TRUE(wacht_tot([&] { return t.toestand().syncStand == toestand::SyncStand::bij; }));
     auto geslapen = slaap.lijst();
     // settle, then backoff after one and after two failures
     ASSERT_GE(geslapen.size(), 3u);

@@ -89,7 +89,7 @@ struct Toestel {
     // on any executor.
     void start(asio::awaitable<void> a) { asio::co_spawn(pool.get_executor(), std::move(a), asio::detached); }
 
-    Toestand toestand() { return app.toestand(); }
+    toestand::Toestand toestand() { return app.toestand(); }
     std::vector<std::string> berichten() {
         app.afgifte.voer_uit();
         std::vector<std::string> uit;

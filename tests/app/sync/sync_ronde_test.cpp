@@ -27,7 +27,7 @@ struct RondeTest : ::testing::Test {
         return t;
     }
     proef::NepDienst::Link link_met_geschiedenis(Toestel& t, const std::string& naam) {
-        t.app.zet([&](Toestand& s, kern::Moment) {
+        t.app.zet([&](toestand::Toestand& s, kern::Moment) {
             s.voorkeuren.apparaatNaam = naam;
             s.werkstaat.staat.tegoedSeconds = 600;
             s.werkstaat.staat.totalRounds = 2;
@@ -57,7 +57,7 @@ TEST_F(RondeTest, ARoundFromStartToEnd) {
     EXPECT_TRUE(v.lichaam.zoek("registers")->zoek("config"));
 
     auto s = a->toestand();
-    EXPECT_EQ(s.syncStand, SyncStand::bij);
+    EXPECT_EQ(s.syncStand, toestand::SyncStand::bij);
     EXPECT_TRUE(s.boek.wachtrij.empty());
     EXPECT_EQ(s.werkstaat.staat.tegoedSeconds, 600);
     EXPECT_EQ(s.werkstaat.staat.totalRounds, 2);
@@ -77,7 +77,7 @@ TEST_F(RondeTest, ARoundFromStartToEnd) {
 TEST_F(RondeTest, UnlinkedSendsNothing) {
     EXPECT_EQ(ronde(*a), RondeUitkomst::NietGekoppeld);
     EXPECT_TRUE(dienst.verzoeken().empty());
-    EXPECT_EQ(a->toestand().syncStand, SyncStand::nog_niet);
+    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::nog_niet);
 }
 
 TEST_F(RondeTest, RemovedFromTheGroupUnlinks) {
@@ -109,7 +109,7 @@ TEST_F(RondeTest, RefusalsShowEachNewStatusOnce) {
     EXPECT_NE(b[0].find("lukt niet (fout 403). Kijk of er een nieuwe versie van Zindra is."), std::string::npos);
     EXPECT_NE(b[1].find("(fout 426)"), std::string::npos);
     EXPECT_TRUE(log.bevat("de server weigert de sync (fout 429)"));
-    EXPECT_EQ(a->toestand().syncStand, SyncStand::mislukt);
+    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::mislukt);
     EXPECT_EQ(a->toestand().boek.wachtrij, wachtrij);
 
     // A valid reply clears the memory: the same refusal shows again.
@@ -163,7 +163,7 @@ TEST_F(RondeTest, TwoDevicesShareTheFlameAndOnlyTheOtherIsTold) {
     auto l = link_met_geschiedenis(*a, "Werkplek");
     ASSERT_EQ(ronde(*a), RondeUitkomst::Bij);
     auto b = maak();
-    b->app.zet([](Toestand& s, kern::Moment) {
+    b->app.zet([](toestand::Toestand& s, kern::Moment) {
         s.voorkeuren.meldingen = true;
         s.werkstaat.staat.totalRounds = 7;  // joins: its own history stays out (not native)
         s.boek.inheems = false;
@@ -182,7 +182,7 @@ TEST_F(RondeTest, TwoDevicesShareTheFlameAndOnlyTheOtherIsTold) {
     EXPECT_EQ(b->toestand().werkstaat.staat.totalRounds, 2);  // the group's figures
 
     // A lights the flame; B learns it with a notice naming A.
-    ontsteek_nu(a->app.gedeeld);
+    toestand::ontsteek_nu(a->app.gedeeld);
     ASSERT_EQ(ronde(*a), RondeUitkomst::Bij);
     b->app.vergeet_uitvoer();
     ASSERT_EQ(ronde(*b), RondeUitkomst::Bij);

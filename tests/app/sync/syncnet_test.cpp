@@ -91,7 +91,7 @@ TEST(NieuweKoppeling, ANewLinkIsReadFromAnObjectOrAListAndStrictly) {
 struct KoppelTest : ::testing::Test {
     Toestel t{"http://127.0.0.1:9"};
     void geef_geschiedenis() {
-        t.app.zet([](Toestand& s, kern::Moment) {
+        t.app.zet([](toestand::Toestand& s, kern::Moment) {
             s.werkstaat.staat.tegoedSeconds = 600;
             s.werkstaat.staat.totalRounds = 3;
             s.werkstaat.staat.stats["2026-12-12"] = kern::DagStats{2, 0, 50, 10, 0, 0};
@@ -108,7 +108,7 @@ TEST_F(KoppelTest, AMadeGroupGetsTheHistoryAsFacts) {
     ASSERT_TRUE(s.boek.koppeling);
     EXPECT_EQ(s.boek.koppeling->token, "geheim");
     EXPECT_TRUE(s.werkstaat.gekoppeld);
-    EXPECT_EQ(s.syncStand, SyncStand::nog_niet);
+    EXPECT_EQ(s.syncStand, toestand::SyncStand::nog_niet);
     EXPECT_TRUE(s.boek.eersteSyncGedaan);
     ASSERT_EQ(s.boek.wachtrij.size(), 3u);  // the empty day gives none
     EXPECT_EQ(s.boek.wachtrij[0].id, "b:a1");
@@ -127,7 +127,7 @@ TEST_F(KoppelTest, NoFactsWithoutHistoryOrAfterAnEarlierLink) {
 
     // Leaving clears inheems; joining later hands nothing over.
     geef_geschiedenis();
-    t.app.zet([](Toestand& s, kern::Moment) { maak_ontkoppeld(s); });
+    t.app.zet([](toestand::Toestand& s, kern::Moment) { maak_ontkoppeld(s); });
     bewaar_koppeling(*t.net, {"v2", "a2", "t2", ""}, KoppelModus::aangesloten);
     auto s = t.toestand();
     EXPECT_TRUE(s.boek.wachtrij.empty());
@@ -157,7 +157,7 @@ TEST_F(KoppelTest, SharingTheTokenWakesReceiversOnlyForANewValue) {
     auto ontvanger = t.net->tokenKanaal.abonneer();
     EXPECT_EQ(ontvanger.lees(), std::nullopt);
     auto versie = t.net->tokenKanaal.versie();
-    t.app.zet([](Toestand& s, kern::Moment) { s.boek.koppeling = kern::Koppeling{"v", "a", "t"}; });
+    t.app.zet([](toestand::Toestand& s, kern::Moment) { s.boek.koppeling = kern::Koppeling{"v", "a", "t"}; });
     deel_token(*t.net);
     deel_token(*t.net);
     EXPECT_EQ(t.net->tokenKanaal.versie(), versie + 1);

@@ -12,21 +12,21 @@ using namespace std::chrono;
 
 namespace {
 
-Stats met_rondes(std::initializer_list<std::pair<const char*, std::int64_t>> dagen) {
-    Stats s;
+toestand::Stats met_rondes(std::initializer_list<std::pair<const char*, std::int64_t>> dagen) {
+    toestand::Stats s;
     for (auto [dag, rondes] : dagen) s[dag] = DagStats{rondes, 0, rondes * 25, 0, 0, 0};
     return s;
 }
 
-year_month_day dag(const char* sleutel) { return *lees_dag_sleutel(sleutel); }
+year_month_day dag(const char* sleutel) { return *toestand::lees_dag_sleutel(sleutel); }
 
 }  // namespace
 
 TEST(BeeldCijfers, DayKeysReadOnlyWhenTheyAreDates) {
-    EXPECT_EQ(lees_dag_sleutel("2024-02-29"), year_month_day(year{2024}, February, day{29}));
+    EXPECT_EQ(toestand::lees_dag_sleutel("2024-02-29"), year_month_day(year{2024}, February, day{29}));
     for (const char* fout : {"2023-02-29", "2024-2-09", "2024-02-9 ", "abcd-ef-gh", "", "2024/02/09", "2024-13-01"})
-        EXPECT_FALSE(lees_dag_sleutel(fout)) << fout;
-    EXPECT_EQ(schrijf_dag_sleutel(year_month_day(year{987}, March, day{4})), "0987-03-04");
+        EXPECT_FALSE(toestand::lees_dag_sleutel(fout)) << fout;
+    EXPECT_EQ(toestand::schrijf_dag_sleutel(year_month_day(year{987}, March, day{4})), "0987-03-04");
 }
 
 TEST(BeeldCijfers, StatusLineByPhase) {
@@ -50,36 +50,36 @@ TEST(BeeldCijfers, StatusLineByPhase) {
         s.phase = g.fase;
         s.pauseEndsAt = g.pauze;
         if (g.haard) s.knownRoles = {"bureau", "haard"};
-        EXPECT_EQ(status_regel(s, nu), g.regel);
+        EXPECT_EQ(toestand::status_regel(s, nu), g.regel);
     }
 }
 
 TEST(BeeldCijfers, FlameScaleCountsAtMostSevenRounds) {
-    EXPECT_EQ(vlam_schaal(0), 0.7);
-    EXPECT_EQ(vlam_schaal(-4), 0.7);
-    EXPECT_EQ(vlam_schaal(3), 0.97);
-    EXPECT_EQ(vlam_schaal(7), 1.33);
-    EXPECT_EQ(vlam_schaal(12), 1.33);
-    EXPECT_EQ(vlam_schaal(i64_max), 1.33);
+    EXPECT_EQ(toestand::vlam_schaal(0), 0.7);
+    EXPECT_EQ(toestand::vlam_schaal(-4), 0.7);
+    EXPECT_EQ(toestand::vlam_schaal(3), 0.97);
+    EXPECT_EQ(toestand::vlam_schaal(7), 1.33);
+    EXPECT_EQ(toestand::vlam_schaal(12), 1.33);
+    EXPECT_EQ(toestand::vlam_schaal(i64_max), 1.33);
 }
 
 TEST(BeeldCijfers, DayStreakSurvivesUntilTheEndOfTheNextDay) {
     auto s = met_rondes({{"2026-12-12", 1}, {"2026-12-13", 3}, {"2026-12-10", 2}});
-    EXPECT_EQ(dag_reeks(s, dag("2026-12-14")), 2);  // none yet today
-    EXPECT_EQ(dag_reeks(s, dag("2026-12-13")), 2);
-    EXPECT_EQ(dag_reeks(s, dag("2026-12-15")), 0);  // a whole day without a round
+    EXPECT_EQ(toestand::dag_reeks(s, dag("2026-12-14")), 2);  // none yet today
+    EXPECT_EQ(toestand::dag_reeks(s, dag("2026-12-13")), 2);
+    EXPECT_EQ(toestand::dag_reeks(s, dag("2026-12-15")), 0);  // a whole day without a round
     s["2026-12-14"] = DagStats{};                   // an entry with 0 rounds counts as none
-    EXPECT_EQ(dag_reeks(s, dag("2026-12-14")), 2);
+    EXPECT_EQ(toestand::dag_reeks(s, dag("2026-12-14")), 2);
     s["2026-12-11"].rounds = 1;
-    EXPECT_EQ(dag_reeks(s, dag("2026-12-14")), 4);
+    EXPECT_EQ(toestand::dag_reeks(s, dag("2026-12-14")), 4);
     // Across a month and a year.
-    EXPECT_EQ(dag_reeks(met_rondes({{"2025-12-31", 1}, {"2026-01-01", 1}}), dag("2026-01-01")), 2);
-    EXPECT_EQ(dag_reeks({}, dag("2026-01-01")), 0);
+    EXPECT_EQ(toestand::dag_reeks(met_rondes({{"2025-12-31", 1}, {"2026-01-01", 1}}), dag("2026-01-01")), 2);
+    EXPECT_EQ(toestand::dag_reeks({}, dag("2026-01-01")), 0);
 }
 
 TEST(BeeldCijfers, LongestStreakSkipsDaysThatAreNoDates) {
-    EXPECT_EQ(langste_dag_reeks({}), 0);
-    EXPECT_EQ(langste_dag_reeks(met_rondes({{"2026-03-01", 1}})), 1);
+    EXPECT_EQ(toestand::langste_dag_reeks({}), 0);
+    EXPECT_EQ(toestand::langste_dag_reeks(met_rondes({{"2026-03-01", 1}})), 1);
     auto s = met_rondes({{"2026-02-27", 1},
                          {"2026-02-28", 2},
                          {"2026-03-01", 1},  // 2026 has no 29 February
@@ -87,23 +87,23 @@ TEST(BeeldCijfers, LongestStreakSkipsDaysThatAreNoDates) {
                          {"2026-03-04", 0},
                          {"kapot", 9},
                          {"2026-3-02", 9}});
-    EXPECT_EQ(langste_dag_reeks(s), 3);
+    EXPECT_EQ(toestand::langste_dag_reeks(s), 3);
 }
 
 TEST(BeeldCijfers, BestDayIsTheLatestOfEqualDays) {
-    EXPECT_EQ(beste_dag({}), std::nullopt);
-    EXPECT_EQ(beste_dag(met_rondes({{"2026-01-01", 0}})), std::nullopt);
+    EXPECT_EQ(toestand::beste_dag({}), std::nullopt);
+    EXPECT_EQ(toestand::beste_dag(met_rondes({{"2026-01-01", 0}})), std::nullopt);
     auto s = met_rondes({{"2026-01-03", 5}, {"2026-01-01", 5}, {"2026-01-02", 4}});
-    EXPECT_EQ(beste_dag(s), (BesteDag{"2026-01-03", 5, 125}));
+    EXPECT_EQ(toestand::beste_dag(s), (toestand::BesteDag{"2026-01-03", 5, 125}));
 }
 
 TEST(BeeldCijfers, TotalFocusSaturates) {
-    Stats s;
+    toestand::Stats s;
     s["2026-01-01"].focusMinutes = 40;
     s["2026-01-02"].focusMinutes = 60;
-    EXPECT_EQ(totaal_focus_minuten(s), 100);
+    EXPECT_EQ(toestand::totaal_focus_minuten(s), 100);
     s["2026-01-03"].focusMinutes = i64_max;
-    EXPECT_EQ(totaal_focus_minuten(s), i64_max);
+    EXPECT_EQ(toestand::totaal_focus_minuten(s), i64_max);
 }
 
 TEST(BeeldCijfers, FiguresKeptPerMonthEqualAFullCountAfterEveryKindOfChange) {
@@ -111,7 +111,7 @@ TEST(BeeldCijfers, FiguresKeptPerMonthEqualAFullCountAfterEveryKindOfChange) {
     Dagen dagen;
     sys_days eind{year{2026} / December / 31};
     for (int d = 0; d < 40; ++d)
-        dagen[schrijf_dag_sleutel(year_month_day{eind - days{d}})] = {d % 9, d % 2, 25 * (d % 9), 0, 0, 0};
+        dagen[toestand::schrijf_dag_sleutel(year_month_day{eind - days{d}})] = {d % 9, d % 2, 25 * (d % 9), 0, 0, 0};
     struct Geval {
         const char* wat;
         std::function<void(Dagen&)> verander;
@@ -161,11 +161,11 @@ TEST(BeeldCijfers, FiguresKeptPerMonthEqualAFullCountAfterEveryKindOfChange) {
         {"cleared", [](Dagen& s) { s.clear(); }},
         {"the first day of an empty history", [](Dagen& s) { s["2027-01-02"].rounds = 1; }},
     };
-    DagenCijfers cijfers;
+    toestand::DagenCijfers cijfers;
     auto vergelijk = [&] {
-        EXPECT_EQ(cijfers.langste_dag_reeks(), langste_dag_reeks(dagen));
-        EXPECT_EQ(cijfers.beste_dag(), beste_dag(dagen));
-        EXPECT_EQ(cijfers.totaal_focus_minuten(), totaal_focus_minuten(dagen));
+        EXPECT_EQ(cijfers.langste_dag_reeks(), toestand::langste_dag_reeks(dagen));
+        EXPECT_EQ(cijfers.beste_dag(), toestand::beste_dag(dagen));
+        EXPECT_EQ(cijfers.totaal_focus_minuten(), toestand::totaal_focus_minuten(dagen));
     };
     EXPECT_TRUE(cijfers.ververs(dagen));
     vergelijk();
@@ -179,5 +179,5 @@ TEST(BeeldCijfers, FiguresKeptPerMonthEqualAFullCountAfterEveryKindOfChange) {
     // A history kept in another map is counted afresh.
     Dagen ander{{"2026-05-05", DagStats{2, 0, 50, 0, 0, 0}}};
     EXPECT_TRUE(cijfers.ververs(ander));
-    EXPECT_EQ(cijfers.beste_dag(), (BesteDag{"2026-05-05", 2, 50}));
+    EXPECT_EQ(cijfers.beste_dag(), (toestand::BesteDag{"2026-05-05", 2, 50}));
 }

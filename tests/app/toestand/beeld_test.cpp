@@ -15,13 +15,13 @@ namespace {
 struct BeeldTest : ::testing::Test {
     NepTijd tijd;
     AppContext ctx{tijd};
-    Toestand t = verse_toestand("/nergens");
+    toestand::Toestand t = verse_toestand("/nergens");
 
-    std::string tekst(Moment nu = middag, const AppEigenschappen& eig = {}) {
-        return json_schrijf(beeld_naar_json(maak_beeld(t, nu, ctx, eig)));
+    std::string tekst(Moment nu = middag, const toestand::AppEigenschappen& eig = {}) {
+        return json_schrijf(toestand::beeld_naar_json(toestand::maak_beeld(t, nu, ctx, eig)));
     }
     Json veld(std::string_view pad) {
-        Json w = beeld_naar_json(maak_beeld(t, middag, ctx, {}));
+        Json w = toestand::beeld_naar_json(toestand::maak_beeld(t, middag, ctx, {}));
         const Json* p = &w;
         for (std::size_t van = 0; van <= pad.size();) {
             std::size_t tot = pad.find('.', van);
@@ -103,11 +103,11 @@ TEST_F(BeeldTest, DerivedValues) {
 TEST_F(BeeldTest, SyncStatusWords) {
     EXPECT_EQ(veld("sync.status"), Json("uit"));
     t.boek.koppeling = Koppeling{"v", "a", "t"};
-    t.syncStand = SyncStand::nog_niet;
+    t.syncStand = toestand::SyncStand::nog_niet;
     EXPECT_EQ(veld("sync.status"), Json("bezig"));
-    t.syncStand = SyncStand::mislukt;
+    t.syncStand = toestand::SyncStand::mislukt;
     EXPECT_EQ(veld("sync.status"), Json("offline"));
-    t.syncStand = SyncStand::bij;
+    t.syncStand = toestand::SyncStand::bij;
     EXPECT_EQ(veld("sync.status"), Json("bij"));
     t.liveVerbonden = true;
     EXPECT_EQ(veld("sync.status"), Json("live"));
@@ -131,7 +131,7 @@ TEST_F(BeeldTest, ThisComputersListIsTheLinuxListAndTheTrayIsReported) {
 TEST_F(BeeldTest, NeverCarriesASecret) {
     t.voorkeuren.slotToken = "slot-token-0123456789abcdef012345";
     t.boek.koppeling = Koppeling{"vuur-1", "apparaat-1", "koppel-token-geheim"};
-    t.verzoek = Antwoord{"ABCD2345", "verzoek-geheim", middag + 60'000};
+    t.verzoek = toestand::Antwoord{"ABCD2345", "verzoek-geheim", middag + 60'000};
     std::string s = tekst();
     for (const char* geheim : {"slot-token-0123456789abcdef012345", "koppel-token-geheim", "verzoek-geheim"})
         EXPECT_EQ(s.find(geheim), std::string::npos) << geheim;

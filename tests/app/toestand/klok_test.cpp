@@ -5,6 +5,7 @@
 #include "tests/app/nep_tijd.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::toestand;
 using zindra::app::test::NepTijd;
 
 namespace {
@@ -26,14 +27,14 @@ TEST(Klok, JumpsOfTheSystemClock) {
         zindra::kern::Boek boek;
         boek.klok = 700;
         if (g.gekoppeld) boek.koppeling = zindra::kern::Koppeling{"v", "a", "t"};
-        herstel_klok(ctx, boek);
+        toestand::herstel_klok(ctx, boek);
         std::int64_t verschil = g.gekoppeld ? 700 : 0;
 
-        std::int64_t eerste = klok_nu(ctx);
+        std::int64_t eerste = toestand::klok_nu(ctx);
         EXPECT_EQ(eerste, tijd.wand + verschil);
         tijd.loop(1500);
         tijd.wand += g.sprong;
-        std::int64_t tweede = klok_nu(ctx);
+        std::int64_t tweede = toestand::klok_nu(ctx);
 
         bool genomen = g.is_sprong && g.gekoppeld;
         EXPECT_EQ(ctx.klokVersprongen.load(), genomen);
@@ -52,14 +53,14 @@ TEST(Klok, FirstReadingAndAnUnreadableMonotonicClockSeeNoJump) {
     AppContext ctx(tijd);
     ctx.gekoppeld = true;
     tijd.mono = 0;  // unreadable: no detection, and no reading stored
-    klok_nu(ctx);
+    toestand::klok_nu(ctx);
     tijd.wand += 100'000;
-    EXPECT_EQ(klok_nu(ctx), tijd.wand);
+    EXPECT_EQ(toestand::klok_nu(ctx), tijd.wand);
     tijd.mono = 5'000;
-    klok_nu(ctx);  // first real reading
+    toestand::klok_nu(ctx);  // first real reading
     tijd.wand += 100'000;
     tijd.mono += 10;
-    klok_nu(ctx);
+    toestand::klok_nu(ctx);
     EXPECT_TRUE(ctx.klokVersprongen.load());
     EXPECT_EQ(ctx.klokVerschil.load(), -(100'000 - 10));
 }
@@ -70,9 +71,9 @@ TEST(Klok, ExtremeReadingsSaturate) {
     ctx.gekoppeld = true;
     ctx.klokVerschil = INT64_MAX;
     tijd.wand = INT64_MAX - 5;
-    EXPECT_EQ(klok_nu(ctx), INT64_MAX);
+    EXPECT_EQ(toestand::klok_nu(ctx), INT64_MAX);
     tijd.wand = INT64_MIN;
-    klok_nu(ctx);  // a jump of nearly -2^64 must not overflow
+    toestand::klok_nu(ctx);  // a jump of nearly -2^64 must not overflow
     EXPECT_TRUE(ctx.klokVersprongen.load());
 }
 
@@ -99,15 +100,15 @@ TEST(Klok, OffsetMeasuredBySyncRound) {
     };
     for (const auto& g : gevallen) {
         SCOPED_TRACE(testing::Message() << g.t0 << " " << g.t1 << " " << g.dienst << " " << g.oud);
-        EXPECT_EQ(gemeten_klok_verschil(g.t0, g.t1, g.dienst, g.oud), g.verwacht);
+        EXPECT_EQ(toestand::gemeten_klok_verschil(g.t0, g.t1, g.dienst, g.oud), g.verwacht);
     }
 
     NepTijd tijd;
     AppContext ctx(tijd);
     zindra::kern::Boek boek;
-    zet_klok_verschil(ctx, boek, -2500);
+    toestand::zet_klok_verschil(ctx, boek, -2500);
     EXPECT_EQ(boek.klok, -2500);
-    EXPECT_EQ(klok_nu(ctx), tijd.wand - 2500);
+    EXPECT_EQ(toestand::klok_nu(ctx), tijd.wand - 2500);
 }
 
 TEST(Context, VersionIsSetOnce) {

@@ -8,6 +8,7 @@
 #include "tests/app/hulp/omgeving.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::toestand;
 namespace kern = zindra::kern;
 
 namespace {
@@ -26,9 +27,9 @@ struct WeigerendeMeldingen final : Meldingen {
 TEST(ToonMelding, AFailureIsLoggedWithItsCauseAndATestCopyShowsNothing) {
     WeigerendeMeldingen m;
     LogOpname log;
-    toon_melding(&m, "Ronde klaar", "Haal je beloning op.");
-    toon_melding(&m, "Ronde klaar", "Haal je beloning op.", true);
-    toon_melding(nullptr, "Ronde klaar", "Haal je beloning op.");
+    toestand::toon_melding(&m, "Ronde klaar", "Haal je beloning op.");
+    toestand::toon_melding(&m, "Ronde klaar", "Haal je beloning op.", true);
+    toestand::toon_melding(nullptr, "Ronde klaar", "Haal je beloning op.");
     EXPECT_EQ(m.keer, 1);
     auto regels = log.regels();
     ASSERT_EQ(regels.size(), 2u);
@@ -56,7 +57,7 @@ TEST(TerugkeerMelding, OnlyWhileARoundBurnsOrTheVaultIsClosedAndTheUserWantsNoti
         SCOPED_TRACE(g.naam);
         Looptijd looptijd;
         zindra::proef::ProefOmgeving proef(looptijd);
-        proef.gedeeld.verander([&](Toestand& t, kern::Moment nu) {
+        proef.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
             t.voorkeuren.meldingen = g.meldingen;
             if (g.ronde) {
                 t.werkstaat.staat.phase = kern::Fase::Burning;

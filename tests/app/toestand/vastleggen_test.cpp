@@ -10,6 +10,7 @@
 #include "kern/secties.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::toestand;
 using namespace zindra::app::test;
 using namespace zindra::kern;
 
@@ -17,11 +18,11 @@ namespace {
 
 struct Commit : ::testing::Test, AppOpstelling {
     void koppel() {
-        zet([](Toestand& t, Moment) { t.boek.koppeling = Koppeling{"vuur", "apparaat", "geheim-token"}; });
+        zet([](toestand::Toestand& t, Moment) { t.boek.koppeling = Koppeling{"vuur", "apparaat", "geheim-token"}; });
     }
     // Records every section as agreed, so only real changes wake the sync.
     void alles_afgesproken() {
-        zet([](Toestand& t, Moment nu) {
+        zet([](toestand::Toestand& t, Moment nu) {
             for (const char* s : {"sessie", "scroll", "config", "sleutel", "vangnet", "bureaublad"})
                 if (auto w = sectie_json(s, t.werkstaat.staat, t.bureaublad, nu)) t.boek.basis[s] = Basis{1, *w};
         });
@@ -50,7 +51,7 @@ TEST_F(Commit, NothingChangedNothingLeaves) {
 TEST_F(Commit, EffectsLeaveInQueueOrder) {
     tik();
     vergeet_uitvoer();
-    zet([](Toestand& t, Moment) {
+    zet([](toestand::Toestand& t, Moment) {
         auto& g = t.werkstaat.gevolgen;
         g.push_back(Feest{1, 4, 10, false, false});
         g.push_back(Melding{"Ronde klaar 🔥", "Haal je beloning op in Zindra.", MeldingSoort::Ronde});
@@ -66,7 +67,7 @@ TEST_F(Commit, EffectsLeaveInQueueOrder) {
     EXPECT_EQ(meldingen.getoond.size(), 1u);
 
     // With notifications off a notification is dropped without a trace.
-    zet([](Toestand& t, Moment) {
+    zet([](toestand::Toestand& t, Moment) {
         t.voorkeuren.meldingen = false;
         t.werkstaat.gevolgen.push_back(Melding{"x", "y", MeldingSoort::Pauze});
     });
@@ -75,33 +76,33 @@ TEST_F(Commit, EffectsLeaveInQueueOrder) {
 
 TEST_F(Commit, FactsAreQueuedOnlyWhileLinked) {
     Feit f{"r:1", "2026-12-14", {1, 0, 25, 10, 0, 0}, 600, 1};
-    zet([&](Toestand& t, Moment) { t.werkstaat.feiten.push_back(f); });
+    zet([&](toestand::Toestand& t, Moment) { t.werkstaat.feiten.push_back(f); });
     EXPECT_TRUE(toestand().boek.wachtrij.empty());
     EXPECT_EQ(sync.keer, 0);
 
     koppel();
     alles_afgesproken();
     sync.keer = 0;
-    zet([&](Toestand& t, Moment) { t.werkstaat.feiten.push_back(f); });
+    zet([&](toestand::Toestand& t, Moment) { t.werkstaat.feiten.push_back(f); });
     EXPECT_EQ(toestand().boek.wachtrij, std::vector<Feit>{f});
     EXPECT_TRUE(toestand().werkstaat.feiten.empty());
     EXPECT_EQ(sync.keer, 1);
 }
 
 TEST_F(Commit, ACleanSlateWipesTheGroupOnlyWhileLinked) {
-    zet([](Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(SchoneLei{}); });
+    zet([](toestand::Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(SchoneLei{}); });
     EXPECT_FALSE(toestand().boek.wisGepland);
 
     koppel();
     alles_afgesproken();
-    zet([](Toestand& t, Moment) {
+    zet([](toestand::Toestand& t, Moment) {
         t.boek.wachtrij.push_back(Feit{"r:1", std::nullopt, {}, 0, 1});
         t.boek.server.totalen = Totalen{600, 3};
         t.boek.server.dagen["2026-12-13"] = DagStats{3};
     });
     sync.keer = 0;
-    zet([](Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(SchoneLei{}); });
-    Toestand t = toestand();
+    zet([](toestand::Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(SchoneLei{}); });
+    toestand::Toestand t = toestand();
     EXPECT_TRUE(t.boek.wisGepland);
     EXPECT_TRUE(t.boek.wachtrij.empty());
     EXPECT_EQ(t.boek.server, ServerStand{});
@@ -114,12 +115,12 @@ TEST_F(Commit, TheSyncIsWokenOnlyWhenSomethingWaits) {
     sync.keer = 0;
     tik();
     EXPECT_EQ(sync.keer, 0);
-    zet([](Toestand& t, Moment) { t.bureaublad.sites.push_back("youtube.com"); });
+    zet([](toestand::Toestand& t, Moment) { t.bureaublad.sites.push_back("youtube.com"); });
     EXPECT_EQ(sync.keer, 1);
 
     // A due switch-off of the safety net wakes it at most once per 20 seconds.
     alles_afgesproken();
-    zet([](Toestand& t, Moment nu) {
+    zet([](toestand::Toestand& t, Moment nu) {
         t.werkstaat.staat.config.vangnet = true;
         t.werkstaat.staat.vangnetUitVanaf = nu + 1000;
     });
@@ -139,11 +140,11 @@ TEST_F(Commit, TheSyncIsWokenOnlyWhenSomethingWaits) {
 TEST_F(Commit, StartAtLoginIsTurnedOnOncePerNeed) {
     tik();
     EXPECT_EQ(meestarten.keer, 0);
-    zet([](Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = true; });
+    zet([](toestand::Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = true; });
     tik();
     EXPECT_EQ(meestarten.keer, 1);
-    zet([](Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = false; });
-    zet([](Toestand& t, Moment) {
+    zet([](toestand::Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = false; });
+    zet([](toestand::Toestand& t, Moment) {
         t.werkstaat.staat.config.slotModus = SlotModus::Schema;
         t.werkstaat.staat.config.uitweg = Uitweg::Kluis;
     });
@@ -157,7 +158,7 @@ TEST_F(Commit, AFailingWriteIsRetriedAndLoggedOncePerCause) {
     diensten.faal_in_map = map.pad;
     for (int i = 0; i < 3; ++i) {
         tijd.loop(1000);
-        zet([](Toestand& t, Moment) { t.werkstaat.staat.streak += 1; });
+        zet([](toestand::Toestand& t, Moment) { t.werkstaat.staat.streak += 1; });
     }
     EXPECT_EQ(diensten.geschreven, 0);
     auto fouten = [&] {
@@ -171,7 +172,7 @@ TEST_F(Commit, AFailingWriteIsRetriedAndLoggedOncePerCause) {
         std::lock_guard s(vensters.slot);
         int n = 0;
         for (auto& [naam, payload] : vensters.events)
-            n += naam == "bericht" && payload.find(tekst_bewaren_mislukt) != std::string::npos &&
+            n += naam == "bericht" && payload.find(toestand::tekst_bewaren_mislukt) != std::string::npos &&
                  payload.find(R"("stijl":"waarschuwing")") != std::string::npos;
         return n;
     };
@@ -197,7 +198,7 @@ TEST_F(Commit, AFailingBackupWarnsOncePerRunOfFailures) {
         for (auto& r : log.regels()) n += r.bericht.starts_with("de reservekopie bijwerken mislukt: ");
         return n;
     };
-    auto verander = [&] { zet([](Toestand& t, Moment) { t.werkstaat.staat.streak += 1; }); };
+    auto verander = [&] { zet([](toestand::Toestand& t, Moment) { t.werkstaat.staat.streak += 1; }); };
     diensten.faal_in_map = map.pad / "reserve";
     verander();
     verander();
@@ -227,10 +228,10 @@ TEST(CommitHandOff, NotificationsRunAfterTheLockIsReleased) {
     zindra::proef::TijdelijkeMap map;
     {
         AfgifteDraad snel("zindra-snel"), traag("zindra-traag");
-        AppVastlegger v(ctx, Buitenwereld{nullptr, &meldingen, nullptr, nullptr, nullptr, &snel, &traag});
-        Gedeeld g(verse_toestand(map.pad), ctx, v);
-        g.verander([](Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(Melding{"a", "b", MeldingSoort::Ronde}); });
-        g.verander([](Toestand& t, Moment) { t.werkstaat.staat.streak = 1; });  // the lock is free again
+        toestand::AppVastlegger v(ctx, toestand::Buitenwereld{nullptr, &meldingen, nullptr, nullptr, nullptr, &snel, &traag});
+        toestand::Gedeeld g(verse_toestand(map.pad), ctx, v);
+        g.verander([](toestand::Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(Melding{"a", "b", MeldingSoort::Ronde}); });
+        g.verander([](toestand::Toestand& t, Moment) { t.werkstaat.staat.streak = 1; });  // the lock is free again
         EXPECT_EQ(meldingen.getoond.load(), 0);
         meldingen.los.count_down();
         traag.wacht_tot_leeg();
@@ -241,7 +242,7 @@ TEST(CommitHandOff, NotificationsRunAfterTheLockIsReleased) {
 namespace {
 
 // N days of history up to the day before `nu`, and N locked sites.
-void vul_geschiedenis(Toestand& t, int n, Moment nu) {
+void vul_geschiedenis(toestand::Toestand& t, int n, Moment nu) {
     for (int d = 1; d <= n; ++d) {
         auto dag = dag_sleutel(nu - static_cast<Moment>(d) * 86'400'000, t.werkstaat.tijdzone);
         t.werkstaat.staat.stats[dag] = {d % 9, d % 2, 25 * (d % 9), 10 * (d % 9), d % 30, d % 3};
@@ -257,8 +258,8 @@ TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
     // everything afresh gives now.
     auto vergelijk = [&](std::string_view wanneer) {
         SCOPED_TRACE(wanneer);
-        auto [beeld, opslag] = gedeeld.lees([&](const Toestand& t) {
-            return std::pair{json_schrijf(beeld_naar_json(maak_beeld(t, klok_nu(ctx), ctx, vastlegger.eigenschappen()))),
+        auto [beeld, opslag] = gedeeld.lees([&](const toestand::Toestand& t) {
+            return std::pair{json_schrijf(toestand::beeld_naar_json(maak_beeld(t, toestand::klok_nu(ctx), ctx, vastlegger.eigenschappen()))),
                              opslag_tekst(t)};
         });
         std::string verzonden;
@@ -269,7 +270,7 @@ TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
     };
     for (int n : {0, 1, 100, 1000}) {
         SCOPED_TRACE(n);
-        zet([n](Toestand& t, Moment nu) {
+        zet([n](toestand::Toestand& t, Moment nu) {
             t.werkstaat.staat.stats.clear();
             t.bureaublad.sites.clear();
             vul_geschiedenis(t, n, nu);
@@ -283,14 +284,14 @@ TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
         tik();
         vergelijk("een dag later");
         // Changes to each kept part.
-        zet([](Toestand& t, Moment nu) { t.werkstaat.staat.stats[dag_sleutel(nu, t.werkstaat.tijdzone)].rounds += 1; });
+        zet([](toestand::Toestand& t, Moment nu) { t.werkstaat.staat.stats[dag_sleutel(nu, t.werkstaat.tijdzone)].rounds += 1; });
         vergelijk("een ronde erbij");
-        zet([](Toestand& t, Moment) { t.bureaublad.sites.push_back("nieuw.example"); });
+        zet([](toestand::Toestand& t, Moment) { t.bureaublad.sites.push_back("nieuw.example"); });
         vergelijk("een site erbij");
-        zet([](Toestand& t, Moment) { t.bureaublad.macos.push_back({"com.example.spel", "Spel"}); });
+        zet([](toestand::Toestand& t, Moment) { t.bureaublad.macos.push_back({"com.example.spel", "Spel"}); });
         vergelijk("een app erbij");
         // A round that ends by the tick alone is a change too.
-        zet([](Toestand& t, Moment nu) {
+        zet([](toestand::Toestand& t, Moment nu) {
             t.werkstaat.staat.phase = Fase::Burning;
             t.werkstaat.staat.roundStartedAt = nu;
             t.werkstaat.staat.roundEndsAt = nu + 1500;
@@ -309,66 +310,66 @@ TEST_F(Commit, TextsBuiltFromWhatChangedEqualAFreshBuildAfterEveryKindOfChange) 
     // Two seconds before New Year (local time, UTC+1): the day and the month
     // roll over during the table.
     tijd.wand = 1'798'757'998'000;
-    zet([](Toestand& t, Moment nu) {
+    zet([](toestand::Toestand& t, Moment nu) {
         vul_geschiedenis(t, 40, nu);
         t.boek.koppeling = Koppeling{"vuur", "apparaat", "geheim-token"};
         t.boek.server.dagen = t.werkstaat.staat.stats;
         t.boek.basis["bureaublad"] = Basis{1, *sectie_json("bureaublad", t.werkstaat.staat, t.bureaublad, nu)};
     });
-    auto vandaag = [](const Toestand& t, Moment nu) { return dag_sleutel(nu, t.werkstaat.tijdzone); };
+    auto vandaag = [](const toestand::Toestand& t, Moment nu) { return dag_sleutel(nu, t.werkstaat.tijdzone); };
     struct Geval {
         const char* wat;
-        std::function<void(Toestand&, Moment)> verander;
+        std::function<void(toestand::Toestand&, Moment)> verander;
         Moment later = 0;  // the clock moves on first, and the clock's pass runs
     } gevallen[] = {
-        {"a round counted today", [&](Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds += 1; }},
+        {"a round counted today", [&](toestand::Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds += 1; }},
         {"the day and the month roll over", nullptr, 3'000},
-        {"a round on the new day", [&](Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds += 1; }},
-        {"a day long past changed", [](Toestand& t, Moment) {
+        {"a round on the new day", [&](toestand::Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds += 1; }},
+        {"a day long past changed", [](toestand::Toestand& t, Moment) {
              auto& s = t.werkstaat.staat.stats;
              s[s.begin()->first].aborted += 7;
          }},
-        {"a day removed", [](Toestand& t, Moment) { t.werkstaat.staat.stats.erase(t.werkstaat.staat.stats.begin()->first); }},
-        {"keys that are no dates", [](Toestand& t, Moment) {
+        {"a day removed", [](toestand::Toestand& t, Moment) { t.werkstaat.staat.stats.erase(t.werkstaat.staat.stats.begin()->first); }},
+        {"keys that are no dates", [](toestand::Toestand& t, Moment) {
              auto& s = t.werkstaat.staat.stats;
              s["2026-1"].rounds = 1;  // shorter than a month, before the month's days
              s["2026-12-3x"].rounds = 2;
              s[""].rounds = 3;
              s["dag \"één\"\n"].rounds = 4;
          }},
-        {"a site added", [](Toestand& t, Moment) { t.bureaublad.sites.push_back("nieuw.example"); }},
-        {"a site removed", [](Toestand& t, Moment) { t.bureaublad.sites.erase(t.bureaublad.sites.begin()); }},
-        {"an application added", [](Toestand& t, Moment) { t.bureaublad.linux.push_back({"spel", "Spel"}); }},
-        {"the server's days and the agreed lists", [](Toestand& t, Moment nu) {
+        {"a site added", [](toestand::Toestand& t, Moment) { t.bureaublad.sites.push_back("nieuw.example"); }},
+        {"a site removed", [](toestand::Toestand& t, Moment) { t.bureaublad.sites.erase(t.bureaublad.sites.begin()); }},
+        {"an application added", [](toestand::Toestand& t, Moment) { t.bureaublad.linux.push_back({"spel", "Spel"}); }},
+        {"the server's days and the agreed lists", [](toestand::Toestand& t, Moment nu) {
              t.boek.server.dagen["2026-12-30"].rounds += 1;
              t.boek.basis["bureaublad"] = Basis{2, *sectie_json("bureaublad", t.werkstaat.staat, t.bureaublad, nu)};
          }},
-        {"more days changed than the journal holds", [](Toestand& t, Moment) {
+        {"more days changed than the journal holds", [](toestand::Toestand& t, Moment) {
              for (int keer = 0; keer < 2; ++keer)  // some 90 changes
                  for (auto& [dag, d] : Dagen::Kaart(t.werkstaat.staat.stats)) t.werkstaat.staat.stats[dag].focusMinutes += 1;
          }},
-        {"the state put back from a copy, as the sync round does", [](Toestand& t, Moment) {
+        {"the state put back from a copy, as the sync round does", [](toestand::Toestand& t, Moment) {
              Staat kopie = t.werkstaat.staat;
              kopie.stats["2026-11-11"].sleutels = 5;
              kopie.tegoedSeconds += 60;
              t.werkstaat.staat = kopie;
          }},
-        {"the days replaced by a merge", [](Toestand& t, Moment) {
+        {"the days replaced by a merge", [](toestand::Toestand& t, Moment) {
              Dagen::Kaart samen = t.boek.server.dagen.kaart();
              samen["2026-12-29"].rounds += 2;
              t.werkstaat.staat.stats = std::move(samen);
          }},
-        {"a clean slate", [](Toestand& t, Moment) {
+        {"a clean slate", [](toestand::Toestand& t, Moment) {
              t.werkstaat.staat.stats.clear();
              t.bureaublad.sites.clear();
              t.boek.server.dagen.clear();
          }},
-        {"the first day of an empty history", [&](Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds = 1; }},
+        {"the first day of an empty history", [&](toestand::Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds = 1; }},
     };
     std::string verzonden;  // the view model the windows hold
     auto vergelijk = [&] {
-        auto [beeld, opslag] = gedeeld.lees([&](const Toestand& t) {
-            return std::pair{json_schrijf(beeld_naar_json(maak_beeld(t, klok_nu(ctx), ctx, vastlegger.eigenschappen()))),
+        auto [beeld, opslag] = gedeeld.lees([&](const toestand::Toestand& t) {
+            return std::pair{json_schrijf(toestand::beeld_naar_json(maak_beeld(t, toestand::klok_nu(ctx), ctx, vastlegger.eigenschappen()))),
                              opslag_tekst(t)};
         });
         for (const auto& [naam, payload] : vensters.events)
@@ -387,7 +388,7 @@ TEST_F(Commit, TextsBuiltFromWhatChangedEqualAFreshBuildAfterEveryKindOfChange) 
         vergelijk();
         // Nothing further changes nothing further.
         vergeet_uitvoer();
-        zet([](Toestand&, Moment) {});
+        zet([](toestand::Toestand&, Moment) {});
         EXPECT_EQ(diensten.geschreven, 0);
         EXPECT_TRUE(vensters.events.empty());
     }

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
 
     auto context = app::config::bouw_context();
-    app::AppEigenschappen eig;
+    app::toestand::AppEigenschappen eig;
     if (auto exe = app::eigen_pad()) {
         eig.kanBijwerken = app::bijwerken::kan_bijwerken(context.bijwerken.bronnen, *exe, false);
         eig.bundelSchrijfbaar = app::bijwerken::bundel_schrijfbaar(*exe);
