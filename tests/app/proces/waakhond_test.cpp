@@ -363,6 +363,7 @@ TEST(StartKind, TheChildsStandIsAskedWithoutTakingItsStopAway) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        ::close(lijn[1]);
         char c;
         (void)!::read(lijn[0], &c, 1);  // ends when the line closes
         ::_exit(7);
