@@ -149,6 +149,25 @@ bool Kind::is_geeindigd() {
     return true;
 }
 
+Kind::Stand Kind::stand() {
+    if (status_ || pid_ <= 0) return Stand::geeindigd;
+    siginfo_t info{};
+    int r;
+    // WNOWAIT leaves the stop to be seen again at the next question, and an
+    // end for is_geeindigd to reap and record.
+    do {
+        r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        status_ = -1;
+        return Stand::geeindigd;
+    }
+    if (info.si_pid == 0) return Stand::loopt;
+    if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) return Stand::gestopt;
+    (void)is_geeindigd();
+    return Stand::geeindigd;
+}
+
 bool Kind::klop() {
     return fd_ && ::send(fd_.fd(), "leeft\n", 6, MSG_DONTWAIT | MSG_NOSIGNAL) == 6;
 }
@@ -177,7 +196,7 @@ void Kind::dood() {
 }
 
 bool proces_gestopt(pid_t pid) {
-    // Asked every second: one read into the stack, no stream or heap.
+    // One read into the stack, no stream or heap.
     char pad[32];
     std::snprintf(pad, sizeof pad, "/proc/%d/stat", static_cast<int>(pid));
     Bestandsgreep fd(::open(pad, O_RDONLY | O_CLOEXEC));

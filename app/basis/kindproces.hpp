@@ -41,6 +41,10 @@ public:
     // Has the child ended? Asks the system without waiting, and remembers the answer.
     // A failing question counts as ended.
     bool is_geeindigd();
+    // The same question, also telling a child held by a stop signal: one wait
+    // call, no file read. A stop held by a debugger is the debugger's to see.
+    enum class Stand { loopt, gestopt, geeindigd };
+    Stand stand();
     // A sign of life down the line ("leeft"), without waiting: a child that has
     // stopped reading must not stop us. False when it could not be sent.
     bool klop();
@@ -79,6 +83,7 @@ std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesyst
                                                              const std::filesystem::path& naam);
 
 // Is the process stopped (SIGSTOP, a debugger)? False when it cannot be read.
+// Reads /proc: for a process that is not our child (Kind::stand for one that is).
 bool proces_gestopt(pid_t pid);
 
 // Ignores SIGPIPE for the whole process: a closed pipe or socket is an error

@@ -41,8 +41,10 @@ inline constexpr std::chrono::seconds klop_termijn{3};
 // watchdog runs: until then the watchdog that brought it back stays.
 inline constexpr std::string_view overgenomen = "klaar";
 // Silence after which a side that beat before counts as hung. A stopped
-// process (SIGSTOP, a debugger) is seen at the next beat already (the
-// application looks at its watchdog every second).
+// process (SIGSTOP) is seen at the next beat already (the application asks
+// about its watchdog every second; the watchdog about the application when
+// a beat is overdue). A watchdog held by a debugger counts as silent only:
+// its parent learns of stops from the wait call, which a tracer's hold escapes.
 inline constexpr std::chrono::seconds stil_termijn{60};
 
 // Appends "<time> INFO  <text>\n" to zindra.log in the folder; every failure is

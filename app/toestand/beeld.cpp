@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "app/basis/context.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/toestand/meestart_reden.hpp"
 #include "app/basis/eigen_platform.hpp"
 #include "kern/kalender.hpp"
+#include "kern/reken.hpp"
 #include "kern/week.hpp"
 
 namespace zindra::app::toestand {
@@ -301,10 +303,43 @@ constexpr std::string_view lid_apps = "apps";
 
 }  // namespace
 
+namespace {
+
+BeeldTekst::Grond grond_van(const Toestand& t, Moment nu, const AppContext& ctx, const AppEigenschappen& eig) {
+    BeeldTekst::Grond g;
+    g.wijziging = t.wijziging;
+    // One look at the zone; the local day follows from its offset exactly as
+    // the calendar counts it.
+    g.verschil = kern::utc_verschil(t.werkstaat.tijdzone, nu);
+    g.dag = kern::deel_omlaag(kern::plus_sat(kern::deel_omlaag(nu, 1000), g.verschil), 86'400);
+    g.klokVerschil = ctx.klokVerschil.load();
+    g.systeemvak = ctx.systeemvak.load();
+    g.vakTijd = ctx.vakTijd.load();
+    if (eig.beperking) g.beperking = eig.beperking();
+    return g;
+}
+
+// The first moment after `nu` at which the view built at `nu` can read
+// otherwise with the state unchanged (the date aside): every stored moment it
+// compares with, and the opening windows' next start and the running ones'
+// end (the view's own figures: no window starts or ends before them).
+Moment keerpunt(const kern::Staat& s, const Beeld& b, Moment nu) {
+    Moment tot = std::numeric_limits<Moment>::max();
+    for (const kern::OptMoment& m : {s.roundEndsAt, s.pauseEndsAt, s.scrollEndsAt, s.volgendeSleutelVanaf,
+                                     b.slot.lopendTijdvakEinde, b.slot.volgendTijdvakStart})
+        if (m && *m > nu) tot = std::min(tot, *m);
+    return tot;
+}
+
+}  // namespace
+
 std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const AppContext& ctx,
                                                      const AppEigenschappen& eig) {
     const auto& s = t.werkstaat.staat;
+    Grond grond = grond_van(t, nu, ctx, eig);
+    if (rust_ && rust_->grond == grond && nu >= rust_->vanaf && nu < rust_->tot) return nullptr;
     Beeld b = maak_beeld_zonder_opslag(t, nu, ctx, eig);
+    rust_ = Rust{std::move(grond), nu, keerpunt(s, b, nu)};
     bool zwaar_veranderd = false;
     if (wijziging_ != t.wijziging) {
         // The state around its days, with the days' text kept while they stay equal.

@@ -118,7 +118,8 @@ void sorteer_sleutels(kern::Json& w);
 // The view model's text for the commit, at a cost that does not grow with what
 // is stored: the state with every day, the lock lists and the figures over all
 // days are written again only when the state's change counter (`wijziging`)
-// moved on, the day's streak also when the day did; the rest at every call.
+// moved on, the day's streak also when the day did; the rest when the moment
+// reaches one of the view's turning points (below), else nothing is built.
 // The text is exactly that of `beeld_naar_json(maak_beeld(...))`.
 class BeeldTekst {
 public:
@@ -127,7 +128,28 @@ public:
     std::shared_ptr<const std::string> nieuw(const Toestand& t, kern::Moment nu, const AppContext& ctx,
                                      const AppEigenschappen& eig);
 
+    // What the last build depended on besides the moment. Between changes of
+    // the state the view moves only at fixed moments: a round, pause, scroll
+    // session or key wait ends, an opening window starts or ends, or the local
+    // date turns. Until the first of them it stays as built.
+    struct Grond {
+        std::uint64_t wijziging = 0;
+        std::int64_t dag = 0;       // the local day number
+        std::int64_t verschil = 0;  // the zone's offset, s: a changed zone is seen
+        std::int64_t klokVerschil = 0;
+        bool systeemvak = true;
+        bool vakTijd = true;
+        std::optional<std::string> beperking;
+        bool operator==(const Grond&) const = default;
+    };
+
 private:
+    struct Rust {
+        Grond grond;
+        kern::Moment vanaf = 0;  // built at; a clock set back builds again
+        kern::Moment tot = 0;    // the first turning point after it
+    };
+    std::optional<Rust> rust_;
     std::optional<std::uint64_t> wijziging_;
     DagenTekst stats_{DagVolgorde::gesorteerd};
     Skelet staat_, vorigeStaat_;  // the state around its days

@@ -354,6 +354,41 @@ TEST(StartKind, ChildGetsThePipeAndNothingElse) {
     EXPECT_FALSE(start_kind("/bestaat/niet", Args{}));
 }
 
+TEST(StartKind, TheChildsStandIsAskedWithoutTakingItsStopAway) {
+    // A forked child stands in for the watchdog: the question must see a
+    // stop every time it is asked (not once), a continued child as running,
+    // and an end with its status recorded.
+    int lijn[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(lijn[1]);
+        char c;
+        (void)!::read(lijn[0], &c, 1);  // ends when the line closes
+        ::_exit(7);
+    }
+    ::close(lijn[0]);
+    Kind kind(pid, lijn[1]);
+    auto wacht_op = [&](Kind::Stand s) {
+        for (int i = 0; i < 500 && kind.stand() != s; ++i) std::this_thread::sleep_for(10ms);
+        return kind.stand();
+    };
+    EXPECT_EQ(kind.stand(), Kind::Stand::loopt);
+    ::kill(pid, SIGSTOP);
+    ASSERT_EQ(wacht_op(Kind::Stand::gestopt), Kind::Stand::gestopt);
+    EXPECT_EQ(kind.stand(), Kind::Stand::gestopt);
+    EXPECT_FALSE(kind.is_geeindigd());  // asking about the end does not take the stop either
+    EXPECT_EQ(kind.stand(), Kind::Stand::gestopt);
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(wacht_op(Kind::Stand::loopt), Kind::Stand::loopt);
+    kind.sluit();
+    EXPECT_EQ(wacht_op(Kind::Stand::geeindigd), Kind::Stand::geeindigd);
+    ASSERT_TRUE(kind.status());
+    EXPECT_TRUE(WIFEXITED(*kind.status()) && WEXITSTATUS(*kind.status()) == 7);
+    EXPECT_NE(::kill(pid, 0), 0);  // reaped
+}
+
 TEST(StartLos, RelaunchIsDetachedAndKeepsOurVariables) {
     TijdelijkeMap map;
     auto basis = map.pad / "verslag";

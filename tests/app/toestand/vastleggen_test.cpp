@@ -393,3 +393,74 @@ TEST_F(Commit, TextsBuiltFromWhatChangedEqualAFreshBuildAfterEveryKindOfChange) 
         EXPECT_TRUE(vensters.events.empty());
     }
 }
+
+TEST_F(Commit, BetweenChangesTheViewTurnsWhereAFreshBuildWould) {
+    // Nothing in the state changes while the clock walks, minute by minute,
+    // from Monday noon past midnight: a key wait ends between two beats,
+    // overlapping opening windows start and end, one across midnight, and the
+    // date turns. Each beat's view must be what building afresh gives, and a
+    // view goes out exactly when that changes.
+    zet([](Toestand& t, Moment nu) {
+        vul_geschiedenis(t, 10, nu);
+        auto& c = t.werkstaat.staat.config;
+        c.slotModus = SlotModus::Schema;
+        c.uitweg = Uitweg::Streng;
+        c.tijdvakken = {Tijdvak{"a", {2}, 12 * 60 + 30, 13 * 60}, Tijdvak{"b", {2}, 12 * 60 + 45, 14 * 60},
+                        Tijdvak{"nacht", {1, 2, 3, 4, 5, 6, 7}, 23 * 60 + 30, 30}};
+        t.werkstaat.staat.volgendeSleutelVanaf = nu + 90'500;
+    });
+    auto vers = [&] {
+        return gedeeld.lees([&](const Toestand& t) {
+            return json_schrijf(beeld_naar_json(maak_beeld(t, klok_nu(ctx), ctx, vastlegger.eigenschappen())));
+        });
+    };
+    std::string verwacht = vers();
+    int wendingen = 0;
+    vergeet_uitvoer();
+    for (int minuut = 1; minuut <= 13 * 60; ++minuut) {
+        tijd.loop(60'000);
+        tik();
+        std::string nu = vers();
+        if (nu != verwacht) ++wendingen;
+        verwacht = nu;
+        std::string verzonden;
+        for (const auto& [naam, payload] : vensters.events)
+            if (naam == "beeld") verzonden = payload;
+        if (!verzonden.empty()) ASSERT_EQ(verzonden, verwacht) << "minuut " << minuut;
+    }
+    // Key wait, a (starts, b within it), a ends, b ends, night starts, the date, night ends.
+    EXPECT_GE(wendingen, 7);
+    EXPECT_EQ(static_cast<int>(vensters.namen().size()), wendingen);
+}
+
+TEST_F(Commit, AZoneChangedUnderTheProgramIsSeenAtTheNextBeat) {
+    struct MetTz {
+        std::optional<std::string> oud;
+        explicit MetTz(const char* tz) {
+            if (const char* o = std::getenv("TZ")) oud = o;
+            zet(tz);
+        }
+        static void zet(const char* tz) {
+            ::setenv("TZ", tz, 1);
+            ::tzset();
+        }
+        ~MetTz() {
+            if (oud) ::setenv("TZ", oud->c_str(), 1);
+            else ::unsetenv("TZ");
+            ::tzset();
+        }
+    } tz("UTC0");
+    zet([](Toestand& t, Moment) { t.werkstaat.tijdzone = Tijdzone::lokaal(); });
+    tik();
+    vergeet_uitvoer();
+    // Fourteen hours ahead, on Tuesday already: the date in the view moves on.
+    MetTz::zet("<+14>-14");
+    tijd.loop(1000);
+    tik();
+    auto vers = gedeeld.lees([&](const Toestand& t) {
+        return json_schrijf(beeld_naar_json(maak_beeld(t, klok_nu(ctx), ctx, vastlegger.eigenschappen())));
+    });
+    ASSERT_EQ(vensters.namen(), std::vector<std::string>{"beeld"});
+    EXPECT_EQ(vensters.events[0].second, vers);
+    EXPECT_NE(vers.find(R"("dagSleutel":"2026-12-15")"), std::string::npos);
+}
