@@ -10,6 +10,8 @@
 //     round counted today, which also changes today's figures. Beside them
 //     the processor time of both ("commit_cpu_us", "vloer_cpu_us"), which a
 //     busy disk does not swing;
+//   - the same commit with the disk taken away: the program's own work alone,
+//     steady on a busy machine where the pairs' difference is not;
 //   - the clock's tick when nothing is due, which has no floor: it should stay
 //     flat whatever is stored.
 #include <benchmark/benchmark.h>
@@ -70,12 +72,25 @@ struct Opstelling {
     Weggooien afgifte;
     StilleVensters vensters;
     StilleMenubalk menubalk;
-    AppVastlegger vastlegger{ctx, Buitenwereld{&vensters, nullptr, &menubalk, nullptr, nullptr, &afgifte, &afgifte}};
+    AppVastlegger vastlegger;
     Gedeeld gedeeld;
-    Opstelling(int dagen, int sites)
-        : gedeeld(met_geschiedenis(map.pad, dagen, sites, klok_nu(ctx)), ctx, vastlegger) {
+    Opstelling(int dagen, int sites, Bestandsdiensten& diensten = echte_bestandsdiensten())
+        : vastlegger(ctx, Buitenwereld{&vensters, nullptr, &menubalk, nullptr, nullptr, &afgifte, &afgifte}, {},
+                     diensten),
+          gedeeld(met_geschiedenis(map.pad, dagen, sites, klok_nu(ctx)), ctx, vastlegger) {
         gedeeld.tik();  // the first commit writes everything
     }
+};
+
+// File operations that reach no disk: the bytes go to /dev/null, nothing is
+// flushed or renamed. What is left of a commit is the program's own work,
+// which a busy disk does not swing.
+class GeenSchijf final : public Bestandsdiensten {
+public:
+    int maak_map(const char*, mode_t) override { return 0; }
+    int open_schrijven(const char*) override { return ::open("/dev/null", O_WRONLY | O_CLOEXEC); }
+    int synchroniseer(int) override { return 0; }
+    int hernoem(const char*, const char*) override { return 0; }
 };
 
 void Vastleggen(benchmark::State& state) {
@@ -143,6 +158,30 @@ BENCHMARK(Vastleggen)
     ->Args({10000, 0, 1})
     ->MinTime(2)
     ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The program's own part of a commit after a change: everything above with
+// the disk taken away (the syscalls stay, against /dev/null).
+void VastleggenZonderSchijf(benchmark::State& state) {
+    GeenSchijf geen;
+    Opstelling o(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), geen);
+    bool ronde = state.range(2) == 1;
+    std::int64_t tegoed = 0;
+    for (auto _ : state)
+        o.gedeeld.verander([&](Toestand& t, Moment nu) {
+            if (ronde) t.werkstaat.staat.stats[zindra::kern::dag_sleutel(nu, t.werkstaat.tijdzone)].rounds += 1;
+            t.werkstaat.staat.tegoedSeconds = ++tegoed;
+        });
+}
+BENCHMARK(VastleggenZonderSchijf)
+    ->ArgNames({"dagen", "sites", "soort"})
+    ->Args({0, 0, 0})
+    ->Args({100, 0, 0})
+    ->Args({1000, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({0, 1000, 0})
+    ->Args({0, 10000, 0})
+    ->Args({10000, 0, 1})
     ->Unit(benchmark::kMicrosecond);
 
 void TikZonderWijziging(benchmark::State& state) {

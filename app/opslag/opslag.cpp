@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/basis/bestandsgreep.hpp"
 #include "app/basis/log.hpp"
@@ -145,7 +148,7 @@ int Bestandsdiensten::open_schrijven(const char* pad) {
     return oud.laat_los();
 }
 
-ssize_t Bestandsdiensten::schrijf(int fd, const void* data, std::size_t lengte) { return ::write(fd, data, lengte); }
+ssize_t Bestandsdiensten::schrijf(int fd, const iovec* delen, int aantal) { return ::writev(fd, delen, aantal); }
 
 int Bestandsdiensten::synchroniseer(int fd) { return ::fsync(fd); }
 
@@ -161,6 +164,11 @@ Bestandsdiensten& echte_bestandsdiensten() {
 // ---- writing ----
 
 std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::string_view bytes, Bestandsdiensten& d) {
+    return schrijf_veilig(pad, std::span(&bytes, 1), d);
+}
+
+std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::span<const std::string_view> delen,
+                                                    Bestandsdiensten& d) {
     fs::path tijdelijk = pad;
     tijdelijk.replace_extension("tmp");
     int fd = d.open_schrijven(tijdelijk.c_str());
@@ -180,15 +188,26 @@ std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::st
         return std::unexpected(fout_van(e));
     };
 
-    std::size_t gedaan = 0;
-    while (gedaan < bytes.size()) {
-        ssize_t n = d.schrijf(fd, bytes.data() + gedaan, bytes.size() - gedaan);
+    std::vector<iovec> rest;
+    rest.reserve(delen.size());
+    for (std::string_view deel : delen)
+        if (!deel.empty()) rest.push_back(iovec{const_cast<char*>(deel.data()), deel.size()});
+    // A write may stop anywhere, even inside a part: go on from that byte.
+    for (std::size_t i = 0; i < rest.size();) {
+        int aantal = static_cast<int>(std::min<std::size_t>(rest.size() - i, IOV_MAX));
+        ssize_t n = d.schrijf(fd, &rest[i], aantal);
         if (n < 0) {
             if (errno == EINTR) continue;
             return mislukt(errno);
         }
         if (n == 0) return mislukt(EIO);
-        gedaan += static_cast<std::size_t>(n);
+        auto over = static_cast<std::size_t>(n);
+        for (; i < rest.size() && over >= rest[i].iov_len; ++i) over -= rest[i].iov_len;
+        if (over > 0) {
+            if (i == rest.size()) return mislukt(EIO);  // more written than asked: never trust the file
+            rest[i].iov_base = static_cast<char*>(rest[i].iov_base) + over;
+            rest[i].iov_len -= over;
+        }
     }
     while (d.synchroniseer(fd) != 0)
         if (errno != EINTR) return mislukt(errno);

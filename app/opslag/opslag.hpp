@@ -5,12 +5,14 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -46,7 +48,8 @@ public:
     virtual ~Bestandsdiensten() = default;
     virtual int maak_map(const char* pad, mode_t modus);
     virtual int open_schrijven(const char* pad);  // 0600, no links followed
-    virtual ssize_t schrijf(int fd, const void* data, std::size_t lengte);
+    // Gathers the parts into one write (writev); may write fewer bytes.
+    virtual ssize_t schrijf(int fd, const iovec* delen, int aantal);
     virtual int synchroniseer(int fd);
     virtual int sluit(int fd);
     virtual int hernoem(const char* van, const char* naar);
@@ -57,6 +60,11 @@ Bestandsdiensten& echte_bestandsdiensten();
 // temporary file beside it (extension "tmp"), flushed to the device, then
 // renamed over it. On failure the file keeps its previous content.
 std::expected<void, std::error_code> schrijf_veilig(const std::filesystem::path& pad, std::string_view bytes,
+                                                    Bestandsdiensten& diensten = echte_bestandsdiensten());
+// The same for the bytes of `delen` one after the other, written from where
+// they lie: a long document kept in parts is never joined into one text first.
+std::expected<void, std::error_code> schrijf_veilig(const std::filesystem::path& pad,
+                                                    std::span<const std::string_view> delen,
                                                     Bestandsdiensten& diensten = echte_bestandsdiensten());
 
 namespace lees {

@@ -119,4 +119,15 @@ void DagenTekst::schrijf_in(std::string& uit) const {
     uit += '}';
 }
 
+void DagenTekst::delen_in(std::vector<std::string_view>& uit) const {
+    uit.emplace_back("{");
+    bool eerste = true;
+    for (const auto& [blok, tekst] : blokken_) {
+        if (!eerste) uit.emplace_back(",");
+        eerste = false;
+        uit.emplace_back(tekst);
+    }
+    uit.emplace_back("}");
+}
+
 }  // namespace zindra::app::toestand

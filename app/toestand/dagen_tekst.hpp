@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kern/dagen.hpp"
 
@@ -43,6 +44,9 @@ public:
     bool ververs(const kern::Dagen& dagen);
     // Appends the whole map's text, exactly as the JSON writer writes it.
     void schrijf_in(std::string& uit) const;
+    // The same text as the pieces it is made of, appended to `uit`; they stay
+    // valid until the next ververs.
+    void delen_in(std::vector<std::string_view>& uit) const;
     std::size_t grootte() const { return 2 + som_ + (blokken_.empty() ? 0 : blokken_.size() - 1); }
 
 private:

@@ -67,4 +67,19 @@ void vul_skelet_in(const Skelet& s, SchrijfDeel&& schrijf_deel, std::string& uit
     uit.append(s.tekst, vanaf);
 }
 
+// The same as pieces: the skeleton's stretches between the holes, with the
+// pieces of part i appended by `delen_van(i, uit)` at hole i. They point into
+// the skeleton and the parts, and are valid while those stay unchanged.
+template <class DelenVan>
+void skelet_delen(const Skelet& s, DelenVan&& delen_van, std::vector<std::string_view>& uit) {
+    std::string_view tekst = s.tekst;
+    std::size_t vanaf = 0;
+    for (std::size_t i = 0; i < s.gaten.size(); ++i) {
+        uit.push_back(tekst.substr(vanaf, s.gaten[i] - vanaf));
+        delen_van(i, uit);
+        vanaf = s.gaten[i];
+    }
+    uit.push_back(tekst.substr(vanaf));
+}
+
 }  // namespace zindra::app::toestand

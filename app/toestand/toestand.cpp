@@ -48,25 +48,37 @@ bool OpslagTekst::ververs(const Toestand& t) {
         {"staat", "stats"}, {"bureaublad"}, {"boek", "basis"}, {"boek", "server", "dagen"}};
     std::swap(skelet_, vorigSkelet_);
     schrijf_skelet(doc, paden, skelet_);
+    delenGeldig_ = false;  // they may point into the skeleton just replaced
     anders |= !gebouwd_ || skelet_ != vorigSkelet_;
     gebouwd_ = true;
-    if (!anders) return false;
+    return anders;
+}
 
-    tekst_.clear();
-    tekst_.reserve(skelet_.tekst.size() + stats_.grootte() + serverDagen_.grootte() + bureaublad_.tekst().size() +
-                   basis_.tekst().size());
-    vul_skelet_in(
+std::span<const std::string_view> OpslagTekst::delen() {
+    if (delenGeldig_) return delen_;
+    delen_.clear();
+    skelet_delen(
         skelet_,
-        [&](std::size_t deel, std::string& uit) {
+        [&](std::size_t deel, std::vector<std::string_view>& uit) {
             switch (deel) {
-                case 0: stats_.schrijf_in(uit); break;
-                case 1: uit += bureaublad_.tekst(); break;
-                case 2: uit += basis_.tekst(); break;
-                default: serverDagen_.schrijf_in(uit); break;
+                case 0: stats_.delen_in(uit); break;
+                case 1: uit.emplace_back(bureaublad_.tekst()); break;
+                case 2: uit.emplace_back(basis_.tekst()); break;
+                default: serverDagen_.delen_in(uit); break;
             }
         },
-        tekst_);
-    return true;
+        delen_);
+    delenGeldig_ = true;
+    return delen_;
+}
+
+std::string OpslagTekst::tekst() {
+    std::string uit;
+    std::size_t lengte = 0;
+    for (std::string_view d : delen()) lengte += d.size();
+    uit.reserve(lengte);
+    for (std::string_view d : delen()) uit += d;
+    return uit;
 }
 
 }  // namespace zindra::app::toestand

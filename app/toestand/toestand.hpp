@@ -8,7 +8,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/opslag/bestand.hpp"
 #include "app/basis/context.hpp"
@@ -130,7 +133,12 @@ public:
     // Brings the text up to the state; true when it differs from the text of
     // the previous call (the first call always counts as a difference).
     bool ververs(const Toestand& t);
-    const std::string& tekst() const { return tekst_; }
+    // The text as the pieces it is made of, in order, pointing into the kept
+    // parts (a long history is written from where it lies, never copied into
+    // one text); valid until the next ververs.
+    std::span<const std::string_view> delen();
+    // The whole text in one piece.
+    std::string tekst();
 
 private:
     DagenTekst stats_{DagVolgorde::opslag}, serverDagen_{DagVolgorde::opslag};
@@ -138,7 +146,9 @@ private:
     Tekstdeel<std::map<std::string, kern::Basis>> basis_;
     Skelet skelet_, vorigSkelet_;
     bool gebouwd_ = false;
-    std::string tekst_;  // its capacity kept: a long history is not allocated anew on every change
+    // Gathered when asked for: a change that leaves the text equal pays nothing.
+    std::vector<std::string_view> delen_;
+    bool delenGeldig_ = false;
 };
 
 }  // namespace zindra::app::toestand

@@ -127,14 +127,15 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
         opgeslagen_ = t.wijziging;
         return;
     }
-    const std::string& tekst = opslag_.tekst();
+    auto delen = opslag_.delen();
     opslagBewaard_ = false;
 
-    if (auto r = schrijf_veilig(t.paden.hoofdpad, tekst, diensten_); !r) {
+    if (auto r = schrijf_veilig(t.paden.hoofdpad, delen, diensten_); !r) {
         // Only a pass that changed the text made a change that is now lost
         // on a stop; a retry of the same text is no news for its caller.
+        std::string tekst = opslag_.tekst();
         t.onbewaard = tekst != onbewaardeTekst_;
-        onbewaardeTekst_ = tekst;
+        onbewaardeTekst_ = std::move(tekst);
         std::string oorzaak = r.error().message();
         if (oorzaak != laatsteSchrijfFout_ || kern::min_sat(nu, laatsteSchrijfLog_) >= schrijf_log_afstand) {
             log_fout(doel_kern, "bewaren mislukt: {}", oorzaak);
@@ -155,7 +156,7 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
     onbewaardeTekst_.clear();
 
     if (t.paden.reservepad) {
-        if (auto r = schrijf_veilig(*t.paden.reservepad, tekst, diensten_); r) {
+        if (auto r = schrijf_veilig(*t.paden.reservepad, delen, diensten_); r) {
             ctx_.reserveWaarschuwing.store(false);
         } else if (!ctx_.reserveWaarschuwing.exchange(true)) {
             log_waarschuwing(doel_opslag, "de reservekopie bijwerken mislukt: {}", r.error().message());

@@ -28,8 +28,9 @@ public:
 
     const AppEigenschappen& eigenschappen() const { return eig_; }
     const MenubalkGeheugen& menubalk() const { return menubalk_; }
-    // The data file's text as last built (written, unless its write failed).
-    const std::string& opslag_tekst() const { return opslag_.tekst(); }
+    // The data file's text as last built (written, unless its write failed),
+    // joined into one text.
+    std::string opslag_tekst() { return opslag_.tekst(); }
 
 private:
     void zend(std::string_view naam, std::string payload);

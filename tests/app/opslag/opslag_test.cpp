@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -331,14 +333,16 @@ struct FoutOp final : Bestandsdiensten {
     int keer_eintr = 0;
     int maak_map(const char* p, mode_t m) override { return stap == MaakMap ? (errno = EACCES, -1) : Bestandsdiensten::maak_map(p, m); }
     int open_schrijven(const char* p) override { return stap == Open ? (errno = EACCES, -1) : Bestandsdiensten::open_schrijven(p); }
-    ssize_t schrijf(int fd, const void* d, std::size_t n) override {
+    ssize_t schrijf(int fd, const iovec* delen, int aantal) override {
         if (stap == Schrijf) {
             // Half of it lands, then the disk is full.
-            Bestandsdiensten::schrijf(fd, d, n / 2);
+            iovec half = delen[0];
+            half.iov_len /= 2;
+            Bestandsdiensten::schrijf(fd, &half, 1);
             errno = ENOSPC;
             return -1;
         }
-        return Bestandsdiensten::schrijf(fd, d, n);
+        return Bestandsdiensten::schrijf(fd, delen, aantal);
     }
     int synchroniseer(int fd) override {
         if (keer_eintr > 0) {
@@ -391,6 +395,56 @@ TEST_F(OpslagTest, AFailedWriteKeepsThePreviousFile) {
     onderbroken.keer_eintr = 3;  // an interrupted flush is made again
     ASSERT_TRUE(schrijf_veilig(hoofd(), oud, onderbroken).has_value());
     EXPECT_EQ(lees_alles(hoofd()), oud);
+}
+
+TEST_F(OpslagTest, PartsAreWrittenWholeThroughShortAndInterruptedWrites) {
+    // Each write takes at most a few bytes, often stopping inside a part, and
+    // every other one is interrupted before anything lands.
+    struct Druppels final : Bestandsdiensten {
+        std::size_t hoogstens;
+        int keer = 0;
+        int meeste_delen = 0;
+        explicit Druppels(std::size_t h) : hoogstens(h) {}
+        ssize_t schrijf(int fd, const iovec* delen, int aantal) override {
+            meeste_delen = std::max(meeste_delen, aantal);
+            if (++keer % 2 == 0) {
+                errno = EINTR;
+                return -1;
+            }
+            std::vector<iovec> kort;
+            std::size_t over = hoogstens;
+            for (int i = 0; i < aantal && over > 0; ++i) {
+                iovec d = delen[i];
+                d.iov_len = std::min(d.iov_len, over);
+                over -= d.iov_len;
+                kort.push_back(d);
+            }
+            return Bestandsdiensten::schrijf(fd, kort.data(), static_cast<int>(kort.size()));
+        }
+    };
+    std::vector<std::string> veel;  // more parts than one write may take
+    for (int i = 0; i < 3000; ++i) veel.push_back(std::to_string(i) + ",");
+    struct Geval {
+        std::vector<std::string> delen;
+        std::size_t hoogstens;
+    };
+    const Geval gevallen[] = {
+        {{"{\"a\":", "", "[1,2,3]", "", "}"}, 4},
+        {{"", ""}, 3},
+        {{std::string(70'000, 'x'), "y", std::string(5, 'z')}, 65'536},
+        {veel, 1 << 20},
+        {veel, 7},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(testing::Message() << g.delen.size() << " delen, " << g.hoogstens << " per keer");
+        std::vector<std::string_view> delen(g.delen.begin(), g.delen.end());
+        std::string heel;
+        for (const auto& d : g.delen) heel += d;
+        Druppels druppels(g.hoogstens);
+        ASSERT_TRUE(schrijf_veilig(hoofd(), delen, druppels).has_value());
+        EXPECT_EQ(lees_alles(hoofd()), heel);
+        EXPECT_LE(druppels.meeste_delen, IOV_MAX);
+    }
 }
 
 TEST_F(OpslagTest, FoldersAreMadeOnlyWhenMissing) {

@@ -267,6 +267,7 @@ TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
             if (naam == "beeld") verzonden = payload;
         EXPECT_EQ(verzonden, beeld);
         EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "zindra.json"), opslag);
+        EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "reserve" / "zindra.reserve.json"), opslag);
     };
     for (int n : {0, 1, 100, 1000}) {
         SCOPED_TRACE(n);
@@ -376,6 +377,7 @@ TEST_F(Commit, TextsBuiltFromWhatChangedEqualAFreshBuildAfterEveryKindOfChange) 
             if (naam == "beeld") verzonden = payload;
         EXPECT_EQ(verzonden, beeld);
         EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "zindra.json"), opslag);
+        EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "reserve" / "zindra.reserve.json"), opslag);
     };
     vergelijk();
     for (const auto& g : gevallen) {
