@@ -78,6 +78,7 @@ struct Bureaufaciliteiten {
 
 int main(int argc, char** argv) {
     app::negeer_sigpipe();
+    schil::laat_ongebruikte_gl_weg();
     auto args = app::proces::args_van(argc, argv);
     if (auto code = app::proces::draai_kindrol(args)) return *code;
     // A question at the terminal starts nothing, not even a watchdog.

@@ -74,6 +74,22 @@ bool gl_in_software() {
     return true;
 }
 
+}  // namespace
+
+// The views draw without GL here (see gl_in_software), yet at start GTK opens
+// a second Mesa screen over GLX to choose its GL visuals, and WebKit probes
+// for a DMA-BUF renderer: together about 1 MB of the shell process. Both are
+// switched off by the libraries' own variables, a value the user set kept.
+// WebKit itself needs an EGL display in the shell and the web process (it
+// aborts without one), and Mesa's only driver links libLLVM: that stays.
+void laat_ongebruikte_gl_weg() {
+    if (!gl_in_software()) return;
+    ::setenv("GDK_GL", "disable", 0);
+    ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
+namespace {
+
 // Whether the X input focus lies in this toplevel. GTK's own notion of an
 // active window follows focus moves that key grabs announce: while the global
 // shortcut's key is held the window counts as inactive, although the user

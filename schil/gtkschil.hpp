@@ -32,6 +32,11 @@ struct SchilOpties {
     std::string versie = "1.0.0";      // shown by the about entry
 };
 
+// Where GL would run on the CPU, keeps GTK and WebKit from starting GL parts
+// the views never use. Sets environment variables: call it first in main,
+// before any thread and before GTK starts.
+void laat_ongebruikte_gl_weg();
+
 class GtkSchil : public Schil {
 public:
     GtkSchil(SchilOpties opties, Afhandelaars afhandelaars);
