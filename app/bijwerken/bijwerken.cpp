@@ -190,7 +190,7 @@ BijwerkApp::BijwerkApp(toestand::Gedeeld g, const toestand::AppEigenschappen& e,
       bijwerker(std::move(b)),
       bronnen(std::move(br)),
       start_kind([](std::span<const std::string> args) { return app::start_kind(args); }),
-      logmap([] { return data_map(); }) {}
+      logmap([] { return opslag::data_map(); }) {}
 
 std::shared_ptr<BijwerkApp> maak_bijwerk_app(toestand::Gedeeld gedeeld, const toestand::AppEigenschappen& eig, const BijwerkConfig& c,
                                              Looptijd& looptijd) {
@@ -316,7 +316,7 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
     auto weer_vast = app.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
         auto v = toestand::waarom_vast(t.werkstaat, nu);
         if (v != toestand::WaaromVast::niets) return v;
-        t.voorkeuren.onderweg = Onderweg{uitgave->versie, toon};
+        t.voorkeuren.onderweg = opslag::Onderweg{uitgave->versie, toon};
         t.bijwerken.stand = toestand::BijwerkStand::Installeren;
         t.bijwerken.fout.reset();
         return v;

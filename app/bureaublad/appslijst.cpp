@@ -59,7 +59,7 @@ std::optional<std::string> eigen_naam() {
 
 std::optional<AppRegel> maak_app_regel(const platform::GeinstalleerdeApp& app, const std::optional<std::string>& eigen) {
     auto klein = platform::klein_unicode(app.id);
-    if (klein == platform::klein_unicode(app_id) || (eigen && klein == *eigen)) return std::nullopt;
+    if (klein == platform::klein_unicode(opslag::app_id) || (eigen && klein == *eigen)) return std::nullopt;
     bool voorgesteld = is_afleider(klein);
     return AppRegel{app.id, app.naam, app.pad, voorgesteld};
 }
@@ -72,7 +72,7 @@ std::vector<AppRegel> sorteer_regels(std::vector<platform::GeinstalleerdeApp> ap
     std::vector<Rij> rijen;
     std::set<std::string> gezien;
     for (auto& b : apps) {
-        if (platform::gelijk_ascii(b.id, app_id) || platform::gelijk_ascii(b.id, vorige_app_id)) continue;
+        if (platform::gelijk_ascii(b.id, opslag::app_id) || platform::gelijk_ascii(b.id, vorige_app_id)) continue;
         auto id_klein = platform::klein_unicode(b.id);
         if (!gezien.insert(id_klein).second) continue;
         auto naam_klein = platform::klein_unicode(b.naam);
@@ -93,7 +93,7 @@ std::vector<AppRegel> maak_desktop_appslijst(std::span<const std::string> export
     for (auto& a : platform::gio::zichtbare_apps(exportmappen)) {
         if (platform::gio::is_systeem_app(a)) continue;
         // The program's own entry, under either of its identities or its file name.
-        if (platform::gio::zelfde_desktop_id(a.id, app_id) || platform::gio::zelfde_desktop_id(a.id, vorige_app_id) ||
+        if (platform::gio::zelfde_desktop_id(a.id, opslag::app_id) || platform::gio::zelfde_desktop_id(a.id, vorige_app_id) ||
             (eigen && platform::gio::zelfde_desktop_id(platform::klein_unicode(a.id), *eigen)))
             continue;
         apps.push_back({std::move(a.id), std::move(a.naam), std::move(a.pad)});

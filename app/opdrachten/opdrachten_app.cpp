@@ -25,7 +25,7 @@ constexpr std::size_t log_regel_max = 2000;  // characters
 
 schil::Schil* schil_van(const Opdrachtomgeving& o) { return o.diensten ? o.diensten->schil.load() : nullptr; }
 
-bool* voorkeur_veld(Voorkeuren& v, std::string_view naam) {
+bool* voorkeur_veld(opslag::Voorkeuren& v, std::string_view naam) {
     if (naam == "ingewerkt") return &v.ingewerkt;
     if (naam == "tijdInMenubalk") return &v.tijdInMenubalk;
     if (naam == "zwevendeVlam") return &v.zwevendeVlam;

@@ -14,13 +14,13 @@ using kern::Moment;
 namespace {
 
 std::expected<kern::Configuratie, std::string> lees_config(const kern::Json& w) {
-    auto r = configuratie_uit_json(w);
+    auto r = opslag::configuratie_uit_json(w);
     if (!r) return std::unexpected(r.error());
     return std::move(*r);
 }
 
-std::expected<Bereik, std::string> lees_bereik_argument(const kern::Json& w) {
-    auto r = bereik_uit_json(w);
+std::expected<opslag::Bereik, std::string> lees_bereik_argument(const kern::Json& w) {
+    auto r = opslag::bereik_uit_json(w);
     if (!r) return std::unexpected(r.error());
     return *r;
 }
@@ -78,7 +78,7 @@ Uitslag zet_bereik(const Opdrachtomgeving& o, const Argumenten& args) {
     if (!bereik) return std::unexpected(bereik.error());
     return o.gedeeld.verander([b = *bereik](toestand::Toestand& t, Moment nu) -> Uitslag {
         // Narrowing the lock to rounds loosens it.
-        if (b == Bereik::Ronde && t.voorkeuren.bereik == Bereik::Altijd)
+        if (b == opslag::Bereik::Ronde && t.voorkeuren.bereik == opslag::Bereik::Altijd)
             if (auto tekst = vast_tekst(t.werkstaat, nu)) return weiger(*tekst);
         t.voorkeuren.bereik = b;
         return niets();

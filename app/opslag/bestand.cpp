@@ -4,7 +4,7 @@
 
 #include "app/opslag/boek_json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opslag {
 
 using kern::Json;
 using kern::lees_bool;
@@ -439,4 +439,4 @@ Json bestand_naar_json(const Bestand& b) { return bestand_naar_json(b.staat, b.b
 
 std::string bestand_naar_tekst(const Bestand& b) { return kern::json_schrijf(bestand_naar_json(b)); }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opslag

@@ -17,7 +17,7 @@
 #include "kern/kalender.hpp"
 #include "kern/staat.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opslag {
 
 using kern::Bereik;
 
@@ -93,4 +93,4 @@ kern::Json bureaublad_naar_json(const kern::Bureaublad& b);
 kern::Json app_ref_naar_json(const kern::AppRef& a);
 kern::Json voorkeuren_naar_json(const Voorkeuren& v);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opslag

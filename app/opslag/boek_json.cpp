@@ -5,7 +5,7 @@
 #include "app/opslag/bestand.hpp"
 #include "kern/sync_lezen.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opslag {
 
 using kern::Json;
 using kern::lees_bool;
@@ -198,4 +198,4 @@ Json boek_naar_json(const kern::Boek& b, MetGroei groei) {
     return o;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opslag

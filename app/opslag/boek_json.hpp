@@ -11,7 +11,7 @@
 #include "kern/json.hpp"
 #include "kern/json_lezen.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opslag {
 
 using kern::Lees;
 
@@ -36,4 +36,4 @@ kern::Json feit_naar_json(const kern::Feit& f);
 // fact, the fact's identifier under "k".
 void feiten_naar_json(kern::Json& doel, std::string naam, const std::vector<kern::Feit>& feiten);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opslag

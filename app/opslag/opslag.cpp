@@ -16,7 +16,7 @@
 #include "app/basis/log.hpp"
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opslag {
 
 namespace fs = std::filesystem;
 
@@ -337,4 +337,4 @@ void vul_aan(Geladen& geladen, std::string_view computernaam) {
         geladen.bestand.voorkeuren.slotToken = nieuw_slot_token();
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opslag

@@ -21,7 +21,7 @@
 #include "app/opslag/bestand.hpp"
 #include "app/basis/context.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opslag {
 
 // The application identifier under which the data and state folders lie.
 inline constexpr std::string_view app_id = "nl.zindra.app";
@@ -106,4 +106,4 @@ std::string knip_computernaam(std::string_view naam);
 // empty), and an unusable lock-page token is made anew.
 void vul_aan(Geladen& geladen, std::string_view computernaam);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opslag

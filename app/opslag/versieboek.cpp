@@ -4,7 +4,7 @@
 
 #include "app/basis/log.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opslag {
 
 Opstartnotities boek_versie(Voorkeuren& v, std::string_view app_versie) {
     Opstartnotities n;
@@ -33,4 +33,4 @@ std::vector<Opstartbericht> opstartberichten(const Opstartnotities& n, std::stri
     return uit;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opslag

@@ -10,7 +10,7 @@
 
 #include "app/opslag/bestand.hpp"
 
-namespace zindra::app {
+namespace zindra::app::opslag {
 
 struct Opstartnotities {
     std::optional<std::string> vorige_versie;    // a different version ran before
@@ -34,4 +34,4 @@ struct Opstartbericht {
 std::vector<Opstartbericht> opstartberichten(const Opstartnotities& n, std::string_view app_versie,
                                              std::string_view download_adres);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::opslag

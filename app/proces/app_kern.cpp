@@ -40,13 +40,13 @@ std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, toestand::Buitenwerel
     if (versie.empty()) versie = standaard_versie;
     // Without a home the data folder is unknown; the working folder is never
     // a stand-in (a file there is no one's data to set aside).
-    auto datamap = data_map();
+    auto datamap = opslag::data_map();
     if (!datamap) return nullptr;
-    Geladen geladen = laad_opslag(*datamap, reserve_map());
+    opslag::Geladen geladen = opslag::laad_opslag(*datamap, opslag::reserve_map());
     char naam[256] = {};
     if (gethostname(naam, sizeof naam - 1) != 0) naam[0] = '\0';
     vul_aan(geladen, naam);
-    Opstartnotities notities = boek_versie(geladen.bestand.voorkeuren, versie);
+    opslag::Opstartnotities notities = boek_versie(geladen.bestand.voorkeuren, versie);
     notities.hersteld = geladen.hersteld;
     notities.download_adres = eig.pagina;
     kern::Boek boek = geladen.bestand.boek;

@@ -58,7 +58,7 @@ public:
     toestand::Gedeeld gedeeld;
     bureaublad::AppDiensten diensten;  // filled in by the caller before the shell runs
     opdrachten::Opdrachtomgeving omgeving;
-    Opstartnotities notities;  // for start-up's notices
+    opslag::Opstartnotities notities;  // for start-up's notices
 
 private:
     AppKern(Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig, toestand::Toestand toestand);

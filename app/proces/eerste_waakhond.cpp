@@ -24,7 +24,7 @@ void EersteWaakhond::zeg_stop() {
 }
 
 std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::string> args) {
-    auto map = data_map();
+    auto map = opslag::data_map();
     if (!map)
         return std::make_shared<EersteWaakhond>(
             EersteWaakhond{std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"))});

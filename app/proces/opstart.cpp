@@ -94,7 +94,7 @@ void start_slotpagina(Procesdiensten& d) {
 }
 
 // Shows one in-app message a few seconds after start-up, when the page is up.
-void meld_later(schil::Schil& s, Opstartbericht b) {
+void meld_later(schil::Schil& s, opslag::Opstartbericht b) {
     bureaublad::op_achtergrond_na(s, "zindra-melding", std::chrono::seconds(4),
                       [&s, b = std::move(b)](std::stop_token) { bureaublad::toon_bericht(s, b.tekst, b.stijl); });
 }
@@ -102,7 +102,7 @@ void meld_later(schil::Schil& s, Opstartbericht b) {
 }  // namespace
 
 std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties opties) {
-    auto datamap = data_map();
+    auto datamap = opslag::data_map();
     if (!datamap) return std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"));
     installeer_logboek(Logboek::open(*datamap));
     installeer_paniek_haak();
@@ -156,7 +156,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     if (opties.herstart_teller != 0) meld_terugkeer(s, gedeeld, diensten);
 
     // What happened before this start, told once the page is up.
-    const Opstartnotities& notities = d.kern->notities;
+    const opslag::Opstartnotities& notities = d.kern->notities;
     if (notities.vorige_versie)
         log_info("zindra_lib::bijwerken", "bijgewerkt van versie {} naar {}", *notities.vorige_versie, versie);
     if (notities.mislukte_update)

@@ -53,7 +53,7 @@ Json sync_vraag_json(const kern::Boek& boek, const kern::Verzonden& v, std::stri
     lichaam.voeg_toe("versie", boek.versie);
     lichaam.voeg_toe("tijdperk", boek.tijdperk);
     auto feiten = kern::te_verzenden_feiten(boek);
-    feiten_naar_json(lichaam, "feiten", std::vector<kern::Feit>(feiten.begin(), feiten.end()));
+    opslag::feiten_naar_json(lichaam, "feiten", std::vector<kern::Feit>(feiten.begin(), feiten.end()));
     lichaam.voeg_toe("registers", kern::registers_json(v));
     lichaam.voeg_toe("wis", boek.wisGepland);
     lichaam.voeg_toe("appVersie", std::string(versie));

@@ -29,7 +29,7 @@ std::chrono::year_month_day als_ymd(const kern::Datum& d) {
                                        std::chrono::day{static_cast<unsigned>(d.dag)}};
 }
 
-kern::Bereik kern_bereik(Bereik b) { return b == Bereik::Ronde ? kern::Bereik::Ronde : kern::Bereik::Altijd; }
+kern::Bereik kern_bereik(opslag::Bereik b) { return b == opslag::Bereik::Ronde ? kern::Bereik::Ronde : kern::Bereik::Altijd; }
 
 const char* bijwerk_woord(BijwerkStand s) {
     switch (s) {
@@ -115,7 +115,7 @@ Json bureaublad_beeld_json(const kern::Bureaublad& b) {
 Beeld maak_beeld(const Toestand& t, Moment nu, const AppContext& ctx, const AppEigenschappen& eig) {
     Beeld b = maak_beeld_zonder_opslag(t, nu, ctx, eig);
     const auto& s = t.werkstaat.staat;
-    b.staat = staat_naar_json(s);
+    b.staat = opslag::staat_naar_json(s);
     b.bureaublad = t.bureaublad;
     b.dagReeks = dag_reeks_op(s, t.werkstaat.tijdzone, nu);
     zet_geschiedenis(b, s);
@@ -344,7 +344,7 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
     if (wijziging_ != t.wijziging) {
         // The state around its days, with the days' text kept while they stay equal.
         bool dagen_nieuw = stats_.ververs(s.stats);
-        Json w = staat_naar_json(s, MetDagen::nee);
+        Json w = staat_naar_json(s, opslag::MetDagen::nee);
         sorteer_sleutels(w);
         static const std::vector<std::string_view> dagen_pad[] = {{"stats"}};
         std::swap(staat_, vorigeStaat_);

@@ -91,7 +91,7 @@ struct Beeld {
     std::vector<kern::WeekDag> week;
     kern::Bureaublad bureaublad;
     std::vector<std::string> toestemmingNodig;  // display names, in identifier order
-    Voorkeuren voorkeuren;                      // the token is left empty
+    opslag::Voorkeuren voorkeuren;                      // the token is left empty
     SyncBeeld sync;
     std::string versie;
     bool vanSchijfkopie = false;

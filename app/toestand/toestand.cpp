@@ -7,7 +7,7 @@
 
 namespace zindra::app::toestand {
 
-Toestand toestand_uit(Bestand bestand, Paden paden) {
+Toestand toestand_uit(opslag::Bestand bestand, opslag::Paden paden) {
     Toestand t;
     t.werkstaat.staat = std::move(bestand.staat);
     t.werkstaat.tijdzone = kern::Tijdzone::lokaal();
@@ -19,31 +19,31 @@ Toestand toestand_uit(Bestand bestand, Paden paden) {
     return t;
 }
 
-Toestand start_toestand(Geladen geladen, AppContext& ctx) {
+Toestand start_toestand(opslag::Geladen geladen, AppContext& ctx) {
     herstel_klok(ctx, geladen.bestand.boek);
     return toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
 }
 
-Bestand bestand_van(const Toestand& t) {
-    return Bestand{t.werkstaat.staat, t.bureaublad, t.boek, t.voorkeuren};
+opslag::Bestand bestand_van(const Toestand& t) {
+    return opslag::Bestand{t.werkstaat.staat, t.bureaublad, t.boek, t.voorkeuren};
 }
 
 std::string opslag_tekst(const Toestand& t) {
-    return kern::json_schrijf(bestand_naar_json(t.werkstaat.staat, t.bureaublad, t.boek, t.voorkeuren));
+    return kern::json_schrijf(opslag::bestand_naar_json(t.werkstaat.staat, t.bureaublad, t.boek, t.voorkeuren));
 }
 
 bool OpslagTekst::ververs(const Toestand& t) {
     // Every part is brought up to date, whatever the others did.
     bool anders = stats_.ververs(t.werkstaat.staat.stats);
     anders |= serverDagen_.ververs(t.boek.server.dagen);
-    anders |= bureaublad_.ververs(t.bureaublad, [](const kern::Bureaublad& b) { return kern::json_schrijf(bureaublad_naar_json(b)); });
-    anders |= basis_.ververs(t.boek.basis, [](const auto& b) { return kern::json_schrijf(basis_naar_json(b)); });
+    anders |= bureaublad_.ververs(t.bureaublad, [](const kern::Bureaublad& b) { return kern::json_schrijf(opslag::bureaublad_naar_json(b)); });
+    anders |= basis_.ververs(t.boek.basis, [](const auto& b) { return kern::json_schrijf(opslag::basis_naar_json(b)); });
 
     kern::Json doc = kern::Json::object();
-    doc.voeg_toe("staat", staat_naar_json(t.werkstaat.staat, MetDagen::nee));
+    doc.voeg_toe("staat", opslag::staat_naar_json(t.werkstaat.staat, opslag::MetDagen::nee));
     doc.voeg_toe("bureaublad", kern::Json());
-    doc.voeg_toe("boek", boek_naar_json(t.boek, MetGroei::nee));
-    doc.voeg_toe("voorkeuren", voorkeuren_naar_json(t.voorkeuren));
+    doc.voeg_toe("boek", opslag::boek_naar_json(t.boek, opslag::MetGroei::nee));
+    doc.voeg_toe("voorkeuren", opslag::voorkeuren_naar_json(t.voorkeuren));
     static const std::vector<std::string_view> paden[] = {
         {"staat", "stats"}, {"bureaublad"}, {"boek", "basis"}, {"boek", "server", "dagen"}};
     std::swap(skelet_, vorigSkelet_);

@@ -92,9 +92,9 @@ struct Toestand {
     kern::Werkstaat werkstaat;
     kern::Boek boek;
     kern::Bureaublad bureaublad;
-    Voorkeuren voorkeuren;
+    opslag::Voorkeuren voorkeuren;
     Bijwerken bijwerken;
-    Paden paden;
+    opslag::Paden paden;
     // Bumped by every pass of the change road that may have changed what is
     // stored or shown; a pass of the clock whose tick found nothing due leaves
     // it. The commit keeps what it built against it.
@@ -115,12 +115,12 @@ struct Toestand {
 };
 
 // The state at start-up, taken apart from the loaded document.
-Toestand toestand_uit(Bestand bestand, Paden paden);
+Toestand toestand_uit(opslag::Bestand bestand, opslag::Paden paden);
 // The same for a completed load, with the clock's offset and link flag
 // restored from the stored ledger.
-Toestand start_toestand(Geladen geladen, AppContext& ctx);
+Toestand start_toestand(opslag::Geladen geladen, AppContext& ctx);
 // The document the commit writes.
-Bestand bestand_van(const Toestand& t);
+opslag::Bestand bestand_van(const Toestand& t);
 // Its text, written straight from the state without copying it.
 std::string opslag_tekst(const Toestand& t);
 

@@ -31,7 +31,7 @@ struct Bezoeker : F... {
 }  // namespace
 
 AppVastlegger::AppVastlegger(AppContext& ctx, Buitenwereld wereld, AppEigenschappen eigenschappen,
-                             Bestandsdiensten& diensten)
+                             opslag::Bestandsdiensten& diensten)
     : ctx_(ctx), wereld_(wereld), eig_(std::move(eigenschappen)), diensten_(diensten) {}
 
 void AppVastlegger::zend(std::string_view naam, std::string payload) {

@@ -22,7 +22,7 @@ namespace zindra::app::toestand {
 class AppVastlegger final : public Vastlegger {
 public:
     AppVastlegger(AppContext& ctx, Buitenwereld wereld, AppEigenschappen eigenschappen = {},
-                  Bestandsdiensten& diensten = echte_bestandsdiensten());
+                  opslag::Bestandsdiensten& diensten = opslag::echte_bestandsdiensten());
 
     void leg_vast(Toestand& t, kern::Moment nu) override;
 
@@ -41,7 +41,7 @@ private:
     AppContext& ctx_;
     Buitenwereld wereld_;
     AppEigenschappen eig_;
-    Bestandsdiensten& diensten_;
+    opslag::Bestandsdiensten& diensten_;
     MenubalkGeheugen menubalk_;
     BeeldTekst beeld_;
     OpslagTekst opslag_;

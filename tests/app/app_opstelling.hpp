@@ -26,6 +26,7 @@
 
 namespace zindra::app::test {
 
+using namespace zindra::app::opslag;
 using namespace zindra::app::toestand;
 
 struct NepVensters final : Vensters {
@@ -75,10 +76,10 @@ struct TelDiensten final : Bestandsdiensten {
             errno = ENOSPC;
             return -1;
         }
-        return Bestandsdiensten::open_schrijven(pad);
+        return opslag::Bestandsdiensten::open_schrijven(pad);
     }
     int hernoem(const char* van, const char* naar) override {
-        int r = Bestandsdiensten::hernoem(van, naar);
+        int r = opslag::Bestandsdiensten::hernoem(van, naar);
         if (r == 0) ++geschreven;
         return r;
     }

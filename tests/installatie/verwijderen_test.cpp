@@ -23,8 +23,8 @@ TEST(Verwijderen, TheReadmeNamesEveryPlaceZindraWrites) {
         return s.starts_with("/home/iemand/") ? "~/" + s.substr(13) : s;
     };
     const std::string plekken[] = {
-        kort(zindra::app::data_map()),
-        kort(zindra::app::reserve_map()),
+        kort(zindra::app::opslag::data_map()),
+        kort(zindra::app::opslag::reserve_map()),
         kort(zindra::app::bureaublad::autostart_map()) + "/nl.zindra.app.desktop",
         // The install (scripts/installatie.sh), and the tray icon's folder: in
         // the session's runtime folder, or where the session has none, the cache.

@@ -161,10 +161,10 @@ int main(int argc, char** argv) {
     ScriptTijd tijd(start.value_or(systeemtijd().systeem_ms()));
     AppContext ctx(tijd);
 
-    auto datamap = data_map();
+    auto datamap = opslag::data_map();
     if (!datamap) return gebruik();
-    Geladen geladen = laad_opslag(*datamap, reserve_map(), std::nullopt, tijd);
-    vul_aan(geladen, "zindra-testhost");
+    opslag::Geladen geladen = opslag::laad_opslag(*datamap, opslag::reserve_map(), std::nullopt, tijd);
+    opslag::vul_aan(geladen, "zindra-testhost");
     toestand::herstel_klok(ctx, geladen.bestand.boek);
     toestand::Toestand toestand = toestand::toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
     toestand.werkstaat.bron = maak_systeem_bron();

@@ -7,6 +7,7 @@
 #include "app/opslag/boek_json.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::opslag;
 using namespace zindra::kern;
 
 namespace {
@@ -26,21 +27,21 @@ const std::string standaard_tekst =
     R"("zwevendeVlam":false,"meldingen":true,"sneltoets":true,"slotToken":"","versie":"","onderweg":null}})";
 
 TEST(Bestand, FreshDocumentHasItsExactText) {
-    EXPECT_EQ(bestand_naar_tekst(standaard_bestand()), standaard_tekst);
-    auto terug = bestand_uit_tekst(standaard_tekst);
+    EXPECT_EQ(opslag::bestand_naar_tekst(opslag::standaard_bestand()), standaard_tekst);
+    auto terug = opslag::bestand_uit_tekst(standaard_tekst);
     ASSERT_TRUE(terug.has_value()) << terug.error();
-    EXPECT_EQ(*terug, standaard_bestand());
-    auto leeg = bestand_uit_tekst("{}");
+    EXPECT_EQ(*terug, opslag::standaard_bestand());
+    auto leeg = opslag::bestand_uit_tekst("{}");
     ASSERT_TRUE(leeg.has_value());
-    EXPECT_EQ(*leeg, standaard_bestand());
+    EXPECT_EQ(*leeg, opslag::standaard_bestand());
 }
 
 TEST(Bestand, AFileOfAnEarlierVersionWithoutTheLinuxListLoads) {
-    auto oud = bestand_uit_tekst(R"({"bureaublad":{"sites":["x.nl"],"appsMacos":[{"id":"com.a","naam":"A"}],"appsWindows":[]}})");
+    auto oud = opslag::bestand_uit_tekst(R"({"bureaublad":{"sites":["x.nl"],"appsMacos":[{"id":"com.a","naam":"A"}],"appsWindows":[]}})");
     ASSERT_TRUE(oud.has_value()) << oud.error();
     EXPECT_EQ(oud->bureaublad.macos, (std::vector<AppRef>{{"com.a", "A"}}));
     EXPECT_TRUE(oud->bureaublad.linux.empty());
-    auto nieuw = bestand_uit_tekst(R"({"bureaublad":{"appsLinux":[{"id":"discord","naam":"Discord"}]}})");
+    auto nieuw = opslag::bestand_uit_tekst(R"({"bureaublad":{"appsLinux":[{"id":"discord","naam":"Discord"}]}})");
     ASSERT_TRUE(nieuw.has_value()) << nieuw.error();
     EXPECT_EQ(nieuw->bureaublad.linux, (std::vector<AppRef>{{"discord", "Discord"}}));
 }
@@ -48,7 +49,7 @@ TEST(Bestand, AFileOfAnEarlierVersionWithoutTheLinuxListLoads) {
 struct Geval {
     const char* naam;
     std::string tekst;
-    std::function<void(const Bestand&)> controle;  // null when the text must be refused
+    std::function<void(const opslag::Bestand&)> controle;  // null when the text must be refused
     std::string fout = "";                          // exact error, when given
 };
 
@@ -84,7 +85,7 @@ const Geval gevallen[] = {
      [](auto& b) {
          ASSERT_EQ(b.staat.config.tijdvakken.size(), 1u);
          EXPECT_EQ(b.staat.config.tijdvakken[0].dagen, (std::set<std::uint8_t>{2, 7}));
-         EXPECT_NE(bestand_naar_tekst(b).find(R"("dagen":[2,7])"), std::string::npos);
+         EXPECT_NE(opslag::bestand_naar_tekst(b).find(R"("dagen":[2,7])"), std::string::npos);
      }},
     {"window day 256", vak(R"("id":"a","dagen":[256],"startMinuut":1,"eindMinuut":2)"), nullptr},
     {"window day -1", vak(R"("id":"a","dagen":[-1],"startMinuut":1,"eindMinuut":2)"), nullptr},
@@ -113,23 +114,23 @@ const Geval gevallen[] = {
     {"unknown keys skipped everywhere", R"({"x":{"y":[1,2.5,null]},"staat":{"onbekend":{"a":1,"a":2},"streak":3}})",
      [](auto& b) {
          EXPECT_EQ(b.staat.streak, 3);
-         EXPECT_EQ(bestand_naar_tekst(b).find("onbekend"), std::string::npos);
+         EXPECT_EQ(opslag::bestand_naar_tekst(b).find("onbekend"), std::string::npos);
      }},
     {"text after the value", "{} x", nullptr},
-    {"line break after the value", "{}\n", [](auto& b) { EXPECT_EQ(b, standaard_bestand()); }},
+    {"line break after the value", "{}\n", [](auto& b) { EXPECT_EQ(b, opslag::standaard_bestand()); }},
     {"record of the wrong type", R"({"staat":5})", nullptr},
     {"record array too long", R"({"voorkeuren":["altijd",false,"M",true,false,true,true,"t","v",null,1]})", nullptr},
     // record as array, sets and maps
     {"preferences as array", R"({"voorkeuren":["ronde"]})",
      [](auto& b) {
-         Voorkeuren v = standaard_voorkeuren();
+         opslag::Voorkeuren v = opslag::standaard_voorkeuren();
          v.bereik = Bereik::Ronde;
          EXPECT_EQ(b.voorkeuren, v);
      }},
     {"roles collapse and sort", staat(R"("knownRoles":["haard","bureau","haard"])"),
      [](auto& b) {
          EXPECT_EQ(b.staat.knownRoles.size(), 2u);
-         EXPECT_NE(bestand_naar_tekst(b).find(R"("knownRoles":["bureau","haard"])"), std::string::npos);
+         EXPECT_NE(opslag::bestand_naar_tekst(b).find(R"("knownRoles":["bureau","haard"])"), std::string::npos);
      }},
     {"repeated day key keeps the later", staat(R"("stats":{"2026-01-02":{"rounds":1},"2026-01-02":{"rounds":4}})"),
      [](auto& b) { EXPECT_EQ(b.staat.stats.at("2026-01-02").rounds, 4); }},
@@ -165,14 +166,14 @@ const Geval gevallen[] = {
     {"two damaged names", R"({"staat":{},"bureaublad":{},"boej":{},"woorkeuren":{}})", nullptr,
      "missing field `boek` beside unknown field `boej`"},
     {"unknown member beside every section", R"({"staat":{},"bureaublad":{},"boek":{},"voorkeuren":{},"buseaublad":1})",
-     [](auto& b) { EXPECT_EQ(b, standaard_bestand()); }},
+     [](auto& b) { EXPECT_EQ(b, opslag::standaard_bestand()); }},
     {"section missing, nothing unknown", R"({"staat":{"streak":3}})", [](auto& b) { EXPECT_EQ(b.staat.streak, 3); }},
 };
 
 TEST(Bestand, ReadsByTheRules) {
     for (const auto& g : gevallen) {
         SCOPED_TRACE(g.naam);
-        auto b = bestand_uit_tekst(g.tekst);
+        auto b = opslag::bestand_uit_tekst(g.tekst);
         if (g.controle) {
             ASSERT_TRUE(b.has_value()) << b.error();
             g.controle(*b);
@@ -192,18 +193,18 @@ TEST(Bestand, ErrorsNeverQuoteTheFile) {
         R"({"boek":{"koppeling":{"vuur":"v","apparaat":"a","token":0}}})",
     };
     for (const char* t : teksten) {
-        auto b = bestand_uit_tekst(t);
+        auto b = opslag::bestand_uit_tekst(t);
         ASSERT_FALSE(b.has_value()) << t;
         EXPECT_EQ(b.error().find("a1b2"), std::string::npos) << b.error();
     }
     // A strange word is named, but cut short.
-    auto lang = bestand_uit_tekst(R"({"voorkeuren":{"bereik":"a1b2c3d4e5f6a1b2c3d4e5f6a1b2c3d4"}})");
+    auto lang = opslag::bestand_uit_tekst(R"({"voorkeuren":{"bereik":"a1b2c3d4e5f6a1b2c3d4e5f6a1b2c3d4"}})");
     ASSERT_FALSE(lang.has_value());
     EXPECT_EQ(lang.error().find("a1b2c3d4e5f6a1b2c"), std::string::npos) << lang.error();
 }
 
-Bestand vol_bestand() {
-    Bestand b = standaard_bestand();
+opslag::Bestand vol_bestand() {
+    opslag::Bestand b = opslag::standaard_bestand();
     Staat& s = b.staat;
     s.phase = Fase::Burning;
     s.roundStartedAt = 1700000000000;
@@ -239,20 +240,20 @@ Bestand vol_bestand() {
     b.boek.klok = -2500;
     b.voorkeuren.apparaatNaam = "caf\xC3\xA9 \xE2\x82";  // cut in the middle of a character
     b.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
-    b.voorkeuren.onderweg = Onderweg{"1.2.0", true};
+    b.voorkeuren.onderweg = opslag::Onderweg{"1.2.0", true};
     return b;
 }
 
 TEST(Bestand, WriteReadWriteIsIdentity) {
-    for (const Bestand& b : {standaard_bestand(), vol_bestand()}) {
-        std::string eerste = bestand_naar_tekst(b);
-        auto gelezen = bestand_uit_tekst(eerste);
+    for (const opslag::Bestand& b : {opslag::standaard_bestand(), vol_bestand()}) {
+        std::string eerste = opslag::bestand_naar_tekst(b);
+        auto gelezen = opslag::bestand_uit_tekst(eerste);
         ASSERT_TRUE(gelezen.has_value()) << gelezen.error();
         EXPECT_EQ(bestand_naar_tekst(*gelezen), eerste);
     }
     // Everything but the broken name comes back as it was.
-    Bestand b = vol_bestand();
-    auto gelezen = *bestand_uit_tekst(bestand_naar_tekst(b));
+    opslag::Bestand b = vol_bestand();
+    auto gelezen = *opslag::bestand_uit_tekst(opslag::bestand_naar_tekst(b));
     const std::string& naam = gelezen.voorkeuren.apparaatNaam;
     EXPECT_TRUE(naam.starts_with("caf\xC3\xA9 \xEF\xBF\xBD")) << naam;
     EXPECT_EQ(herstel_utf8(naam), naam);
@@ -261,7 +262,7 @@ TEST(Bestand, WriteReadWriteIsIdentity) {
 }
 
 TEST(Bestand, SettingsArgumentTakesDefaultsNotTheSettingsInForce) {
-    auto c = configuratie_uit_json(*json_lees(R"({"focusMinutes":30,"slotModus":"schema","x":1})"));
+    auto c = opslag::configuratie_uit_json(*json_lees(R"({"focusMinutes":30,"slotModus":"schema","x":1})"));
     ASSERT_TRUE(c.has_value());
     Configuratie verwacht;
     verwacht.focusMinutes = 30;
@@ -276,7 +277,7 @@ TEST(BoekJson, FactsCarryTheirIdentifierUnderK) {
     f.tg = -7;
     f.tt = 8;
     Json o = Json::object();
-    feiten_naar_json(o, "feiten", {f});
+    opslag::feiten_naar_json(o, "feiten", {f});
     EXPECT_EQ(json_schrijf(o),
               R"({"feiten":[{"k":"abc","dag":null,"r":1,"a":2,"f":3,"e":4,"s":5,"sl":6,"tg":-7,"tt":8}]})");
 }

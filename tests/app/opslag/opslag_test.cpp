@@ -24,6 +24,7 @@
 #include "tests/app/nep_tijd.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::opslag;
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,11 +63,11 @@ struct OpslagTest : testing::Test {
     fs::path reserve() const { return reservemap / "zindra.reserve.json"; }
 
     static std::string goed_document(std::string naam) {
-        Bestand b = standaard_bestand();
+        opslag::Bestand b = opslag::standaard_bestand();
         b.voorkeuren.apparaatNaam = std::move(naam);
         b.voorkeuren.slotToken = "00112233445566778899aabbccddeeff";
         b.staat.streak = 7;
-        return bestand_naar_tekst(b);
+        return opslag::bestand_naar_tekst(b);
     }
 };
 
@@ -78,52 +79,52 @@ TEST_F(OpslagTest, FoldersFollowTheXdgRules) {
     ::setenv("HOME", thuis.c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
     ::setenv("XDG_STATE_HOME", "relatief/pad", 1);  // not absolute: ignored
-    EXPECT_EQ(data_map(), datamap);
-    EXPECT_EQ(reserve_map(), reservemap);
+    EXPECT_EQ(opslag::data_map(), datamap);
+    EXPECT_EQ(opslag::reserve_map(), reservemap);
     ::setenv("XDG_DATA_HOME", "/elders/data", 1);
-    EXPECT_EQ(data_map(), fs::path("/elders/data/nl.zindra.app"));
+    EXPECT_EQ(opslag::data_map(), fs::path("/elders/data/nl.zindra.app"));
     ::unsetenv("HOME");
-    EXPECT_EQ(reserve_map(), std::nullopt);
+    EXPECT_EQ(opslag::reserve_map(), std::nullopt);
 
     for (std::size_t i = 0; i < 3; ++i)
         oud[i] ? (void)::setenv(bewaar[i], oud[i]->c_str(), 1) : (void)::unsetenv(bewaar[i]);
 
-    Paden gewoon = maak_paden(datamap, reservemap, std::nullopt);
+    opslag::Paden gewoon = opslag::maak_paden(datamap, reservemap, std::nullopt);
     EXPECT_EQ(gewoon.hoofdpad, hoofd());
     EXPECT_EQ(gewoon.reservepad, reserve());
-    EXPECT_EQ(maak_paden(datamap, std::nullopt, std::nullopt).reservepad, std::nullopt);
-    Paden werk = maak_paden(datamap, reservemap, "werk");
+    EXPECT_EQ(opslag::maak_paden(datamap, std::nullopt, std::nullopt).reservepad, std::nullopt);
+    opslag::Paden werk = opslag::maak_paden(datamap, reservemap, "werk");
     EXPECT_EQ(werk.hoofdpad, datamap / "zindra-werk.json");
     EXPECT_EQ(werk.reservepad, std::nullopt);
     // A profile name stays one plain file name inside the data folder.
-    EXPECT_EQ(maak_paden(datamap, reservemap, "../../x").hoofdpad, datamap / "zindra-______x.json");
+    EXPECT_EQ(opslag::maak_paden(datamap, reservemap, "../../x").hoofdpad, datamap / "zindra-______x.json");
 }
 
 TEST_F(OpslagTest, NothingOnDiskGivesAFreshCompletedDocument) {
     test::NepTijd tijd;
-    Geladen g = laad_opslag(datamap, reservemap, std::nullopt, tijd);
+    opslag::Geladen g = opslag::laad_opslag(datamap, reservemap, std::nullopt, tijd);
     EXPECT_TRUE(g.vers);
     EXPECT_FALSE(g.hersteld);
-    EXPECT_EQ(g.bestand, standaard_bestand());
-    vul_aan(g, "  Werkplek van Anna \n");
+    EXPECT_EQ(g.bestand, opslag::standaard_bestand());
+    opslag::vul_aan(g, "  Werkplek van Anna \n");
     EXPECT_EQ(g.bestand.voorkeuren.apparaatNaam, "Werkplek van Anna");
-    EXPECT_TRUE(slot_token_bruikbaar(g.bestand.voorkeuren.slotToken));
+    EXPECT_TRUE(opslag::slot_token_bruikbaar(g.bestand.voorkeuren.slotToken));
     EXPECT_EQ(g.bestand.voorkeuren.slotToken.size(), 32u);
 
-    Geladen zonder_naam = laad_opslag(datamap, reservemap, std::nullopt, tijd);
-    vul_aan(zonder_naam, " ");
+    opslag::Geladen zonder_naam = opslag::laad_opslag(datamap, reservemap, std::nullopt, tijd);
+    opslag::vul_aan(zonder_naam, " ");
     EXPECT_EQ(zonder_naam.bestand.voorkeuren.apparaatNaam, "Mac");
     EXPECT_NE(zonder_naam.bestand.voorkeuren.slotToken, g.bestand.voorkeuren.slotToken);
 
     // The first write creates the folders, private, and the file, private.
-    ASSERT_TRUE(schrijf_veilig(g.paden.hoofdpad, bestand_naar_tekst(g.bestand)).has_value());
-    ASSERT_TRUE(schrijf_veilig(*g.paden.reservepad, bestand_naar_tekst(g.bestand)).has_value());
+    ASSERT_TRUE(opslag::schrijf_veilig(g.paden.hoofdpad, opslag::bestand_naar_tekst(g.bestand)).has_value());
+    ASSERT_TRUE(opslag::schrijf_veilig(*g.paden.reservepad, opslag::bestand_naar_tekst(g.bestand)).has_value());
     EXPECT_EQ(modus(datamap), 0700u);
     EXPECT_EQ(modus(reservemap), 0700u);
     EXPECT_EQ(modus(hoofd()), 0600u);
-    auto terug = lees_bestand(hoofd());
-    ASSERT_TRUE(std::holds_alternative<lees::Gelezen>(terug));
-    EXPECT_EQ(std::get<lees::Gelezen>(terug).bestand, g.bestand);
+    auto terug = opslag::lees_bestand(hoofd());
+    ASSERT_TRUE(std::holds_alternative<opslag::lees::Gelezen>(terug));
+    EXPECT_EQ(std::get<opslag::lees::Gelezen>(terug).bestand, g.bestand);
     EXPECT_FALSE(fs::exists(datamap / "zindra.tmp"));
 }
 
@@ -141,7 +142,7 @@ TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
         {"another program's JSON", R"([1,2,3])", ""},
         {"a section's name damaged", R"({"staat":{},"bureaublad":{},"boek":{},"voorkeurem":{"slotToken":"00112233445566778899aabbccddeeff"}})",
          "missing field `voorkeuren` beside unknown field `voorkeurem`"},
-        {"beyond the size cap", goed_document("Groot") + std::string(max_opslag_grootte, ' '),
+        {"beyond the size cap", goed_document("Groot") + std::string(opslag::max_opslag_grootte, ' '),
          "groter dan 67108864 bytes"},
     };
     enum class Reserve { Geen, Goed, Kapot };
@@ -156,7 +157,7 @@ TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
             LogOpname log;
             test::NepTijd tijd;
             tijd.wand = 1'750'000'000'999;
-            Geladen g = laad_opslag(datamap, reservemap, std::nullopt, tijd);
+            opslag::Geladen g = opslag::laad_opslag(datamap, reservemap, std::nullopt, tijd);
 
             fs::path opzij = datamap / "zindra.kapot-1750000000.json";
             EXPECT_FALSE(fs::exists(hoofd()));
@@ -176,7 +177,7 @@ TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
             } else {
                 EXPECT_FALSE(g.hersteld);
                 EXPECT_TRUE(g.vers);
-                EXPECT_EQ(g.bestand, standaard_bestand());
+                EXPECT_EQ(g.bestand, opslag::standaard_bestand());
             }
             if (r == Reserve::Kapot) {
                 bool gezien = false;
@@ -208,7 +209,7 @@ TEST_F(OpslagTest, OnlyARegularFileIsRead) {
         LogOpname log;
         test::NepTijd tijd;
         tijd.wand = 1'750'000'000'000;
-        Geladen g = laad_opslag(datamap, reservemap, std::nullopt, tijd);
+        opslag::Geladen g = opslag::laad_opslag(datamap, reservemap, std::nullopt, tijd);
         EXPECT_TRUE(g.vers);
         EXPECT_TRUE(log.bevat("opslag onleesbaar: geen gewoon bestand"));
         EXPECT_TRUE(log.bevat("ook de reservekopie is onleesbaar (geen gewoon bestand); opnieuw begonnen"));
@@ -225,7 +226,7 @@ TEST_F(OpslagTest, RepairLinesReachTheLogFileInstalledAfterThem) {
     schrijf_ruw(reserve(), goed_document("Reserve-Mac"));
     EXPECT_EXIT(
         {
-            laad_opslag(datamap, reservemap);
+            opslag::laad_opslag(datamap, reservemap);
             installeer_logboek(Logboek::open(datamap));
             log_info("zindra_lib", "daarna");
             std::_Exit(0);
@@ -244,7 +245,7 @@ TEST_F(OpslagTest, AnEarlierSetAsideFileIsNeverReplaced) {
     for (const char* inhoud : {"eerste", "tweede", "derde"}) {
         schrijf_ruw(hoofd(), inhoud);
         LogOpname log;
-        laad_opslag(datamap, reservemap, std::nullopt, tijd);
+        opslag::laad_opslag(datamap, reservemap, std::nullopt, tijd);
     }
     EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000.json"), "eerste");
     EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000-1.json"), "tweede");
@@ -254,11 +255,11 @@ TEST_F(OpslagTest, AnEarlierSetAsideFileIsNeverReplaced) {
 TEST_F(OpslagTest, MissingDataFileWithAGoodBackupIsRestored) {
     schrijf_ruw(reserve(), goed_document("Reserve-Mac"));
     LogOpname log;
-    Geladen g = laad_opslag(datamap, reservemap);
+    opslag::Geladen g = opslag::laad_opslag(datamap, reservemap);
     EXPECT_TRUE(g.hersteld);
     EXPECT_EQ(g.bestand.voorkeuren.apparaatNaam, "Reserve-Mac");
     EXPECT_FALSE(log.bevat("opslag onleesbaar: "));
-    vul_aan(g, "Andere naam");  // a restored document keeps its own name and token
+    opslag::vul_aan(g, "Andere naam");  // a restored document keeps its own name and token
     EXPECT_EQ(g.bestand.voorkeuren.apparaatNaam, "Reserve-Mac");
     EXPECT_EQ(g.bestand.voorkeuren.slotToken, "00112233445566778899aabbccddeeff");
 }
@@ -277,19 +278,19 @@ TEST_F(OpslagTest, UnusableTokensAreMadeAnew) {
     };
     for (const auto& g : gevallen) {
         SCOPED_TRACE(g.token);
-        Bestand b = standaard_bestand();
+        opslag::Bestand b = opslag::standaard_bestand();
         b.voorkeuren.slotToken = g.token;
         b.staat.streak = 3;
-        schrijf_ruw(hoofd(), bestand_naar_tekst(b));
-        Geladen geladen = laad_opslag(datamap, reservemap);
+        schrijf_ruw(hoofd(), opslag::bestand_naar_tekst(b));
+        opslag::Geladen geladen = opslag::laad_opslag(datamap, reservemap);
         ASSERT_FALSE(geladen.vers);
-        vul_aan(geladen, "x");
+        opslag::vul_aan(geladen, "x");
         const std::string& nu = geladen.bestand.voorkeuren.slotToken;
         if (g.blijft) {
             EXPECT_EQ(nu, g.token);
         } else {
             EXPECT_EQ(nu.size(), 32u);
-            EXPECT_TRUE(slot_token_bruikbaar(nu));
+            EXPECT_TRUE(opslag::slot_token_bruikbaar(nu));
         }
         EXPECT_EQ(geladen.bestand.staat.streak, 3);  // the rest of the data is kept
         EXPECT_EQ(geladen.bestand.voorkeuren.apparaatNaam, "Mac");
@@ -297,17 +298,17 @@ TEST_F(OpslagTest, UnusableTokensAreMadeAnew) {
 }
 
 TEST_F(OpslagTest, StartUpRestoresTheStoredOffsetAndLink) {
-    Bestand b = standaard_bestand();
+    opslag::Bestand b = opslag::standaard_bestand();
     b.voorkeuren.slotToken = "00112233445566778899aabbccddeeff";
     b.boek.koppeling = zindra::kern::Koppeling{"v", "a", "t"};
     b.boek.klok = -2500;
     b.staat.streak = 4;
-    schrijf_ruw(hoofd(), bestand_naar_tekst(b));
+    schrijf_ruw(hoofd(), opslag::bestand_naar_tekst(b));
 
     test::NepTijd tijd;
     AppContext ctx(tijd);
-    Geladen g = laad_opslag(datamap, reservemap);
-    vul_aan(g, "x");
+    opslag::Geladen g = opslag::laad_opslag(datamap, reservemap);
+    opslag::vul_aan(g, "x");
     toestand::Toestand t = toestand::start_toestand(std::move(g), ctx);
     EXPECT_EQ(t.werkstaat.staat.streak, 4);
     EXPECT_EQ(t.paden.hoofdpad, hoofd());
@@ -319,10 +320,10 @@ TEST_F(OpslagTest, StartUpRestoresTheStoredOffsetAndLink) {
 TEST(Computernaam, TrimmedAndCutByCharacters) {
     std::string lang;
     for (int i = 0; i < 45; ++i) lang += "\xC3\xA9";  // é
-    EXPECT_EQ(knip_computernaam(lang), lang.substr(0, 80));
-    EXPECT_EQ(knip_computernaam("  Werkplek\t"), "Werkplek");
+    EXPECT_EQ(opslag::knip_computernaam(lang), lang.substr(0, 80));
+    EXPECT_EQ(opslag::knip_computernaam("  Werkplek\t"), "Werkplek");
     std::string afgekapt = "Mac van Jos\xC3";  // the OS cut it inside a character
-    EXPECT_EQ(knip_computernaam(afgekapt), "Mac van Jos\xEF\xBF\xBD");
+    EXPECT_EQ(opslag::knip_computernaam(afgekapt), "Mac van Jos\xEF\xBF\xBD");
 }
 
 // Fails one step of the safe write.
@@ -331,18 +332,18 @@ struct FoutOp final : Bestandsdiensten {
     using enum Stap;
     Stap stap = Geen;
     int keer_eintr = 0;
-    int maak_map(const char* p, mode_t m) override { return stap == MaakMap ? (errno = EACCES, -1) : Bestandsdiensten::maak_map(p, m); }
-    int open_schrijven(const char* p) override { return stap == Open ? (errno = EACCES, -1) : Bestandsdiensten::open_schrijven(p); }
+    int maak_map(const char* p, mode_t m) override { return stap == MaakMap ? (errno = EACCES, -1) : opslag::Bestandsdiensten::maak_map(p, m); }
+    int open_schrijven(const char* p) override { return stap == Open ? (errno = EACCES, -1) : opslag::Bestandsdiensten::open_schrijven(p); }
     ssize_t schrijf(int fd, const iovec* delen, int aantal) override {
         if (stap == Schrijf) {
             // Half of it lands, then the disk is full.
             iovec half = delen[0];
             half.iov_len /= 2;
-            Bestandsdiensten::schrijf(fd, &half, 1);
+            opslag::Bestandsdiensten::schrijf(fd, &half, 1);
             errno = ENOSPC;
             return -1;
         }
-        return Bestandsdiensten::schrijf(fd, delen, aantal);
+        return opslag::Bestandsdiensten::schrijf(fd, delen, aantal);
     }
     int synchroniseer(int fd) override {
         if (keer_eintr > 0) {
@@ -350,13 +351,13 @@ struct FoutOp final : Bestandsdiensten {
             errno = EINTR;
             return -1;
         }
-        return stap == Sync ? (errno = EIO, -1) : Bestandsdiensten::synchroniseer(fd);
+        return stap == Sync ? (errno = EIO, -1) : opslag::Bestandsdiensten::synchroniseer(fd);
     }
     int sluit(int fd) override {
-        int r = Bestandsdiensten::sluit(fd);
+        int r = opslag::Bestandsdiensten::sluit(fd);
         return stap == Sluit ? (errno = EIO, -1) : r;
     }
-    int hernoem(const char* v, const char* n) override { return stap == Hernoem ? (errno = EXDEV, -1) : Bestandsdiensten::hernoem(v, n); }
+    int hernoem(const char* v, const char* n) override { return stap == Hernoem ? (errno = EXDEV, -1) : opslag::Bestandsdiensten::hernoem(v, n); }
 };
 
 TEST_F(OpslagTest, AFailedWriteKeepsThePreviousFile) {
@@ -374,11 +375,11 @@ TEST_F(OpslagTest, AFailedWriteKeepsThePreviousFile) {
         SCOPED_TRACE(static_cast<int>(g.stap));
         fs::remove_all(thuis / ".local");
         if (g.stap != FoutOp::MaakMap) {
-            ASSERT_TRUE(schrijf_veilig(hoofd(), oud).has_value());
+            ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), oud).has_value());
         }
         FoutOp op;
         op.stap = g.stap;
-        auto r = schrijf_veilig(hoofd(), nieuw, op);
+        auto r = opslag::schrijf_veilig(hoofd(), nieuw, op);
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().value(), g.fout);
         if (g.stap != FoutOp::MaakMap) {
@@ -387,13 +388,13 @@ TEST_F(OpslagTest, AFailedWriteKeepsThePreviousFile) {
         EXPECT_EQ(fs::exists(datamap / "zindra.tmp"), g.tmp_blijft);
     }
     // The next write reuses the stray temporary file.
-    ASSERT_TRUE(schrijf_veilig(hoofd(), nieuw).has_value());
+    ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), nieuw).has_value());
     EXPECT_EQ(lees_alles(hoofd()), nieuw);
     EXPECT_FALSE(fs::exists(datamap / "zindra.tmp"));
 
     FoutOp onderbroken;
     onderbroken.keer_eintr = 3;  // an interrupted flush is made again
-    ASSERT_TRUE(schrijf_veilig(hoofd(), oud, onderbroken).has_value());
+    ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), oud, onderbroken).has_value());
     EXPECT_EQ(lees_alles(hoofd()), oud);
 }
 
@@ -419,7 +420,7 @@ TEST_F(OpslagTest, PartsAreWrittenWholeThroughShortAndInterruptedWrites) {
                 over -= d.iov_len;
                 kort.push_back(d);
             }
-            return Bestandsdiensten::schrijf(fd, kort.data(), static_cast<int>(kort.size()));
+            return opslag::Bestandsdiensten::schrijf(fd, kort.data(), static_cast<int>(kort.size()));
         }
     };
     std::vector<std::string> veel;  // more parts than one write may take
@@ -441,7 +442,7 @@ TEST_F(OpslagTest, PartsAreWrittenWholeThroughShortAndInterruptedWrites) {
         std::string heel;
         for (const auto& d : g.delen) heel += d;
         Druppels druppels(g.hoogstens);
-        ASSERT_TRUE(schrijf_veilig(hoofd(), delen, druppels).has_value());
+        ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), delen, druppels).has_value());
         EXPECT_EQ(lees_alles(hoofd()), heel);
         EXPECT_LE(druppels.meeste_delen, IOV_MAX);
     }
@@ -452,15 +453,15 @@ TEST_F(OpslagTest, FoldersAreMadeOnlyWhenMissing) {
         int mappen = 0;
         int maak_map(const char* p, mode_t m) override {
             ++mappen;
-            return Bestandsdiensten::maak_map(p, m);
+            return opslag::Bestandsdiensten::maak_map(p, m);
         }
     } tel;
     fs::remove_all(thuis / ".local");
-    ASSERT_TRUE(schrijf_veilig(hoofd(), "een", tel).has_value());
+    ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), "een", tel).has_value());
     EXPECT_GT(tel.mappen, 0);
     EXPECT_EQ(modus(datamap), 0700u);
     tel.mappen = 0;
-    ASSERT_TRUE(schrijf_veilig(hoofd(), "twee", tel).has_value());
+    ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), "twee", tel).has_value());
     EXPECT_EQ(tel.mappen, 0);
     EXPECT_EQ(lees_alles(hoofd()), "twee");
     EXPECT_EQ(modus(hoofd()), 0600u);
@@ -471,7 +472,7 @@ TEST_F(OpslagTest, WritesArePrivateAndFollowNoLinks) {
     ::chmod(hoofd().c_str(), 0644);
     schrijf_ruw(datamap / "zindra.tmp", "stray");
     ::chmod((datamap / "zindra.tmp").c_str(), 0666);
-    ASSERT_TRUE(schrijf_veilig(hoofd(), "nieuw").has_value());
+    ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), "nieuw").has_value());
     EXPECT_EQ(modus(hoofd()), 0600u);
 
     // A link planted where the temporary file goes is not followed, and
@@ -495,7 +496,7 @@ TEST_F(OpslagTest, WritesArePrivateAndFollowNoLinks) {
             fs::create_directories(map);
             zet(tijdelijk);
             std::string tekst = "versie " + std::to_string(i);
-            ASSERT_TRUE(schrijf_veilig(pad, tekst).has_value());
+            ASSERT_TRUE(opslag::schrijf_veilig(pad, tekst).has_value());
             EXPECT_EQ(lees_alles(pad), tekst);
             EXPECT_FALSE(fs::exists(fs::symlink_status(tijdelijk)));
             EXPECT_EQ(lees_alles(doel), "onaangeroerd");
@@ -508,12 +509,12 @@ TEST_F(OpslagTest, DataFileSurvivesAWriterKilledMidStream) {
     // Documents of clearly different sizes, so a torn write could not pass.
     std::vector<std::string> teksten;
     for (int i = 0; i < 4; ++i) {
-        Bestand b = standaard_bestand();
+        opslag::Bestand b = opslag::standaard_bestand();
         b.voorkeuren.slotToken = "00112233445566778899aabbccddeeff";
         for (int d = 0; d < 200 * (i + 1); ++d) b.staat.stats["dag-" + std::to_string(d)] = {d, i, 0, 0, 0, 0};
-        teksten.push_back(bestand_naar_tekst(b));
+        teksten.push_back(opslag::bestand_naar_tekst(b));
     }
-    ASSERT_TRUE(schrijf_veilig(hoofd(), teksten[0]).has_value());
+    ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), teksten[0]).has_value());
     std::mt19937 toeval(12345);
     constexpr int rondes = 100;
     for (int ronde = 0; ronde < rondes; ++ronde) {
@@ -521,7 +522,7 @@ TEST_F(OpslagTest, DataFileSurvivesAWriterKilledMidStream) {
         ASSERT_GE(kind, 0);
         if (kind == 0) {
             for (std::size_t i = 0;; ++i)
-                if (!schrijf_veilig(hoofd(), teksten[i % teksten.size()])) ::_exit(3);
+                if (!opslag::schrijf_veilig(hoofd(), teksten[i % teksten.size()])) ::_exit(3);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100 + toeval() % 20000));
         ::kill(kind, SIGKILL);
@@ -529,9 +530,9 @@ TEST_F(OpslagTest, DataFileSurvivesAWriterKilledMidStream) {
         ::waitpid(kind, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
 
-        auto uit = lees_bestand(hoofd());
-        ASSERT_TRUE(std::holds_alternative<lees::Gelezen>(uit)) << "round " << ronde << ": "
-                                                              << std::get<lees::Onleesbaar>(uit).reden;
+        auto uit = opslag::lees_bestand(hoofd());
+        ASSERT_TRUE(std::holds_alternative<opslag::lees::Gelezen>(uit)) << "round " << ronde << ": "
+                                                              << std::get<opslag::lees::Onleesbaar>(uit).reden;
         std::string inhoud = lees_alles(hoofd());
         EXPECT_NE(std::find(teksten.begin(), teksten.end(), inhoud), teksten.end());
     }

@@ -4,19 +4,20 @@
 #include "app/opslag/versieboek.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::opslag;
 
 TEST(Versieboek, EarlierVersionAndUpdateUnderWay) {
     struct Geval {
         std::string opgeslagen;
-        std::optional<Onderweg> onderweg;
+        std::optional<opslag::Onderweg> onderweg;
         std::optional<std::string> vorige, mislukt;
         bool toon;
     } gevallen[] = {
         {"", std::nullopt, std::nullopt, std::nullopt, false},         // first start ever
         {"1.2.0", std::nullopt, std::nullopt, std::nullopt, false},    // the same version
         {"1.1.0", std::nullopt, "1.1.0", std::nullopt, false},         // updated
-        {"1.2.0", Onderweg{"1.3.0", true}, std::nullopt, "1.3.0", true},  // the update did not change the version
-        {"1.1.0", Onderweg{"1.2.0", false}, "1.1.0", std::nullopt, false},  // the update went through
+        {"1.2.0", opslag::Onderweg{"1.3.0", true}, std::nullopt, "1.3.0", true},  // the update did not change the version
+        {"1.1.0", opslag::Onderweg{"1.2.0", false}, "1.1.0", std::nullopt, false},  // the update went through
     };
     for (auto& g : gevallen) {
         Voorkeuren v;
@@ -32,19 +33,19 @@ TEST(Versieboek, EarlierVersionAndUpdateUnderWay) {
 }
 
 TEST(Versieboek, NoticesInOrder) {
-    EXPECT_TRUE(opstartberichten({}, "1.2.0", "zindra.nl").empty());
-    Opstartnotities n;
+    EXPECT_TRUE(opslag::opstartberichten({}, "1.2.0", "zindra.nl").empty());
+    opslag::Opstartnotities n;
     n.vorige_versie = "1.1.0";
     n.hersteld = true;
-    EXPECT_EQ(opstartberichten(n, "1.2.0", "zindra.nl"),
-              (std::vector<Opstartbericht>{
+    EXPECT_EQ(opslag::opstartberichten(n, "1.2.0", "zindra.nl"),
+              (std::vector<opslag::Opstartbericht>{
                   {"Zindra is bijgewerkt naar versie 1.2.0.", "succes"},
                   {"Je gegevensbestand ontbrak of was beschadigd. Zindra heeft alles teruggezet uit de reservekopie.",
                    "info"}}));
-    Opstartnotities m;
+    opslag::Opstartnotities m;
     m.mislukte_update = "1.3.0";
-    EXPECT_EQ(opstartberichten(m, "1.2.0", "zindra.nl"),
-              (std::vector<Opstartbericht>{
+    EXPECT_EQ(opslag::opstartberichten(m, "1.2.0", "zindra.nl"),
+              (std::vector<opslag::Opstartbericht>{
                   {"Bijwerken naar versie 1.3.0 lukte niet. Probeer het later nog eens, of haal hem op zindra.nl.",
                    "waarschuwing"}}));
 }
