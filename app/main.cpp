@@ -48,7 +48,7 @@ namespace {
 config::Context bouw_context_apart() {
     std::optional<config::Context> uit;
     try {
-        app::Draad draad("zindra-config", [&uit](std::stop_token) { uit = config::bouw_context(); }, 8u << 20);
+        app::basis::Draad draad("zindra-config", [&uit](std::stop_token) { uit = config::bouw_context(); }, 8u << 20);
         draad.wacht();
     } catch (const std::system_error&) {
         std::fputs("Zindra kon niet starten: geen draad voor de configuratie\n", stderr);
@@ -77,7 +77,7 @@ struct Bureaufaciliteiten {
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::negeer_sigpipe();
+    app::basis::negeer_sigpipe();
     schil::laat_ongebruikte_gl_weg();
     auto args = app::proces::args_van(argc, argv);
     if (auto code = app::proces::draai_kindrol(args)) return *code;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     app::toestand::AppEigenschappen eig;
     eig.vanSchijfkopie = app::bureaublad::van_schijfkopie();
     // Whether this copy can update itself is decided once, where it lies now.
-    if (auto exe = app::eigen_pad()) {
+    if (auto exe = app::basis::eigen_pad()) {
         eig.kanBijwerken = app::bijwerken::kan_bijwerken(context.bijwerken.bronnen, *exe, eig.vanSchijfkopie);
         eig.bundelSchrijfbaar = app::bijwerken::bundel_schrijfbaar(*exe);
     }
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     eig.beperking = app::bureaublad::systeem_bureau().beperking;
     // Start at login through the desktop's autostart folder, by the launcher
     // that an update leaves in place.
-    auto starter = app::eigen_pad();
-    if (starter) starter = app::stabiel_pad(*starter);
+    auto starter = app::basis::eigen_pad();
+    if (starter) starter = app::basis::stabiel_pad(*starter);
     Bureaufaciliteiten f(std::move(starter));
     app::proces::Procesdiensten::Opbouw opbouw;
     opbouw.eigenschappen = std::move(eig);

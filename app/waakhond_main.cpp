@@ -14,7 +14,7 @@
 using namespace zindra;
 
 int main(int argc, char** argv) {
-    app::negeer_sigpipe();
+    app::basis::negeer_sigpipe();
     // What it brings back is the program that started it, named as argv[0]
     // (the program may be gone before this runs), not itself; else the
     // program beside it.
@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     auto zelf = std::filesystem::read_symlink("/proc/self/exe", fout);
     std::filesystem::path naam = argc > 0 && argv[0] ? argv[0] : "";
     if (naam.is_absolute() && (fout || naam != zelf)) {
-        app::onthoud_eigen_pad(naam);
+        app::basis::onthoud_eigen_pad(naam);
     } else if (!fout) {
-        app::onthoud_eigen_pad(zelf.parent_path() / app::proces::programma_naam);
+        app::basis::onthoud_eigen_pad(zelf.parent_path() / app::proces::programma_naam);
     }
     auto args = app::proces::args_van(argc, argv);
     return app::proces::waakhond_rol(args, STDIN_FILENO, app::proces::RolOmgeving::echt());

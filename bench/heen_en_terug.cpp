@@ -53,6 +53,9 @@ extern char** environ;
 
 using namespace zindra;
 using namespace zindra::app;
+using namespace zindra::app::basis;
+using namespace zindra::app::opslag;
+using namespace zindra::app::toestand;
 using opdrachten::Aanroep;
 using opdrachten::Antwoordgreep;
 using opdrachten::Opdrachtomgeving;

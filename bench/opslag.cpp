@@ -11,6 +11,9 @@
 #include "app/opslag/opslag.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::basis;
+using namespace zindra::app::opslag;
+using namespace zindra::app::toestand;
 
 namespace {
 

@@ -36,6 +36,9 @@
 #include "vloer.hpp"
 
 using namespace zindra::app;
+using namespace zindra::app::basis;
+using namespace zindra::app::opslag;
+using namespace zindra::app::toestand;
 using zindra::kern::Moment;
 using namespace zindra::bench;
 

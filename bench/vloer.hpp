@@ -76,7 +76,7 @@ private:
     std::vector<double> programma_, vloer_, extra_;
 };
 
-class Weggooien final : public app::Afgifte {
+class Weggooien final : public app::basis::Afgifte {
 public:
     void geef_af(std::function<void()>) override {}
 };

@@ -19,6 +19,9 @@
 
 using namespace zindra;
 using namespace zindra::app;
+using namespace zindra::app::basis;
+using namespace zindra::app::opslag;
+using namespace zindra::app::toestand;
 using namespace zindra::bench;
 
 namespace {

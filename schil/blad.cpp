@@ -9,8 +9,8 @@
 
 namespace zindra::schil {
 
-using app::op_hoofddraad_later;
-using app::vraag_hoofddraad;
+using app::basis::op_hoofddraad_later;
+using app::basis::vraag_hoofddraad;
 
 namespace {
 

@@ -44,7 +44,7 @@ public:
 private:
     void pas_toe_hier(const app::toestand::MenubalkStand& nieuw, const std::optional<app::toestand::MenubalkStand>& oud);
 
-    app::Hoofddraadwaarde<AppIndicator*> item_;
+    app::basis::Hoofddraadwaarde<AppIndicator*> item_;
     GtkWidget* menu_ = nullptr;
     int menus_gebouwd_ = 0;
     std::function<void(std::string)> bij_keuze_;

@@ -32,16 +32,16 @@
 
 namespace zindra::schil {
 
-using app::eis_hoofddraad;
-using app::op_hoofddraad_later;
-using app::vraag_hoofddraad;
+using app::basis::eis_hoofddraad;
+using app::basis::op_hoofddraad_later;
+using app::basis::vraag_hoofddraad;
 
 namespace {
 
 constexpr std::string_view doel = "zindra_lib::schil";
 
 // Outside text (an address a page tried to open) made safe and short for the log.
-std::string voor_log(std::string_view s) { return app::ontsnap_stuurtekens(kern::knip_utf8(s, 200)); }
+std::string voor_log(std::string_view s) { return app::basis::ontsnap_stuurtekens(kern::knip_utf8(s, 200)); }
 
 // Milliseconds since this process started, by the kernel's record of its start
 // (for the start-up measurement in the debug log); -1 when unknown.
@@ -154,7 +154,7 @@ struct GtkSchil::Binnen {
     GtkSchil::Opzet opzet;
     bool opgezet = false;
     bool software_gl = false;
-    app::Hoofddraadwaarde<bool> eerste_beeld_gemeld;
+    app::basis::Hoofddraadwaarde<bool> eerste_beeld_gemeld;
 
     // Debug log: how long after the process started the main window's page
     // first got a view model, by event or by its own question.
@@ -168,30 +168,30 @@ struct GtkSchil::Binnen {
             malloc_trim(0);
             return G_SOURCE_REMOVE;
         }, nullptr);
-        app::log_debug(doel, "eerste beeld in hoofd na {} ms", ms_sinds_processtart());
+        app::basis::log_debug(doel, "eerste beeld in hoofd na {} ms", ms_sinds_processtart());
     }
 
     // Runs `fn` on the main thread and waits for its value; `standaard` when
     // the event loop has ended and can no longer answer.
     template <class T>
     T wacht(std::function<T()> fn, T standaard) {
-        if (app::op_hoofddraad()) return fn();
+        if (app::basis::op_hoofddraad()) return fn();
         if (gestopt) return standaard;
-        auto uit = vraag_hoofddraad<T>(std::move(fn), app::zonder_limiet);
+        auto uit = vraag_hoofddraad<T>(std::move(fn), app::basis::zonder_limiet);
         return uit ? std::move(*uit) : std::move(standaard);
     }
 
     // The loop will not answer any more: waits give up.
     void eindig() {
         gestopt = true;
-        app::hoofdlus_geeindigd();
+        app::basis::hoofdlus_geeindigd();
     }
 
     // For work that finishes in a callback of the main loop: `start` gets the
     // function that delivers the result.
     template <class T>
     T wacht_op_klaar(std::function<void(std::function<void(T)>)> start, T standaard) {
-        if (app::op_hoofddraad() || gestopt) return standaard;
+        if (app::basis::op_hoofddraad() || gestopt) return standaard;
         auto p = std::make_shared<std::promise<T>>();
         auto f = p->get_future();
         op_hoofddraad_later([p, start = std::move(start)] {
@@ -220,7 +220,7 @@ struct GtkSchil::Binnen {
         GMenu* balk = nullptr;
         std::function<void(std::string_view)> bij_keuze;
     };
-    app::Hoofddraadwaarde<Appmenu> appmenu;
+    app::basis::Hoofddraadwaarde<Appmenu> appmenu;
     void kies(std::string_view id);
     GtkWindow* actief_venster();
 
@@ -326,7 +326,7 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
     auto* v = static_cast<Venster*>(data);
     if (soort == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(besluit);
-        app::log_waarschuwing(doel, "{}: nieuw venster geweigerd", v->label);
+        app::basis::log_waarschuwing(doel, "{}: nieuw venster geweigerd", v->label);
         return TRUE;
     }
     if (soort != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -336,7 +336,7 @@ gboolean bij_beleid(WebKitWebView*, WebKitPolicyDecision* besluit, WebKitPolicyD
         webkit_policy_decision_use(besluit);
     } else {
         webkit_policy_decision_ignore(besluit);
-        app::log_waarschuwing(doel, "{}: navigatie geweigerd naar {}", v->label, voor_log(uri ? uri : ""));
+        app::basis::log_waarschuwing(doel, "{}: navigatie geweigerd naar {}", v->label, voor_log(uri ? uri : ""));
     }
     return TRUE;
 }
@@ -671,7 +671,7 @@ int bij_opdrachtregel(GApplication* app, GApplicationCommandLine* regel, gpointe
     b->vastgehouden = true;
     if (b->opzet) {
         if (auto r = b->opzet(*b->schil); !r) {
-            app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
+            app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
             b->code = 1;
             b->gestopt = true;
             b->gevraagd = true;  // a failed start is the program's own end, not a quit past its guard
@@ -739,14 +739,14 @@ guint volg_logind(GDBusConnection** bus, GtkSchil::Binnen* b) {
 }  // namespace
 
 int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
-    app::hoofdlus_begint();
+    app::basis::hoofdlus_begint();
     b_->opzet = std::move(opzet);
     // Without a display GTK would end the process with a line on standard
     // error, which nobody reads when the watchdog started us: say it in the log.
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* scherm = std::getenv("WAYLAND_DISPLAY");
         if (!scherm || !*scherm) scherm = std::getenv("DISPLAY");
-        app::log_fout("zindra_lib", "Zindra kon niet starten: het beeldscherm {} antwoordt niet",
+        app::basis::log_fout("zindra_lib", "Zindra kon niet starten: het beeldscherm {} antwoordt niet",
                       scherm && *scherm ? scherm : "(geen)");
         return 1;
     }
@@ -769,11 +769,11 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     GError* fout = nullptr;
     if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
         // Without a session bus there is no second instance to find: run alone.
-        app::log_waarschuwing(doel, "geen enkel-exemplaar mogelijk: {}", fout ? fout->message : "");
+        app::basis::log_waarschuwing(doel, "geen enkel-exemplaar mogelijk: {}", fout ? fout->message : "");
         g_clear_error(&fout);
         g_application_set_flags(G_APPLICATION(b_->app), static_cast<GApplicationFlags>(vlaggen | G_APPLICATION_NON_UNIQUE));
         if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
-            app::log_fout("zindra_lib", "Zindra kon niet starten: {}", fout ? fout->message : "");
+            app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", fout ? fout->message : "");
             g_clear_error(&fout);
             return 1;
         }

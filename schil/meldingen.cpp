@@ -30,7 +30,7 @@ std::string als_lichaam(const std::string& tekst) {
 // How long our own notification stays, unless clicked away.
 constexpr guint eigen_seconden = 8;
 
-app::Hoofddraadwaarde<GtkWidget*> eigen_venster;  // the one shown now
+app::basis::Hoofddraadwaarde<GtkWidget*> eigen_venster;  // the one shown now
 
 gboolean weg_bij_klik(GtkWidget* w, GdkEventButton*, gpointer) {
     gtk_widget_destroy(w);
@@ -118,10 +118,10 @@ bool LibnotifyMeldingen::toon(const std::string& titel, const std::string& tekst
     g_clear_error(&fout);
     g_object_unref(n);
     if (getoond) return true;
-    bool eigen = app::vraag_hoofddraad<bool>([titel, tekst] { return toon_eigen(titel, tekst); }).value_or(false);
+    bool eigen = app::basis::vraag_hoofddraad<bool>([titel, tekst] { return toon_eigen(titel, tekst); }).value_or(false);
     if (!eigen) return false;
     if (!std::exchange(eigen_gemeld_, true))
-        app::log_info("zindra_lib::meldingen", "geen meldingendienst ({}): Zindra toont meldingen in een eigen venster",
+        app::basis::log_info("zindra_lib::meldingen", "geen meldingendienst ({}): Zindra toont meldingen in een eigen venster",
                       oorzaak);
     return true;
 }

@@ -10,8 +10,8 @@
 
 namespace zindra::schil {
 
-using app::eis_hoofddraad;
-using app::vraag_hoofddraad;
+using app::basis::eis_hoofddraad;
+using app::basis::vraag_hoofddraad;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app/basis/log.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 namespace {
 
@@ -60,4 +60,4 @@ void AfgifteDraad::loop() {
     }
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

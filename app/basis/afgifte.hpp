@@ -11,7 +11,7 @@
 
 #include "app/basis/draad.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 class Afgifte {
 public:
@@ -45,4 +45,4 @@ private:
     Draad draad_;  // last: started once the rest exists
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 class Bestandsgreep {
 public:
@@ -51,4 +51,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <stdexcept>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 SysteemBron::SysteemBron() {
     // Idempotent and thread-safe; fails only when the OS has no random source.
@@ -26,4 +26,4 @@ std::uint64_t SysteemBron::toeval() {
 
 std::shared_ptr<kern::Bron> maak_systeem_bron() { return std::make_shared<SysteemBron>(); }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

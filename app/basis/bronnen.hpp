@@ -6,7 +6,7 @@
 
 #include "kern/bron.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 class SysteemBron final : public kern::Bron {
 public:
@@ -19,4 +19,4 @@ public:
 
 std::shared_ptr<kern::Bron> maak_systeem_bron();
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string_view AppContext::app_versie() const {
     return versie_;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -12,16 +12,16 @@
 #include "app/basis/kortadressen.hpp"
 #include "app/basis/tokencel.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class AppContext;
 }
 
 // The application clock reads and moves the offset kept here.
 namespace zindra::app::toestand {
-std::int64_t klok_nu(AppContext& ctx);
+std::int64_t klok_nu(basis::AppContext& ctx);
 }
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 // Where the application reads time. Tests inject their own.
 class Tijdbron {
@@ -92,4 +92,4 @@ private:
     std::string versie_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

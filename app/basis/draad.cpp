@@ -6,7 +6,7 @@
 
 #include <system_error>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 std::string draadnaam(std::string_view naam) { return std::string(kern::knip_utf8(naam, 15)); }
 
@@ -75,4 +75,4 @@ void Draad::wacht() {
 
 bool Draad::loopt() const { return binnen_ && binnen_->gestart; }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 // The name as the system can hold it: at most 15 bytes, never a cut character.
 std::string draadnaam(std::string_view naam);
@@ -43,4 +43,4 @@ private:
     std::unique_ptr<Binnen> binnen_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

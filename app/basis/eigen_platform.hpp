@@ -7,11 +7,11 @@
 
 #include "kern/staat.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 inline constexpr std::string_view eigen_platform = "linux";
 
 inline std::vector<kern::AppRef>& eigen_apps(kern::Bureaublad& b) { return b.linux; }
 inline const std::vector<kern::AppRef>& eigen_apps(const kern::Bureaublad& b) { return b.linux; }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -7,7 +7,7 @@
 #include <cxxabi.h>
 #include <memory>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 namespace {
 
@@ -66,9 +66,9 @@ void meld_paniek(std::exception_ptr e, std::source_location plek) {
     log(Niveau::fout, doel, "paniek: " + paniek_verslag(e, plek));
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 bool bewaak_slag(std::string_view label, const std::function<void()>& slag, std::source_location plek) {
     try {
@@ -81,4 +81,4 @@ bool bewaak_slag(std::string_view label, const std::function<void()>& slag, std:
     }
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

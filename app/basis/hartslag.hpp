@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 // Installs the terminate handler once; the handler logs the escaping exception
 // (when there is one) and then calls the handler that was installed before.
@@ -22,9 +22,9 @@ std::string paniek_verslag(std::exception_ptr e, std::source_location plek);
 // would, with the place where it was caught.
 void meld_paniek(std::exception_ptr e, std::source_location plek = std::source_location::current());
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 // One pass of an endless loop: a panic inside it is logged (the hook's line,
 // then "{label}: deze slag is afgebroken; de lus loopt door") and the loop goes
@@ -32,4 +32,4 @@ namespace zindra::app {
 bool bewaak_slag(std::string_view label, const std::function<void()>& slag,
                  std::source_location plek = std::source_location::current());
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

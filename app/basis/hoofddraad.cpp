@@ -9,7 +9,7 @@
 
 #include "app/basis/log.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 namespace {
 
@@ -109,4 +109,4 @@ void eis_hoofddraad(std::source_location plek) {
 #endif
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -11,7 +11,7 @@
 #include <source_location>
 #include <utility>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 // True on the thread that runs (or ran) the main loop, or owns its context.
 bool op_hoofddraad();
@@ -65,4 +65,4 @@ private:
     T waarde_{};
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -11,7 +11,7 @@
 
 #include "app/basis/bestandsgreep.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 namespace fs = std::filesystem;
 
@@ -100,4 +100,4 @@ bool herstel_installatie(const fs::path& map) {
     return is_map(map);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

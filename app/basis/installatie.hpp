@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 inline constexpr std::string_view installatie_naam = "zindra";
 inline constexpr std::string_view installatie_merk = ".zindra-installatie";
@@ -49,4 +49,4 @@ std::optional<std::filesystem::path> installatiemap_van(const std::filesystem::p
 // removed. True when `map` exists afterwards.
 bool herstel_installatie(const std::filesystem::path& map);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 namespace {
 
@@ -265,4 +265,4 @@ std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesyst
 
 void negeer_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

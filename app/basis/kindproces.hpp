@@ -10,7 +10,7 @@
 
 #include "app/basis/bestandsgreep.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 // Records the path of the running executable (from /proc/self/exe). Called once
 // at process start, before anything could replace the file (a self-update).
@@ -90,4 +90,4 @@ bool proces_gestopt(pid_t pid);
 // value, never a reason to die. Every role calls it first.
 void negeer_sigpipe();
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 std::string Kortadressen::bewaar(std::string adres) {
     if (sodium_init() < 0) std::abort();  // no random source: nothing safe to do
@@ -31,4 +31,4 @@ std::optional<std::string> Kortadressen::zoek(std::string_view sleutel) const {
     return std::nullopt;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 class Kortadressen {
 public:
@@ -34,4 +34,4 @@ private:
     std::deque<std::pair<std::string, std::string>> rij_;  // key, address; newest last
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 std::string_view niveau_naam(Niveau n) {
     switch (n) {
@@ -210,4 +210,4 @@ bool zet_logluisteraar(Logluisteraar* l) {
     return luisteraar.compare_exchange_strong(verwacht, l);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

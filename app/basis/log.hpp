@@ -15,7 +15,7 @@
 
 #include "app/basis/bestandsgreep.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 enum class Niveau { fout, waarschuwing, info, debug, spoor };
 
@@ -132,4 +132,4 @@ public:
 // changed, when another one is in place.
 bool zet_logluisteraar(Logluisteraar* l);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -3,7 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 struct Looptijd::Binnen {
     boost::asio::thread_pool werkers;
@@ -36,4 +36,4 @@ void Looptijd::stop() {
     wacht();
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

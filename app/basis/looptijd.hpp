@@ -9,7 +9,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 class Looptijd {
 public:
@@ -37,4 +37,4 @@ private:
     std::unique_ptr<Binnen> binnen_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 bool schrijf_alles(int fd, std::string_view tekst) {
     while (!tekst.empty()) {
@@ -15,4 +15,4 @@ bool schrijf_alles(int fd, std::string_view tekst) {
     return true;
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

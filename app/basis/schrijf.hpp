@@ -2,9 +2,9 @@
 #pragma once
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 // False on the first failing write; what was written stays written.
 bool schrijf_alles(int fd, std::string_view tekst);
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

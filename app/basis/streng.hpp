@@ -19,7 +19,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 // Runs `taak` to its end on a new strand over `basis`: what it gives (or
 // throws) comes back to the caller, and cancelling the caller's wait cancels
@@ -30,4 +30,4 @@ boost::asio::awaitable<T> op_eigen_streng(const boost::asio::any_io_executor& ba
     return boost::asio::co_spawn(boost::asio::make_strand(basis), std::move(taak), boost::asio::use_awaitable);
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -14,7 +14,7 @@
 #include "app/basis/log.hpp"
 #include "app/basis/looptijd.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 struct Taken::Binnen {
     explicit Binnen(Looptijd& l) : looptijd(l) {}
@@ -147,4 +147,4 @@ bool Taken::slaap(std::stop_token st, std::chrono::milliseconds duur) {
     return !b.wekker.wait_for(l, st, duur, [&b] { return b.gestopt; }) && !st.stop_requested();
 }
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

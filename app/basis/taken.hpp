@@ -12,7 +12,7 @@
 #include <stop_token>
 #include <string>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 class Looptijd;
 
@@ -42,4 +42,4 @@ private:
     std::unique_ptr<Binnen> binnen_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 
 class TokenCel {
 public:
@@ -28,4 +28,4 @@ private:
     std::string waarde_;
 };
 
-}  // namespace zindra::app
+}  // namespace zindra::app::basis

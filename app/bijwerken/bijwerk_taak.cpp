@@ -33,14 +33,14 @@ asio::awaitable<void> bijwerk_taak(const Werk& werk, BijwerkRooster rooster) {
             try {
                 co_await rooster.kijk();
             } catch (const std::exception& e) {
-                log_fout(bijwerk_doel, "bijwerken: kijken brak af: {}", e.what());
+                basis::log_fout(bijwerk_doel, "bijwerken: kijken brak af: {}", e.what());
             }
         }
         co_await rooster.wacht(600s);
     }
 }
 
-void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app, Looptijd& looptijd) {
+void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app, basis::Looptijd& looptijd) {
     BijwerkRooster r;
     r.wacht = [](std::chrono::milliseconds d) -> asio::awaitable<void> {
         asio::steady_timer t(co_await asio::this_coro::executor, d);
@@ -61,7 +61,7 @@ void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app, Looptijd& looptijd) {
 }
 
 void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app) {
-    if (Looptijd* l = app->looptijd) start_bijwerk_taak(std::move(app), *l);
+    if (basis::Looptijd* l = app->looptijd) start_bijwerk_taak(std::move(app), *l);
 }
 
 }  // namespace zindra::app::bijwerken

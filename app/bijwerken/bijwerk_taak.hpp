@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Looptijd;
 }
 
@@ -34,7 +34,7 @@ bool kijk_is_nodig(std::int64_t laatst, std::int64_t nu);
 boost::asio::awaitable<void> bijwerk_taak(const Werk& werk, BijwerkRooster rooster);
 
 // Start-up: the task on the runtime's workers, its checks on the blocking pool.
-void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app, Looptijd& looptijd);
+void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app, basis::Looptijd& looptijd);
 // The same on the runtime the updater carries; nothing when it has none.
 void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app);
 

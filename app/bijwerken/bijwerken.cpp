@@ -81,7 +81,7 @@ Uit haal_pakket(BijwerkApp& app, const Uitgave& u) {
             app.gedeeld.verander([p](toestand::Toestand& t, kern::Moment) { t.bijwerken.procent = *p; });
     });
     if (!pakket) {
-        log_waarschuwing(bijwerk_doel, "bijwerken: versie {} ophalen mislukte: {}", u.versie, pakket.error().oorzaak);
+        basis::log_waarschuwing(bijwerk_doel, "bijwerken: versie {} ophalen mislukte: {}", u.versie, pakket.error().oorzaak);
         std::string tekst(gebruikerstekst(pakket.error().soort));
         app.werk.zet_gevonden(std::nullopt);
         app.gedeeld.verander([&tekst](toestand::Toestand& t, kern::Moment) {
@@ -91,7 +91,7 @@ Uit haal_pakket(BijwerkApp& app, const Uitgave& u) {
         });
         return faal(tekst);
     }
-    log_info(bijwerk_doel, "bijwerken: versie {} is opgehaald en de handtekening klopt", u.versie);
+    basis::log_info(bijwerk_doel, "bijwerken: versie {} is opgehaald en de handtekening klopt", u.versie);
     app.werk.zet_opgehaald(Opgehaald{u.versie, std::move(*pakket)});
     app.gedeeld.verander([](toestand::Toestand& t, kern::Moment) {
         t.bijwerken.stand = toestand::BijwerkStand::Klaar;
@@ -163,7 +163,7 @@ void Werk::laat_los() { loopt_.store(false); }
 
 // ---- Aflossing ----
 
-void Aflossing::bewaar(Kind kind) {
+void Aflossing::bewaar(basis::Kind kind) {
     std::lock_guard s(slot_);
     kind_ = std::move(kind);
 }
@@ -175,7 +175,7 @@ std::optional<pid_t> Aflossing::pid() const {
 }
 
 void Aflossing::laat_gaan() {
-    std::optional<Kind> kind;
+    std::optional<basis::Kind> kind;
     {
         std::lock_guard s(slot_);
         kind.swap(kind_);
@@ -189,21 +189,21 @@ BijwerkApp::BijwerkApp(toestand::Gedeeld g, const toestand::AppEigenschappen& e,
       eig(e),
       bijwerker(std::move(b)),
       bronnen(std::move(br)),
-      start_kind([](std::span<const std::string> args) { return app::start_kind(args); }),
+      start_kind([](std::span<const std::string> args) { return app::basis::start_kind(args); }),
       logmap([] { return opslag::data_map(); }) {}
 
 std::shared_ptr<BijwerkApp> maak_bijwerk_app(toestand::Gedeeld gedeeld, const toestand::AppEigenschappen& eig, const BijwerkConfig& c,
-                                             Looptijd& looptijd) {
+                                             basis::Looptijd& looptijd) {
     NetBijwerkerOpties o;
     o.versie = std::string(gedeeld.context().app_versie());
     o.publiekeSleutel = std::string(c.publiekeSleutel);
     o.versieInHandtekening = c.versieInHandtekening;
-    if (auto exe = eigen_pad()) {
-        o.map = zoek_installatie(*exe).value_or(std::filesystem::path());
+    if (auto exe = basis::eigen_pad()) {
+        o.map = basis::zoek_installatie(*exe).value_or(std::filesystem::path());
         o.exeNaam = exe->filename().string();
     }
     o.platform = std::string(platform_sleutel());
-    o.http.gebruikersagent = vul("Zindra/{} ({})", o.versie, platform_sleutel());
+    o.http.gebruikersagent = basis::vul("Zindra/{} ({})", o.versie, platform_sleutel());
     auto app = std::make_shared<BijwerkApp>(std::move(gedeeld), eig, maak_net_bijwerker(std::move(o)),
                                             std::string(c.bronnen));
     app->looptijd = &looptijd;
@@ -254,7 +254,7 @@ std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aan
     if (!lijsten.empty()) r = app.bijwerker->kijk(lijsten, kijk_limiet);
 
     if (!r) {
-        log_info(bijwerk_doel, "bijwerken: kijken of er een nieuwe versie is lukte niet: {}", r.error().oorzaak);
+        basis::log_info(bijwerk_doel, "bijwerken: kijken of er een nieuwe versie is lukte niet: {}", r.error().oorzaak);
         werk.laatst.store(kern::min_sat(systeem_nu(app), half_uur_eerder));
         app.gedeeld.verander([voor, melden](toestand::Toestand& t, kern::Moment) {
             if (t.bijwerken.stand == toestand::BijwerkStand::Zoekt) t.bijwerken.stand = voor;
@@ -283,7 +283,7 @@ std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aan
     std::string hier(app.gedeeld.context().app_versie());
     app.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
         if (t.bijwerken.versie != u.versie)
-            log_info(bijwerk_doel, "bijwerken: versie {} staat klaar (hier draait {})", u.versie, hier);
+            basis::log_info(bijwerk_doel, "bijwerken: versie {} staat klaar (hier draait {})", u.versie, hier);
         t.bijwerken.stand = bewaard ? toestand::BijwerkStand::Klaar : toestand::BijwerkStand::Beschikbaar;
         t.bijwerken.versie = u.versie;
         t.bijwerken.nieuw = geknipt(u.notities);
@@ -333,21 +333,21 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
         return faal(tekst_mislukt);
     }
 
-    log_info(bijwerk_doel, "bijwerken: versie {} wordt geïnstalleerd, daarna herstart Zindra", uitgave->versie);
+    basis::log_info(bijwerk_doel, "bijwerken: versie {} wordt geïnstalleerd, daarna herstart Zindra", uitgave->versie);
     Uit r;
     try {
         r = start_aflossing(app, *uitgave, pakket->pakket, toon);
     } catch (const std::exception& e) {
-        log_fout(bijwerk_doel, "bijwerken: installeren brak af: {}", e.what());
+        basis::log_fout(bijwerk_doel, "bijwerken: installeren brak af: {}", e.what());
         na_mislukte_installatie(app, toestand::BijwerkStand::Beschikbaar);
         return faal(tekst_mislukt);
     } catch (...) {
-        log_fout(bijwerk_doel, "bijwerken: installeren brak af: {}", "onbekende fout");
+        basis::log_fout(bijwerk_doel, "bijwerken: installeren brak af: {}", "onbekende fout");
         na_mislukte_installatie(app, toestand::BijwerkStand::Beschikbaar);
         return faal(tekst_mislukt);
     }
     if (!r) {
-        log_fout(bijwerk_doel, "bijwerken: installeren mislukte: {}", r.error());
+        basis::log_fout(bijwerk_doel, "bijwerken: installeren mislukte: {}", r.error());
         app.werk.zet_opgehaald(std::move(pakket));
         na_mislukte_installatie(app, toestand::BijwerkStand::Klaar);
         return faal(tekst_mislukt);
@@ -369,14 +369,14 @@ std::expected<void, std::string> start_aflossing(BijwerkApp& app, const Uitgave&
     auto logmap = app.logmap();
     if (!logmap) return faal("de gegevensmap is onbekend: HOME ontbreekt");
     auto kind = app.start_kind(aflossing_args(*logmap, toon));
-    if (!kind) return faal(vul("de aflossing kon niet starten: {}", kind.error()));
+    if (!kind) return faal(basis::vul("de aflossing kon niet starten: {}", kind.error()));
     auto r = app.bijwerker->installeer(pakket);
     if (!r) {
         kind->schrijf_en_sluit("stop");
         return faal(r.error());
     }
     if (!kind->schrijf("ga"))
-        log_waarschuwing("zindra_lib::waakhond", "de aflossing is weg: Zindra start na het bijwerken niet vanzelf opnieuw");
+        basis::log_waarschuwing("zindra_lib::waakhond", "de aflossing is weg: Zindra start na het bijwerken niet vanzelf opnieuw");
     app.aflossing.bewaar(std::move(*kind));
     return {};
 }

@@ -30,9 +30,9 @@ namespace zindra::schil {
 class Schil;
 }
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Looptijd;
-}  // namespace zindra::app
+}
 
 namespace zindra::app::bijwerken {
 
@@ -78,17 +78,17 @@ private:
 // closing tells the child that the old version is gone.
 class Aflossing {
 public:
-    void bewaar(Kind kind);
+    void bewaar(basis::Kind kind);
     std::optional<pid_t> pid() const;
     // Closes the pipe now (tests; the process end does it otherwise).
     void laat_gaan();
 
 private:
     mutable std::mutex slot_;
-    std::optional<Kind> kind_;
+    std::optional<basis::Kind> kind_;
 };
 
-using KindStarter = std::function<std::expected<Kind, std::string>(std::span<const std::string>)>;
+using KindStarter = std::function<std::expected<basis::Kind, std::string>(std::span<const std::string>)>;
 
 // Everything the updater works with, one per application, kept for the life
 // of the process.
@@ -112,7 +112,7 @@ struct BijwerkApp {
     // a process without windows.
     std::atomic<schil::Schil*> schil{nullptr};
     // The runtime the background task runs on; none where it never starts.
-    Looptijd* looptijd = nullptr;
+    basis::Looptijd* looptijd = nullptr;
 };
 
 // The program's own updater: the configuration's sources and key, the real
@@ -123,7 +123,7 @@ struct BijwerkConfig {
     bool versieInHandtekening = true;
 };
 std::shared_ptr<BijwerkApp> maak_bijwerk_app(toestand::Gedeeld gedeeld, const toestand::AppEigenschappen& eig, const BijwerkConfig& c,
-                                             Looptijd& looptijd);
+                                             basis::Looptijd& looptijd);
 
 // Which download percentages are shown: steps of at least five points, and
 // the final 100 once. Nothing while the total length is unknown.

@@ -72,13 +72,13 @@ public:
                 return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar, "de handtekening noemt geen versie"});
             if (*v != u.versie)
                 return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar,
-                                                   vul("de handtekening is voor versie {}, niet {}", *v, u.versie)});
+                                                   basis::vul("de handtekening is voor versie {}, niet {}", *v, u.versie)});
         }
         return pakket;
     }
 
     std::expected<void, std::string> installeer(std::string_view pakket) override {
-        return installeer_map(pakket, o_.map, o_.exeNaam, installatie_merk);
+        return installeer_map(pakket, o_.map, o_.exeNaam, basis::installatie_merk);
     }
 
 private:

@@ -57,15 +57,15 @@ bool veilig_doel(std::string_view doel) {
 
 // Opens (making when missing) each folder of `delen` below `wortel`, never
 // through a link.
-std::expected<Bestandsgreep, std::string> open_map(int wortel, const std::vector<std::string>& delen, std::size_t aantal) {
-    Bestandsgreep huidig(::fcntl(wortel, F_DUPFD_CLOEXEC, 0));
+std::expected<basis::Bestandsgreep, std::string> open_map(int wortel, const std::vector<std::string>& delen, std::size_t aantal) {
+    basis::Bestandsgreep huidig(::fcntl(wortel, F_DUPFD_CLOEXEC, 0));
     if (!huidig) return Fout(systeemfout("map openen", errno));
     for (std::size_t i = 0; i < aantal; ++i) {
         const char* naam = delen[i].c_str();
         if (::mkdirat(huidig.fd(), naam, 0755) != 0 && errno != EEXIST) return Fout(systeemfout("map maken", errno));
         int fd = ::openat(huidig.fd(), naam, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return Fout(systeemfout("pakket gaat door iets dat geen map is", errno));
-        huidig = Bestandsgreep(fd);
+        huidig = basis::Bestandsgreep(fd);
     }
     return huidig;
 }
@@ -98,7 +98,7 @@ struct Archief {
 
 std::expected<void, std::string> schrijf_bestand(Archief& ar, int map, const std::string& naam, std::uint64_t grootte,
                                                  mode_t modus) {
-    Bestandsgreep fd(::openat(map, naam.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modus));
+    basis::Bestandsgreep fd(::openat(map, naam.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modus));
     if (!fd) return Fout(systeemfout("bestand maken", errno));
     std::array<char, 64 * 1024> buf;
     std::uint64_t geschreven = 0;
@@ -116,7 +116,7 @@ std::expected<void, std::string> schrijf_bestand(Archief& ar, int map, const std
             uit = Fout("pakket bevat meer dan het aankondigt");
             break;
         }
-        if (!schrijf_alles(fd.fd(), std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
+        if (!basis::schrijf_alles(fd.fd(), std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
             uit = Fout(systeemfout("schrijven", errno));
             break;
         }
@@ -150,7 +150,7 @@ std::expected<void, std::string> tel_pakket(std::string_view pakket, const PakGr
 
 std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path& doel, const PakGrenzen& grenzen) {
     if (auto r = tel_pakket(pakket, grenzen); !r) return r;
-    Bestandsgreep wortel(::open(doel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    basis::Bestandsgreep wortel(::open(doel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!wortel) return Fout(systeemfout("doelmap openen", errno));
     Archief ar;
     if (auto r = ar.open(pakket); !r) return r;
@@ -226,13 +226,13 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
     };
     // What an earlier, interrupted install left: its swap completed or undone,
     // its work folder gone.
-    herstel_installatie(map);
+    basis::herstel_installatie(map);
     fs::path ouder = map.parent_path();
-    std::string sjabloon = (ouder / werkmap_voorvoegsel(map)).string() + "XXXXXX";
+    std::string sjabloon = (ouder / basis::werkmap_voorvoegsel(map)).string() + "XXXXXX";
     if (!::mkdtemp(sjabloon.data())) return Fout(systeemfout("geen plek naast de installatie", errno));
     fs::path werkmap = sjabloon;
     // Held until the end: a recovery running meanwhile leaves this folder alone.
-    Bestandsgreep slot(::open(werkmap.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    basis::Bestandsgreep slot(::open(werkmap.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (slot) ::flock(slot.fd(), LOCK_EX);
     auto ruim_op = [&] {
         std::error_code ec;
@@ -263,8 +263,8 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
     }
     ::chmod(nieuw.c_str(), 0755);
     // The new copy must be whole on disk before it can take the old one's place.
-    if (Bestandsgreep fd(::open(nieuw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
-    if (Bestandsgreep fd(::open(werkmap.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
+    if (basis::Bestandsgreep fd(::open(nieuw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
+    if (basis::Bestandsgreep fd(::open(werkmap.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
     na_stap(InstallatieStap::uitgepakt);
     // One atomic step: the new folder takes the old one's place, the old one
     // lands in the work folder and goes with it.
@@ -278,7 +278,7 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
         // A file system without exchange: two renames. Between them the
         // install folder is missing; herstel_installatie finds "oud" in the
         // work folder and finishes the swap.
-        fs::path oud = werkmap / std::string(werkmap_oud);
+        fs::path oud = werkmap / std::string(basis::werkmap_oud);
         if (::rename(map.c_str(), oud.c_str()) != 0) {
             int e = errno;
             ruim_op();
@@ -292,7 +292,7 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
             return Fout(systeemfout("de installatie vervangen", e));
         }
     }
-    if (Bestandsgreep fd(::open(ouder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
+    if (basis::Bestandsgreep fd(::open(ouder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
     na_stap(InstallatieStap::gewisseld);
     ruim_op();
     return {};

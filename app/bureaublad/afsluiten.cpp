@@ -29,7 +29,7 @@ std::optional<std::string_view> stop_weigering(schil::Schil& s) {
 }
 
 void meld_weigering(schil::Schil& s, std::string_view reden) {
-    log_info(doel_stoppen, "afsluiten geweigerd: {}", reden);
+    basis::log_info(doel_stoppen, "afsluiten geweigerd: {}", reden);
     toon_hoofdvenster(s);
     toon_bericht(s, std::string(reden) + ".", "waarschuwing");
 }

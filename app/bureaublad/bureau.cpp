@@ -8,9 +8,9 @@ namespace zindra::app::bureaublad {
 
 void log_platform(platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
     switch (n) {
-        case platform::LogNiveau::Waarschuwing: log(Niveau::waarschuwing, doel, tekst); break;
-        case platform::LogNiveau::Info: log(Niveau::info, doel, tekst); break;
-        case platform::LogNiveau::Debug: log(Niveau::debug, doel, tekst); break;
+        case platform::LogNiveau::Waarschuwing: log(basis::Niveau::waarschuwing, doel, tekst); break;
+        case platform::LogNiveau::Info: log(basis::Niveau::info, doel, tekst); break;
+        case platform::LogNiveau::Debug: log(basis::Niveau::debug, doel, tekst); break;
     }
 }
 

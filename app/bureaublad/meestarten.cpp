@@ -15,7 +15,7 @@ bool is_schijfkopie_pad(std::string_view pad) {
 
 bool van_schijfkopie() {
     static const bool kopie = [] {
-        auto pad = eigen_pad();
+        auto pad = basis::eigen_pad();
         return pad && is_schijfkopie_pad(pad->string());
     }();
     return kopie;
@@ -25,9 +25,9 @@ void zet_meestarten_aan(Meestartfaciliteit& f, bool schijfkopie) {
     if (schijfkopie) return;
     if (auto aan = f.is_aan(); aan && *aan) return;
     if (auto r = f.zet_aan(); r)
-        log_info(doel_meestarten, "start bij inloggen aangezet: er loopt een afspraak die een herstart moet overleven");
+        basis::log_info(doel_meestarten, "start bij inloggen aangezet: er loopt een afspraak die een herstart moet overleven");
     else
-        log_waarschuwing(doel_meestarten, "start bij inloggen aanzetten mislukt: {}", r.error());
+        basis::log_waarschuwing(doel_meestarten, "start bij inloggen aanzetten mislukt: {}", r.error());
 }
 
 }  // namespace zindra::app::bureaublad

@@ -13,9 +13,9 @@ namespace zindra::app::toestand {
 class Gedeeld;
 }
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Taken;
-}  // namespace zindra::app
+}
 
 namespace zindra::app::bureaublad {
 
@@ -28,7 +28,7 @@ struct VensterStand {
 struct Schilomgeving {
     // The shell's background work (op_achtergrond): stopped by the owner before
     // the shell goes. None: nothing runs off the main thread.
-    std::shared_ptr<Taken> taken;
+    std::shared_ptr<basis::Taken> taken;
     // The shared state; none in a shell without the loaded data.
     std::shared_ptr<toestand::Gedeeld> gedeeld;
     VensterStand vensters;

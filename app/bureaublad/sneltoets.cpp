@@ -9,7 +9,7 @@ void zet_sneltoets(Sneltoetsfaciliteit* f, bool aan, bool proef) {
     if (proef || !f) return;
     if (f->geregistreerd() == aan) return;
     auto r = aan ? f->registreer() : f->verwijder();
-    if (!r) log_waarschuwing("zindra_lib::opdrachten", "sneltoets instellen mislukt: {}", r.error());
+    if (!r) basis::log_waarschuwing("zindra_lib::opdrachten", "sneltoets instellen mislukt: {}", r.error());
 }
 
 void wissel_hoofdvenster(schil::Schil& s) {

@@ -103,7 +103,7 @@ std::expected<void, std::string> bouw_hoofdvenster(Schil& s, bool zichtbaar) {
 void toon_hoofdvenster(Schil& s) {
     if (!s.bestaat("hoofd")) {
         if (auto r = bouw_hoofdvenster(s, true); !r) {
-            log_fout(doel, "hoofdvenster maken mislukt: {}", r.error());
+            basis::log_fout(doel, "hoofdvenster maken mislukt: {}", r.error());
             return;
         }
     }
@@ -118,9 +118,9 @@ namespace {
 
 // Every shell owner hands the shell its tasks; without them nothing may run
 // that could outlive the shell.
-Taken* taken_van(Schil& s, std::string_view naam) {
-    Taken* taken = s.omgeving().taken.get();
-    if (!taken) log_fout(doel, "geen takenlijst voor {}", naam);
+basis::Taken* taken_van(Schil& s, std::string_view naam) {
+    basis::Taken* taken = s.omgeving().taken.get();
+    if (!taken) basis::log_fout(doel, "geen takenlijst voor {}", naam);
     return taken;
 }
 
@@ -198,7 +198,7 @@ void houd_mini_bij(Schil& s, bool gewenst) {
     {
         VoorgrondHouder houder;  // making the window must not pull the program forward
         if (auto r = s.bouw_venster(mini_instellingen()); !r) {
-            log_fout(doel, "zwevende vlam maken mislukt: {}", r.error());
+            basis::log_fout(doel, "zwevende vlam maken mislukt: {}", r.error());
             st.mini_getoond.store(false);  // the next tick tries again
             return;
         }

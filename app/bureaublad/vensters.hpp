@@ -34,7 +34,7 @@ schil::VensterInstellingen mini_instellingen();
 schil::VensterInstellingen schild_instellingen();
 
 // Runs work that waits on the main thread off it, as one of the shell's tasks
-// (app::Taken): the shell's owner stops them and waits for them before the
+// (app::basis::Taken): the shell's owner stops them and waits for them before the
 // shell goes. The second form runs it after `duur`, unless the shell ends first.
 void op_achtergrond(schil::Schil& s, std::string naam, std::function<void(std::stop_token)> werk);
 void op_achtergrond_na(schil::Schil& s, std::string naam, std::chrono::milliseconds duur,

@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view gereserveerd = " \t\n\"'\\><~|&;$*?#()`";
 constexpr std::size_t max_bestand = 64 * 1024;
 
-std::string systeemfout(std::string_view wat, int e) { return vul("{}: {}", wat, std::strerror(e)); }
+std::string systeemfout(std::string_view wat, int e) { return basis::vul("{}: {}", wat, std::strerror(e)); }
 
 constexpr const char* groep = "Desktop Entry";
 
@@ -159,7 +159,7 @@ std::expected<bool, std::string> XdgMeestarten::is_aan() {
     auto map = autostart_map();
     if (!map) return false;
     fs::path pad = *map / meestart_bestandsnaam;
-    Bestandsgreep fd(::open(pad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    basis::Bestandsgreep fd(::open(pad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd) {
         // Absent, or a link we do not follow: not ours.
         if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return false;
@@ -189,14 +189,14 @@ std::expected<void, std::string> XdgMeestarten::zet_aan() {
     if (!map) return std::unexpected(std::string("de map voor start bij inloggen is onbekend: HOME ontbreekt"));
     std::error_code fout;
     fs::create_directories(*map, fout);
-    if (fout) return std::unexpected(vul("{} maken mislukt: {}", map->string(), fout.message()));
+    if (fout) return std::unexpected(basis::vul("{} maken mislukt: {}", map->string(), fout.message()));
     fs::path pad = *map / meestart_bestandsnaam;
     struct stat st {};
     if (::lstat(pad.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return std::unexpected(vul("{} is geen gewoon bestand; Zindra volgt geen koppeling", pad.string()));
+        return std::unexpected(basis::vul("{} is geen gewoon bestand; Zindra volgt geen koppeling", pad.string()));
 
     std::string tijdelijk = (*map / ".nl.zindra.app.desktop.XXXXXX").string();
-    Bestandsgreep fd(::mkostemp(tijdelijk.data(), O_CLOEXEC));
+    basis::Bestandsgreep fd(::mkostemp(tijdelijk.data(), O_CLOEXEC));
     if (!fd) return std::unexpected(systeemfout("tijdelijk bestand maken mislukt", errno));
     auto mislukt = [&](std::string_view wat) {
         int e = errno;
@@ -223,7 +223,7 @@ std::expected<void, std::string> XdgMeestarten::zet_aan() {
         ::unlink(tijdelijk.c_str());
         return std::unexpected(systeemfout("vervangen mislukt", e));
     }
-    if (Bestandsgreep dfd(::open(map->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dfd) ::fsync(dfd.fd());
+    if (basis::Bestandsgreep dfd(::open(map->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dfd) ::fsync(dfd.fd());
     return {};
 }
 
@@ -238,7 +238,7 @@ std::expected<void, std::string> XdgMeestarten::zet_uit() {
         return std::unexpected(systeemfout("de ingang voor start bij inloggen is onleesbaar", errno));
     }
     if (!S_ISREG(st.st_mode))
-        return std::unexpected(vul("{} is geen gewoon bestand; Zindra volgt geen koppeling", pad.string()));
+        return std::unexpected(basis::vul("{} is geen gewoon bestand; Zindra volgt geen koppeling", pad.string()));
     if (::unlink(pad.c_str()) != 0 && errno != ENOENT) return std::unexpected(systeemfout("verwijderen mislukt", errno));
     return {};
 }

@@ -198,10 +198,10 @@ void voer_opdracht_uit(const Opdrachtomgeving& omgeving, const Opdracht& o, Aanr
             aanroep.antwoord.geef(std::move(u));
         }
     } catch (const std::exception& e) {
-        log_fout("zindra_lib::opdrachten", "opdracht {} mislukt: {}", o.naam, e.what());
+        basis::log_fout("zindra_lib::opdrachten", "opdracht {} mislukt: {}", o.naam, e.what());
         aanroep.antwoord.geef(std::unexpected(std::string(tekst_mislukt)));
     } catch (...) {
-        log_fout("zindra_lib::opdrachten", "opdracht {} mislukt", o.naam);
+        basis::log_fout("zindra_lib::opdrachten", "opdracht {} mislukt", o.naam);
         aanroep.antwoord.geef(std::unexpected(std::string(tekst_mislukt)));
     }
 }

@@ -16,7 +16,7 @@
 #include "app/opdrachten/argumenten.hpp"
 #include "kern/json.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Looptijd;
 }
 

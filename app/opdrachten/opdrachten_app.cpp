@@ -75,7 +75,7 @@ Uitslag zet_autostart(const Opdrachtomgeving& o, const Argumenten& args) {
     auto r = f ? (aan ? f->zet_aan() : f->zet_uit())
                : std::expected<void, std::string>(std::unexpect, "start bij inloggen is hier niet beschikbaar");
     if (!r) {
-        log_waarschuwing(doel_opdrachten, "meestarten {} mislukt: {}", aan ? "aanzetten" : "uitzetten", r.error());
+        basis::log_waarschuwing(doel_opdrachten, "meestarten {} mislukt: {}", aan ? "aanzetten" : "uitzetten", r.error());
         return weiger("Dat lukte niet. Probeer het nog eens.");
     }
     return niets();
@@ -120,9 +120,9 @@ Uitslag proef(const Opdrachtomgeving&, const Argumenten&) {
 
 Uitslag log_regel(const Opdrachtomgeving&, const Argumenten& args) {
     std::string regel = *args.regel("regel");
-    if (logboek_aan(Niveau::waarschuwing, "zindra::venster"))
+    if (logboek_aan(basis::Niveau::waarschuwing, "zindra::venster"))
         // The page's text stays on one line of the log.
-        log_waarschuwing("zindra::venster", "{}", ontsnap_stuurtekens(eerste_tekens(regel, log_regel_max)));
+        basis::log_waarschuwing("zindra::venster", "{}", basis::ontsnap_stuurtekens(eerste_tekens(regel, log_regel_max)));
     return niets();
 }
 

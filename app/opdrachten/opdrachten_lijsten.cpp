@@ -18,7 +18,7 @@ Uitslag app_weg(const Opdrachtomgeving& o, const Argumenten& args) {
     if (!id) return std::unexpected(id.error());
     return o.gedeeld.verander([&](toestand::Toestand& t, Moment nu) -> Uitslag {
         if (auto tekst = vast_tekst(t.werkstaat, nu)) return weiger(*tekst);
-        kern::haal_app_weg(eigen_apps(t.bureaublad), *id);
+        kern::haal_app_weg(basis::eigen_apps(t.bureaublad), *id);
         return niets();
     });
 }
@@ -29,7 +29,7 @@ Uitslag app_erbij(const Opdrachtomgeving& o, const Argumenten& args) {
     auto naam = args.tekst("naam");
     if (!naam) return std::unexpected(naam.error());
     return o.gedeeld.verander([&](toestand::Toestand& t, Moment) -> Uitslag {
-        if (!kern::voeg_app_toe(eigen_apps(t.bureaublad), kern::AppRef{*id, *naam})) return weiger(tekst_lijst_vol);
+        if (!kern::voeg_app_toe(basis::eigen_apps(t.bureaublad), kern::AppRef{*id, *naam})) return weiger(tekst_lijst_vol);
         return niets();
     });
 }

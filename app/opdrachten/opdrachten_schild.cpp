@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view voorbeeld_doelwit = "Instagram";
 
-std::string met_naam(std::string_view patroon, std::string_view naam) { return vul(patroon, naam); }
+std::string met_naam(std::string_view patroon, std::string_view naam) { return basis::vul(patroon, naam); }
 
 // The browser shields: the program may not, or cannot, read the browser.
 SlotWeergave browser_tekst(const toestand::SchildDoel& d) {
@@ -65,7 +65,7 @@ SlotWeergave schild_tekst(const toestand::Toestand& t, const toestand::SchildDoe
         if (d.reden == toestand::SchildReden::PaginaBleef && !w.open) {
             std::string_view browser = d.app ? kern::knip_witruimte(d.app->naam) : std::string_view();
             if (browser.empty()) browser = "Je browser";
-            w.ondertitel = vul("{} {} liet de slotpagina niet zien en is daarom van het scherm.", w.ondertitel, browser);
+            w.ondertitel = basis::vul("{} {} liet de slotpagina niet zien en is daarom van het scherm.", w.ondertitel, browser);
         }
     }
     // A preview always shows a closed lock.

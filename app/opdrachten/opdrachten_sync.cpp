@@ -45,9 +45,9 @@ void draai(const Opdrachtomgeving& o, std::string_view naam, Antwoordgreep antwo
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& x) {
-            log_fout("zindra_lib::opdrachten", "opdracht {} mislukt: {}", naam, x.what());
+            basis::log_fout("zindra_lib::opdrachten", "opdracht {} mislukt: {}", naam, x.what());
         } catch (...) {
-            log_fout("zindra_lib::opdrachten", "opdracht {} mislukt", naam);
+            basis::log_fout("zindra_lib::opdrachten", "opdracht {} mislukt", naam);
         }
         antwoord.geef(weiger(tekst_mislukt));
     });

@@ -88,7 +88,7 @@ Uitslag start_sleutel(const Opdrachtomgeving& o, const Argumenten&) {
 Uitslag beeld(const Opdrachtomgeving& o, const Argumenten&) {
     // Only reads: no tick, no commit.
     return o.gedeeld.lees([&](const toestand::Toestand& t) -> Uitslag {
-        AppContext& ctx = o.gedeeld.context();
+        basis::AppContext& ctx = o.gedeeld.context();
         return toestand::beeld_naar_json(maak_beeld(t, toestand::klok_nu(ctx), ctx, o.eigenschappen));
     });
 }

@@ -12,9 +12,9 @@ namespace zindra::platform {
 class Platform;
 }
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Looptijd;
-}  // namespace zindra::app
+}
 
 namespace zindra::app::bureaublad {
 struct AppDiensten;
@@ -31,7 +31,7 @@ struct BijwerkApp;
 namespace zindra::app::opdrachten {
 
 struct Opdrachtomgeving {
-    Looptijd& looptijd;
+    basis::Looptijd& looptijd;
     toestand::Gedeeld& gedeeld;
     const toestand::AppEigenschappen& eigenschappen;
     // The shell and the desktop's facilities; absent in the test host.

@@ -91,10 +91,10 @@ bool ruim_vreemde_op(const fs::path& tijdelijk) {
     std::error_code ec;
     fs::remove_all(tijdelijk, ec);
     if (ec) {
-        log_waarschuwing(doel, "{} staat in de weg en kan niet weg: {}", tijdelijk, ec.message());
+        basis::log_waarschuwing(doel, "{} staat in de weg en kan niet weg: {}", tijdelijk, ec.message());
         return false;
     }
-    log_waarschuwing(doel, "{} stond in de weg en is weggehaald", tijdelijk);
+    basis::log_waarschuwing(doel, "{} stond in de weg en is weggehaald", tijdelijk);
     return true;
 }
 
@@ -134,7 +134,7 @@ int Bestandsdiensten::open_schrijven(const char* pad) {
         return -1;
     }
     // Not blocking, and checked once open, in case it was swapped meanwhile.
-    Bestandsgreep oud(::open(pad, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    basis::Bestandsgreep oud(::open(pad, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!oud) return -1;
     if (::fstat(oud.fd(), &st) != 0) return -1;
     if (!S_ISREG(st.st_mode)) {
@@ -221,7 +221,7 @@ std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::sp
 LeesUitslag lees_bestand(const fs::path& pad) {
     // Without blocking: a FIFO or device put in the file's place must not hold
     // start-up for ever. Only a regular file is ours to read.
-    Bestandsgreep fd(::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    basis::Bestandsgreep fd(::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
         if (errno == ENOENT) return lees::Afwezig{};
         return lees::Onleesbaar{fout_van(errno).message()};
@@ -230,7 +230,7 @@ LeesUitslag lees_bestand(const fs::path& pad) {
     if (::fstat(fd.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return lees::Onleesbaar{"geen gewoon bestand"};
     }
-    auto te_groot = [] { return lees::Onleesbaar{vul("groter dan {} bytes", max_opslag_grootte)}; };
+    auto te_groot = [] { return lees::Onleesbaar{basis::vul("groter dan {} bytes", max_opslag_grootte)}; };
     if (static_cast<std::uintmax_t>(st.st_size) > max_opslag_grootte) return te_groot();
     std::string inhoud;
     if (st.st_size > 0) inhoud.reserve(static_cast<std::size_t>(st.st_size));
@@ -255,7 +255,7 @@ LeesUitslag lees_bestand(const fs::path& pad) {
 }
 
 Geladen laad_opslag(const fs::path& datamap, const std::optional<fs::path>& reservemap,
-                    const std::optional<std::string>& profiel, Tijdbron& tijd) {
+                    const std::optional<std::string>& profiel, basis::Tijdbron& tijd) {
     Geladen g;
     g.paden = maak_paden(datamap, reservemap, profiel);
 
@@ -265,27 +265,27 @@ Geladen laad_opslag(const fs::path& datamap, const std::optional<fs::path>& rese
         return g;
     }
     if (auto* kapot = std::get_if<lees::Onleesbaar>(&hoofd)) {
-        log_fout(doel, "opslag onleesbaar: {}", kapot->reden);
+        basis::log_fout(doel, "opslag onleesbaar: {}", kapot->reden);
         std::int64_t ms = tijd.systeem_ms();
         std::int64_t seconden = ms < 0 ? 0 : ms / 1000;
         fs::path opzij;
         if (zet_opzij(g.paden.hoofdpad, seconden, opzij))
-            log_fout(doel, "opzij gezet als {}", opzij);
+            basis::log_fout(doel, "opzij gezet als {}", opzij);
         else
-            log_fout(doel, "opzij zetten mislukt ({}); het bestand blijft staan tot er weer bewaard wordt",
+            basis::log_fout(doel, "opzij zetten mislukt ({}); het bestand blijft staan tot er weer bewaard wordt",
                      fout_van(errno).message());
     }
 
     if (g.paden.reservepad) {
         auto reserve = lees_bestand(*g.paden.reservepad);
         if (auto* gelezen = std::get_if<lees::Gelezen>(&reserve)) {
-            log_waarschuwing(doel, "de opslag is teruggezet uit de reservekopie");
+            basis::log_waarschuwing(doel, "de opslag is teruggezet uit de reservekopie");
             g.bestand = std::move(gelezen->bestand);
             g.hersteld = true;
             return g;
         }
         if (auto* kapot = std::get_if<lees::Onleesbaar>(&reserve))
-            log_fout(doel, "ook de reservekopie is onleesbaar ({}); opnieuw begonnen", kapot->reden);
+            basis::log_fout(doel, "ook de reservekopie is onleesbaar ({}); opnieuw begonnen", kapot->reden);
     }
 
     g.bestand = standaard_bestand();

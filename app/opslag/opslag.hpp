@@ -94,7 +94,7 @@ struct Geladen {
 
 // Start-up, once, before the shared state exists.
 Geladen laad_opslag(const std::filesystem::path& datamap, const std::optional<std::filesystem::path>& reservemap,
-                    const std::optional<std::string>& profiel = std::nullopt, Tijdbron& tijd = systeemtijd());
+                    const std::optional<std::string>& profiel = std::nullopt, basis::Tijdbron& tijd = basis::systeemtijd());
 
 // A lock-page token can be used as it stands: 32 or more lower-case hex digits.
 bool slot_token_bruikbaar(std::string_view token);

@@ -21,9 +21,9 @@ Opstartnotities boek_versie(Voorkeuren& v, std::string_view app_versie) {
 std::vector<Opstartbericht> opstartberichten(const Opstartnotities& n, std::string_view app_versie,
                                              std::string_view download_adres) {
     std::vector<Opstartbericht> uit;
-    if (n.vorige_versie) uit.push_back({vul("Zindra is bijgewerkt naar versie {}.", app_versie), "succes"});
+    if (n.vorige_versie) uit.push_back({basis::vul("Zindra is bijgewerkt naar versie {}.", app_versie), "succes"});
     if (n.mislukte_update)
-        uit.push_back({vul("Bijwerken naar versie {} lukte niet. Probeer het later nog eens, of haal hem op {}.",
+        uit.push_back({basis::vul("Bijwerken naar versie {} lukte niet. Probeer het later nog eens, of haal hem op {}.",
                            *n.mislukte_update, download_adres),
                        "waarschuwing"});
     if (n.hersteld)

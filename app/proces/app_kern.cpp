@@ -13,7 +13,7 @@ namespace zindra::app::proces {
 
 namespace {
 
-toestand::Buitenwereld met_banen(toestand::Buitenwereld w, Afgifte& snel, Afgifte& traag, sync::SyncCel& sync) {
+toestand::Buitenwereld met_banen(toestand::Buitenwereld w, basis::Afgifte& snel, basis::Afgifte& traag, sync::SyncCel& sync) {
     if (!w.snel) w.snel = &snel;
     if (!w.traag) w.traag = &traag;
     if (!w.sync) w.sync = &sync;
@@ -28,16 +28,16 @@ void SchilVensters::zend(std::string_view naam, const std::string& payload) {
     if (auto w = kern::json_lees(payload)) s->zend_alle(naam, *w);
 }
 
-AppKern::AppKern(Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig, toestand::Toestand toestand)
+AppKern::AppKern(basis::Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig, toestand::Toestand toestand)
     : vastlegger(ctx, met_banen(wereld, snel, traag, syncCel), std::move(eig)),
       gedeeld(std::move(toestand), ctx, vastlegger),
       omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten, &syncCel} {
     diensten.terughaler = bureaublad::terughaler_van(bureaublad::systeem_bureau());
 }
 
-std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig,
+std::unique_ptr<AppKern> AppKern::laad(basis::Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig,
                                        std::string_view versie) {
-    if (versie.empty()) versie = standaard_versie;
+    if (versie.empty()) versie = basis::standaard_versie;
     // Without a home the data folder is unknown; the working folder is never
     // a stand-in (a file there is no one's data to set aside).
     auto datamap = opslag::data_map();
@@ -51,7 +51,7 @@ std::unique_ptr<AppKern> AppKern::laad(Looptijd& looptijd, toestand::Buitenwerel
     notities.download_adres = eig.pagina;
     kern::Boek boek = geladen.bestand.boek;
     toestand::Toestand t = toestand::toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
-    t.werkstaat.bron = maak_systeem_bron();
+    t.werkstaat.bron = basis::maak_systeem_bron();
     std::unique_ptr<AppKern> k(new AppKern(looptijd, wereld, std::move(eig), std::move(t)));
     k->ctx.zet_versie(std::string(versie));
     k->notities = std::move(notities);

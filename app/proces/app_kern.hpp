@@ -21,7 +21,7 @@ namespace zindra::schil {
 class Schil;
 }
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Looptijd;
 }
 
@@ -46,12 +46,12 @@ public:
     // only instance. An unreadable file falls back as storage decides; null
     // only when the data folder is unknown (neither HOME nor XDG_DATA_HOME).
     // `versie` is the running version (empty: the default one).
-    static std::unique_ptr<AppKern> laad(Looptijd& looptijd, toestand::Buitenwereld wereld = {}, toestand::AppEigenschappen eig = {},
+    static std::unique_ptr<AppKern> laad(basis::Looptijd& looptijd, toestand::Buitenwereld wereld = {}, toestand::AppEigenschappen eig = {},
                                          std::string_view versie = {});
 
-    AppContext ctx;
-    AfgifteDraad snel{"zindra-afgifte"};
-    AfgifteDraad traag{"zindra-melding"};
+    basis::AppContext ctx;
+    basis::AfgifteDraad snel{"zindra-afgifte"};
+    basis::AfgifteDraad traag{"zindra-melding"};
     // The commit wakes the sync through it; start-up puts the client in.
     sync::SyncCel syncCel;
     toestand::AppVastlegger vastlegger;
@@ -61,7 +61,7 @@ public:
     opslag::Opstartnotities notities;  // for start-up's notices
 
 private:
-    AppKern(Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig, toestand::Toestand toestand);
+    AppKern(basis::Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig, toestand::Toestand toestand);
 };
 
 }  // namespace zindra::app::proces

@@ -41,8 +41,8 @@ std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::strin
     struct stat st {};
     bool herstart = lees_herstart(args).teller > 0;
     if (herstart && ::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) {
-        schrijf_alles(STDOUT_FILENO, std::string(overgenomen) + "\n");
-        Bestandsgreep leeg(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        basis::schrijf_alles(STDOUT_FILENO, std::string(overgenomen) + "\n");
+        basis::Bestandsgreep leeg(::open("/dev/null", O_WRONLY | O_CLOEXEC));
         if (leeg) ::dup2(leeg.fd(), STDOUT_FILENO);
     }
     return uit;

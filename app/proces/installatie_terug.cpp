@@ -27,7 +27,7 @@ bool bestaat(const fs::path& p) {
 std::string systeemfout(std::string_view wat, int fout) { return std::string(wat) + ": " + std::strerror(fout); }
 
 std::expected<void, std::string> kopieer(int bron, const fs::path& doelpad, mode_t modus) {
-    Bestandsgreep uit(::open(doelpad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modus));
+    basis::Bestandsgreep uit(::open(doelpad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modus));
     if (!uit) return std::unexpected(systeemfout(doelpad.filename().string(), errno));
     off_t plek = 0;
     struct stat st {};
@@ -47,7 +47,7 @@ std::expected<void, std::string> kopieer(int bron, const fs::path& doelpad, mode
 std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
     auto map = exe.parent_path();
     auto lib = map.parent_path();
-    if (!exe.is_absolute() || exe.filename() != installatie_naam || map.filename() != installatie_naam ||
+    if (!exe.is_absolute() || exe.filename() != basis::installatie_naam || map.filename() != basis::installatie_naam ||
         lib.filename() != "lib")
         return nullptr;
     // Our own file, whatever became of its path; it must be the program (a
@@ -55,21 +55,21 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
     std::error_code fout;
     auto zelf = fs::read_symlink("/proc/self/exe", fout).string();
     if (fout || (zelf != exe.string() && zelf != exe.string() + " (deleted)")) return nullptr;
-    Bestandsgreep programma(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    basis::Bestandsgreep programma(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
     if (!programma) return nullptr;
-    if (!zoek_installatie(exe)) {
+    if (!basis::zoek_installatie(exe)) {
         // Started from the copy the watchdog held: the folder went first.
         if (!zelf.ends_with(" (deleted)") || bestaat(map)) return nullptr;
     }
     std::unique_ptr<Installatiewacht> w(new Installatiewacht);
     w->map_ = map;
-    w->starter_ = lib.parent_path() / "bin" / std::string(installatie_naam);
-    w->bestanden_.emplace_back(std::string(installatie_naam), std::move(programma));
+    w->starter_ = lib.parent_path() / "bin" / std::string(basis::installatie_naam);
+    w->bestanden_.emplace_back(std::string(basis::installatie_naam), std::move(programma));
     // The rest of the folder as it is now (the desktop service beside us).
     for (const auto& e : fs::directory_iterator(map, fout)) {
         auto naam = e.path().filename().string();
-        if (naam == installatie_naam || naam == installatie_merk || !e.is_regular_file(fout)) continue;
-        Bestandsgreep fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (naam == basis::installatie_naam || naam == basis::installatie_merk || !e.is_regular_file(fout)) continue;
+        basis::Bestandsgreep fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd) w->bestanden_.emplace_back(naam, std::move(fd));
     }
     return w;
@@ -87,9 +87,9 @@ void Installatiewacht::bewaak(std::chrono::steady_clock::time_point nu, std::chr
     if (nu - *weg_sinds_ < wacht) return;
     weg_sinds_.reset();
     if (auto r = zet_terug(); r)
-        log_waarschuwing(doel, "de installatie in {} was verdwenen en is teruggezet", map_.string());
+        basis::log_waarschuwing(doel, "de installatie in {} was verdwenen en is teruggezet", map_.string());
     else
-        log_waarschuwing(doel, "de installatie in {} is verdwenen en kon niet worden teruggezet: {}", map_.string(),
+        basis::log_waarschuwing(doel, "de installatie in {} is verdwenen en kon niet worden teruggezet: {}", map_.string(),
                          r.error());
 }
 
@@ -106,7 +106,7 @@ std::expected<void, std::string> Installatiewacht::zet_terug() {
     };
     for (auto& [naam, fd] : bestanden_)
         if (auto r = kopieer(fd.fd(), werk / naam, 0755); !r) return mislukt(r.error());
-    Bestandsgreep merk(::open((werk / installatie_merk).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    basis::Bestandsgreep merk(::open((werk / basis::installatie_merk).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!merk) return mislukt(systeemfout("het merk", errno));
     merk.sluit();
     ::chmod(werk.c_str(), 0755);
@@ -115,7 +115,7 @@ std::expected<void, std::string> Installatiewacht::zet_terug() {
         return mislukt(systeemfout("op zijn plaats zetten", errno));
     if (!bestaat(starter_)) {
         fs::create_directories(starter_.parent_path(), fout);
-        fs::create_symlink(fs::path("../lib") / std::string(installatie_naam) / std::string(installatie_naam), starter_,
+        fs::create_symlink(fs::path("../lib") / std::string(basis::installatie_naam) / std::string(basis::installatie_naam), starter_,
                            fout);
     }
     return {};

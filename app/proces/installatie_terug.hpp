@@ -40,7 +40,7 @@ private:
     Installatiewacht() = default;
     std::filesystem::path map_;      // PREFIX/lib/zindra
     std::filesystem::path starter_;  // PREFIX/bin/zindra
-    std::vector<std::pair<std::string, Bestandsgreep>> bestanden_;  // by name, the program first
+    std::vector<std::pair<std::string, basis::Bestandsgreep>> bestanden_;  // by name, the program first
     std::optional<std::chrono::steady_clock::time_point> weg_sinds_;
 };
 

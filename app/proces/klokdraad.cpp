@@ -28,7 +28,7 @@ namespace {
 void deel_klok(KlokOmgeving& o) {
     o.gedeeld.tik();  // the road runs the tick and the commit
     if (o.gedeeld.context().klokVersprongen.exchange(false)) {
-        log_waarschuwing("zindra_lib", "de klok van de computer is versprongen; de dienst wordt gevraagd hoe laat het is");
+        basis::log_waarschuwing("zindra_lib", "de klok van de computer is versprongen; de dienst wordt gevraagd hoe laat het is");
         if (o.wek_sync) o.wek_sync();
     }
     slot::houd_mini_bij(o.schil, o.gedeeld);
@@ -41,7 +41,7 @@ void deel_klok(KlokOmgeving& o) {
 
 void deel_bewaking(KlokOmgeving& o) {
     if (o.wachter_stil_nu && o.wachter_stil_nu()) {
-        log_fout("zindra_lib::wachter", "de wachter gaf geen teken van leven meer; er start een nieuwe");
+        basis::log_fout("zindra_lib::wachter", "de wachter gaf geen teken van leven meer; er start een nieuwe");
         if (o.start_wachter) o.start_wachter();
     }
     if (o.waakhond) o.waakhond->bewaak();
@@ -52,8 +52,8 @@ void deel(std::string_view naam, KlokOmgeving& o, void (*f)(KlokOmgeving&)) {
     try {
         f(o);
     } catch (...) {
-        meld_paniek(std::current_exception());
-        log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", naam);
+        basis::meld_paniek(std::current_exception());
+        basis::log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", naam);
     }
 }
 

@@ -41,7 +41,7 @@ namespace {
 // The clock thread proper: one beat about 5 ms after every whole second of the
 // application clock. A beat catches its own failures, so the loop ends only
 // when the shell's tasks stop.
-void klok_lus(Taken& taken, KlokOmgeving& o, std::stop_token st) {
+void klok_lus(basis::Taken& taken, KlokOmgeving& o, std::stop_token st) {
     while (taken.slaap(st, klok_wachttijd(toestand::klok_nu(o.gedeeld.context())))) klok_slag(o);
 }
 
@@ -78,7 +78,7 @@ void zet_sneltoets_op(const toestand::Gedeeld& gedeeld, const bureaublad::AppDie
 // daemon may be slow to answer, so the notification goes from a task.
 void meld_terugkeer(schil::Schil& s, toestand::Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
     auto tekst = terugkeer_melding(gedeeld);
-    log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    basis::log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
     if (!tekst) return;
     bureaublad::op_achtergrond(s, "zindra-melding",
                    [&d, t = std::move(*tekst)](std::stop_token) { toon_melding(d.meldingen, "Zindra is terug", t, d.proef); });
@@ -104,13 +104,13 @@ void meld_later(schil::Schil& s, opslag::Opstartbericht b) {
 std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties opties) {
     auto datamap = opslag::data_map();
     if (!datamap) return std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"));
-    installeer_logboek(Logboek::open(*datamap));
-    installeer_paniek_haak();
+    installeer_logboek(basis::Logboek::open(*datamap));
+    basis::installeer_paniek_haak();
     schil::Schil& s = *d.schil;
     toestand::Gedeeld& gedeeld = d.kern->gedeeld;
     const bureaublad::AppDiensten& diensten = d.kern->diensten;
     std::string versie(gedeeld.context().app_versie());
-    log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
+    basis::log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
     start_slotpagina(d);
     if (auto r = bouw_blad(s, diensten); !r) return std::unexpected(r.error());
@@ -126,23 +126,23 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     if (eerste && eerste->genomen) eerste = nullptr;
     auto kind = eerste ? std::move(eerste->kind) : start_waakhond(*datamap, herstart);
     if (eerste) eerste->genomen = true;
-    if (!kind) log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
+    if (!kind) basis::log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
     // The first tick and commit: only now, as the one instance, may the data file be written.
     try {
         gedeeld.tik();
     } catch (...) {
-        meld_paniek(std::current_exception());
+        basis::meld_paniek(std::current_exception());
     }
 
     d.wachter = slot::maak_wachter(s, gedeeld, bureaublad::systeem_bureau());
 
-    d.waakhond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<Kind>(std::move(*kind)) : std::nullopt);
+    d.waakhond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<basis::Kind>(std::move(*kind)) : std::nullopt);
     // The install's files, held from now on, so a removed install comes back.
-    if (auto exe = eigen_pad()) d.installatiewacht = Installatiewacht::neem(*exe);
+    if (auto exe = basis::eigen_pad()) d.installatiewacht = Installatiewacht::neem(*exe);
     try {
         start_klok(d);
     } catch (const std::system_error& e) {
-        log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
+        basis::log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
     }
     if (d.wachter) start_wachter(*d.taken, d.wachter);
     // The link's token goes out, then the sync and the live channel start.
@@ -152,15 +152,15 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         bijwerken::start_bijwerk_taak(d.bijwerken);
     else if (d.bijwerken)
         // A system package or a build folder: someone else brings the new version.
-        log_info(bijwerken::bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
+        basis::log_info(bijwerken::bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
     if (opties.herstart_teller != 0) meld_terugkeer(s, gedeeld, diensten);
 
     // What happened before this start, told once the page is up.
     const opslag::Opstartnotities& notities = d.kern->notities;
     if (notities.vorige_versie)
-        log_info("zindra_lib::bijwerken", "bijgewerkt van versie {} naar {}", *notities.vorige_versie, versie);
+        basis::log_info("zindra_lib::bijwerken", "bijgewerkt van versie {} naar {}", *notities.vorige_versie, versie);
     if (notities.mislukte_update)
-        log_waarschuwing("zindra_lib::bijwerken", "bijwerken naar versie {} is niet gelukt: hier draait nog {}",
+        basis::log_waarschuwing("zindra_lib::bijwerken", "bijwerken naar versie {} is niet gelukt: hier draait nog {}",
                          *notities.mislukte_update, versie);
     for (auto& b : opstartberichten(notities, versie, notities.download_adres)) meld_later(s, std::move(b));
     opties.laat_voorgrond_los();
@@ -180,7 +180,7 @@ void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis&
                 // Past the quit guard (a session manager the shell obeyed by
                 // itself, say): a crash, so the watchdog hears nothing and the
                 // single-instance name goes with the process, now.
-                log_waarschuwing("zindra_lib::stoppen",
+                basis::log_waarschuwing("zindra_lib::stoppen",
                                  "Zindra stopte zonder dat afsluiten mocht: de waakhond brengt Zindra terug");
                 std::_Exit(1);
             }
@@ -194,7 +194,7 @@ void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis&
 }
 
 void meld_sessie_einde() {
-    if (!sessie_eindigt.exchange(true)) log_info("zindra_lib::stoppen", "de sessie eindigt");
+    if (!sessie_eindigt.exchange(true)) basis::log_info("zindra_lib::stoppen", "de sessie eindigt");
 }
 
 void bij_beeindiging(schil::Schil& s, int signaal) {
@@ -202,7 +202,7 @@ void bij_beeindiging(schil::Schil& s, int signaal) {
         s.stop(0);
         return;
     }
-    log_waarschuwing("zindra_lib::stoppen", "{} buiten het einde van de sessie: de waakhond brengt Zindra terug",
+    basis::log_waarschuwing("zindra_lib::stoppen", "{} buiten het einde van de sessie: de waakhond brengt Zindra terug",
                      signaal == SIGINT ? "SIGINT" : "SIGTERM");
     std::signal(signaal, SIG_DFL);
     sigset_t set;

@@ -28,7 +28,7 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     diensten.sneltoets = d->sneltoets.get();
     // The shell calls its handlers only once it runs, when every member stands.
     d->schil = maak_schil(app_afhandelaars(*d));
-    d->taken = std::make_shared<Taken>(d->looptijd);
+    d->taken = std::make_shared<basis::Taken>(d->looptijd);
     d->eerste_hond = std::move(opbouw.eerste_hond);
     // The window functions below this owner find the shell's tasks and the
     // shared state with the shell; these replace any a test shell brought.

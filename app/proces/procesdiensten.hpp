@@ -17,7 +17,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Taken;
 }
 
@@ -71,14 +71,14 @@ public:
     void stop();
 
     // First in, last out: command tasks may still answer while the rest ends.
-    Looptijd looptijd;
+    basis::Looptijd looptijd;
     SchilVensters vensters;
     // The loaded data, the commit's hand-off threads and the commands' environment.
     std::unique_ptr<AppKern> kern;
     std::unique_ptr<bureaublad::Sneltoetsfaciliteit> sneltoets;
     std::unique_ptr<schil::Schil> schil;
     // The shell's background work; stopped before the shell ends.
-    std::shared_ptr<Taken> taken;
+    std::shared_ptr<basis::Taken> taken;
     std::shared_ptr<EersteWaakhond> eerste_hond;
     std::shared_ptr<sync::Net> net;
     std::shared_ptr<bijwerken::BijwerkApp> bijwerken;  // none where the process has no updater

@@ -103,14 +103,14 @@ std::filesystem::path waakhond_programma(const std::filesystem::path& exe);
 
 // "--waakhond", "--herstart=teller:tijd", "--logboek=<map>".
 std::vector<std::string> waakhond_args(const std::filesystem::path& logmap, Herstart h);
-std::expected<Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h);
+std::expected<basis::Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h);
 
 // The application's watchdog, started first thing in main, before anything
 // slow: a kill at any later moment of the start finds it there. A relaunched
 // application then tells the watchdog that brought it back (through standard
 // output) that it may go. A failure is kept for start-up to log.
 struct EersteWaakhond {
-    std::expected<Kind, std::string> kind;
+    std::expected<basis::Kind, std::string> kind;
     bool genomen = false;  // start-up took it over
     // A process that never got as far as start-up (a second start, a start
     // that failed, GTK's own exit without a display) has nothing to guard:
@@ -124,8 +124,8 @@ std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::strin
 // The application's record of its watchdog child, kept for the life of the process.
 class Waakhond {
 public:
-    using Starter = std::function<std::expected<Kind, std::string>(const std::filesystem::path&, Herstart)>;
-    Waakhond(std::filesystem::path logmap, Herstart herstart, std::optional<Kind> kind,
+    using Starter = std::function<std::expected<basis::Kind, std::string>(const std::filesystem::path&, Herstart)>;
+    Waakhond(std::filesystem::path logmap, Herstart herstart, std::optional<basis::Kind> kind,
              Starter starter = start_waakhond);
 
     // The clock thread's check, once a second: a child that has gone, is
@@ -145,7 +145,7 @@ private:
     Herstart herstart_;
     Starter starter_;
     std::mutex slot_;
-    std::optional<Kind> kind_;
+    std::optional<basis::Kind> kind_;
     // Answers are judged only from a child that has answered once.
     bool beantwoord_ = false;
     std::optional<std::chrono::steady_clock::time_point> onbeantwoord_sinds_;

@@ -14,7 +14,7 @@ void toon_schild(schil::Schil& s, toestand::Gedeeld& g, toestand::SchildDoel doe
     g.zonder_vastleggen([&](toestand::Toestand& t) { t.schild = std::move(doel); });
     if (!s.bestaat("schild")) {
         if (auto r = s.bouw_venster(bureaublad::schild_instellingen()); !r) {
-            log_fout(doel_log, "slot-venster maken mislukt: {}", r.error());
+            basis::log_fout(doel_log, "slot-venster maken mislukt: {}", r.error());
             return;  // the target stays stored
         }
     }
@@ -30,7 +30,7 @@ void haal_app_terug(schil::Schil& s, toestand::Gedeeld& g, toestand::BedekteApp 
     if (s.bestaat("schild")) s.verberg("schild");
     if (bedekt != toestand::BedekteApp::naar_voren || !genomen || !genomen->app || !terughaler) return;
     if (auto r = terughaler(*genomen->app); !r)
-        log_waarschuwing(doel_log, "{} terughalen mislukt: {}", genomen->app->naam, r.error());
+        basis::log_waarschuwing(doel_log, "{} terughalen mislukt: {}", genomen->app->naam, r.error());
 }
 
 void houd_mini_bij(schil::Schil& s, const toestand::Gedeeld& g) {

@@ -43,7 +43,7 @@ constexpr std::size_t max_ongelezen_lichaam = 1024;
 // One POST "/api/actie" on its way to a worker: the connection (taken out of
 // the acceptor's event loop), its head and its body.
 struct ActieVerzoek {
-    Bestandsgreep fd;
+    basis::Bestandsgreep fd;
     Verzoekkop kop;
     std::string lichaam;  // whole: read before the request takes a worker
 };
@@ -105,8 +105,8 @@ struct Slotserver::Binnen {
     std::vector<std::unique_ptr<asio::io_context>> werker_io;
     // Their own Draads, not the shell's tasks: the server answers until the
     // shell's registry lets it go, after those tasks have stopped.
-    std::vector<Draad> werkers;
-    Draad acceptor_draad;
+    std::vector<basis::Draad> werkers;
+    basis::Draad acceptor_draad;
     std::atomic<bool> stoppen{false};
     std::string laatsteAcceptFout;
     std::chrono::steady_clock::time_point laatsteAcceptMoment{};
@@ -171,7 +171,7 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
         buffer.erase(0, n);
         if (!kop) return schrijf(maak_statusantwoord(400, Verbinding::sluiten), Verbinding::sluiten);
         Uit uit;
-        if (!bewaak_slag("slotpagina", [&] { uit = binnen.behandel(*kop); }))
+        if (!basis::bewaak_slag("slotpagina", [&] { uit = binnen.behandel(*kop); }))
             return schrijf(maak_afgebroken(), Verbinding::sluiten);
         if (uit.lichaam) return lees_lichaam(std::move(*kop), *uit.lichaam);
         schrijf(std::move(uit.tekst), uit.verbinding);
@@ -209,7 +209,7 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
         }
         buffer.resize(lengte);  // what follows the body is not read: the connection ends with the answer
         Uit uit;
-        if (!bewaak_slag("slotpagina", [&] { uit = binnen.geef_aan_werker(std::move(kop), std::move(buffer), stream); }))
+        if (!basis::bewaak_slag("slotpagina", [&] { uit = binnen.geef_aan_werker(std::move(kop), std::move(buffer), stream); }))
             return schrijf(maak_afgebroken(), Verbinding::sluiten);
         if (uit.overgedragen) return;
         schrijf(std::move(uit.tekst), Verbinding::sluiten);
@@ -269,8 +269,8 @@ Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
                                   Bewaren::niet, verbinding),
                     verbinding};
         if (pad == "/api/slot") return json(beantwoord_staatvraag(gedeeld, lees_query(query)));
-        if (pad.starts_with(Kortadressen::pad)) {
-            if (auto naar = gedeeld.context().slotKort.zoek(pad.substr(Kortadressen::pad.size())))
+        if (pad.starts_with(basis::Kortadressen::pad)) {
+            if (auto naar = gedeeld.context().slotKort.zoek(pad.substr(basis::Kortadressen::pad.size())))
                 return {maak_doorverwijzing(*naar, verbinding), verbinding};
         }
         if (pad == "/nunito.woff2")
@@ -291,7 +291,7 @@ Slotserver::Binnen::Uit Slotserver::Binnen::geef_aan_werker(Verzoekkop kop, std:
     v.kop = std::move(kop);
     v.lichaam = std::move(lichaam);
     beast::error_code ec;
-    v.fd = Bestandsgreep(stream.socket().release(ec));
+    v.fd = basis::Bestandsgreep(stream.socket().release(ec));
     if (ec) return {maak_afgebroken(), Verbinding::sluiten};
     auto terug = rij.bied_aan(std::move(v));
     if (!terug) return {.tekst = {}, .verbinding = Verbinding::sluiten, .overgedragen = true};
@@ -335,11 +335,11 @@ void Slotserver::Binnen::accepteer() {
 }
 
 void Slotserver::Binnen::meld_acceptfout(const std::string& fout) {
-    std::string tekst = vul("de slotpagina kon een verbinding niet aannemen: {}", fout);
+    std::string tekst = basis::vul("de slotpagina kon een verbinding niet aannemen: {}", fout);
     auto nu = std::chrono::steady_clock::now();
     if (laatsteAcceptFout.empty() || laatsteAcceptFout != tekst ||
         std::chrono::duration_cast<std::chrono::seconds>(nu - laatsteAcceptMoment).count() > 59) {
-        log_waarschuwing(doel, "{}", tekst);
+        basis::log_waarschuwing(doel, "{}", tekst);
         laatsteAcceptFout = std::move(tekst);
         laatsteAcceptMoment = nu;
     }
@@ -374,7 +374,7 @@ void Slotserver::Binnen::handel_actie_af(ActieVerzoek& v, asio::io_context& wio)
     auto schrijf = [&](const std::string& tekst) {
         doe(wio, stream, opties.tijdslimiet, [&](auto klaar) { asio::async_write(stream, asio::buffer(tekst), klaar); });
     };
-    bool gelukt = bewaak_slag("slotpagina-werker", [&] {
+    bool gelukt = basis::bewaak_slag("slotpagina-werker", [&] {
         SlotAntwoord a = voer_actie_uit(gedeeld, v.lichaam, open_sleutel);
         schrijf(maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), Bewaren::niet,
                               Verbinding::sluiten));
@@ -388,7 +388,7 @@ void Slotserver::Binnen::werker(std::size_t k) {
     asio::io_context& wio = *werker_io[k];
     while (auto v = rij.neem()) {
         if (stoppen.load()) break;
-        bewaak_slag("slotpagina-werker", [&] { handel_actie_af(*v, wio); });
+        basis::bewaak_slag("slotpagina-werker", [&] { handel_actie_af(*v, wio); });
     }
     rij.meld_ontvanger_af();
 }
@@ -404,7 +404,7 @@ std::shared_ptr<Slotserver> Slotserver::start(toestand::Gedeeld gedeeld, std::fu
     auto a = luister(b->io, opties.adres, opties.poort);
     if (!a) a = luister(b->io, opties.adres, 0);  // the first failure is no news
     if (!a) {
-        log_fout(doel, "de slotpagina kon niet starten: {}", a.error());
+        basis::log_fout(doel, "de slotpagina kon niet starten: {}", a.error());
     } else {
         beast::error_code ec;
         auto ep = a->local_endpoint(ec);
@@ -414,31 +414,31 @@ std::shared_ptr<Slotserver> Slotserver::start(toestand::Gedeeld gedeeld, std::fu
             b->werker_io.push_back(std::make_unique<asio::io_context>(1));
             b->rij.meld_ontvanger();
             try {
-                b->werkers.emplace_back(vul("zindra-slotpagina-werker-{}", k),
+                b->werkers.emplace_back(basis::vul("zindra-slotpagina-werker-{}", k),
                                         [p = b.get(), k](std::stop_token) { p->werker(k); });
             } catch (const std::system_error& e) {
                 b->rij.meld_ontvanger_af();
-                log_fout(doel, "een werker van de slotpagina kon niet starten: {}", e.what());
+                basis::log_fout(doel, "een werker van de slotpagina kon niet starten: {}", e.what());
             }
         }
         try {
             b->accepteer();
-            b->acceptor_draad = Draad("zindra-slotpagina", [p = b.get()](std::stop_token) {
+            b->acceptor_draad = basis::Draad("zindra-slotpagina", [p = b.get()](std::stop_token) {
                 // Every handler guards its own request; this keeps the loop alive
                 // should anything else escape.
                 while (!p->stoppen.load()) {
-                    if (bewaak_slag("slotpagina", [p] { p->io.run(); })) break;
+                    if (basis::bewaak_slag("slotpagina", [p] { p->io.run(); })) break;
                 }
             });
         } catch (const std::system_error& e) {
-            log_fout(doel, "de slotpagina kon niet starten: {}", e.what());
+            basis::log_fout(doel, "de slotpagina kon niet starten: {}", e.what());
             b->poort = 0;
             b->acceptor.reset();
             b->rij.sluit();
         }
     }
     std::uint16_t poort = b->poort;
-    log_info("zindra_lib", "slotpagina op poort {}", poort);
+    basis::log_info("zindra_lib", "slotpagina op poort {}", poort);
     gedeeld.zonder_vastleggen([poort](toestand::Toestand& t) { t.slotPoort = poort; });
     return std::shared_ptr<Slotserver>(new Slotserver(std::move(b)));
 }

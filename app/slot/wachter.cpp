@@ -128,7 +128,7 @@ Slotbeeld neem_slotbeeld(const toestand::Toestand& t, kern::Moment nu) {
         kern::slot_stand_hier(staat, t.voorkeuren.bereik, nu, t.werkstaat.tijdzone));
     b.vangnet = staat.config.vangnet;
     b.sites = t.bureaublad.sites;
-    for (const auto& a : eigen_apps(t.bureaublad)) b.appIds.push_back(a.id);
+    for (const auto& a : basis::eigen_apps(t.bureaublad)) b.appIds.push_back(a.id);
     b.poort = t.slotPoort;
     b.sleutel = t.voorkeuren.slotToken;
     if (t.schild && !t.schild->voorbeeld) b.schild = t.schild;
@@ -141,7 +141,7 @@ void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst) {
     auto nu = w.bureau.tijd.monotoon();
     std::erase_if(m.gemeld, [&](const auto& e) { return nu - e.second >= 60s; });
     if (m.gemeld.contains(tekst)) return;
-    log_waarschuwing(doel, "{}", tekst);
+    basis::log_waarschuwing(doel, "{}", tekst);
     m.gemeld[tekst] = nu;
 }
 
@@ -210,7 +210,7 @@ void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std
     m.eigen_pid = static_cast<std::int32_t>(::getpid());
     while (!st.stop_requested()) {
         if (w->generatie.load() != generatie) {
-            log_info(doel, "een oudere wachter maakt plaats voor de nieuwe");
+            basis::log_info(doel, "een oudere wachter maakt plaats voor de nieuwe");
             return;
         }
         w->gedeeld.context().hartslag.store(std::max<std::int64_t>(w->hartslag_klok(), 1));
@@ -218,8 +218,8 @@ void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std
         try {
             stil = wachter_ronde(*w, m);
         } catch (...) {
-            meld_paniek(std::current_exception());
-            log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", "wachter");
+            basis::meld_paniek(std::current_exception());
+            basis::log_fout("zindra_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", "wachter");
         }
         // Nothing to watch: no timed rounds, only the heartbeat, until a
         // change of state (a lock that closes, a rule added) wakes it at once.
@@ -230,13 +230,13 @@ void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std
     }
 }
 
-void start_wachter(Taken& taken, const std::shared_ptr<Wachter>& w) {
+void start_wachter(basis::Taken& taken, const std::shared_ptr<Wachter>& w) {
     auto generatie = w->generatie.fetch_add(1) + 1;
     w->gedeeld.context().hartslag.store(std::max<std::int64_t>(w->hartslag_klok(), 1));
     try {
         taken.lus("zindra-wachter", [w, generatie](std::stop_token st) { wachter_lus(w, generatie, st); });
     } catch (const std::system_error& e) {
-        log_fout(doel, "de wachter kon niet starten: {}", e.what());
+        basis::log_fout(doel, "de wachter kon niet starten: {}", e.what());
     }
 }
 
@@ -252,7 +252,7 @@ void koppel_slotpagina(Wachter& w) {
         return slotpagina_adres(ctx.slotTokenCel.lees(), b.poort, s);
     };
     w.kort_adres = [&ctx = w.gedeeld.context()](const Slotbeeld& b, const std::string& adres) {
-        return "http://127.0.0.1:" + std::to_string(b.poort) + std::string(Kortadressen::pad) + ctx.slotKort.bewaar(adres);
+        return "http://127.0.0.1:" + std::to_string(b.poort) + std::string(basis::Kortadressen::pad) + ctx.slotKort.bewaar(adres);
     };
 }
 
@@ -262,7 +262,7 @@ std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, toestand::Gedeeld& g, pla
         toon_schild(s, g, std::move(d));
         // The shell's raise reaches no window on Wayland: the window system
         // brings the lock window forward, also when it was already shown.
-        if (!bureau.werkruimte.verhef_eigen()) log_debug(doel, "het slotvenster naar voren halen mislukte");
+        if (!bureau.werkruimte.verhef_eigen()) basis::log_debug(doel, "het slotvenster naar voren halen mislukte");
     };
     w->haal_app_terug = [&s, &g, terug = bureaublad::terughaler_van(bureau)](toestand::BedekteApp bedekt) {
         haal_app_terug(s, g, bedekt, terug);

@@ -102,7 +102,7 @@ struct Opzoeker::Binnen {
     std::deque<Sleutel> rij;
     // Draads of its own, not a runtime's pool: the process's lookups are never
     // joined (see gedeeld()), and a pool that is would wait on a hung one.
-    std::vector<Draad> draden;
+    std::vector<basis::Draad> draden;
 
     void werk() {
         std::unique_lock s(slot);

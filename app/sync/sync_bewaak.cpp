@@ -26,9 +26,9 @@ std::string beschrijf(const std::string& naam, std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& x) {
-        return vul("taak {} raakte in paniek: {}", naam, x.what());
+        return basis::vul("taak {} raakte in paniek: {}", naam, x.what());
     } catch (...) {
-        return vul("taak {} raakte in paniek", naam);
+        return basis::vul("taak {} raakte in paniek", naam);
     }
 }
 
@@ -44,7 +44,7 @@ asio::awaitable<void> bewaak(std::shared_ptr<Net> net, std::string naam, SyncTaa
         } catch (...) {
             fout = std::current_exception();
         }
-        log_fout(sync_doel, "{} is onderuit gegaan ({}) en begint over tien seconden opnieuw", naam,
+        basis::log_fout(sync_doel, "{} is onderuit gegaan ({}) en begint over tien seconden opnieuw", naam,
                  beschrijf(naam, fout));
         co_await slaap(*net, net->tijden.herstart);
     }
@@ -56,7 +56,7 @@ asio::awaitable<void> bewaak_live(std::shared_ptr<Net> net) {
     return bewaak(std::move(net), "de live-verbinding", live_lus);
 }
 
-std::shared_ptr<Net> maak_sync(toestand::Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptijd) {
+std::shared_ptr<Net> maak_sync(toestand::Gedeeld& gedeeld, SyncCel& cel, basis::Looptijd& looptijd) {
     NetOpties o;
     o.basis = sync_basis_uit_omgeving();
     auto net = std::make_shared<Net>(gedeeld, looptijd.uitvoerder(), std::move(o));

@@ -12,7 +12,7 @@
 
 #include "app/sync/syncnet.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Looptijd;
 }
 
@@ -28,7 +28,7 @@ class SyncCel;
 
 // Builds the client for `gedeeld` on the runtime's workers and puts it in the
 // cell the commit and the commands read.
-std::shared_ptr<Net> maak_sync(toestand::Gedeeld& gedeeld, SyncCel& cel, Looptijd& looptijd);
+std::shared_ptr<Net> maak_sync(toestand::Gedeeld& gedeeld, SyncCel& cel, basis::Looptijd& looptijd);
 
 // Start-up: publishes the stored link's token, then starts both supervisors
 // on the client's runtime. Nobody waits for them.

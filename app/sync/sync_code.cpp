@@ -72,7 +72,7 @@ std::optional<toestand::Antwoord> lees_antwoord(const Json& w) {
 }
 
 asio::awaitable<SyncWeigering> vraag_code(std::shared_ptr<Net> net) {
-    AppContext& ctx = net->gedeeld.context();
+    basis::AppContext& ctx = net->gedeeld.context();
     auto weigering = net->gedeeld.lees([&](const toestand::Toestand& t) -> SyncWeigering {
         if (t.boek.koppeling) return std::string("Deze computer zit al in een vuur.");
         if (kern::kluis_is_dicht(t.werkstaat.staat, toestand::klok_nu(ctx), t.werkstaat.tijdzone))
@@ -95,7 +95,7 @@ asio::awaitable<SyncWeigering> vraag_code(std::shared_ptr<Net> net) {
 }
 
 asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, toestand::Antwoord verzoek, std::uint64_t g) {
-    AppContext& ctx = net->gedeeld.context();
+    basis::AppContext& ctx = net->gedeeld.context();
     for (;;) {
         co_await slaap(*net, net->tijden.poll);
         if (net->verzoekTeller.load() != g) co_return;
@@ -130,7 +130,7 @@ asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, toestand::A
         }
         std::string naam(trim_witruimte(link.door));
         std::string tekst = naam.empty() ? std::string("Aangesloten. Je vlam brandt nu op al je apparaten.")
-                                         : vul("Aangesloten bij {}. Je vlam brandt nu op al je apparaten.", naam);
+                                         : basis::vul("Aangesloten bij {}. Je vlam brandt nu op al je apparaten.", naam);
         bewaar_koppeling(*net, std::move(link), KoppelModus::aangesloten);
         net->gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
             t.werkstaat.gevolgen.emplace_back(kern::Bericht{tekst, kern::BerichtStijl::Succes});
@@ -153,7 +153,7 @@ asio::awaitable<void> stap_uit(std::shared_ptr<Net> net, NieuweKoppeling link) {
     auto vraag = Json::object();
     vraag.voeg_toe("apparaat", link.apparaat);
     auto uit = co_await sync_verzoek(*net, "/v1/apparaat/weg", vraag, link.token);
-    if (!uit) log_waarschuwing(sync_doel, "uitstappen na een ingetrokken koppeling lukte niet: {}", fout_debug(uit.error()));
+    if (!uit) basis::log_waarschuwing(sync_doel, "uitstappen na een ingetrokken koppeling lukte niet: {}", fout_debug(uit.error()));
 }
 
 asio::awaitable<std::expected<Json, std::string>> bekijk_code(std::shared_ptr<Net> net, std::string code) {

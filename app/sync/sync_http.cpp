@@ -142,7 +142,7 @@ Opzoeker& HttpClient::opzoeker() const { return inst_.opzoeker ? *inst_.opzoeker
 
 asio::awaitable<Uit> HttpClient::post(const DienstAdres& adres, std::string pad, std::string lichaam,
                                       std::optional<std::string> token) const {
-    return op_eigen_streng(uitvoerder_, verstuur(adres, std::move(pad), std::move(lichaam), std::move(token)));
+    return basis::op_eigen_streng(uitvoerder_, verstuur(adres, std::move(pad), std::move(lichaam), std::move(token)));
 }
 
 asio::awaitable<Uit> HttpClient::verstuur(const DienstAdres& adres, std::string pad, std::string lichaam,

@@ -236,12 +236,12 @@ asio::awaitable<void> lus_hier(std::shared_ptr<Net> net) {
 // the channel: one strand for all of them, whatever the caller runs on.
 asio::awaitable<SessieEinde> live_sessie(std::shared_ptr<Net> net, std::string token) {
     auto ex = net->uitvoerder;
-    return op_eigen_streng(ex, sessie_hier(std::move(net), std::move(token)));
+    return basis::op_eigen_streng(ex, sessie_hier(std::move(net), std::move(token)));
 }
 
 asio::awaitable<void> live_lus(std::shared_ptr<Net> net) {
     auto ex = net->uitvoerder;
-    return op_eigen_streng(ex, lus_hier(std::move(net)));
+    return basis::op_eigen_streng(ex, lus_hier(std::move(net)));
 }
 
 }  // namespace zindra::app::sync

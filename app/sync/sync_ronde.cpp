@@ -75,19 +75,19 @@ std::optional<MergeBericht> merge_bericht(const std::vector<std::pair<std::strin
     using kern::Fase;
     using Soort = MergeBericht::Soort;
     if (oud.phase != Fase::Burning && nieuw.phase == Fase::Burning)
-        return MergeBericht{Soort::Ontstoken, {vul("De vlam brandt. Ontstoken op {}.", naam), kern::BerichtStijl::Succes}};
+        return MergeBericht{Soort::Ontstoken, {basis::vul("De vlam brandt. Ontstoken op {}.", naam), kern::BerichtStijl::Succes}};
     if (nieuw.phase != Fase::AtHearth || (oud.phase != Fase::Burning && oud.phase != Fase::AwaitingHearth))
         return std::nullopt;
     bool gegroeid = kern::dag_som_op(nieuw.stats, nu, tz).rounds > kern::dag_som_op(oud.stats, nu, tz).rounds;
     if (gegroeid)
-        return MergeBericht{Soort::Binnengehaald, {vul("Ronde binnengehaald op {}.", naam), kern::BerichtStijl::Succes}};
+        return MergeBericht{Soort::Binnengehaald, {basis::vul("Ronde binnengehaald op {}.", naam), kern::BerichtStijl::Succes}};
     if (oud.phase == Fase::Burning)
-        return MergeBericht{Soort::Gedoofd, {vul("De vlam is gedoofd op {}.", naam), kern::BerichtStijl::Info}};
+        return MergeBericht{Soort::Gedoofd, {basis::vul("De vlam is gedoofd op {}.", naam), kern::BerichtStijl::Info}};
     return std::nullopt;
 }
 
 asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
-    AppContext& ctx = net.gedeeld.context();
+    basis::AppContext& ctx = net.gedeeld.context();
     std::string versie = net.versie();
     auto vraag = net.gedeeld.lees([&](const toestand::Toestand& t) -> std::optional<Vraag> {
         if (!t.boek.koppeling) return std::nullopt;
@@ -109,10 +109,10 @@ asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
             verbreek_koppeling(net, token, "Dit apparaat hoort niet meer bij je vuur. Je voortgang hier blijft staan.");
             co_return RondeUitkomst::Verbroken;
         }
-        log_fout(sync_doel, "de server weigert de sync (fout {})", s);
+        basis::log_fout(sync_doel, "de server weigert de sync (fout {})", s);
         std::optional<kern::Bericht> bericht;
         if (s != 429 && net.laatsteFout.exchange(s) != s)
-            bericht = kern::Bericht{vul("Bijwerken met je andere apparaten lukt niet (fout {}). Kijk of er een nieuwe "
+            bericht = kern::Bericht{basis::vul("Bijwerken met je andere apparaten lukt niet (fout {}). Kijk of er een nieuwe "
                                         "versie van Zindra is.",
                                         s),
                                     kern::BerichtStijl::Waarschuwing};
@@ -147,7 +147,7 @@ asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
             if (bericht->soort == MergeBericht::Soort::Ontstoken)
                 t.werkstaat.gevolgen.emplace_back(kern::Melding{
                     "De vlam brandt 🔥",
-                    vul("{} Je afleiding staat op slot tot de ronde klaar is.", bericht->bericht.tekst),
+                    basis::vul("{} Je afleiding staat op slot tot de ronde klaar is.", bericht->bericht.tekst),
                     kern::MeldingSoort::Ronde});
         }
         return samen.meer ? RondeUitkomst::Meer : RondeUitkomst::Bij;
@@ -197,7 +197,7 @@ asio::awaitable<void> lus_hier(std::shared_ptr<Net> net) {
 // It races the wake against the rest timer.
 asio::awaitable<void> sync_lus(std::shared_ptr<Net> net) {
     auto ex = net->uitvoerder;
-    return op_eigen_streng(ex, lus_hier(std::move(net)));
+    return basis::op_eigen_streng(ex, lus_hier(std::move(net)));
 }
 
 }  // namespace zindra::app::sync

@@ -24,9 +24,9 @@ using kern::Json;
 
 namespace {
 
-HttpInstellingen http_instellingen(const AppContext& ctx, const NetOpties& o) {
+HttpInstellingen http_instellingen(const basis::AppContext& ctx, const NetOpties& o) {
     HttpInstellingen h;
-    h.gebruikersagent = vul("Zindra/{} ({})", ctx.app_versie(), sync_platform);
+    h.gebruikersagent = basis::vul("Zindra/{} ({})", ctx.app_versie(), sync_platform);
     h.verbindLimiet = o.tijden.verbind;
     h.verzoekLimiet = o.tijden.verzoek;
     h.extraVertrouwd = o.extraVertrouwd;
@@ -53,7 +53,7 @@ std::string sync_basis_uit_omgeving() {
     const char* w = std::getenv("ZINDRA_SYNC_ADRES");
     if (!w || !*w) return std::string(ingebouwde_sync_basis);
     if (auto b = toegestane_basis(w)) return *b;
-    log_waarschuwing(sync_doel, "ZINDRA_SYNC_ADRES wordt genegeerd: alleen https of http://127.0.0.1 mag");
+    basis::log_waarschuwing(sync_doel, "ZINDRA_SYNC_ADRES wordt genegeerd: alleen https of http://127.0.0.1 mag");
     return std::string(ingebouwde_sync_basis);
 }
 
@@ -64,13 +64,13 @@ std::string fout_tekst(const SyncFout& f) {
         case 410: return "Dit apparaat hoort niet meer bij het vuur.";
         case 404: return "Die code klopt niet of is verlopen.";
         case 429: return "Even rustig aan. Probeer het over een minuut opnieuw.";
-        default: return vul("Dat lukte niet (fout {}).", f.status);
+        default: return basis::vul("Dat lukte niet (fout {}).", f.status);
     }
 }
 
 std::string fout_debug(const SyncFout& f) {
     if (f.soort == SyncFout::Soort::Verbinding) return "Verbinding";
-    return vul("Status({})", f.status);
+    return basis::vul("Status({})", f.status);
 }
 
 SyncUitslag deel_in(const std::expected<HttpAntwoord, HttpMislukt>& a) {

@@ -25,7 +25,7 @@
 namespace zindra::app::sync {
 
 inline constexpr std::string_view sync_doel = "zindra_lib::syncnet";
-inline constexpr std::string_view sync_platform = eigen_platform;
+inline constexpr std::string_view sync_platform = basis::eigen_platform;
 // The service of the project; ZINDRA_SYNC_ADRES may replace it (tests).
 inline constexpr std::string_view ingebouwde_sync_basis = "https://sync.zindra.nl";
 

@@ -112,7 +112,7 @@ Json bureaublad_beeld_json(const kern::Bureaublad& b) {
 
 }  // namespace
 
-Beeld maak_beeld(const Toestand& t, Moment nu, const AppContext& ctx, const AppEigenschappen& eig) {
+Beeld maak_beeld(const Toestand& t, Moment nu, const basis::AppContext& ctx, const AppEigenschappen& eig) {
     Beeld b = maak_beeld_zonder_opslag(t, nu, ctx, eig);
     const auto& s = t.werkstaat.staat;
     b.staat = opslag::staat_naar_json(s);
@@ -122,7 +122,7 @@ Beeld maak_beeld(const Toestand& t, Moment nu, const AppContext& ctx, const AppE
     return b;
 }
 
-Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const AppContext& ctx, const AppEigenschappen& eig) {
+Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const basis::AppContext& ctx, const AppEigenschappen& eig) {
     const auto& ws = t.werkstaat;
     const auto& s = ws.staat;
     const auto& tz = ws.tijdzone;
@@ -237,7 +237,7 @@ Json beeld_naar_json(const Beeld& b) {
                          {"verzoek", std::move(verzoek)}});
 
     Json app(JsonObject{{"versie", b.versie},
-                        {"platform", eigen_platform},
+                        {"platform", basis::eigen_platform},
                         {"systeemvak", b.systeemvak},
                         {"vakTijd", b.vakTijd},
                         {"proef", false},
@@ -282,7 +282,7 @@ Json beeld_naar_json(const Beeld& b) {
         {"slot", std::move(slot)},
         {"week", kern::week_json(b.week)},
         {"bureaublad", std::move(bureaublad)},
-        {"apps", app_refs_json(eigen_apps(b.bureaublad))},
+        {"apps", app_refs_json(basis::eigen_apps(b.bureaublad))},
         {"toestemmingNodig", std::move(toestemming)},
         {"voorkeuren", std::move(voorkeuren)},
         {"sync", std::move(sync)},
@@ -305,7 +305,7 @@ constexpr std::string_view lid_apps = "apps";
 
 namespace {
 
-BeeldTekst::Grond grond_van(const Toestand& t, Moment nu, const AppContext& ctx, const AppEigenschappen& eig) {
+BeeldTekst::Grond grond_van(const Toestand& t, Moment nu, const basis::AppContext& ctx, const AppEigenschappen& eig) {
     BeeldTekst::Grond g;
     g.wijziging = t.wijziging;
     // One look at the zone; the local day follows from its offset exactly as
@@ -333,7 +333,7 @@ Moment keerpunt(const kern::Staat& s, const Beeld& b, Moment nu) {
 
 }  // namespace
 
-std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const AppContext& ctx,
+std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment nu, const basis::AppContext& ctx,
                                                      const AppEigenschappen& eig) {
     const auto& s = t.werkstaat.staat;
     Grond grond = grond_van(t, nu, ctx, eig);
@@ -351,7 +351,7 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
         schrijf_skelet(w, dagen_pad, staat_);
         bool lijsten_nieuw =
             bureaublad_.ververs(t.bureaublad, [](const auto& bl) { return kern::json_schrijf(bureaublad_beeld_json(bl)); });
-        lijsten_nieuw |= apps_.ververs(eigen_apps(t.bureaublad), [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
+        lijsten_nieuw |= apps_.ververs(basis::eigen_apps(t.bureaublad), [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
         zwaar_veranderd = !wijziging_ || dagen_nieuw || lijsten_nieuw || staat_ != vorigeStaat_;
         // The figures follow the days' journal: only the changed months are looked at.
         if (cijfers_.ververs(s.stats)) dag_.clear();  // the streak up to today is counted again below

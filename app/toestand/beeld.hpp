@@ -20,7 +20,7 @@
 #include "kern/staat.hpp"
 #include "kern/week.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class AppContext;
 }
 
@@ -103,10 +103,10 @@ struct Beeld {
     BijwerkBeeld bijwerken;
 };
 
-Beeld maak_beeld(const Toestand& t, kern::Moment nu, const AppContext& ctx, const AppEigenschappen& eig);
+Beeld maak_beeld(const Toestand& t, kern::Moment nu, const basis::AppContext& ctx, const AppEigenschappen& eig);
 // The same without the parts that grow with what is stored: "staat" stays null,
 // "bureaublad" empty, and the figures over all days at their defaults.
-Beeld maak_beeld_zonder_opslag(const Toestand& t, kern::Moment nu, const AppContext& ctx, const AppEigenschappen& eig);
+Beeld maak_beeld_zonder_opslag(const Toestand& t, kern::Moment nu, const basis::AppContext& ctx, const AppEigenschappen& eig);
 
 // The JSON object, its members sorted by key at every level. Building the
 // value cannot fail; the text of it is what the commit compares.
@@ -125,7 +125,7 @@ class BeeldTekst {
 public:
     // The text when it differs from the one given last; null when it is the same.
     // The text is not changed afterwards while anyone else holds it.
-    std::shared_ptr<const std::string> nieuw(const Toestand& t, kern::Moment nu, const AppContext& ctx,
+    std::shared_ptr<const std::string> nieuw(const Toestand& t, kern::Moment nu, const basis::AppContext& ctx,
                                      const AppEigenschappen& eig);
 
     // What the last build depended on besides the moment. Between changes of

@@ -10,7 +10,7 @@
 
 #include "app/toestand/menubalk_stand.hpp"
 
-namespace zindra::app {
+namespace zindra::app::basis {
 class Afgifte;
 }
 
@@ -65,8 +65,8 @@ struct Buitenwereld {
     Menubalk* menubalk = nullptr;
     Meestarten* meestarten = nullptr;
     SyncWekker* sync = nullptr;
-    Afgifte* snel = nullptr;
-    Afgifte* traag = nullptr;
+    basis::Afgifte* snel = nullptr;
+    basis::Afgifte* traag = nullptr;
 };
 
 }  // namespace zindra::app::toestand

@@ -24,7 +24,7 @@ void Bewaarwacht::meld_onbewaard() {
 
 void Gedeeld::rond_af(kern::Moment nu) {
     Toestand& t = kern_->toestand;
-    AppContext& ctx = kern_->ctx;
+    basis::AppContext& ctx = kern_->ctx;
     // After the operation, so a link or unlink made by it is seen by the tick
     // and the commit of the same pass.
     bool gekoppeld = t.boek.koppeling.has_value();

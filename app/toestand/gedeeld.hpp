@@ -55,10 +55,10 @@ private:
 // thread or task that took the road.
 class Gedeeld {
 public:
-    Gedeeld(Toestand toestand, AppContext& ctx, Vastlegger& vastlegger)
+    Gedeeld(Toestand toestand, basis::AppContext& ctx, Vastlegger& vastlegger)
         : kern_(std::make_shared<Kern>(std::move(toestand), ctx, vastlegger)) {}
 
-    AppContext& context() const { return kern_->ctx; }
+    basis::AppContext& context() const { return kern_->ctx; }
 
     // The change road. `op(Toestand&, Moment nu)`; its result is handed back
     // after the lock is released. A refusal is a result like any other: the
@@ -108,11 +108,11 @@ public:
 
 private:
     struct Kern {
-        Kern(Toestand t, AppContext& c, Vastlegger& v) : toestand(std::move(t)), ctx(c), vastlegger(v) {}
+        Kern(Toestand t, basis::AppContext& c, Vastlegger& v) : toestand(std::move(t)), ctx(c), vastlegger(v) {}
         mutable std::mutex slot;
         mutable std::condition_variable_any gewijzigd;
         Toestand toestand;
-        AppContext& ctx;
+        basis::AppContext& ctx;
         Vastlegger& vastlegger;
     };
 

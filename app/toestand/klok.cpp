@@ -4,7 +4,7 @@
 
 namespace zindra::app::toestand {
 
-std::int64_t klok_nu(AppContext& ctx) {
+std::int64_t klok_nu(basis::AppContext& ctx) {
     std::int64_t wand = ctx.tijd().systeem_ms();
     std::int64_t mono = ctx.tijd().monotoon_ms();
     if (mono != 0) {
@@ -29,7 +29,7 @@ std::int64_t klok_nu(AppContext& ctx) {
     return kern::plus_sat(wand, ctx.klokVerschil.load());
 }
 
-void herstel_klok(AppContext& ctx, const kern::Boek& boek) {
+void herstel_klok(basis::AppContext& ctx, const kern::Boek& boek) {
     bool gekoppeld = boek.koppeling.has_value();
     ctx.gekoppeld.store(gekoppeld);
     ctx.klokVerschil.store(gekoppeld ? boek.klok : 0);
@@ -51,7 +51,7 @@ std::optional<std::int64_t> gemeten_klok_verschil(std::int64_t t0, std::int64_t 
     return oud;
 }
 
-void zet_klok_verschil(AppContext& ctx, kern::Boek& boek, std::int64_t verschil) {
+void zet_klok_verschil(basis::AppContext& ctx, kern::Boek& boek, std::int64_t verschil) {
     boek.klok = verschil;
     ctx.klokVerschil.store(verschil);
 }

@@ -17,10 +17,10 @@ namespace zindra::app::toestand {
 inline constexpr std::int64_t klok_sprong_grens = 2001;
 
 // ms since the Unix epoch. Any thread, with or without the state lock.
-std::int64_t klok_nu(AppContext& ctx);
+std::int64_t klok_nu(basis::AppContext& ctx);
 
 // Start-up: the offset and the link flag as the stored ledger left them.
-void herstel_klok(AppContext& ctx, const kern::Boek& boek);
+void herstel_klok(basis::AppContext& ctx, const kern::Boek& boek);
 
 // The offset a sync round measured. t0 and t1: the system clock (without
 // offset) just before the request and when the reply arrived; dienst: the
@@ -31,6 +31,6 @@ std::optional<std::int64_t> gemeten_klok_verschil(std::int64_t t0, std::int64_t 
                                                   std::int64_t oud);
 
 // Stores an offset in the ledger (saved for the next start) and in the clock.
-void zet_klok_verschil(AppContext& ctx, kern::Boek& boek, std::int64_t verschil);
+void zet_klok_verschil(basis::AppContext& ctx, kern::Boek& boek, std::int64_t verschil);
 
 }  // namespace zindra::app::toestand

@@ -11,12 +11,12 @@ constexpr std::string_view doel_kern = "zindra_lib::kern";
 
 void toon_melding(Meldingen* m, const std::string& titel, const std::string& tekst, bool proef) {
     if (proef) {
-        log_info(doel_kern, "melding (niet getoond, proefexemplaar): {}: {}", titel, tekst);
+        basis::log_info(doel_kern, "melding (niet getoond, proefexemplaar): {}: {}", titel, tekst);
         return;
     }
     if (!m) return;
     std::string oorzaak;
-    if (!m->toon(titel, tekst, oorzaak)) log_waarschuwing(doel_kern, "melding tonen mislukt: {}", oorzaak);
+    if (!m->toon(titel, tekst, oorzaak)) basis::log_waarschuwing(doel_kern, "melding tonen mislukt: {}", oorzaak);
 }
 
 std::optional<std::string> terugkeer_melding(const Gedeeld& g) {

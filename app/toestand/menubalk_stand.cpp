@@ -30,25 +30,25 @@ MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEige
     bool brandt = s.phase == Fase::Burning && s.roundEndsAt && nu < *s.roundEndsAt;
     if (brandt) {
         std::int64_t over = kern::min_sat(*s.roundEndsAt, nu);
-        m.status = vul("De vlam brandt · nog {}", kern::duur_tekst(over / 1000, kern::Afronden::omhoog));
+        m.status = basis::vul("De vlam brandt · nog {}", kern::duur_tekst(over / 1000, kern::Afronden::omhoog));
         m.aftellen = true;
     } else if (s.phase == Fase::AwaitingHearth) {
         m.status = "Ronde klaar · je beloning wacht";
     } else if (s.pauseEndsAt && nu < *s.pauseEndsAt) {
-        m.status = vul("Pauze tot {}", kern::moment_tekst(*s.pauseEndsAt, nu, tz));
+        m.status = basis::vul("Pauze tot {}", kern::moment_tekst(*s.pauseEndsAt, nu, tz));
     } else if (s.scrollEndsAt && nu < *s.scrollEndsAt) {
-        m.status = vul("Het slot is open tot {}", kern::moment_tekst(*s.scrollEndsAt, nu, tz));
+        m.status = basis::vul("Het slot is open tot {}", kern::moment_tekst(*s.scrollEndsAt, nu, tz));
     } else if (s.config.slotModus == kern::SlotModus::Schema || s.tegoedSeconds <= 59) {
         m.status = "De vlam wacht op jou";
     } else {
-        m.status = vul("De vlam wacht · {} tegoed", kern::duur_tekst(s.tegoedSeconds, kern::Afronden::omlaag));
+        m.status = basis::vul("De vlam wacht · {} tegoed", kern::duur_tekst(s.tegoedSeconds, kern::Afronden::omlaag));
     }
 
     bool chips = s.config.strictChips && !s.knownRoles.empty();
     switch (s.phase) {
         case Fase::AtHearth:
         case Fase::Carried:
-            m.knop = chips ? "Tik je chip met je telefoon" : vul("Ontsteek de vlam · {} min", s.config.focusMinutes);
+            m.knop = chips ? "Tik je chip met je telefoon" : basis::vul("Ontsteek de vlam · {} min", s.config.focusMinutes);
             m.knopSoort = chips ? KnopSoort::Niets : KnopSoort::Ontsteek;
             break;
         case Fase::Burning:
@@ -65,10 +65,10 @@ MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEige
         std::int64_t ms = kern::min_sat(*s.roundEndsAt, nu);
         std::int64_t sec = ms / 1000 + (ms % 1000 > 0 ? 1 : 0);
         std::int64_t rest = sec % 60;
-        m.titel = vul("{}:{}{}", sec / 60, rest < 10 ? "0" : "", rest);
+        m.titel = basis::vul("{}:{}{}", sec / 60, rest < 10 ? "0" : "", rest);
     }
 
-    m.tooltip = vul("Zindra · {}", m.status);
+    m.tooltip = basis::vul("Zindra · {}", m.status);
 
     switch (waarom_vast(t.werkstaat, nu)) {
         case WaaromVast::ronde: m.stop = "Stoppen kan na je ronde"; break;
@@ -78,8 +78,8 @@ MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEige
 
     const auto& b = t.bijwerken;
     if ((b.stand == BijwerkStand::Beschikbaar || b.stand == BijwerkStand::Klaar) && eig.kanBijwerken && b.versie)
-        m.bijwerken = eig.bundelSchrijfbaar ? vul("Werk bij naar versie {}…", *b.versie)
-                                            : vul("Versie {} staat klaar…", *b.versie);
+        m.bijwerken = eig.bundelSchrijfbaar ? basis::vul("Werk bij naar versie {}…", *b.versie)
+                                            : basis::vul("Versie {} staat klaar…", *b.versie);
     return m;
 }
 

@@ -19,7 +19,7 @@ Toestand toestand_uit(opslag::Bestand bestand, opslag::Paden paden) {
     return t;
 }
 
-Toestand start_toestand(opslag::Geladen geladen, AppContext& ctx) {
+Toestand start_toestand(opslag::Geladen geladen, basis::AppContext& ctx) {
     herstel_klok(ctx, geladen.bestand.boek);
     return toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
 }

@@ -118,7 +118,7 @@ struct Toestand {
 Toestand toestand_uit(opslag::Bestand bestand, opslag::Paden paden);
 // The same for a completed load, with the clock's offset and link flag
 // restored from the stored ledger.
-Toestand start_toestand(opslag::Geladen geladen, AppContext& ctx);
+Toestand start_toestand(opslag::Geladen geladen, basis::AppContext& ctx);
 // The document the commit writes.
 opslag::Bestand bestand_van(const Toestand& t);
 // Its text, written straight from the state without copying it.

@@ -30,7 +30,7 @@ struct Bezoeker : F... {
 
 }  // namespace
 
-AppVastlegger::AppVastlegger(AppContext& ctx, Buitenwereld wereld, AppEigenschappen eigenschappen,
+AppVastlegger::AppVastlegger(basis::AppContext& ctx, Buitenwereld wereld, AppEigenschappen eigenschappen,
                              opslag::Bestandsdiensten& diensten)
     : ctx_(ctx), wereld_(wereld), eig_(std::move(eigenschappen)), diensten_(diensten) {}
 
@@ -138,7 +138,7 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
         onbewaardeTekst_ = std::move(tekst);
         std::string oorzaak = r.error().message();
         if (oorzaak != laatsteSchrijfFout_ || kern::min_sat(nu, laatsteSchrijfLog_) >= schrijf_log_afstand) {
-            log_fout(doel_kern, "bewaren mislukt: {}", oorzaak);
+            basis::log_fout(doel_kern, "bewaren mislukt: {}", oorzaak);
             // Also for changes no command made (the clock, the guard, the sync).
             zend("bericht", kern::json_schrijf(Json(JsonObject{{"tekst", std::string(tekst_bewaren_mislukt)},
                                                                {"stijl", kern::stijl_woord(kern::BerichtStijl::Waarschuwing)}})));
@@ -148,7 +148,7 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
         return;  // not on disk: the next commit tries again
     }
     if (!laatsteSchrijfFout_.empty()) {
-        log_info(doel_kern, "bewaren lukt weer");
+        basis::log_info(doel_kern, "bewaren lukt weer");
         zend("bericht", kern::json_schrijf(Json(JsonObject{{"tekst", std::string(tekst_weer_bewaard)},
                                                            {"stijl", kern::stijl_woord(kern::BerichtStijl::Succes)}})));
     }
@@ -159,7 +159,7 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
         if (auto r = schrijf_veilig(*t.paden.reservepad, delen, diensten_); r) {
             ctx_.reserveWaarschuwing.store(false);
         } else if (!ctx_.reserveWaarschuwing.exchange(true)) {
-            log_waarschuwing(doel_opslag, "de reservekopie bijwerken mislukt: {}", r.error().message());
+            basis::log_waarschuwing(doel_opslag, "de reservekopie bijwerken mislukt: {}", r.error().message());
         }
     }
     opslagBewaard_ = true;

@@ -21,7 +21,7 @@ namespace zindra::app::toestand {
 
 class AppVastlegger final : public Vastlegger {
 public:
-    AppVastlegger(AppContext& ctx, Buitenwereld wereld, AppEigenschappen eigenschappen = {},
+    AppVastlegger(basis::AppContext& ctx, Buitenwereld wereld, AppEigenschappen eigenschappen = {},
                   opslag::Bestandsdiensten& diensten = opslag::echte_bestandsdiensten());
 
     void leg_vast(Toestand& t, kern::Moment nu) override;
@@ -38,7 +38,7 @@ private:
     void schrijf_opslag(Toestand& t, kern::Moment nu);
     void wek_sync_als_nodig(Toestand& t, kern::Moment nu);
 
-    AppContext& ctx_;
+    basis::AppContext& ctx_;
     Buitenwereld wereld_;
     AppEigenschappen eig_;
     opslag::Bestandsdiensten& diensten_;

@@ -264,7 +264,7 @@ std::vector<Afschermingsregel> afscherming(const std::string& welke, std::size_t
         for (const char* scherm : {"x11", "weston"}) {
             int fds[2];
             if (::pipe2(fds, O_CLOEXEC) != 0) continue;
-            app::Bestandsgreep lezen(fds[0]), schrijven(fds[1]);
+            app::basis::Bestandsgreep lezen(fds[0]), schrijven(fds[1]);
             auto kind = proef::start_kind({"/proc/self/exe", "afscherming-een", browser, scherm, std::to_string(keer)},
                                           proef::omgeving_met({}), {{schrijven.fd(), 1}, {2, 2}});
             schrijven.sluit();

@@ -100,7 +100,7 @@ inline toestand::Toestand verse_toestand(const std::filesystem::path& map) {
 struct AppOpstelling {
     proef::TijdelijkeMap map;
     NepTijd tijd;
-    AppContext ctx{tijd};
+    basis::AppContext ctx{tijd};
     HandAfgifte afgifte;
     NepVensters vensters;
     NepMeldingen meldingen;
@@ -111,7 +111,7 @@ struct AppOpstelling {
     toestand::AppVastlegger vastlegger{ctx, toestand::Buitenwereld{&vensters, &meldingen, &menubalk, &meestarten, &sync, &afgifte, &afgifte},
                              {}, diensten};
     toestand::Gedeeld gedeeld{verse_toestand(map.pad), ctx, vastlegger};
-    Looptijd looptijd{2, 1};
+    basis::Looptijd looptijd{2, 1};
     opdrachten::Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
 
     AppOpstelling() { tijd.wand = middag; }

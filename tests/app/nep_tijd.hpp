@@ -8,7 +8,7 @@
 
 namespace zindra::app::test {
 
-class NepTijd final : public Tijdbron {
+class NepTijd final : public basis::Tijdbron {
 public:
     std::atomic<std::int64_t> wand{1'750'000'000'000};
     std::atomic<std::int64_t> mono{1'000'000};

@@ -58,8 +58,8 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         EXPECT_EQ(lees_bestand(lib / "zindra-bureaudienst"), "#!/bin/sh\necho dienst\n");
         EXPECT_EQ(fs::status(lib / "zindra-bureaudienst").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
         EXPECT_EQ(lees_bestand(lib / "gnome-uitbreiding/klassiek/zindra@zindra.nl/extension.js"), "// js\n");
-        EXPECT_EQ(zindra::app::zoek_installatie(lib / "zindra"), lib);
-        EXPECT_EQ(zindra::app::stabiel_pad(lib / "zindra"), starter);
+        EXPECT_EQ(zindra::app::basis::zoek_installatie(lib / "zindra"), lib);
+        EXPECT_EQ(zindra::app::basis::stabiel_pad(lib / "zindra"), starter);
         auto apps = home / ".local" / "share" / "applications";
         auto entry = lees_bestand(apps / "nl.zindra.app.desktop");
         auto waarde = zindra::app::bureaublad::exec_waarde(entry);

@@ -147,8 +147,8 @@ int Kindproces::wacht() noexcept {
 Naamruimte Naamruimte::van(pid_t pid) {
     auto ns = "/proc/" + std::to_string(pid) + "/ns/";
     Naamruimte n;
-    n.mnt_ = app::Bestandsgreep(::open((ns + "mnt").c_str(), O_RDONLY | O_CLOEXEC));
-    n.net_ = app::Bestandsgreep(::open((ns + "net").c_str(), O_RDONLY | O_CLOEXEC));
+    n.mnt_ = app::basis::Bestandsgreep(::open((ns + "mnt").c_str(), O_RDONLY | O_CLOEXEC));
+    n.net_ = app::basis::Bestandsgreep(::open((ns + "net").c_str(), O_RDONLY | O_CLOEXEC));
     if (!n.mnt_ || !n.net_) throw std::runtime_error("de naamruimte van " + std::to_string(pid) + " is weg");
     return n;
 }
@@ -237,8 +237,8 @@ Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<st
     // above the descriptors the child is given.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    app::Bestandsgreep lezen(fds[0]), tijdelijk(fds[1]);
-    app::Bestandsgreep melding(::fcntl(tijdelijk.fd(), F_DUPFD_CLOEXEC, hoogste + 1));
+    app::basis::Bestandsgreep lezen(fds[0]), tijdelijk(fds[1]);
+    app::basis::Bestandsgreep melding(::fcntl(tijdelijk.fd(), F_DUPFD_CLOEXEC, hoogste + 1));
     tijdelijk.sluit();
     if (!melding) throw std::runtime_error("fcntl");
     const int m = melding.fd();
@@ -311,7 +311,7 @@ Bureaublad::Bureaublad(bool beheerder, bool toegankelijk) {
     auto met_regel = [&](std::vector<std::string> argv) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        app::Bestandsgreep lezen(fds[0]), schrijven(fds[1]);
+        app::basis::Bestandsgreep lezen(fds[0]), schrijven(fds[1]);
         processen_.lijst.push_back(start_kind(argv, omgeving_met({}), {{schrijven.fd(), 3}}));
         schrijven.sluit();
         return lees_regel(lezen.fd(), 10s);

@@ -83,7 +83,7 @@ public:
     int net() const { return net_.fd(); }
 
 private:
-    app::Bestandsgreep mnt_, net_;
+    app::basis::Bestandsgreep mnt_, net_;
 };
 
 // Where a child goes before its exec (root only, but for `werkmap`).

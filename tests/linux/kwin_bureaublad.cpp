@@ -66,7 +66,7 @@ KWinBureaublad::KWinBureaublad(MetKWin met_kwin) {
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    app::Bestandsgreep lezen(fds[0]), schrijven(fds[1]);
+    app::basis::Bestandsgreep lezen(fds[0]), schrijven(fds[1]);
     // A path, not an abstract socket: the test and the desktop service stay outside the namespace.
     bus_ = start_binnen({"dbus-daemon", "--session", "--nofork", "--nopidfile",
                          "--address=unix:path=" + (m / "run" / "bus").string(), "--print-address=3"},
@@ -92,7 +92,7 @@ KWinBureaublad::KWinBureaublad(MetKWin met_kwin) {
     auto kwin = m / "bin" / "kwin_wayland";
     fs::copy_file("/usr/bin/kwin_wayland", kwin);
     fs::permissions(kwin, fs::perms::owner_all);
-    app::Bestandsgreep log(::open((m / "kwin.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    app::basis::Bestandsgreep log(::open((m / "kwin.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     kwin_ = start_binnen({kwin.string(), "--virtual", "--xwayland", "--socket", wayland_, "--no-lockscreen",
                           "--no-global-shortcuts"},
                          {{"QT_QPA_PLATFORM", "offscreen"}}, {{log.fd(), 1}, {log.fd(), 2}});

@@ -129,8 +129,8 @@ Tabkijker::Tabkijker() {
     // instead of raising SIGPIPE in the test.
     int paar[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paar) != 0) throw std::runtime_error("socketpair");
-    lijn_ = app::Bestandsgreep(paar[0]);
-    app::Bestandsgreep kind(paar[1]);
+    lijn_ = app::basis::Bestandsgreep(paar[0]);
+    app::basis::Bestandsgreep kind(paar[1]);
     proces_ = start_kind({"/usr/bin/python3", ZINDRA_TABBLADEN, "--blijf"}, omgeving_met({}),
                          {{kind.fd(), 0}, {kind.fd(), 1}, {2, 2}});  // its errors to the test's
 }

@@ -78,7 +78,7 @@ public:
 private:
     std::optional<std::string> lees_regel(std::chrono::steady_clock::time_point einde);
 
-    app::Bestandsgreep lijn_;
+    app::basis::Bestandsgreep lijn_;
     Kindproces proces_;
     std::string gelezen_;
     std::uint64_t vraag_ = 0;

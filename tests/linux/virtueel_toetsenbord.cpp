@@ -77,7 +77,7 @@ VirtueelToetsenbord::VirtueelToetsenbord(const std::string& socket) : s_(std::ma
     if (kaart) xkb_keymap_unref(kaart);
     if (ctx) xkb_context_unref(ctx);
     if (inhoud.empty()) throw std::runtime_error("geen toetsenkaart");
-    app::Bestandsgreep kaartbestand(::memfd_create("zindra-toetsen", MFD_CLOEXEC));
+    app::basis::Bestandsgreep kaartbestand(::memfd_create("zindra-toetsen", MFD_CLOEXEC));
     const auto grootte = inhoud.size() + 1;
     if (!kaartbestand || ::write(kaartbestand.fd(), inhoud.c_str(), grootte) != static_cast<ssize_t>(grootte))
         throw std::runtime_error("de toetsenkaart liet zich niet schrijven");

@@ -25,7 +25,7 @@ using zindra::proef::TijdelijkeMap;
 
 TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    negeer_sigpipe();
+    basis::negeer_sigpipe();
     TijdelijkeMap map;
     auto lib = map.pad / ".local" / "lib" / "zindra";
     auto starter = map.pad / ".local" / "bin" / "zindra";
@@ -44,7 +44,7 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     t.map("zindra/").bestand("zindra/zindra", "#!/bin/sh\necho \"$0\" \"$@\" > \"$ZINDRA_PROEF_NIEUW\"\n", 0755);
     t.bestand("zindra/.zindra-installatie", "");
 
-    AppContext ctx;
+    basis::AppContext ctx;
     toestand::AppVastlegger vastlegger{ctx, {}};
     toestand::Toestand toestand;
     toestand.paden.hoofdpad = map.pad / "zindra.json";
@@ -55,7 +55,7 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
     o.exeNaam = "zindra";
     bijwerken::BijwerkApp app(gedeeld, eig, maak_net_bijwerker(o), "");
     app.logmap = [&] { return std::optional<fs::path>(logmap); };
-    app.start_kind = [&](std::span<const std::string> a) { return start_kind(lib / "zindra", a); };
+    app.start_kind = [&](std::span<const std::string> a) { return basis::start_kind(lib / "zindra", a); };
 
     auto r = bijwerken::start_aflossing(app, bijwerken::Uitgave{"1.1.0", "", "", "", ""}, t.gz(), false);
     ASSERT_TRUE(r) << r.error();

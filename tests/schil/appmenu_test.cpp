@@ -17,9 +17,9 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
     schil::SchilOpties opties;
     opties.app_id = "nl.zindra.appmenu" + std::to_string(::getpid());
     opties.enkel_exemplaar = false;
-    app::Looptijd looptijd;
+    app::basis::Looptijd looptijd;
     schil::GtkSchil s(opties, {});
-    auto taken = std::make_shared<app::Taken>(looptijd);  // the menu's work runs as the shell's tasks
+    auto taken = std::make_shared<app::basis::Taken>(looptijd);  // the menu's work runs as the shell's tasks
     s.omgeving().taken = taken;
     std::thread bestuurder;
     char naam[] = "zindra-proef";

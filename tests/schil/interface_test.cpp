@@ -52,7 +52,7 @@ constexpr const char* drift = "document.querySelector('.achtergrond').style.getP
 // it from a thread of its own and stops it. `voor` runs on the main thread first.
 void met_hoofdvenster(const std::function<void(app::toestand::Gedeeld&)>& begin, const std::function<void()>& voor,
                       const std::function<void(schil::GtkSchil&)>& bestuur) {
-    app::Looptijd looptijd;
+    app::basis::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     begin(proef.gedeeld);
     schil::Afhandelaars afh;
@@ -77,7 +77,7 @@ void met_hoofdvenster(const std::function<void(app::toestand::Gedeeld&)>& begin,
 TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
     if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
     auto opties = ui_opties();
-    app::Looptijd looptijd;
+    app::basis::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     const app::opdrachten::Opdrachtomgeving& omgeving = proef.omgeving;
     schil::Afhandelaars afh;

@@ -68,7 +68,7 @@ std::vector<std::string> gevangen() {
 
 template <class T>
 T op_hoofd(std::function<T()> fn) {
-    auto r = app::vraag_hoofddraad<T>(std::move(fn), 10s);
+    auto r = app::basis::vraag_hoofddraad<T>(std::move(fn), 10s);
     EXPECT_TRUE(r.has_value()) << "de hoofdlus antwoordde niet";
     return r ? std::move(*r) : T{};
 }
@@ -137,7 +137,7 @@ bool wacht_op(schil::GtkSchil& s, std::string_view label, const std::string& scr
 // Runs the real shell on a fresh dispatcher; `bestuur` drives it from a thread
 // of its own, then the shell stops.
 void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil&, app::toestand::Gedeeld&)>& bestuur) {
-    app::Looptijd looptijd;
+    app::basis::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     schil::Afhandelaars afh;
     afh.opdracht = app::proces::opdracht_afhandelaar(proef.omgeving);

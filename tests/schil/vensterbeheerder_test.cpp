@@ -84,8 +84,8 @@ schil::SchilOpties opties(std::string naam) {
 TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
     schil::GtkSchil s(opties("wissel"), {});
     // The press goes the program's own way: a task of the shell toggles the window.
-    app::Looptijd looptijd;
-    auto taken = std::make_shared<app::Taken>(looptijd);
+    app::basis::Looptijd looptijd;
+    auto taken = std::make_shared<app::basis::Taken>(looptijd);
     s.omgeving().taken = taken;
     std::atomic<int> drukken{0};
     schil::KeybinderSneltoets toets([&] {

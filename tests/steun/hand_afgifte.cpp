@@ -25,9 +25,9 @@ void HandAfgifte::voer_uit() {
         try {
             werk();
         } catch (const std::exception& e) {
-            log_fout("zindra_lib::kern", "{}: afgegeven werk mislukt: {}", "afgifte", e.what());
+            basis::log_fout("zindra_lib::kern", "{}: afgegeven werk mislukt: {}", "afgifte", e.what());
         } catch (...) {
-            log_fout("zindra_lib::kern", "{}: afgegeven werk mislukt", "afgifte");
+            basis::log_fout("zindra_lib::kern", "{}: afgegeven werk mislukt", "afgifte");
         }
     }
 }

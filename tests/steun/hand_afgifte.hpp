@@ -11,7 +11,7 @@ namespace zindra::app {
 
 // Keeps the work until the owner runs it on its own thread: for tests and the
 // test host, which want everything a change caused in one place and order.
-class HandAfgifte final : public Afgifte {
+class HandAfgifte final : public basis::Afgifte {
 public:
     void geef_af(std::function<void()> werk) override;
     // Runs everything handed off so far (and what that hands off in turn).

@@ -5,12 +5,12 @@
 namespace zindra::app {
 
 LogOpname::LogOpname() {
-    if (!zet_logluisteraar(this)) std::abort();  // two at once is a test bug
+    if (!basis::zet_logluisteraar(this)) std::abort();  // two at once is a test bug
 }
 
-LogOpname::~LogOpname() { zet_logluisteraar(nullptr); }
+LogOpname::~LogOpname() { basis::zet_logluisteraar(nullptr); }
 
-void LogOpname::neem_op(Niveau n, std::string_view doel, std::string_view bericht) {
+void LogOpname::neem_op(basis::Niveau n, std::string_view doel, std::string_view bericht) {
     std::lock_guard slot(slot_);
     regels_.push_back({n, std::string(doel), std::string(bericht)});
 }

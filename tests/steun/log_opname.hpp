@@ -13,11 +13,11 @@ namespace zindra::app {
 // Records every record that passes the filter while it lives (tests use it to
 // see what a module logged). Only one may exist at a time.
 struct LogRegel {
-    Niveau niveau;
+    basis::Niveau niveau;
     std::string doel;
     std::string bericht;
 };
-class LogOpname final : public Logluisteraar {
+class LogOpname final : public basis::Logluisteraar {
 public:
     LogOpname();
     ~LogOpname() override;
@@ -26,7 +26,7 @@ public:
     std::vector<LogRegel> regels() const;
     bool bevat(std::string_view bericht) const;  // a record with exactly this message
 
-    void neem_op(Niveau n, std::string_view doel, std::string_view bericht) override;
+    void neem_op(basis::Niveau n, std::string_view doel, std::string_view bericht) override;
 
 private:
     mutable std::mutex slot_;

@@ -8,8 +8,8 @@
 
 namespace zindra::schil {
 
-NepSchil::NepSchil() : looptijd_(std::make_unique<app::Looptijd>(1, 2)) {
-    omgeving().taken = std::make_shared<app::Taken>(*looptijd_);
+NepSchil::NepSchil() : looptijd_(std::make_unique<app::basis::Looptijd>(1, 2)) {
+    omgeving().taken = std::make_shared<app::basis::Taken>(*looptijd_);
 }
 
 NepSchil::~NepSchil() {

@@ -15,7 +15,7 @@ namespace zindra::schil {
 
 class NepSchil : public Schil {
 public:
-    // Its background tasks (app::Taken, on a small runtime of its own, unless
+    // Its background tasks (app::basis::Taken, on a small runtime of its own, unless
     // its owner hands it others) end before it does.
     NepSchil();
     ~NepSchil() override;
@@ -86,7 +86,7 @@ private:
     std::vector<Gebeurtenis> gebeurtenissen_;
     std::vector<std::string> antwoorden_;
     std::vector<int> stops_;
-    std::unique_ptr<app::Looptijd> looptijd_;  // outlives the tasks' work: stopped in the destructor
+    std::unique_ptr<app::basis::Looptijd> looptijd_;  // outlives the tasks' work: stopped in the destructor
 };
 
 }  // namespace zindra::schil

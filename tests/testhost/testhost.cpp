@@ -83,7 +83,7 @@ void schrijf_regel(const std::string& regel) { schrijf_delen({regel, "\n"}); }
 
 // The script's clock. System and monotonic time move together, so setting it
 // is never taken for a jump of the system clock.
-class ScriptTijd final : public Tijdbron {
+class ScriptTijd final : public basis::Tijdbron {
 public:
     explicit ScriptTijd(std::int64_t ms) : ms_(ms) {}
     std::int64_t systeem_ms() override { return ms_.load(); }
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
     if (tz) setenv("TZ", tz->c_str(), 1);
     tzset();
 
-    ScriptTijd tijd(start.value_or(systeemtijd().systeem_ms()));
-    AppContext ctx(tijd);
+    ScriptTijd tijd(start.value_or(basis::systeemtijd().systeem_ms()));
+    basis::AppContext ctx(tijd);
 
     auto datamap = opslag::data_map();
     if (!datamap) return gebruik();
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     opslag::vul_aan(geladen, "zindra-testhost");
     toestand::herstel_klok(ctx, geladen.bestand.boek);
     toestand::Toestand toestand = toestand::toestand_uit(std::move(geladen.bestand), std::move(geladen.paden));
-    toestand.werkstaat.bron = maak_systeem_bron();
+    toestand.werkstaat.bron = basis::maak_systeem_bron();
 
     HandAfgifte afgifte;
     RegelVensters vensters;
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     toestand::Buitenwereld wereld{&vensters, &meldingen, &menubalk, &meestarten, nullptr, &afgifte, &afgifte};
     toestand::AppVastlegger vastlegger(ctx, wereld);
     toestand::Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
-    Looptijd looptijd(2, 1);
+    basis::Looptijd looptijd(2, 1);
     Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
 
     // Start-up's first tick and commit.

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 using namespace zindra::app;
+using namespace zindra::app::basis;
 
 namespace {
 
@@ -19,8 +20,8 @@ TEST(Bestandsgreep, ADescriptorIsClosedExactlyOnceByWhoeverOwnsItLast) {
     int p[2];
     ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
     {
-        Bestandsgreep a(p[0]), b(p[1]);
-        Bestandsgreep c(std::move(a));
+        basis::Bestandsgreep a(p[0]), b(p[1]);
+        basis::Bestandsgreep c(std::move(a));
         EXPECT_FALSE(a);
         EXPECT_EQ(c.fd(), p[0]);
         c = std::move(b);  // p[0] goes now, p[1] moves on
@@ -35,18 +36,18 @@ TEST(Bestandsgreep, ADescriptorIsClosedExactlyOnceByWhoeverOwnsItLast) {
 TEST(Bestandsgreep, CloseReportsItsErrorAndReleaseGivesTheDescriptorAway) {
     int p[2];
     ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
-    Bestandsgreep g(p[0]);
+    basis::Bestandsgreep g(p[0]);
     EXPECT_EQ(g.sluit(), 0);
     EXPECT_EQ(g.sluit(), 0);  // nothing left to close
     EXPECT_FALSE(open_fd(p[0]));
 
-    Bestandsgreep w(p[1]);
+    basis::Bestandsgreep w(p[1]);
     int los = w.laat_los();
     EXPECT_FALSE(w);
     EXPECT_TRUE(open_fd(los));
     ::close(los);
 
-    Bestandsgreep weg(los);  // already closed behind its back
+    basis::Bestandsgreep weg(los);  // already closed behind its back
     EXPECT_EQ(weg.sluit(), -1);
     EXPECT_EQ(errno, EBADF);
 

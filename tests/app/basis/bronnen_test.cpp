@@ -8,7 +8,7 @@
 using namespace zindra;
 
 TEST(SysteemBron, ClockMatchesTheSystemClock) {
-    auto bron = app::maak_systeem_bron();
+    auto bron = app::basis::maak_systeem_bron();
     auto voor = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch()).count();
     kern::Moment nu = bron->utc_nu_ms();
@@ -19,7 +19,7 @@ TEST(SysteemBron, ClockMatchesTheSystemClock) {
 }
 
 TEST(SysteemBron, RandomNumbersDifferAndIdsHaveTheirForm) {
-    app::SysteemBron bron;
+    app::basis::SysteemBron bron;
     std::set<std::uint64_t> gezien;
     for (int i = 0; i < 64; ++i) gezien.insert(bron.toeval());
     EXPECT_EQ(gezien.size(), 64u);

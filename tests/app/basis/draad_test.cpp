@@ -14,12 +14,12 @@
 using namespace zindra::app;
 
 TEST(Draadnaam, CutToFifteenBytesWithoutSplittingACharacter) {
-    EXPECT_EQ(draadnaam("zindra-klok"), "zindra-klok");
-    EXPECT_EQ(draadnaam("zindra-slotpagina-werker-3"), "zindra-slotpagi");
-    EXPECT_EQ(draadnaam("zindra-wachter!"), "zindra-wachter!");
-    EXPECT_EQ(draadnaam("zindra-slotpagé"), "zindra-slotpag");  // é would be bytes 15 and 16
+    EXPECT_EQ(basis::draadnaam("zindra-klok"), "zindra-klok");
+    EXPECT_EQ(basis::draadnaam("zindra-slotpagina-werker-3"), "zindra-slotpagi");
+    EXPECT_EQ(basis::draadnaam("zindra-wachter!"), "zindra-wachter!");
+    EXPECT_EQ(basis::draadnaam("zindra-slotpagé"), "zindra-slotpag");  // é would be bytes 15 and 16
     std::thread([] {
-        zet_draadnaam("zindra-slotpagina-werker-0");  // too long for the system as given
+        basis::zet_draadnaam("zindra-slotpagina-werker-0");  // too long for the system as given
         char naam[16] = {};
         pthread_getname_np(pthread_self(), naam, sizeof naam);
         EXPECT_STREQ(naam, "zindra-slotpagi");
@@ -30,7 +30,7 @@ TEST(Draad, NamesItsThreadAndOnItsEndAsksItToStopAndJoinsIt) {
     std::promise<std::string> naam;
     std::atomic<bool> geeindigd{false};
     {
-        Draad d("zindra-slotpagina-werker-1", [&](std::stop_token st) {
+        basis::Draad d("zindra-slotpagina-werker-1", [&](std::stop_token st) {
             char n[16] = {};
             pthread_getname_np(pthread_self(), n, sizeof n);
             naam.set_value(n);
@@ -50,7 +50,7 @@ TEST(Draad, GetsTheStackAskedForAndDropsWhatTheWorkHeldWhenItEnds) {
     std::size_t stapel = 0;
     auto gehouden = std::make_shared<int>(0);
     std::weak_ptr<int> zwak = gehouden;
-    Draad d(
+    basis::Draad d(
         "zindra-proef",
         [&stapel, g = std::move(gehouden)](std::stop_token) {
             pthread_attr_t a;

@@ -9,6 +9,7 @@
 #include <thread>
 
 using namespace zindra::app;
+using namespace zindra::app::basis;
 using namespace std::chrono_literals;
 
 namespace {
@@ -19,13 +20,13 @@ public:
     Hoofdlus() {
         std::promise<void> loopt;
         draad_ = std::thread([this, &loopt] {
-            hoofdlus_begint();
+            basis::hoofdlus_begint();
             g_idle_add_full(G_PRIORITY_HIGH, [](gpointer p) -> gboolean {
                 static_cast<std::promise<void>*>(p)->set_value();
                 return G_SOURCE_REMOVE;
             }, &loopt, nullptr);
             g_main_loop_run(lus_);
-            hoofdlus_geeindigd();
+            basis::hoofdlus_geeindigd();
         });
         loopt.get_future().wait();
     }
@@ -48,21 +49,21 @@ private:
 TEST(Hoofddraad, WorkReachesTheMainThreadThroughItsLoopAndRunsHereWithoutOne) {
     {
         Hoofdlus lus;
-        auto waar = vraag_hoofddraad<std::thread::id>([] { return std::this_thread::get_id(); });
+        auto waar = basis::vraag_hoofddraad<std::thread::id>([] { return std::this_thread::get_id(); });
         ASSERT_TRUE(waar);
         EXPECT_EQ(*waar, lus.id());
-        EXPECT_FALSE(hoofddraad_klopt());
-        EXPECT_EQ(vraag_hoofddraad<bool>([] { return hoofddraad_klopt(); }), true);
+        EXPECT_FALSE(basis::hoofddraad_klopt());
+        EXPECT_EQ(basis::vraag_hoofddraad<bool>([] { return basis::hoofddraad_klopt(); }), true);
 
         std::promise<std::thread::id> later;
-        op_hoofddraad_later([&] { later.set_value(std::this_thread::get_id()); });
+        basis::op_hoofddraad_later([&] { later.set_value(std::this_thread::get_id()); });
         EXPECT_EQ(later.get_future().get(), lus.id());
     }
     // The loop has ended: nobody else touches GTK, so the work runs right here.
-    EXPECT_TRUE(hoofddraad_klopt());
+    EXPECT_TRUE(basis::hoofddraad_klopt());
     auto hier = std::this_thread::get_id();
     std::thread::id waar;
-    op_hoofddraad_later([&] { waar = std::this_thread::get_id(); });
+    basis::op_hoofddraad_later([&] { waar = std::this_thread::get_id(); });
     EXPECT_EQ(waar, hier);
 }
 
@@ -70,9 +71,9 @@ TEST(Hoofddraad, AWaitWithoutALimitGivesUpWhenTheLoopEnds) {
     Hoofdlus lus;
     std::promise<void> los;
     auto vrij = los.get_future().share();
-    op_hoofddraad_later([vrij] { vrij.wait(); });  // the loop is busy
-    auto wacht = std::async(std::launch::async, [] { return op_hoofddraad_wacht([] {}, zonder_limiet); });
-    hoofdlus_geeindigd();  // as the shell says when it stops
+    basis::op_hoofddraad_later([vrij] { vrij.wait(); });  // the loop is busy
+    auto wacht = std::async(std::launch::async, [] { return basis::op_hoofddraad_wacht([] {}, basis::zonder_limiet); });
+    basis::hoofdlus_geeindigd();  // as the shell says when it stops
     ASSERT_EQ(wacht.wait_for(5s), std::future_status::ready);
     EXPECT_FALSE(wacht.get());
     los.set_value();

@@ -21,19 +21,19 @@ namespace fs = std::filesystem;
 
 TEST(Logregel, LevelColumnKeepsMessagesAligned) {
     struct Geval {
-        Niveau niveau;
+        basis::Niveau niveau;
         const char* regel;
     } gevallen[] = {
-        {Niveau::fout, "2026-03-07 09:05:02 ERROR bericht\n"},
-        {Niveau::waarschuwing, "2026-03-07 09:05:02 WARN  bericht\n"},
-        {Niveau::info, "2026-03-07 09:05:02 INFO  bericht\n"},
-        {Niveau::debug, "2026-03-07 09:05:02 DEBUG bericht\n"},
-        {Niveau::spoor, "2026-03-07 09:05:02 TRACE bericht\n"},
+        {basis::Niveau::fout, "2026-03-07 09:05:02 ERROR bericht\n"},
+        {basis::Niveau::waarschuwing, "2026-03-07 09:05:02 WARN  bericht\n"},
+        {basis::Niveau::info, "2026-03-07 09:05:02 INFO  bericht\n"},
+        {basis::Niveau::debug, "2026-03-07 09:05:02 DEBUG bericht\n"},
+        {basis::Niveau::spoor, "2026-03-07 09:05:02 TRACE bericht\n"},
     };
     for (const auto& g : gevallen)
-        EXPECT_EQ(vorm_logregel("2026-03-07 09:05:02", g.niveau, "bericht"), g.regel);
+        EXPECT_EQ(basis::vorm_logregel("2026-03-07 09:05:02", g.niveau, "bericht"), g.regel);
     // A message with a line break stays as it is.
-    EXPECT_EQ(vorm_logregel("t", Niveau::info, "a\nb"), "t INFO  a\nb\n");
+    EXPECT_EQ(basis::vorm_logregel("t", basis::Niveau::info, "a\nb"), "t INFO  a\nb\n");
 }
 
 TEST(Logregel, TimeIsLocalDateHourMinuteAndEpochSecond) {
@@ -41,51 +41,51 @@ TEST(Logregel, TimeIsLocalDateHourMinuteAndEpochSecond) {
     std::string bewaard = oud ? oud : "";
     ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     ::tzset();
-    EXPECT_EQ(logregel_tijd(1772870702000), "2026-03-07 09:05:02");  // 08:05:02 UTC, winter
-    EXPECT_EQ(logregel_tijd(1782810000999), "2026-06-30 11:00:00");  // summer time, 999 ms cut
-    EXPECT_EQ(logregel_tijd(-1000), "1970-01-01 00:59:59");
+    EXPECT_EQ(basis::logregel_tijd(1772870702000), "2026-03-07 09:05:02");  // 08:05:02 UTC, winter
+    EXPECT_EQ(basis::logregel_tijd(1782810000999), "2026-06-30 11:00:00");  // summer time, 999 ms cut
+    EXPECT_EQ(basis::logregel_tijd(-1000), "1970-01-01 00:59:59");
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    EXPECT_EQ(logregel_tijd(0), "1970-01-01 00:00:00");
+    EXPECT_EQ(basis::logregel_tijd(0), "1970-01-01 00:00:00");
     if (oud) ::setenv("TZ", bewaard.c_str(), 1); else ::unsetenv("TZ");
     ::tzset();
 }
 
 TEST(Logfilter, ErrorsAndWarningsAlwaysInfoOnlyForOurTargets) {
     struct Geval {
-        Niveau niveau;
+        basis::Niveau niveau;
         const char* doel;
         bool aan;
     } gevallen[] = {
-        {Niveau::info, "zindra_lib::opslag", true},
-        {Niveau::info, "zindra::venster", true},
-        {Niveau::info, "zindra", true},
-        {Niveau::info, "webkit::net", false},
-        {Niveau::info, "", false},
-        {Niveau::info, "Zindra", false},
-        {Niveau::waarschuwing, "webkit::net", true},
-        {Niveau::fout, "", true},
-        {Niveau::debug, "zindra_lib", false},
-        {Niveau::spoor, "zindra_lib", false},
+        {basis::Niveau::info, "zindra_lib::opslag", true},
+        {basis::Niveau::info, "zindra::venster", true},
+        {basis::Niveau::info, "zindra", true},
+        {basis::Niveau::info, "webkit::net", false},
+        {basis::Niveau::info, "", false},
+        {basis::Niveau::info, "Zindra", false},
+        {basis::Niveau::waarschuwing, "webkit::net", true},
+        {basis::Niveau::fout, "", true},
+        {basis::Niveau::debug, "zindra_lib", false},
+        {basis::Niveau::spoor, "zindra_lib", false},
     };
     for (const auto& g : gevallen)
-        EXPECT_EQ(logboek_aan(g.niveau, g.doel), g.aan) << g.doel << " " << niveau_naam(g.niveau);
+        EXPECT_EQ(basis::logboek_aan(g.niveau, g.doel), g.aan) << g.doel << " " << basis::niveau_naam(g.niveau);
 }
 
 TEST(Logboek, FileIsEmptiedOnlyAbove512KiBAndAlwaysAppended) {
-    for (std::uintmax_t grootte : {Logboek::max_grootte, Logboek::max_grootte + 1}) {
+    for (std::uintmax_t grootte : {basis::Logboek::max_grootte, basis::Logboek::max_grootte + 1}) {
         TijdelijkeMap map;
         auto pad = map.pad / "zindra.log";
         { std::ofstream(pad) << std::string(grootte, 'x'); }
-        auto boek = Logboek::open(map.pad);
+        auto boek = basis::Logboek::open(map.pad);
         ASSERT_TRUE(boek->heeft_bestand());
         // Another process (the watchdog) writes between our lines: nothing may be overwritten.
-        boek->schrijf(Niveau::info, "zindra_lib", "eerste");
+        boek->schrijf(basis::Niveau::info, "zindra_lib", "eerste");
         { std::ofstream(pad, std::ios::app) << "kind\n"; }
-        boek->schrijf(Niveau::fout, "elders", "tweede");
-        boek->schrijf(Niveau::info, "elders", "weggefilterd");
+        boek->schrijf(basis::Niveau::fout, "elders", "tweede");
+        boek->schrijf(basis::Niveau::info, "elders", "weggefilterd");
         std::string tekst = lees_bestand(pad);
-        bool geleegd = grootte > Logboek::max_grootte;
+        bool geleegd = grootte > basis::Logboek::max_grootte;
         EXPECT_EQ(tekst.starts_with("xxx"), !geleegd) << grootte;
         auto rest = geleegd ? tekst : tekst.substr(grootte);
         ASSERT_EQ(rest.size(), 20 + 6 + 7 + 5 + 20 + 6 + 7) << rest;
@@ -98,7 +98,7 @@ TEST(Logboek, FileIsEmptiedOnlyAbove512KiBAndAlwaysAppended) {
 TEST(Logboek, MissingFolderIsCreatedAndUnopenableFileLeavesStderrOnly) {
     TijdelijkeMap map;
     auto diep = map.pad / "a" / "b";
-    EXPECT_TRUE(Logboek::open(diep)->heeft_bestand());
+    EXPECT_TRUE(basis::Logboek::open(diep)->heeft_bestand());
     EXPECT_TRUE(fs::exists(diep / "zindra.log"));
     // The folder is shared with the data file and its tokens: private, new folders and file alike.
     auto rechten = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
@@ -107,18 +107,18 @@ TEST(Logboek, MissingFolderIsCreatedAndUnopenableFileLeavesStderrOnly) {
     EXPECT_EQ(rechten(diep / "zindra.log"), fs::perms::owner_read | fs::perms::owner_write);
     // A folder in the place of the log file cannot be opened for writing.
     fs::create_directories(map.pad / "c" / "zindra.log");
-    auto zonder = Logboek::open(map.pad / "c");
+    auto zonder = basis::Logboek::open(map.pad / "c");
     EXPECT_FALSE(zonder->heeft_bestand());
-    zonder->schrijf(Niveau::fout, "zindra_lib", "alleen naar stderr");  // must not crash
+    zonder->schrijf(basis::Niveau::fout, "zindra_lib", "alleen naar stderr");  // must not crash
 }
 
 TEST(Vul, FillsPlacesInOrder) {
-    EXPECT_EQ(vul("a {} b {} c", "x", 42), "a x b 42 c");
-    EXPECT_EQ(vul("{}{}", std::string("p"), -7LL), "p-7");
-    EXPECT_EQ(vul("{} {}", true, 4294967295u), "true 4294967295");
-    EXPECT_EQ(vul("geen plek", 1), "geen plek 1");
-    EXPECT_EQ(vul("{} over", std::string_view("tekst")), "tekst over");
-    EXPECT_EQ(vul("{}", fs::path("/tmp/x")), "/tmp/x");
+    EXPECT_EQ(basis::vul("a {} b {} c", "x", 42), "a x b 42 c");
+    EXPECT_EQ(basis::vul("{}{}", std::string("p"), -7LL), "p-7");
+    EXPECT_EQ(basis::vul("{} {}", true, 4294967295u), "true 4294967295");
+    EXPECT_EQ(basis::vul("geen plek", 1), "geen plek 1");
+    EXPECT_EQ(basis::vul("{} over", std::string_view("tekst")), "tekst over");
+    EXPECT_EQ(basis::vul("{}", fs::path("/tmp/x")), "/tmp/x");
 }
 
 TEST(OntsnapStuurtekens, ControlCharactersBecomeVisible) {
@@ -135,19 +135,19 @@ TEST(OntsnapStuurtekens, ControlCharactersBecomeVisible) {
         {"kapot\xff", "kapot\xef\xbf\xbd"},
         {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},
     };
-    for (const auto& g : gevallen) EXPECT_EQ(ontsnap_stuurtekens(g.in), g.uit);
+    for (const auto& g : gevallen) EXPECT_EQ(basis::ontsnap_stuurtekens(g.in), g.uit);
 }
 
 TEST(LogOpname, SeesOnlyRecordsThatPassTheFilter) {
     LogOpname opname;
-    log_info("zindra_lib::opslag", "bewaren mislukt: {}", "schijf vol");
-    log_info("gtk", "ruis");
-    log_waarschuwing("gtk", "let op");
+    basis::log_info("zindra_lib::opslag", "bewaren mislukt: {}", "schijf vol");
+    basis::log_info("gtk", "ruis");
+    basis::log_waarschuwing("gtk", "let op");
     auto regels = opname.regels();
     ASSERT_EQ(regels.size(), 2u);
     EXPECT_EQ(regels[0].doel, "zindra_lib::opslag");
     EXPECT_EQ(regels[0].bericht, "bewaren mislukt: schijf vol");
-    EXPECT_EQ(regels[1].niveau, Niveau::waarschuwing);
+    EXPECT_EQ(regels[1].niveau, basis::Niveau::waarschuwing);
 }
 
 TEST(Paniek, ReportNamesThePlaceAndTheText) {
@@ -155,7 +155,7 @@ TEST(Paniek, ReportNamesThePlaceAndTheText) {
     try {
         throw std::runtime_error("kapot");
     } catch (...) {
-        meld_paniek(std::current_exception());
+        basis::meld_paniek(std::current_exception());
     }
     auto regels = opname.regels();
     ASSERT_EQ(regels.size(), 1u);
@@ -169,7 +169,7 @@ TEST(PaniekDeathTest, TerminateIsLoggedBeforeTheDefaultHandling) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            installeer_paniek_haak();
+            basis::installeer_paniek_haak();
             // An exception escaping a thread's body ends the process through std::terminate.
             std::thread([] { throw std::logic_error("onverwacht"); }).join();
         },

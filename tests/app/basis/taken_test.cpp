@@ -28,8 +28,8 @@ bool binnen(std::chrono::milliseconds max, F klaar) {
 }  // namespace
 
 TEST(Taken, StopWaitsForRunningWorkAndDropsDelayedWork) {
-    Looptijd looptijd(1, 2);
-    auto taken = std::make_unique<Taken>(looptijd);
+    basis::Looptijd looptijd(1, 2);
+    auto taken = std::make_unique<basis::Taken>(looptijd);
     std::atomic<bool> begonnen{false}, af{false}, later_gedaan{false}, uitgesteld{false}, lus_weg{false};
     taken->start("proef", [&](std::stop_token) {
         begonnen = true;
@@ -56,8 +56,8 @@ TEST(Taken, StopWaitsForRunningWorkAndDropsDelayedWork) {
 }
 
 TEST(Taken, DelayedWorkRunsAfterItsDelayAndAFailingJobStopsNoOther) {
-    Looptijd looptijd(1, 1);
-    Taken taken(looptijd);
+    basis::Looptijd looptijd(1, 1);
+    basis::Taken taken(looptijd);
     std::atomic<int> gedaan{0};
     auto t0 = std::chrono::steady_clock::now();
     std::atomic<std::chrono::steady_clock::duration> na{};

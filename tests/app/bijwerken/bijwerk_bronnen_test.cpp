@@ -73,8 +73,8 @@ struct Installatie {
 
 TEST(BijwerkPlek, AnInstallIsLibZindraZindraWithItsMark) {
     Installatie i;
-    EXPECT_EQ(zoek_installatie(i.exe), i.lib);
-    EXPECT_EQ(stabiel_pad(i.exe), i.starter);
+    EXPECT_EQ(basis::zoek_installatie(i.exe), i.lib);
+    EXPECT_EQ(basis::stabiel_pad(i.exe), i.starter);
     const char* bron = "https://a.example\n";
     EXPECT_TRUE(kan_bijwerken(bron, i.exe, false));
     EXPECT_FALSE(kan_bijwerken(bron, i.exe, true));
@@ -83,26 +83,26 @@ TEST(BijwerkPlek, AnInstallIsLibZindraZindraWithItsMark) {
     // Other shapes are no install, and start by their own path.
     for (fs::path anders : {i.map.pad / "build" / "app" / "zindra", i.lib / "zindra-oud", i.prefix / "zindra" / "zindra",
                             fs::path("lib/zindra/zindra")}) {
-        EXPECT_EQ(zoek_installatie(anders), std::nullopt) << anders;
+        EXPECT_EQ(basis::zoek_installatie(anders), std::nullopt) << anders;
         EXPECT_FALSE(kan_bijwerken(bron, anders, false)) << anders;
-        EXPECT_EQ(stabiel_pad(anders), anders) << anders;
+        EXPECT_EQ(basis::stabiel_pad(anders), anders) << anders;
     }
 
     // A launcher that leads elsewhere is not ours to start.
     fs::remove(i.starter);
     fs::create_symlink("/bin/true", i.starter);
-    EXPECT_EQ(stabiel_pad(i.exe), i.exe);
+    EXPECT_EQ(basis::stabiel_pad(i.exe), i.exe);
 
     // Without the mark (a system package: its package manager owns the files)
     // the copy cannot update itself, but still starts by its launcher.
     fs::remove(i.starter);
     fs::create_symlink("../lib/zindra/zindra", i.starter);
     fs::remove(i.lib / ".zindra-installatie");
-    EXPECT_EQ(zoek_installatie(i.exe), std::nullopt);
+    EXPECT_EQ(basis::zoek_installatie(i.exe), std::nullopt);
     EXPECT_FALSE(kan_bijwerken(bron, i.exe, false));
-    EXPECT_EQ(stabiel_pad(i.exe), i.starter);
+    EXPECT_EQ(basis::stabiel_pad(i.exe), i.starter);
     fs::create_directory(i.lib / ".zindra-installatie");
-    EXPECT_EQ(zoek_installatie(i.exe), std::nullopt) << "the mark is a plain file";
+    EXPECT_EQ(basis::zoek_installatie(i.exe), std::nullopt) << "the mark is a plain file";
 }
 
 TEST(BijwerkPlek, WritableNeedsTheInstallAndItsFolder) {

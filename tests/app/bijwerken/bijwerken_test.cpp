@@ -83,14 +83,14 @@ struct NepKind {
     std::vector<std::vector<std::string>> args;
     bool mislukt = false;
     KindStarter starter() {
-        return [this](std::span<const std::string> a) -> std::expected<Kind, std::string> {
+        return [this](std::span<const std::string> a) -> std::expected<basis::Kind, std::string> {
             args.emplace_back(a.begin(), a.end());
             if (mislukt) return std::unexpected("geen geheugen");
             int p[2];
             EXPECT_EQ(::pipe2(p, O_CLOEXEC), 0);
             if (lees >= 0) ::close(lees);
             lees = p[0];
-            return Kind(-1, p[1]);
+            return basis::Kind(-1, p[1]);
         };
     }
     // What the child read until its pipe closed.
@@ -114,7 +114,7 @@ struct Bijwerkproef : test::AppOpstelling, ::testing::Test {
     BijwerkApp app{gedeeld, eig, nep, "# bronnen\nhttps://a.example/\nhttps://b.example/reserve\n"};
 
     Bijwerkproef() {
-        negeer_sigpipe();
+        basis::negeer_sigpipe();
         app.start_kind = kind.starter();
         app.logmap = [this] { return std::optional<fs::path>(map.pad); };
         app.schil = &schil;
@@ -445,7 +445,7 @@ TEST_F(Bijwerkproef, TheCommandsAnswerThroughTheDispatcher) {
 TEST_F(Bijwerkproef, ARealHandoverChildHearsGaWhenThePipeCloses) {
     auto basis = map.pad / "verslag";
     ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
-    app.start_kind = [](std::span<const std::string> a) { return start_kind(ZINDRA_PROEFKIND, a); };
+    app.start_kind = [](std::span<const std::string> a) { return basis::start_kind(ZINDRA_PROEFKIND, a); };
     ASSERT_TRUE(start_aflossing(app, versie("1.1.0"), "pakket", false));
     auto pid = app.aflossing.pid();
     ASSERT_TRUE(pid);

@@ -206,9 +206,9 @@ TEST(Pakket, AnInstallKilledBetweenItsStepsIsRecovered) {
         ASSERT_TRUE(WIFSIGNALED(status)) << g.dan;
         // What the watchdog's relaunch does first, from the copy it runs.
         auto exe = (fs::exists(inst) ? inst : fs::directory_iterator(lib)->path() / "oud") / "zindra";
-        auto gevonden = installatiemap_van(exe);
+        auto gevonden = basis::installatiemap_van(exe);
         ASSERT_EQ(gevonden, inst) << exe;
-        EXPECT_TRUE(herstel_installatie(inst));
+        EXPECT_TRUE(basis::herstel_installatie(inst));
         EXPECT_EQ(lees_bestand(inst / "zindra"), std::string("#!/bin/sh\necho ") + g.dan + "\n") << static_cast<int>(g.stap);
         EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1) << static_cast<int>(g.stap);
     }
@@ -226,7 +226,7 @@ TEST(Pakket, RecoveryLeavesARunningInstallAlone) {
     o.na_stap = [&](InstallatieStap s) {
         if (s != InstallatieStap::oud_opzij) return;
         // The folder is missing right now, but the swap is under way: hands off.
-        EXPECT_FALSE(herstel_installatie(inst));
+        EXPECT_FALSE(basis::herstel_installatie(inst));
         gezien = true;
     };
     ASSERT_TRUE(installeer_map(installatie("nieuw").gz(), inst, "zindra", ".zindra-installatie", o));

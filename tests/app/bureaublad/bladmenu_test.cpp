@@ -108,7 +108,7 @@ TEST(Bladknop, LightsCollectsOrLeavesTheFlameAlone) {
     };
     for (const auto& g : gevallen) {
         SCOPED_TRACE(g.naam);
-        Looptijd looptijd;
+        basis::Looptijd looptijd;
         zindra::proef::ProefOmgeving proef(looptijd);
         proef.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
             auto& s = t.werkstaat.staat;
@@ -133,7 +133,7 @@ TEST(Bladknop, LightsCollectsOrLeavesTheFlameAlone) {
 }
 
 TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
-    Looptijd looptijd;
+    basis::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     NepSchil s;
     s.omgeving().gedeeld = std::make_shared<toestand::Gedeeld>(proef.gedeeld);

@@ -13,12 +13,12 @@ namespace zindra::proef {
 
 struct ProefOmgeving {
     TijdelijkeMap map;
-    app::AppContext ctx;
+    app::basis::AppContext ctx;
     app::toestand::AppVastlegger vastlegger{ctx, {}};
     app::toestand::Gedeeld gedeeld;
     app::opdrachten::Opdrachtomgeving omgeving;
 
-    explicit ProefOmgeving(app::Looptijd& looptijd)
+    explicit ProefOmgeving(app::basis::Looptijd& looptijd)
         : gedeeld(verse_toestand(map.pad), ctx, vastlegger), omgeving{looptijd, gedeeld, vastlegger.eigenschappen()} {}
 
 private:

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         std::fputs("gebruik: zindra-slotproef TOKEN\n", stderr);
         return 2;
     }
-    app::AppContext ctx;
+    app::basis::AppContext ctx;
     ZonderVastleggen stil;
     app::toestand::Toestand t;
     t.werkstaat.tijdzone = kern::Tijdzone::vast(0);

@@ -20,7 +20,7 @@
 using namespace zindra;
 
 int main(int argc, char** argv) {
-    app::negeer_sigpipe();
+    app::basis::negeer_sigpipe();
     auto args = app::proces::args_van(argc, argv);
     if (auto code = app::proces::draai_kindrol(args)) return *code;
     auto eerste_hond = app::proces::start_eerste_waakhond(args);
@@ -49,13 +49,13 @@ int main(int argc, char** argv) {
     }
     schil::NepSchil& s = *nep;
     if (auto r = app::proces::zet_app_op(*d, app::proces::StartOpties::uit_args(args)); !r) {
-        app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
+        app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
         eerste_hond->zeg_stop();
         return 1;
     }
     auto hond = d->waakhond;
     auto kind = hond ? hond->kind_pid() : std::nullopt;
-    std::string regel = app::vul("app {} waakhond {}\n", getpid(), kind ? *kind : 0);
+    std::string regel = app::basis::vul("app {} waakhond {}\n", getpid(), kind ? *kind : 0);
     int fd = ::open(standbestand, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd >= 0) {
         (void)!::write(fd, regel.data(), regel.size());

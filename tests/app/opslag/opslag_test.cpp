@@ -182,7 +182,7 @@ TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
             if (r == Reserve::Kapot) {
                 bool gezien = false;
                 for (const auto& regel : log.regels())
-                    gezien |= regel.niveau == Niveau::fout && regel.bericht.starts_with("ook de reservekopie is onleesbaar (") &&
+                    gezien |= regel.niveau == basis::Niveau::fout && regel.bericht.starts_with("ook de reservekopie is onleesbaar (") &&
                               regel.bericht.ends_with("); opnieuw begonnen");
                 EXPECT_TRUE(gezien);
                 EXPECT_TRUE(fs::exists(reserve()));  // left for the next write to replace
@@ -227,8 +227,8 @@ TEST_F(OpslagTest, RepairLinesReachTheLogFileInstalledAfterThem) {
     EXPECT_EXIT(
         {
             opslag::laad_opslag(datamap, reservemap);
-            installeer_logboek(Logboek::open(datamap));
-            log_info("zindra_lib", "daarna");
+            basis::installeer_logboek(basis::Logboek::open(datamap));
+            basis::log_info("zindra_lib", "daarna");
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
@@ -306,7 +306,7 @@ TEST_F(OpslagTest, StartUpRestoresTheStoredOffsetAndLink) {
     schrijf_ruw(hoofd(), opslag::bestand_naar_tekst(b));
 
     test::NepTijd tijd;
-    AppContext ctx(tijd);
+    basis::AppContext ctx(tijd);
     opslag::Geladen g = opslag::laad_opslag(datamap, reservemap);
     opslag::vul_aan(g, "x");
     toestand::Toestand t = toestand::start_toestand(std::move(g), ctx);

@@ -52,7 +52,7 @@ struct Tel final : Vastlegger {
 
 struct KlokSlagTest : testing::Test {
     test::NepTijd tijd;
-    AppContext ctx{tijd};
+    basis::AppContext ctx{tijd};
     Tel tel;
     toestand::Gedeeld g{toestand::Toestand{}, ctx, tel};
     zindra::schil::NepSchil schil;

@@ -39,7 +39,7 @@ TEST(RunGebeurtenissen, OnlyAnExitWithACodeEndsTheProgramAndThenTheWatchdogHears
     zindra::proef::TijdelijkeMap map;
     ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
     NepSchil schil;
-    auto kind = start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
+    auto kind = basis::start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
     ASSERT_TRUE(kind);
     pid_t pid = kind->pid();
     auto hond = std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind));
@@ -66,7 +66,7 @@ TEST(RunGebeurtenissenDeathTest, AnEndPastStopIsACrashTheWatchdogHearsNothingOf)
     zindra::proef::TijdelijkeMap map;
     ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
     NepSchil schil;
-    auto kind = start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
+    auto kind = basis::start_kind(ZINDRA_PROEFKIND, std::vector<std::string>{});
     ASSERT_TRUE(kind);
     pid_t pid = kind->pid();
     auto hond = std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind));
@@ -98,7 +98,7 @@ TEST(TweedeStart, ShowsTheMainWindowUnlessHidden) {
 }
 
 TEST(Opdrachten, APageCommandReachesTheDispatcherAndIsAnswered) {
-    Looptijd looptijd;
+    basis::Looptijd looptijd;
     zindra::proef::ProefOmgeving proef(looptijd);
     const opdrachten::Opdrachtomgeving& omgeving = proef.omgeving;
     NepSchil schil;
@@ -120,7 +120,7 @@ TEST(AppKernLaden, WithoutAHomeTheWorkingFolderIsLeftAlone) {
     }
     auto werkmap = std::filesystem::current_path();
     std::filesystem::current_path(map.pad);
-    Looptijd looptijd;
+    basis::Looptijd looptijd;
     auto kern = AppKern::laad(looptijd);
     std::filesystem::current_path(werkmap);
     for (auto& [n, w] : bewaard)

@@ -325,7 +325,7 @@ TEST(AflossingRol, StartsTheNewVersionOnlyAfterGaTryingFiveTimes) {
         bool gelukt = g.mislukkingen < 5;
         EXPECT_EQ(log.find("aflossing: Zindra is bijgewerkt en opnieuw gestart") != std::string::npos, gelukt);
         for (int k = 1; k <= std::min(g.mislukkingen, 5); ++k)
-            EXPECT_NE(log.find(vul("de nieuwe versie wilde niet starten (poging {}): geen toegang", k)),
+            EXPECT_NE(log.find(basis::vul("de nieuwe versie wilde niet starten (poging {}): geen toegang", k)),
                       std::string::npos);
         EXPECT_EQ(log.find("(poging 6)"), std::string::npos);
     }
@@ -337,7 +337,7 @@ TEST(StartKind, ChildGetsThePipeAndNothingElse) {
     ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
     // A descriptor that someone forgot to mark close-on-exec must still not reach the child.
     int lek = ::open("/dev/null", O_RDONLY);
-    auto kind = start_kind(ZINDRA_PROEFKIND, waakhond_args("/log map", {42, 3}));
+    auto kind = basis::start_kind(ZINDRA_PROEFKIND, waakhond_args("/log map", {42, 3}));
     ASSERT_TRUE(kind) << kind.error();
     kind->schrijf_en_sluit("stop");
     auto verslag = wacht_op_verslag(basis, kind->pid());
@@ -351,7 +351,7 @@ TEST(StartKind, ChildGetsThePipeAndNothingElse) {
     for (int i = 0; i < 200 && !kind->is_geeindigd(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(kind->is_geeindigd());
     EXPECT_EQ(kind->status(), 0);
-    EXPECT_FALSE(start_kind("/bestaat/niet", Args{}));
+    EXPECT_FALSE(basis::start_kind("/bestaat/niet", Args{}));
 }
 
 TEST(StartKind, TheChildsStandIsAskedWithoutTakingItsStopAway) {
@@ -369,21 +369,21 @@ TEST(StartKind, TheChildsStandIsAskedWithoutTakingItsStopAway) {
         ::_exit(7);
     }
     ::close(lijn[0]);
-    Kind kind(pid, lijn[1]);
-    auto wacht_op = [&](Kind::Stand s) {
+    basis::Kind kind(pid, lijn[1]);
+    auto wacht_op = [&](basis::Kind::Stand s) {
         for (int i = 0; i < 500 && kind.stand() != s; ++i) std::this_thread::sleep_for(10ms);
         return kind.stand();
     };
-    EXPECT_EQ(kind.stand(), Kind::Stand::loopt);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::loopt);
     ::kill(pid, SIGSTOP);
-    ASSERT_EQ(wacht_op(Kind::Stand::gestopt), Kind::Stand::gestopt);
-    EXPECT_EQ(kind.stand(), Kind::Stand::gestopt);
+    ASSERT_EQ(wacht_op(basis::Kind::Stand::gestopt), basis::Kind::Stand::gestopt);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt);
     EXPECT_FALSE(kind.is_geeindigd());  // asking about the end does not take the stop either
-    EXPECT_EQ(kind.stand(), Kind::Stand::gestopt);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt);
     ::kill(pid, SIGCONT);
-    EXPECT_EQ(wacht_op(Kind::Stand::loopt), Kind::Stand::loopt);
+    EXPECT_EQ(wacht_op(basis::Kind::Stand::loopt), basis::Kind::Stand::loopt);
     kind.sluit();
-    EXPECT_EQ(wacht_op(Kind::Stand::geeindigd), Kind::Stand::geeindigd);
+    EXPECT_EQ(wacht_op(basis::Kind::Stand::geeindigd), basis::Kind::Stand::geeindigd);
     ASSERT_TRUE(kind.status());
     EXPECT_TRUE(WIFEXITED(*kind.status()) && WEXITSTATUS(*kind.status()) == 7);
     EXPECT_NE(::kill(pid, 0), 0);  // reaped
@@ -394,7 +394,7 @@ TEST(StartLos, RelaunchIsDetachedAndKeepsOurVariables) {
     auto basis = map.pad / "verslag";
     ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
     ::setenv("ZINDRA_PROEF_X", "waarde met spatie", 1);
-    ASSERT_TRUE(start_los(ZINDRA_PROEFKIND, Args{"--verborgen", "--herstart=1:5"}));
+    ASSERT_TRUE(basis::start_los(ZINDRA_PROEFKIND, Args{"--verborgen", "--herstart=1:5"}));
     std::string verslag;
     for (int i = 0; i < 500 && verslag.empty(); ++i) {
         for (const auto& e : fs::directory_iterator(map.pad))
@@ -409,7 +409,7 @@ TEST(StartLos, RelaunchIsDetachedAndKeepsOurVariables) {
     EXPECT_NE(verslag.find("ZINDRA_PROEF_X waarde met spatie\n"), std::string::npos);
     EXPECT_NE(verslag.find("invoer |"), std::string::npos);
     ::waitpid(std::stoi(pid), nullptr, 0);
-    auto fout = start_los("/bestaat/niet", Args{});
+    auto fout = basis::start_los("/bestaat/niet", Args{});
     ASSERT_FALSE(fout);
     EXPECT_TRUE(fout.error().starts_with("starten mislukt: ")) << fout.error();
 }
@@ -420,13 +420,13 @@ TEST(Waakhond, AKilledChildIsReplacedWithTheSameRestartValues) {
     ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
     std::vector<Herstart> gestart;
     int weigeren = 0;
-    auto starter = [&](const fs::path& logmap, Herstart h) -> std::expected<Kind, std::string> {
+    auto starter = [&](const fs::path& logmap, Herstart h) -> std::expected<basis::Kind, std::string> {
         gestart.push_back(h);
         if (weigeren > 0) {
             --weigeren;
             return std::unexpected("geen geheugen");
         }
-        return start_kind(ZINDRA_PROEFKIND, waakhond_args(logmap, h));
+        return basis::start_kind(ZINDRA_PROEFKIND, waakhond_args(logmap, h));
     };
     auto eerste = starter(map.pad, {77, 2});
     ASSERT_TRUE(eerste);
@@ -472,7 +472,7 @@ TEST(Waakhond, ALiveChildGetsOneBeatATerm) {
     }
     TijdelijkeMap map;
     int gestart = 0;
-    Waakhond hond(map.pad, {}, Kind(pid, lijn[0]), [&](const fs::path&, Herstart) -> std::expected<Kind, std::string> {
+    Waakhond hond(map.pad, {}, basis::Kind(pid, lijn[0]), [&](const fs::path&, Herstart) -> std::expected<basis::Kind, std::string> {
         ++gestart;
         return std::unexpected("niet nodig");
     });
@@ -490,9 +490,9 @@ TEST(Waakhond, AStoppedChildIsEndedAndReplaced) {
     TijdelijkeMap map;
     ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
     int gestart = 0;
-    auto starter = [&](const fs::path& logmap, Herstart h) -> std::expected<Kind, std::string> {
+    auto starter = [&](const fs::path& logmap, Herstart h) -> std::expected<basis::Kind, std::string> {
         ++gestart;
-        return start_kind(ZINDRA_PROEFKIND, waakhond_args(logmap, h));
+        return basis::start_kind(ZINDRA_PROEFKIND, waakhond_args(logmap, h));
     };
     auto eerste = starter(map.pad, {});
     ASSERT_TRUE(eerste);
@@ -517,7 +517,7 @@ TEST(Waakhond, OrderlyExitTellsTheChildToStop) {
     TijdelijkeMap map;
     auto basis = map.pad / "verslag";
     ::setenv("ZINDRA_PROEF_UIT", basis.c_str(), 1);
-    auto kind = start_kind(ZINDRA_PROEFKIND, Args{});
+    auto kind = basis::start_kind(ZINDRA_PROEFKIND, Args{});
     ASSERT_TRUE(kind);
     pid_t pid = kind->pid();
     Waakhond hond(map.pad, {}, std::move(*kind));

@@ -23,7 +23,7 @@ struct Niets final : Vastlegger {
 
 struct SchildTest : testing::Test {
     test::NepTijd tijd;
-    AppContext ctx{tijd};
+    basis::AppContext ctx{tijd};
     Niets niets;
     toestand::Gedeeld g{toestand::Toestand{}, ctx, niets};
     NepSchil schil;

@@ -124,7 +124,7 @@ TEST_F(WachterSlotpagina, TheShortAddressLeadsToTheSignedLockPage) {
     auto kort = proef.w->kort_adres(b, adres);
     std::string begin = "http://127.0.0.1:" + std::to_string(b.poort) + "/k/";
     ASSERT_TRUE(kort.starts_with(begin)) << kort;
-    EXPECT_EQ(kort.size(), begin.size() + Kortadressen::sleutel_lengte);
+    EXPECT_EQ(kort.size(), begin.size() + basis::Kortadressen::sleutel_lengte);
     EXPECT_EQ(proef.w->kort_adres(b, adres), kort) << "the same address keeps its key";
 
     auto r = haal(b.poort, kort.substr(kort.find("/k/")));

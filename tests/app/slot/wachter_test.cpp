@@ -409,7 +409,7 @@ TEST(Wachter, AWaitingGuardBeatsItsHeartAndWakesAtOnceForAChange) {
         o.w->toon_schild = [&](toestand::SchildDoel) { ++schilden; };
         o.w->stille_slag = slag;
         o.voor(7, "com.hnc.discord", "Discord");
-        Taken taken(o.looptijd);
+        basis::Taken taken(o.looptijd);
         start_wachter(taken, o.w);
         if (slag < std::chrono::seconds(1)) {
             // Heartbeats keep coming while nothing changes and nothing is asked.
@@ -438,7 +438,7 @@ TEST(Wachter, TheLoopSurvivesAPanicAndMakesWayForANewerOne) {
     o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
     o.voor(7, "com.discordapp.Discord", "Discord");
 
-    Taken taken(o.looptijd);
+    basis::Taken taken(o.looptijd);
     start_wachter(taken, o.w);
     EXPECT_EQ(o.ctx.hartslag.load(), 1);
     while (rondes.load() < 3) std::this_thread::yield();

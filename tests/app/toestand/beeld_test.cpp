@@ -14,7 +14,7 @@ namespace {
 
 struct BeeldTest : ::testing::Test {
     NepTijd tijd;
-    AppContext ctx{tijd};
+    basis::AppContext ctx{tijd};
     toestand::Toestand t = verse_toestand("/nergens");
 
     std::string tekst(Moment nu = middag, const toestand::AppEigenschappen& eig = {}) {

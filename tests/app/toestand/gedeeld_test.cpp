@@ -25,7 +25,7 @@ struct Opname final : Vastlegger {
         std::int64_t klokVerschil;
         Fase fase;
     };
-    AppContext* ctx = nullptr;
+    basis::AppContext* ctx = nullptr;
     std::vector<Vastgelegd> lijst;
     void leg_vast(toestand::Toestand& t, Moment nu) override {
         lijst.push_back({nu, t.werkstaat.staat.streak, t.werkstaat.gekoppeld, ctx->klokVerschil.load(),
@@ -35,7 +35,7 @@ struct Opname final : Vastlegger {
 
 struct GedeeldTest : testing::Test {
     NepTijd tijd;
-    AppContext ctx{tijd};
+    basis::AppContext ctx{tijd};
     Opname opname;
     toestand::Gedeeld g{toestand::Toestand{}, ctx, opname};
     GedeeldTest() { opname.ctx = &ctx; }

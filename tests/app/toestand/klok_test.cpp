@@ -23,7 +23,7 @@ TEST(Klok, JumpsOfTheSystemClock) {
     for (const auto& g : gevallen) {
         SCOPED_TRACE(testing::Message() << "gekoppeld " << g.gekoppeld << ", sprong " << g.sprong);
         NepTijd tijd;
-        AppContext ctx(tijd);
+        basis::AppContext ctx(tijd);
         zindra::kern::Boek boek;
         boek.klok = 700;
         if (g.gekoppeld) boek.koppeling = zindra::kern::Koppeling{"v", "a", "t"};
@@ -50,7 +50,7 @@ TEST(Klok, JumpsOfTheSystemClock) {
 
 TEST(Klok, FirstReadingAndAnUnreadableMonotonicClockSeeNoJump) {
     NepTijd tijd;
-    AppContext ctx(tijd);
+    basis::AppContext ctx(tijd);
     ctx.gekoppeld = true;
     tijd.mono = 0;  // unreadable: no detection, and no reading stored
     toestand::klok_nu(ctx);
@@ -67,7 +67,7 @@ TEST(Klok, FirstReadingAndAnUnreadableMonotonicClockSeeNoJump) {
 
 TEST(Klok, ExtremeReadingsSaturate) {
     NepTijd tijd;
-    AppContext ctx(tijd);
+    basis::AppContext ctx(tijd);
     ctx.gekoppeld = true;
     ctx.klokVerschil = INT64_MAX;
     tijd.wand = INT64_MAX - 5;
@@ -104,7 +104,7 @@ TEST(Klok, OffsetMeasuredBySyncRound) {
     }
 
     NepTijd tijd;
-    AppContext ctx(tijd);
+    basis::AppContext ctx(tijd);
     zindra::kern::Boek boek;
     toestand::zet_klok_verschil(ctx, boek, -2500);
     EXPECT_EQ(boek.klok, -2500);
@@ -112,7 +112,7 @@ TEST(Klok, OffsetMeasuredBySyncRound) {
 }
 
 TEST(Context, VersionIsSetOnce) {
-    AppContext ctx;
+    basis::AppContext ctx;
     EXPECT_EQ(ctx.app_versie(), "1.0.0");
     ctx.zet_versie("2.3.4");
     ctx.zet_versie("9.9.9");

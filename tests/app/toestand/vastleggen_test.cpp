@@ -224,10 +224,10 @@ TEST(CommitHandOff, NotificationsRunAfterTheLockIsReleased) {
         }
     } meldingen;
     NepTijd tijd;
-    AppContext ctx{tijd};
+    basis::AppContext ctx{tijd};
     zindra::proef::TijdelijkeMap map;
     {
-        AfgifteDraad snel("zindra-snel"), traag("zindra-traag");
+        basis::AfgifteDraad snel("zindra-snel"), traag("zindra-traag");
         toestand::AppVastlegger v(ctx, toestand::Buitenwereld{nullptr, &meldingen, nullptr, nullptr, nullptr, &snel, &traag});
         toestand::Gedeeld g(verse_toestand(map.pad), ctx, v);
         g.verander([](toestand::Toestand& t, Moment) { t.werkstaat.gevolgen.push_back(Melding{"a", "b", MeldingSoort::Ronde}); });

@@ -49,7 +49,7 @@ void meld(const std::string& regel) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::negeer_sigpipe();
+    app::basis::negeer_sigpipe();
     auto args = app::proces::args_van(argc, argv);
     if (auto code = app::proces::draai_kindrol(args)) return *code;
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
     auto context = app::config::bouw_context();
     app::toestand::AppEigenschappen eig;
-    if (auto exe = app::eigen_pad()) {
+    if (auto exe = app::basis::eigen_pad()) {
         eig.kanBijwerken = app::bijwerken::kan_bijwerken(context.bijwerken.bronnen, *exe, false);
         eig.bundelSchrijfbaar = app::bijwerken::bundel_schrijfbaar(*exe);
     }
@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
     });
     if (!d) return 1;
     if (auto r = app::proces::zet_app_op(*d, app::proces::StartOpties::uit_args(args)); !r) {
-        app::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
+        app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
         return 1;
     }
-    meld(app::vul("start {} {}", ::getpid(), context.identiteit.versie));
+    meld(app::basis::vul("start {} {}", ::getpid(), context.identiteit.versie));
 
     std::string vorig;
     timespec seconde{1, 0};
