@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "kern/reken.hpp"
+#include "kern/zonelezing.hpp"
 #include "kern/vul.hpp"
 
 namespace zindra::kern {
@@ -17,9 +18,15 @@ constexpr std::int64_t verste_dag = std::int64_t{1} << 40;
 
 constexpr std::int64_t rest_omlaag(std::int64_t a, std::int64_t b) { return a - deel_omlaag(a, b) * b; }
 
+thread_local int lezing_diepte = 0;
+thread_local bool zone_gelezen = false;
+
 // Offset of the system's zone at an instant; 0 where glibc cannot say.
 std::int64_t systeem_verschil(std::int64_t seconden) {
-    tzset();
+    if (!zone_gelezen) {
+        tzset();
+        zone_gelezen = lezing_diepte > 0;
+    }
     std::time_t t = static_cast<std::time_t>(seconden);
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return 0;
@@ -52,6 +59,12 @@ std::optional<std::int64_t> instant_van_lokaal(std::int64_t lokaal) {
 }
 
 }  // namespace
+
+EenZonelezing::EenZonelezing() { ++lezing_diepte; }
+
+EenZonelezing::~EenZonelezing() {
+    if (--lezing_diepte == 0) zone_gelezen = false;
+}
 
 const char* bereik_woord(Bereik b) { return b == Bereik::Ronde ? "ronde" : "altijd"; }
 

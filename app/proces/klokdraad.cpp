@@ -7,6 +7,7 @@
 #include "app/slot/schild.hpp"
 #include "app/bureaublad/vensters.hpp"
 #include "app/proces/waakhond.hpp"
+#include "kern/zonelezing.hpp"
 
 namespace zindra::app::proces {
 
@@ -60,6 +61,8 @@ void deel(std::string_view naam, KlokOmgeving& o, void (*f)(KlokOmgeving&)) {
 }  // namespace
 
 void klok_slag(KlokOmgeving& o) {
+    // The zone is read once a beat, however often the beat asks for local time.
+    kern::EenZonelezing zone;
     deel("klok", o, deel_klok);
     deel("bewaking", o, deel_bewaking);
 }

@@ -337,7 +337,8 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
                                                      const AppEigenschappen& eig) {
     const auto& s = t.werkstaat.staat;
     Grond grond = grond_van(t, nu, ctx, eig);
-    if (rust_ && rust_->grond == grond && nu >= rust_->vanaf && nu < rust_->tot) return nullptr;
+    rustte_ = rust_ && rust_->grond == grond && nu >= rust_->vanaf && nu < rust_->tot;
+    if (rustte_) return nullptr;
     Beeld b = maak_beeld_zonder_opslag(t, nu, ctx, eig);
     rust_ = Rust{std::move(grond), nu, keerpunt(s, b, nu)};
     bool zwaar_veranderd = false;

@@ -128,6 +128,10 @@ public:
     std::shared_ptr<const std::string> nieuw(const Toestand& t, kern::Moment nu, const basis::AppContext& ctx,
                                      const AppEigenschappen& eig);
 
+    // Did the last `nieuw` find the view at rest: the same ground, and the
+    // moment between the last build and its next turning point?
+    bool rustte() const { return rustte_; }
+
     // What the last build depended on besides the moment. Between changes of
     // the state the view moves only at fixed moments: a round, pause, scroll
     // session or key wait ends, an opening window starts or ends, or the local
@@ -150,6 +154,7 @@ private:
         kern::Moment tot = 0;    // the first turning point after it
     };
     std::optional<Rust> rust_;
+    bool rustte_ = false;
     std::optional<std::uint64_t> wijziging_;
     DagenTekst stats_{DagVolgorde::gesorteerd};
     Skelet staat_, vorigeStaat_;  // the state around its days

@@ -4,6 +4,7 @@
 
 #include "kern/kalender.hpp"
 #include "kern/vlam.hpp"
+#include "kern/zonelezing.hpp"
 
 namespace zindra::app::toestand {
 
@@ -39,6 +40,7 @@ void Gedeeld::rond_af(kern::Moment nu) {
 
 void Gedeeld::tik() {
     std::unique_lock slot(kern_->slot);
+    kern::EenZonelezing zone;  // the tick, the view and the menu bar each ask for local time
     std::uint64_t voor = kern_->toestand.wijziging;
     rond_af(klok_nu(kern_->ctx));
     // Most seconds find nothing due: no one is woken for those.

@@ -95,9 +95,11 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
     // 5. The data file and its backup, only when their text changed.
     schrijf_opslag(t, nu);
 
-    // 6. The menu bar, only when what it shows changed.
-    if (wereld_.menubalk && wereld_.snel) {
+    // 6. The menu bar, only when what it shows changed. It reads what the view
+    // reads: while the view rests, only a countdown moves it.
+    if (wereld_.menubalk && wereld_.snel && !(beeld_.rustte() && !menubalkTelt_)) {
         MenubalkStand nieuw = bereken_menubalk(t, nu, eig_);
+        menubalkTelt_ = nieuw.aftellen;
         if (auto oud = menubalk_.vervang(nieuw)) {
             Menubalk* mb = wereld_.menubalk;
             wereld_.snel->geef_af([mb, nieuw = std::move(nieuw), oud = std::move(*oud)] { mb->pas_toe(nieuw, oud); });

@@ -43,6 +43,7 @@ private:
     AppEigenschappen eig_;
     opslag::Bestandsdiensten& diensten_;
     MenubalkGeheugen menubalk_;
+    bool menubalkTelt_ = true;  // the last menu-bar state counted down
     BeeldTekst beeld_;
     OpslagTekst opslag_;
     // The text last built is on disk.

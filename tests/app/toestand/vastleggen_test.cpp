@@ -48,6 +48,38 @@ TEST_F(Commit, NothingChangedNothingLeaves) {
     EXPECT_EQ(meestarten.keer, 0);
 }
 
+// With the state unchanged the menu bar still moves with the clock: every
+// second of a countdown, when the local date turns, and when a pause ends.
+TEST_F(Commit, TheMenuBarMovesWithTheClockAlone) {
+    auto status = [&] { return menubalk.toegepast.back().status; };
+    zet([](toestand::Toestand& t, Moment nu) { t.werkstaat.staat.pauseEndsAt = nu + 21 * 3'600'000; });
+    EXPECT_EQ(status(), "Pauze tot morgen 09:00");
+    tijd.loop(12 * 3'600'000 - 1000);
+    vergeet_uitvoer();
+    tik();
+    EXPECT_TRUE(menubalk.toegepast.empty());
+    tijd.loop(1000);
+    tik();
+    ASSERT_EQ(menubalk.toegepast.size(), 1u);
+    EXPECT_EQ(status(), "Pauze tot 09:00");
+    tijd.loop(9 * 3'600'000);
+    tik();
+    EXPECT_EQ(status(), "De vlam wacht op jou");
+
+    zet([](toestand::Toestand& t, Moment nu) {
+        auto& s = t.werkstaat.staat;
+        s.phase = Fase::Burning;
+        s.roundStartedAt = nu;
+        s.roundEndsAt = nu + 61'000;
+    });
+    EXPECT_EQ(menubalk.toegepast.back().titel, "1:01");
+    for (const char* titel : {"1:00", "0:59"}) {
+        tijd.loop(1000);
+        tik();
+        EXPECT_EQ(menubalk.toegepast.back().titel, titel);
+    }
+}
+
 TEST_F(Commit, EffectsLeaveInQueueOrder) {
     tik();
     vergeet_uitvoer();

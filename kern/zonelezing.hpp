@@ -1,0 +1,18 @@
+// One reading of the system's time zone for a stretch of work on one thread.
+#pragma once
+
+namespace zindra::kern {
+
+// While one lives on a thread, the system's zone is read once on that thread
+// (glibc's tzset stats /etc/localtime on every call) and every local time asked
+// in between uses that reading; a changed zone is seen by the next one. Nested
+// ones share the outermost reading.
+class EenZonelezing {
+public:
+    EenZonelezing();
+    ~EenZonelezing();
+    EenZonelezing(const EenZonelezing&) = delete;
+    EenZonelezing& operator=(const EenZonelezing&) = delete;
+};
+
+}  // namespace zindra::kern
