@@ -78,7 +78,6 @@ struct Bureaufaciliteiten {
 
 int main(int argc, char** argv) {
     app::basis::negeer_sigpipe();
-    schil::laat_ongebruikte_gl_weg();
     auto args = app::proces::args_van(argc, argv);
     if (auto code = app::proces::draai_kindrol(args)) return *code;
     // A question at the terminal starts nothing, not even a watchdog.
@@ -87,6 +86,8 @@ int main(int argc, char** argv) {
         std::fputs(app::proces::hulp_of_versie(args, context.identiteit.versie)->c_str(), stdout);
         return 0;
     }
+    // Only the shell's role draws, and before any thread starts.
+    schil::laat_ongebruikte_gl_weg();
     // Before anything slow: from here on a kill finds a watchdog.
     auto eerste_hond = app::proces::start_eerste_waakhond(args);
 
