@@ -65,6 +65,7 @@ using zindra::bench::kaal_schrijven;
 using zindra::bench::StilleMenubalk;
 using zindra::bench::mediaan;
 using zindra::bench::Paren;
+using zindra::bench::VloerTekst;
 
 namespace {
 
@@ -328,26 +329,30 @@ void EigenWeg(benchmark::State& state) {
     Programma p(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     Paren paren;
     std::vector<double> opdracht_cpu, vloer_cpu;
+    VloerTekst vloer;
+    vloer.neem(p.vastlegger.opslag_delen());
     bool aan = true;
     for (auto _ : state) {
         aan = !aan;
         kern::Json args(kern::JsonObject{{"naam", "meldingen"}, {"waarde", aan}});
         auto de_opdracht = [&] {
             p.vensters.beeld_bytes = 0;
+            vloer.koel(p.vastlegger.opslag_delen());
             double c0 = cpu_us();
             auto t0 = Klok::now();
             p.opdracht("zet_voorkeur", args);
             double us = us_sinds(t0);
             opdracht_cpu.push_back(cpu_us() - c0);
             if (p.vensters.beeld_bytes == 0) state.SkipWithError("geen beeld na de opdracht");
+            vloer.neem(p.vastlegger.opslag_delen());
             return us;
         };
         auto de_vloer = [&] {
-            const std::string& tekst = p.vastlegger.opslag_tekst();
+            vloer.koel(p.vastlegger.opslag_delen());
             double c0 = cpu_us();
             auto t0 = Klok::now();
-            kaal_schrijven(p.data / "kaal" / "zindra.json", tekst);
-            kaal_schrijven(p.reserve / "kaal" / "zindra.reserve.json", tekst);
+            kaal_schrijven(p.data / "kaal" / "zindra.json", vloer.tekst());
+            kaal_schrijven(p.reserve / "kaal" / "zindra.reserve.json", vloer.tekst());
             double us = us_sinds(t0);
             vloer_cpu.push_back(cpu_us() - c0);
             return us;

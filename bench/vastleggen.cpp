@@ -3,7 +3,8 @@
 //   - a commit after a change (the view model built, the data file and its
 //     backup written) against two bare writes of the same bytes (open, write,
 //     fsync, close, rename) on the same file system, one folder each like the
-//     program's; timed pair by pair, the order alternating so neither pays for
+//     program's, both sides' bytes out of the processor's caches at the start
+//     as after any pause between two changes; timed pair by pair, the order alternating so neither pays for
 //     the other's journal flush. Counters "commit_us" and "vloer_us" (medians),
 //     "verhouding" and "extra_us" (the median of the pairs' differences: what
 //     the program adds). The change is the credit moving on, or (soort 1) a
@@ -117,8 +118,11 @@ void Vastleggen(benchmark::State& state) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
     };
     Paren paren;
+    VloerTekst vloer;
+    vloer.neem(o.vastlegger.opslag_delen());
     for (auto _ : state) {
         auto de_commit = [&] {
+            vloer.koel(o.vastlegger.opslag_delen());
             double c0 = cpu_us();
             auto t0 = std::chrono::steady_clock::now();
             o.gedeeld.verander([&](Toestand& t, Moment nu) {
@@ -127,15 +131,16 @@ void Vastleggen(benchmark::State& state) {
             });
             double us = sinds(t0);
             commit_cpu.push_back(cpu_us() - c0);
+            // The bytes the program wrote, copied outside the time.
+            vloer.neem(o.vastlegger.opslag_delen());
             return us;
         };
         auto de_vloer = [&] {
-            // The bytes the program wrote, read outside the time.
-            const std::string& tekst = o.vastlegger.opslag_tekst();
+            vloer.koel(o.vastlegger.opslag_delen());
             double c0 = cpu_us();
             auto t0 = std::chrono::steady_clock::now();
-            kaal_schrijven(kaal, tekst);
-            kaal_schrijven(kaal_reserve, tekst);
+            kaal_schrijven(kaal, vloer.tekst());
+            kaal_schrijven(kaal_reserve, vloer.tekst());
             double us = sinds(t0);
             vloer_cpu.push_back(cpu_us() - c0);
             return us;

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +37,41 @@ inline void kaal_schrijven(const std::filesystem::path& pad, const std::string& 
     ::close(fd);
     if (::rename(tmp.c_str(), pad.c_str()) != 0) std::abort();
 }
+
+// Takes the bytes out of the processor's caches without reading them.
+inline void uit_cache(std::string_view bytes) {
+#if defined(__x86_64__)
+    if (bytes.empty()) return;
+    auto p = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~std::uintptr_t{63};
+    auto eind = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size());
+    for (; p < eind; p += 64) _mm_clflush(reinterpret_cast<const void*>(p));
+    _mm_mfence();
+#else
+    (void)bytes;
+#endif
+}
+
+// The floor's copy of the bytes the program wrote, in one buffer. The bytes
+// the program keeps between two changes have left the processor's caches by
+// the next change; the floor's must start the same way, not warm from being
+// copied a moment before. So both sides' bytes are put out of the caches
+// before each side is timed (`koel`), and copying the program's parts here
+// leaves no trace in them.
+class VloerTekst {
+public:
+    void neem(std::span<const std::string_view> delen) {
+        tekst_.clear();
+        for (std::string_view d : delen) tekst_ += d;
+    }
+    void koel(std::span<const std::string_view> programma) const {
+        for (std::string_view d : programma) uit_cache(d);
+        uit_cache(tekst_);
+    }
+    const std::string& tekst() const { return tekst_; }
+
+private:
+    std::string tekst_;
+};
 
 inline double mediaan(std::vector<double> v) {
     if (v.empty()) return 0;

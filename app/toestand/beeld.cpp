@@ -189,7 +189,10 @@ void sorteer_sleutels(Json& w) {
     } else if (w.is_object()) {
         auto& o = w.als_object();
         for (auto& [k, v] : o) sorteer_sleutels(v);
-        std::stable_sort(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Most objects are built in key order already: only a look, then,
+        // where a stable sort would take a buffer for every object.
+        auto voor = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(o.begin(), o.end(), voor)) std::stable_sort(o.begin(), o.end(), voor);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/toestand/dagen_tekst.hpp"
 
 #include <charconv>
+#include <iterator>
+#include <set>
 #include <string_view>
 
 #include "kern/json.hpp"
@@ -48,86 +50,89 @@ void DagenTekst::schrijf_blok(const kern::Dagen& dagen, const std::string& blok,
     });
 }
 
-bool DagenTekst::ververs_blok(const kern::Dagen& dagen, const std::string& blok) {
-    std::string nieuw;
-    schrijf_blok(dagen, blok, nieuw);
-    auto it = blokken_.find(blok);
-    if (it == blokken_.end()) {
-        if (nieuw.empty()) return false;
-        som_ += nieuw.size();
-        blokken_.emplace(blok, std::move(nieuw));
-        return true;
-    }
-    if (it->second == nieuw) return false;
-    som_ = som_ - it->second.size() + nieuw.size();
-    if (nieuw.empty()) {
-        blokken_.erase(it);
-    } else {
-        it->second = std::move(nieuw);
-    }
-    return true;
-}
-
 bool DagenTekst::alles_opnieuw(const kern::Dagen& dagen) {
-    std::map<std::string, std::string> nieuw;
-    std::size_t som = 0;
+    std::map<std::string, Plek> blokken;
+    std::string tekst;
+    tekst.reserve(tekst_.size());
+    tekst += '{';
     for (auto it = dagen.begin(); it != dagen.end();) {
         std::string blok(dag_blok(it->first));
-        std::string& tekst = nieuw[blok];
+        if (tekst.size() > 1) tekst += ',';
+        Plek plek{tekst.size(), 0};
         // One pass over the map: the days of this block follow each other
         // (bar longer keys of other blocks that share a short block's name).
+        bool eerste = true;
         for (; it != dagen.end() && it->first.starts_with(blok); ++it) {
             if (dag_blok(it->first) != blok) break;
-            if (!tekst.empty()) tekst += ',';
+            if (!eerste) tekst += ',';
+            eerste = false;
             dag_in(it->first, it->second, volgorde_, tekst);
         }
-        som += tekst.size();
+        plek.lengte = tekst.size() - plek.begin;
+        blokken.emplace(std::move(blok), plek);
     }
-    bool anders = !stempel_ || nieuw != blokken_;
-    blokken_ = std::move(nieuw);
-    som_ = som;
+    tekst += '}';
+    bool anders = !stempel_ || tekst != tekst_;
+    blokken_ = std::move(blokken);
+    tekst_ = std::move(tekst);
     return anders;
 }
 
 bool DagenTekst::ververs(const kern::Dagen& dagen) {
     if (stempel_ == dagen.stempel()) return false;
     auto gewijzigd = stempel_ ? dagen.gewijzigd_sinds(*stempel_) : std::nullopt;
-    bool anders = false;
-    if (!gewijzigd) {
-        anders = alles_opnieuw(dagen);
-    } else {
-        std::optional<std::string> vorig;  // a day's block is written once for a run of its days
-        for (const auto& dag : *gewijzigd) {
-            std::string blok(dag_blok(dag));
-            if (blok == vorig) continue;
-            anders |= ververs_blok(dagen, blok);
-            vorig = std::move(blok);
+    stempel_ = dagen.stempel();
+    if (!gewijzigd) return alles_opnieuw(dagen);
+
+    // The changed days' blocks written again; only those that differ are kept.
+    std::map<std::string, std::string> nieuw;
+    std::set<std::string> gelijk;
+    for (const auto& dag : *gewijzigd) {
+        std::string blok(dag_blok(dag));
+        if (nieuw.contains(blok) || gelijk.contains(blok)) continue;
+        std::string tekst;
+        schrijf_blok(dagen, blok, tekst);
+        auto it = blokken_.find(blok);
+        if (it == blokken_.end() ? tekst.empty() : blok_tekst(it->second) == tekst)
+            gelijk.insert(std::move(blok));
+        else
+            nieuw.emplace(std::move(blok), std::move(tekst));
+    }
+    if (nieuw.empty()) return false;
+
+    // Everything from the first changed block on is laid down again, the
+    // unchanged blocks among them copied from where they lay.
+    const std::string& eerste = nieuw.begin()->first;
+    auto vanaf = blokken_.lower_bound(eerste);
+    std::size_t begin = vanaf == blokken_.begin() ? 1 : std::prev(vanaf)->second.begin + std::prev(vanaf)->second.lengte;
+    std::string staart;
+    std::map<std::string, Plek> plekken;
+    auto leg_neer = [&](const std::string& blok, std::string_view tekst) {
+        if (tekst.empty()) return;
+        if (begin + staart.size() > 1) staart += ',';
+        plekken.emplace(blok, Plek{begin + staart.size(), tekst.size()});
+        staart += tekst;
+    };
+    auto oud = vanaf;
+    auto n = nieuw.begin();
+    while (oud != blokken_.end() || n != nieuw.end()) {
+        if (n == nieuw.end() || (oud != blokken_.end() && oud->first < n->first)) {
+            leg_neer(oud->first, blok_tekst(oud->second));
+            ++oud;
+        } else {
+            if (oud != blokken_.end() && oud->first == n->first) ++oud;
+            leg_neer(n->first, n->second);
+            ++n;
         }
     }
-    stempel_ = dagen.stempel();
-    return anders;
+    staart += '}';
+    blokken_.erase(vanaf, blokken_.end());
+    blokken_.merge(plekken);
+    tekst_.resize(begin);
+    tekst_ += staart;
+    return true;
 }
 
-void DagenTekst::schrijf_in(std::string& uit) const {
-    uit += '{';
-    bool eerste = true;
-    for (const auto& [blok, tekst] : blokken_) {
-        if (!eerste) uit += ',';
-        eerste = false;
-        uit += tekst;
-    }
-    uit += '}';
-}
-
-void DagenTekst::delen_in(std::vector<std::string_view>& uit) const {
-    uit.emplace_back("{");
-    bool eerste = true;
-    for (const auto& [blok, tekst] : blokken_) {
-        if (!eerste) uit.emplace_back(",");
-        eerste = false;
-        uit.emplace_back(tekst);
-    }
-    uit.emplace_back("}");
-}
+void DagenTekst::schrijf_in(std::string& uit) const { uit += tekst_; }
 
 }  // namespace zindra::app::toestand

@@ -2,7 +2,10 @@
 // (the first seven bytes of the day key): a change of a few days writes their
 // blocks again, and a map whose stamp did not move is not even looked at.
 // Comparing or writing every day of a long history on each commit would cost
-// more than the commit's own writes.
+// more than the commit's own writes. The blocks lie one after the other in one
+// text, so the whole map goes out as one piece (a write from hundreds of small
+// pieces costs the kernel more than from one); a change moves only the blocks
+// from the first changed one on, usually just the current month at the end.
 #pragma once
 
 #include <algorithm>
@@ -44,20 +47,26 @@ public:
     bool ververs(const kern::Dagen& dagen);
     // Appends the whole map's text, exactly as the JSON writer writes it.
     void schrijf_in(std::string& uit) const;
-    // The same text as the pieces it is made of, appended to `uit`; they stay
-    // valid until the next ververs.
-    void delen_in(std::vector<std::string_view>& uit) const;
-    std::size_t grootte() const { return 2 + som_ + (blokken_.empty() ? 0 : blokken_.size() - 1); }
+    // The same text as one piece appended to `uit`; it stays valid until the
+    // next ververs.
+    void delen_in(std::vector<std::string_view>& uit) const { uit.emplace_back(tekst_); }
+    const std::string& tekst() const { return tekst_; }
+    std::size_t grootte() const { return tekst_.size(); }
 
 private:
+    // Where a block's days lie in the text (without the comma before them).
+    struct Plek {
+        std::size_t begin = 0;
+        std::size_t lengte = 0;
+    };
+    std::string_view blok_tekst(const Plek& p) const { return std::string_view(tekst_).substr(p.begin, p.lengte); }
     void schrijf_blok(const kern::Dagen& dagen, const std::string& blok, std::string& uit) const;
-    bool ververs_blok(const kern::Dagen& dagen, const std::string& blok);
     bool alles_opnieuw(const kern::Dagen& dagen);
 
     DagVolgorde volgorde_;
     std::optional<std::uint64_t> stempel_;
-    std::map<std::string, std::string> blokken_;  // block name to its days, comma-separated
-    std::size_t som_ = 0;                         // the blocks' sizes together
+    std::map<std::string, Plek> blokken_;  // block name to its place in the text
+    std::string tekst_ = "{}";             // the whole map, blocks comma-separated
 };
 
 }  // namespace zindra::app::toestand

@@ -31,6 +31,8 @@ public:
     // The data file's text as last built (written, unless its write failed),
     // joined into one text.
     std::string opslag_tekst() { return opslag_.tekst(); }
+    // The same as the pieces it was written from (valid until the next commit).
+    std::span<const std::string_view> opslag_delen() { return opslag_.delen(); }
 
 private:
     void zend(std::string_view naam, std::string payload);
