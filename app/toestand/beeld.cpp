@@ -405,7 +405,7 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
         eerste = false;
         kern::json_tekst_in(k, uit);
         uit += ':';
-        if (k == lid_staat) vul_skelet_in(staat_, [&](std::size_t, std::string& u) { stats_.schrijf_in(u); }, uit);
+        if (k == lid_staat) vul_skelet_in(staat_, [&](std::size_t, std::string& u) { u += stats_.tekst(); }, uit);
         else if (k == lid_bureaublad) uit += bureaublad_.tekst();
         else if (k == lid_apps) uit += apps_.tekst();
         else kern::json_schrijf_in(v, uit);

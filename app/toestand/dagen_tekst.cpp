@@ -133,6 +133,4 @@ bool DagenTekst::ververs(const kern::Dagen& dagen) {
     return true;
 }
 
-void DagenTekst::schrijf_in(std::string& uit) const { uit += tekst_; }
-
 }  // namespace zindra::app::toestand

@@ -45,12 +45,11 @@ public:
 
     // Brings the text up to `dagen`; true when it changed.
     bool ververs(const kern::Dagen& dagen);
-    // Appends the whole map's text, exactly as the JSON writer writes it.
-    void schrijf_in(std::string& uit) const;
+    // The whole map's text, exactly as the JSON writer writes it.
+    const std::string& tekst() const { return tekst_; }
     // The same text as one piece appended to `uit`; it stays valid until the
     // next ververs.
     void delen_in(std::vector<std::string_view>& uit) const { uit.emplace_back(tekst_); }
-    const std::string& tekst() const { return tekst_; }
     std::size_t grootte() const { return tekst_.size(); }
 
 private:

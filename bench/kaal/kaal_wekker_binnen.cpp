@@ -54,11 +54,6 @@ __attribute__((constructor)) void start_kaal_wekker(int argc, char** argv, char*
         if (std::strcmp(argv[i], "--waakhond") == 0 || std::strcmp(argv[i], "--aflossing") == 0) return;
     // No signal is ever delivered to this thread: the program's own handling stays as it is.
     static Binnen binnen;  // built here, whatever the order of the library's initialisers
-    // KAAL_WEKKER_PAGINAS=N: the waker reads N pages of its own after every wake.
-    if (const char* n = std::getenv("KAAL_WEKKER_PAGINAS")) {
-        binnen.wekker.geheugen.assign(std::strtoul(n, nullptr, 10) * 4096, 1);
-        unsetenv("KAAL_WEKKER_PAGINAS");
-    }
     sigset_t alles, oud;
     sigfillset(&alles);
     pthread_sigmask(SIG_SETMASK, &alles, &oud);

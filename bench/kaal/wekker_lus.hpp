@@ -7,20 +7,14 @@
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
-#include <vector>
 
 struct Wekker {
     std::mutex slot;
     std::condition_variable_any wekker;
     bool gestopt = false;
-    // Pages read after every wake (none for the floor): what touching memory
-    // that went cold over the second costs, page by page.
-    std::vector<unsigned char> geheugen;
 
     void lus(std::stop_token st) {
         for (;;) {
-            volatile unsigned som = 0;
-            for (std::size_t i = 0; i < geheugen.size(); i += 4096) som = som + geheugen[i];
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
