@@ -10,6 +10,7 @@
 #include "app/basis/log.hpp"
 #include "app/basis/taken.hpp"
 #include "app/basis/looptijd.hpp"
+#include "app/basis/zonewacht.hpp"
 #include "app/bureaublad/bureau.hpp"
 #include "app/bureaublad/meestarten.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
     schil::laat_ongebruikte_gl_weg();
     // Before anything slow: from here on a kill finds a watchdog.
     auto eerste_hond = app::proces::start_eerste_waakhond(args);
+    // Local times read the system's zone again only when its files change.
+    app::basis::bewaak_systeemzone();
 
     auto context = bouw_context_apart();
     auto opties = app::proces::StartOpties::uit_args(args);

@@ -1,6 +1,7 @@
 #include "kern/kalender.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 #include "kern/reken.hpp"
@@ -20,11 +21,13 @@ constexpr std::int64_t rest_omlaag(std::int64_t a, std::int64_t b) { return a - 
 
 thread_local int lezing_diepte = 0;
 thread_local bool zone_gelezen = false;
+std::atomic<ZoneVeranderd> zonewacht{nullptr};
 
 // Offset of the system's zone at an instant; 0 where glibc cannot say.
 std::int64_t systeem_verschil(std::int64_t seconden) {
     if (!zone_gelezen) {
-        tzset();
+        // glibc keeps the zone it read last; localtime_r alone does not look again.
+        if (ZoneVeranderd w = zonewacht.load(std::memory_order_acquire); !w || w()) tzset();
         zone_gelezen = lezing_diepte > 0;
     }
     std::time_t t = static_cast<std::time_t>(seconden);
@@ -65,6 +68,8 @@ EenZonelezing::EenZonelezing() { ++lezing_diepte; }
 EenZonelezing::~EenZonelezing() {
     if (--lezing_diepte == 0) zone_gelezen = false;
 }
+
+void zet_zonewacht(ZoneVeranderd wacht) { zonewacht.store(wacht, std::memory_order_release); }
 
 const char* bereik_woord(Bereik b) { return b == Bereik::Ronde ? "ronde" : "altijd"; }
 

@@ -15,4 +15,13 @@ public:
     EenZonelezing& operator=(const EenZonelezing&) = delete;
 };
 
+// Tells whether the system's zone may have changed since it last asked: true
+// when it may have, or cannot say. Called from any thread.
+using ZoneVeranderd = bool (*)();
+
+// With a watch set, a reading looks at the system's zone again only when the
+// watch says it may have changed; without one (the default), every reading
+// does. nullptr takes the watch away.
+void zet_zonewacht(ZoneVeranderd wacht);
+
 }  // namespace zindra::kern

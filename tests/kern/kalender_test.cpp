@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kern/reken.hpp"
+#include "kern/zonelezing.hpp"
 #include "tijd_hulp.hpp"
 
 using namespace zindra::kern;
@@ -55,6 +56,40 @@ TEST(Kalender, DayKeyAndClockInBothZoneModes) {
 
 // Zones that change their clocks at midnight: 00:00 missing, 00:00 twice, and
 // a two-hour jump that skips 01:00 as well.
+namespace {
+bool zone_veranderd = false;
+bool meld_zone() { return zone_veranderd; }
+}  // namespace
+
+// A watch that says the zone stayed keeps the zone last read; once it says it
+// may have changed, the next reading looks again.
+TEST(Kalender, AZoneWatchDecidesWhenTheSystemsZoneIsReadAgain) {
+    MetTz tz(tz_amsterdam);
+    struct Weg {
+        ~Weg() { zet_zonewacht(nullptr); }
+    } weg;
+    zet_zonewacht(&meld_zone);
+    const Moment winter = utc(2026, 12, 14, 12, 0);
+    EXPECT_EQ(utc_verschil(Tijdzone::lokaal(), winter), 3600);
+    setenv("TZ", "UTC0", 1);
+    zone_veranderd = false;
+    EXPECT_EQ(utc_verschil(Tijdzone::lokaal(), winter), 3600);
+    zone_veranderd = true;
+    EXPECT_EQ(utc_verschil(Tijdzone::lokaal(), winter), 0);
+    // Within one reading the zone is read once, whatever the watch says after.
+    {
+        EenZonelezing een;
+        EXPECT_EQ(utc_verschil(Tijdzone::lokaal(), winter), 0);
+        setenv("TZ", tz_amsterdam, 1);
+        EXPECT_EQ(utc_verschil(Tijdzone::lokaal(), winter), 0);
+    }
+    EXPECT_EQ(utc_verschil(Tijdzone::lokaal(), winter), 3600);
+    zet_zonewacht(nullptr);
+    zone_veranderd = false;
+    setenv("TZ", "UTC0", 1);
+    EXPECT_EQ(utc_verschil(Tijdzone::lokaal(), winter), 0) << "without a watch every reading looks";
+}
+
 TEST(Kalender, MidnightThatIsMissingOrDoubled) {
     Tijdzone lok = Tijdzone::lokaal();
     {
