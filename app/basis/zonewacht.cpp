@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/basis/bestandsgreep.hpp"
 #include "kern/zonelezing.hpp"
 
 namespace zindra::app::basis {
@@ -38,28 +39,23 @@ struct Zonewacht::Binnen {
 
     std::mutex slot;
     std::filesystem::path pad;
-    int fd = -1;
+    Bestandsgreep fd;
     std::vector<Wacht> wachten;
     bool blind = false;  // the way could not be watched: every question says "may have changed"
-
-    ~Binnen() {
-        if (fd >= 0) ::close(fd);
-    }
 
     // A fresh watch along the way as it is now. A new descriptor, so no event
     // of the old way is left to count twice.
     void bouw() {
-        if (fd >= 0) ::close(fd);
         wachten.clear();
-        fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        blind = fd < 0 || !volg_de_weg();
+        fd = Bestandsgreep(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        blind = !fd || !volg_de_weg();
     }
 
     bool volg_de_weg() {
         std::filesystem::path p = pad;
         for (int stap = 0; stap < diepste_link; ++stap) {
             // The entry in its folder: replaced, removed or made, it changes the way.
-            int wd = ::inotify_add_watch(fd, p.parent_path().c_str(), map_tekens);
+            int wd = ::inotify_add_watch(fd.fd(), p.parent_path().c_str(), map_tekens);
             if (wd < 0) return false;
             wachten.push_back({wd, p.filename().string()});
             char doel[PATH_MAX];
@@ -67,7 +63,7 @@ struct Zonewacht::Binnen {
             if (n < 0 && errno == ENOENT) return true;  // nothing there yet: its making is seen in the folder
             if (n < 0 && errno == EINVAL) {
                 // The file at the end: written over in place, or removed.
-                wd = ::inotify_add_watch(fd, p.c_str(), bestand_tekens);
+                wd = ::inotify_add_watch(fd.fd(), p.c_str(), bestand_tekens);
                 if (wd < 0) return false;
                 wachten.push_back({wd, {}});
                 return true;
@@ -97,7 +93,7 @@ std::unique_ptr<Zonewacht> Zonewacht::open(std::filesystem::path pad) {
     auto b = std::make_unique<Binnen>();
     b->pad = std::filesystem::absolute(pad).lexically_normal();
     b->bouw();
-    if (b->fd < 0) return nullptr;
+    if (!b->fd) return nullptr;
     return std::unique_ptr<Zonewacht>(new Zonewacht(std::move(b)));
 }
 
@@ -108,7 +104,7 @@ bool Zonewacht::veranderd() {
     alignas(inotify_event) char buf[4096];
     bool iets = false;
     for (;;) {
-        ssize_t n = ::read(b.fd, buf, sizeof buf);
+        ssize_t n = ::read(b.fd.fd(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) {
