@@ -320,6 +320,8 @@ TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
     fs::copy_file(ZINDRA_ZONDER_SCHIL, map / "zindra");
     fs::copy_file("/bin/true", map / "zindra-bureaudienst");  // stands for the desktop service
     std::ofstream(map / ".zindra-installatie").close();
+    fs::create_directories(map / "gnome-uitbreiding" / "module");
+    std::ofstream(map / "gnome-uitbreiding" / "module" / "extension.js") << "// de uitbreiding";
     fs::create_symlink("../lib/zindra/zindra", prefix / "bin" / "zindra");
 
     pid_t eerste = p.start((map / "zindra").string());
@@ -350,6 +352,7 @@ TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
             << lees_bestand(p.log);
         EXPECT_TRUE(fs::equivalent(prefix / "bin" / "zindra", map / "zindra"));
         EXPECT_EQ(lees_bestand(map / "zindra-bureaudienst"), lees_bestand("/bin/true"));
+        EXPECT_EQ(lees_bestand(map / "gnome-uitbreiding" / "module" / "extension.js"), "// de uitbreiding");
         EXPECT_EQ(fs::status(map / "zindra").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
         if (keer == 0) fs::remove_all(map);
     }
