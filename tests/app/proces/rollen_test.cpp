@@ -358,4 +358,18 @@ TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
     }
     EXPECT_NE(lees_bestand(p.log).find("de installatie in " + map.string() + " was verdwenen en is teruggezet"),
               std::string::npos);
+
+    // An earlier install's swap cut off between its two renames while the
+    // program runs: the new copy waits beside the folder, the old one lies in
+    // the work folder. The program finishes that swap rather than writing its
+    // own files back over the new version.
+    auto werk = prefix / "lib" / ".zindra.nieuw-proef1";
+    fs::create_directories(werk / "zindra");
+    fs::copy_file(ZINDRA_ZONDER_SCHIL, werk / "zindra" / "zindra");
+    std::ofstream(werk / "zindra" / "zindra-bureaudienst") << "de nieuwe dienst";
+    std::ofstream(werk / "zindra" / ".zindra-installatie").close();
+    fs::rename(map, werk / "oud");
+    EXPECT_TRUE(zindra::proef::wacht_tot([&] { return !fs::exists(werk) && fs::exists(map); }, 10s))
+        << lees_bestand(p.log);
+    EXPECT_TRUE(lees_bestand(map / "zindra-bureaudienst") == "de nieuwe dienst") << "the new version was thrown away";
 }
