@@ -13,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <utility>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
