@@ -253,6 +253,7 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
     auto mislukt = [&](std::string tekst) {
         std::error_code ec;
         fs::remove_all(werkmap, ec);
+        ::rmdir(versies.c_str());  // a flat install's folder stays as it was
         return Fout(std::move(tekst));
     };
     if (auto r = pak_uit(pakket, werkmap, opties.grenzen); !r) return mislukt(r.error());

@@ -116,6 +116,7 @@ TEST(Pakket, InstallSwapsTheFolderAndAFailureLeavesItAlone) {
         EXPECT_FALSE(installeer(p));
         EXPECT_EQ(lees_bestand(exe), "#!/bin/sh\necho oud\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(oud), fs::directory_iterator()), 2) << "the flat folder as it was";
     }
 
     auto r = installeer(installatie("nieuw").gz());
