@@ -138,10 +138,13 @@ endfunction()
 
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zindra_schrijf_lagen)
 
-# Precompiled headers. Most of a source's compile time goes into parsing the
-# large header-only libraries (Asio and Beast above all, GoogleTest in every
-# test), so each set below is compiled once, by a holder library with the
-# flags of the targets that use it, and reused by them. Only outside libraries'
+# Precompiled headers for the test programs, whose sources are compiled a few
+# at a time (tests/CMakeLists.txt): parsing GoogleTest, Asio and Beast is then
+# most of a compiler run, so each set below is compiled once, by a holder
+# library with the flags of the targets that use it, and reused by them. The
+# program's own libraries take none: their time goes into generating code
+# (Asio's coroutines above all), and loading a header of this size costs a
+# source that needs little of it more than it saves. Only outside libraries'
 # headers go in, never the program's own: what a target may include
 # (zindra_koppen, tests/lagen.cmake) stays as it was. A source still includes
 # every header it uses; a build with -DZINDRA_VOORKOPPEN=OFF shows one that
