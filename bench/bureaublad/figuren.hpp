@@ -80,7 +80,7 @@ struct Verheffing {
     }
     // Through the window system, as on Wayland.
     void koppel(Bewaking& b, platform::linux_bureau::Venstersysteem& v, std::int32_t eigen_pid) {
-        koppel(b, [&v, eigen_pid] { return v.verhef_eigen(eigen_pid); });
+        koppel(b, [&v, eigen_pid] { return static_cast<bool>(v.verhef_eigen(eigen_pid)); });
     }
     Klok::time_point laatste() {
         std::lock_guard s(slot);
