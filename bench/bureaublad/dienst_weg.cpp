@@ -8,6 +8,8 @@
 //     again for the whole period.
 // Only the service this program started is stopped or killed, by its pid.
 // Usage: bench_dienst_weg [times for 1, default 10] [seconds for 2, default 30]
+// With ZINDRA_BENCH_ALLES set, every line of the desktop's log and every
+// measurement goes to standard error with its time since the start (ms).
 #include <signal.h>
 
 #include <atomic>
@@ -54,10 +56,13 @@ std::optional<double> breng_naar_voren(lb::X11Scherm& x, std::int32_t pid, Klok:
 int meet(int keer, int seconden) {
     proef::Bureaublad bureaublad(true, true);
     std::atomic<int> vervangen{0};
+    auto begin = Klok::now();
     auto log = [&](platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
         if (tekst.find("wordt vervangen") != std::string::npos) ++vervangen;
-        if (n != platform::LogNiveau::Debug && tekst.find("wordt vervangen") == std::string::npos &&
-            tekst.find("opnieuw gestart") == std::string::npos)
+        if (std::getenv("ZINDRA_BENCH_ALLES"))
+            std::cerr << figuren::ms(Klok::now() - begin) << " " << doel << ": " << tekst << "\n";
+        else if (n != platform::LogNiveau::Debug && tekst.find("wordt vervangen") == std::string::npos &&
+                 tekst.find("opnieuw gestart") == std::string::npos)
             std::cerr << doel << ": " << tekst << "\n";
     };
     auto diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
@@ -121,7 +126,12 @@ int meet(int keer, int seconden) {
         auto vervangen_voor = vervangen.load();
         while (Klok::now() < einde) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100 + verschuiving(toeval)));
-            if (auto t = breng_naar_voren(*x, demo.pid, geduld, gemist)) op_scherm.push_back(*t);
+            auto t0 = Klok::now();
+            if (auto t = breng_naar_voren(*x, demo.pid, geduld, gemist)) {
+                op_scherm.push_back(*t);
+                if (std::getenv("ZINDRA_BENCH_ALLES"))
+                    std::cerr << figuren::ms(t0 - begin) << " naar voren, " << *t << " ms op het scherm\n";
+            }
         }
         klaar = true;
         moordenaar.join();

@@ -122,6 +122,7 @@ Dienstkanaal::~Dienstkanaal() {
     std::vector<std::shared_ptr<Lopend>> alle;
     {
         std::lock_guard s(slot_);
+        stoppen_ = true;
         if (huidig_) alle.push_back(std::move(huidig_));
         for (auto& l : op_te_ruimen_) alle.push_back(std::move(l));
         op_te_ruimen_.clear();
@@ -264,6 +265,8 @@ void Dienstkanaal::lees(Lopend* l) {
         l->gehoord = Klok::now();
         if (auto h = bericht.find("hallo"); h != bericht.end()) {
             l->gegroet = true;
+            log(LogNiveau::Debug, "bureaudienst " + std::to_string(l->pid) + " zei hallo na " +
+                                      std::to_string(ms(l->gehoord - l->gestart)) + " ms");
             if (!feiten_houder_ && h->is_object())
                 if (auto f = feiten_van(*h)) {
                     feiten_houder_ = std::make_unique<Dienstfeiten>(std::move(*f));
@@ -335,6 +338,10 @@ void Dienstkanaal::trek_terug_locked(const std::shared_ptr<Lopend>& l, const std
         mislukt_ = 0;
         niet_voor_ = {};
         log(LogNiveau::Waarschuwing, waarom);
+        // Its successor starts now, not at the next request: its start
+        // overlaps the guard's pause, and whoever kills it again and again
+        // wins that much less time.
+        if (!stoppen_) start_locked();
     } else {
         storing_locked(waarom);
     }

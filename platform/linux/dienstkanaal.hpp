@@ -121,6 +121,7 @@ private:
     std::uint64_t volgende_id_ = 0;
     int mislukt_ = 0;  // failures to start in a row
     bool ooit_gestart_ = false;
+    bool stoppen_ = false;  // the channel is going: nothing starts any more
     Klok::time_point niet_voor_{};
     Klok::time_point laatste_waarschuwing_{};
     std::unique_ptr<Dienstfeiten> feiten_houder_;
