@@ -67,16 +67,11 @@ int meet(int keer, int seconden) {
     };
     auto diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
     auto x = lb::X11Scherm::verbind();
-    auto toegestaan = bureaublad.start({"gtk3-widget-factory"}, {{"GDK_BACKEND", "x11"}});
-    if (!x || !wacht_tot(30s, [&] { return x->actieve_pid() == toegestaan.pid; })) {
-        std::fprintf(stderr, "gtk3-widget-factory kwam niet vooraan\n");
-        return 1;
-    }
-    auto demo = bureaublad.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
-    if (!wacht_tot(30s, [&] { return x->actieve_pid() == demo.pid; })) {
-        std::fprintf(stderr, "gtk3-demo kwam niet vooraan\n");
-        return 1;
-    }
+    if (!x) return 1;
+    auto toegestaan_vooraan = figuren::x11_vooraan(bureaublad, *x, {"gtk3-widget-factory"});
+    auto demo_vooraan = toegestaan_vooraan ? figuren::x11_vooraan(bureaublad, *x, {"gtk3-demo"}) : std::nullopt;
+    if (!demo_vooraan) return 1;
+    const auto &toegestaan = *toegestaan_vooraan, &demo = *demo_vooraan;
     std::printf("venstersysteem %s\n", diensten->vensters->naam().data());
 
     Bewaking w;
