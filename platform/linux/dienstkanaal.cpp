@@ -97,7 +97,6 @@ struct Dienstkanaal::Lopend {
     Klok::time_point gehoord;  // its last message
     bool gegroet = false;
     bool binnen = false;  // reaped
-    int status = 0;       // when reaped by its reader
     // Stopped or killed by someone else: its end is no failure to start.
     bool van_buiten = false;
     std::thread lezer;
@@ -295,21 +294,22 @@ void Dienstkanaal::lees(Lopend* l) {
         antwoord_.notify_all();
     }
     // Its end of the socket closed: it ended, or was taken back. How it
-    // ended tells a service killed from outside from one that failed.
-    int status = 0;
-    bool binnen = false;
+    // ended tells a service killed from outside from one that failed. Only
+    // looked at here; it is reaped under the lock, so no one kills its pid
+    // once it may belong to another process.
     auto einde = Klok::now() + 500ms;
     for (;;) {
-        auto r = ::waitpid(l->pid, &status, WNOHANG);
+        siginfo_t info{};
+        auto r = ::waitid(P_PID, static_cast<id_t>(l->pid), &info, WEXITED | WNOHANG | WNOWAIT);
         if (r < 0 && errno == EINTR) continue;
-        if (r == l->pid) binnen = true;
-        if (r != 0 || Klok::now() >= einde) break;
+        if (r < 0 || info.si_pid == l->pid || Klok::now() >= einde) break;
         std::this_thread::sleep_for(1ms);
     }
     std::lock_guard s(slot_);
+    int status = 0;
+    bool binnen = !l->binnen && ::waitpid(l->pid, &status, WNOHANG) == l->pid;
     if (binnen) {
         l->binnen = true;
-        l->status = status;
         l->van_buiten = l->van_buiten || van_buiten_beeindigd(status);
     }
     if (huidig_.get() == l) {
