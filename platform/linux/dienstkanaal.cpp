@@ -418,8 +418,15 @@ const Dienstfeiten* Dienstkanaal::start() {
     return feiten();
 }
 
-std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klok::duration termijn) {
+std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klok::duration termijn,
+                                        Opnieuw opnieuw) {
     auto einde = Klok::now() + termijn;
+    // Its successor has started already: it answers within what is left.
+    auto nog_eens = [&]() -> std::optional<Json> {
+        auto rest = einde - Klok::now();
+        if (opnieuw == Opnieuw::niet || rest <= Klok::duration::zero()) return std::nullopt;
+        return vraag(methode, std::move(args), rest, Opnieuw::niet);
+    };
     ruim_op({});
     std::unique_lock s(slot_);
     // A stopped service would only let the deadline pass.
@@ -431,7 +438,7 @@ std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klo
     if (!huidig_ && (Klok::now() < niet_voor_ || !start_locked())) return std::nullopt;
     auto l = huidig_;
     auto id = ++volgende_id_;
-    Json bericht = {{"id", id}, {"m", methode}, {"a", std::move(args)}};
+    Json bericht = {{"id", id}, {"m", methode}, {"a", opnieuw == Opnieuw::niet ? std::move(args) : args}};
     auto tekst = bericht.dump(-1, ' ', false, Json::error_handler_t::replace);
     // Never blocks: a service that stopped reading is one that does not answer.
     ssize_t n;
@@ -453,13 +460,13 @@ std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klo
             // It went away (or another caller gave up on it) while this one waited.
             s.unlock();
             ruim_op(100ms);
-            return std::nullopt;
+            return nog_eens();
         }
     } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
         if (huidig_ == l) trek_terug_locked(l, systeemfout("de bureaudienst is onbereikbaar", errno));
         s.unlock();
         ruim_op(100ms);
-        return std::nullopt;
+        return nog_eens();
     }
     // A fresh service still connecting gets its start deadline before its
     // silence counts.

@@ -70,7 +70,14 @@ public:
     // Sends one request; the answer object (with "r"), or none when the
     // service could not be asked, did not answer within `termijn`, or could
     // not run the call.
-    std::optional<dienst::Json> vraag(std::string_view methode, dienst::Json args, Klok::duration termijn);
+    // `opnieuw`: whether a request whose service went while it waited
+    // (killed, crashed, or taken back on another caller's deadline) is asked
+    // once more of its successor, within the same deadline; only for calls
+    // that may run twice. A service that lets the deadline pass is not asked
+    // again.
+    enum class Opnieuw : std::uint8_t { niet, eenmaal };
+    std::optional<dienst::Json> vraag(std::string_view methode, dienst::Json args, Klok::duration termijn,
+                                      Opnieuw opnieuw = Opnieuw::niet);
     // The first hello's facts; set once, then never changed. None before.
     const Dienstfeiten* feiten() const { return feiten_.load(std::memory_order_acquire); }
     // The process of the running service, if one runs.

@@ -44,7 +44,9 @@ typename dienst::Lid<decltype(F)>::Uitkomst VenstersOpAfstand::roep(dienst::Meth
                                                                     Dienstkanaal::Klok::duration termijn,
                                                                     typename dienst::Lid<decltype(F)>::Uitkomst stil,
                                                                     const A&... a) {
-    auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn);
+    // Every window call may run twice: one whose service was killed under it
+    // is asked of the successor.
+    auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn, Dienstkanaal::Opnieuw::eenmaal);
     // No answer: the service is replaced, and what it told no longer holds.
     bool dekt = false;
     if (antwoord)
