@@ -145,6 +145,59 @@ void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst) {
     m.gemeld[tekst] = nu;
 }
 
+namespace {
+
+// Where the application being judged stands: in front, or a window of it
+// that just appeared without the focus.
+enum class Plaats { vooraan, verschenen };
+
+// Judges one application of the round: hides a locked one behind the lock
+// window, reads a browser's tab and sends a locked site to the lock page.
+void beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& app, kern::Moment nu,
+                   Plaats plaats) {
+    if (b.apps_bewaakt()) {
+        for (const auto& id : b.appIds) {
+            if (!app.is(id)) continue;
+            verberg(w, m, app);
+            w.toon_schild(schild_voor(app.naam, app, nu, Schildsoort::slot, toestand::SchildReden::AppOpSlot));
+            return;
+        }
+    }
+    // A lock window left over another application in front goes.
+    if (plaats == Plaats::vooraan && b.schild && nu - b.schild->sinds >= 3001)
+        w.haal_app_terug(toestand::BedekteApp::blijft);
+    if (app.soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return;
+
+    auto uitslag = platform::lees_adres(w.bureau, app);
+    houd_toestemming_bij(w, app, uitslag.soort == AdresUitslag::GeenToestemming);
+    switch (uitslag.soort) {
+        case AdresUitslag::Niets: return;
+        case AdresUitslag::GeenToestemming:
+        case AdresUitslag::Onleesbaar: {
+            toestand::SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
+                                                                                : toestand::SchildReden::Onleesbaar;
+            bool alleen_vangnet = !b.dicht || b.sites.empty();
+            verberg(w, m, app);
+            w.toon_schild(schild_voor(app.naam, app, nu, schildsoort(alleen_vangnet), reden));
+            return;
+        }
+        case AdresUitslag::Adres: break;
+    }
+    Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
+    if (!oordeel.dicht) {
+        if (m.omleiding && m.omleiding->pid == app.pid) m.omleiding.reset();
+        return;
+    }
+    stuur_naar_slotpagina(w, m, b, app, oordeel, nu);
+}
+
+// Never judged: the login window, and the program's own windows (the lock window among them).
+bool buiten_beschouwing(const Wachtergeheugen& m, const LopendeApp& app) {
+    return platform::gelijk_ascii(app.id, "com.apple.loginwindow") || app.pid == m.eigen_pid;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     auto nu = toestand::klok_nu(w.gedeeld.context());
     auto b = w.gedeeld.lees([nu](const toestand::Toestand& t) { return neem_slotbeeld(t, nu); });
@@ -153,43 +206,17 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(toestand::BedekteApp::naar_voren);
     if (!b.websites_bewaakt() && !b.apps_bewaakt()) return std::nullopt;
 
+    // Windows that opened without the focus since the last round: what they
+    // show is in sight as much as the front window's.
+    auto verschenen = w.bureau.werkruimte.verschenen();
     auto proces = w.bureau.werkruimte.voorste();
     auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
-    if (!voor || platform::gelijk_ascii(voor->id, "com.apple.loginwindow")) return std::nullopt;
-    if (voor->pid == m.eigen_pid) return std::nullopt;  // our own windows, the lock window among them
-
-    if (b.apps_bewaakt()) {
-        for (const auto& id : b.appIds) {
-            if (!voor->is(id)) continue;
-            verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, Schildsoort::slot, toestand::SchildReden::AppOpSlot));
-            return std::nullopt;
-        }
+    if (voor && !buiten_beschouwing(m, *voor)) beoordeel_app(w, m, b, *voor, nu, Plaats::vooraan);
+    for (const auto& p : verschenen) {
+        auto app = platform::lopende_app(p);
+        if (!app || (voor && app->pid == voor->pid) || buiten_beschouwing(m, *app)) continue;
+        beoordeel_app(w, m, b, *app, nu, Plaats::verschenen);
     }
-    if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(toestand::BedekteApp::blijft);
-    if (voor->soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return std::nullopt;
-
-    auto uitslag = platform::lees_adres(w.bureau, *voor);
-    houd_toestemming_bij(w, *voor, uitslag.soort == AdresUitslag::GeenToestemming);
-    switch (uitslag.soort) {
-        case AdresUitslag::Niets: return std::nullopt;
-        case AdresUitslag::GeenToestemming:
-        case AdresUitslag::Onleesbaar: {
-            toestand::SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
-                                                                                : toestand::SchildReden::Onleesbaar;
-            bool alleen_vangnet = !b.dicht || b.sites.empty();
-            verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, schildsoort(alleen_vangnet), reden));
-            return std::nullopt;
-        }
-        case AdresUitslag::Adres: break;
-    }
-    Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
-    if (!oordeel.dicht) {
-        if (m.omleiding && m.omleiding->pid == voor->pid) m.omleiding.reset();
-        return std::nullopt;
-    }
-    stuur_naar_slotpagina(w, m, b, *voor, oordeel, nu);
     return std::nullopt;
 }
 

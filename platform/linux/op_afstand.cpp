@@ -101,6 +101,16 @@ std::optional<std::string> VenstersOpAfstand::beperking() {
     return beperking_ ? *beperking_ : f->beperking;
 }
 
+std::vector<std::int32_t> VenstersOpAfstand::verschenen() {
+    if (!meldt_verschenen()) return {};
+    return roep(dienst::vensters_verschenen, venster_termijn, std::vector<std::int32_t>{});
+}
+
+bool VenstersOpAfstand::meldt_verschenen() const {
+    auto f = k_.feiten();
+    return f && f->verschijnt;
+}
+
 std::optional<std::uint64_t> VenstersOpAfstand::voorgrondstand() {
     // The count first: a notice that comes after it is news the reader sees next time.
     auto stand = k_.voorgrondnieuws();

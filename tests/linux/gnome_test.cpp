@@ -45,6 +45,9 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
         auto b = maak_gnome_diensten();
         EXPECT_EQ(b->vensters->naam(), "gnome");
         EXPECT_EQ(b->vensters->beperking(), std::string(lb::beperking_gnome_log_opnieuw_in));
+        // The window system's own line, which the program says at start.
+        ASSERT_TRUE(b->platform->vensterbeperking);
+        EXPECT_EQ(b->platform->vensterbeperking(), std::string(lb::beperking_gnome_log_opnieuw_in));
         EXPECT_FALSE(b->platform->werkruimte.verberg(1));
         auto map = g.thuis() / ".local/share/gnome-shell/extensions" / lb::gnome::uuid;
         EXPECT_EQ(proef::lees_bestand(map / "extension.js"),
@@ -96,6 +99,22 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
         slot.open();
         slot.ronde();
         EXPECT_TRUE(wacht_tot(10s, [&] { return g.zichtbaar_vooraan(demo.pid()); }));
+    }
+
+    // A locked application's new window that GNOME leaves without the focus
+    // (another window has it; "… is ready") is hidden all the same, with the
+    // guard's own loop running, and never comes to the front.
+    for (auto geval : {Geval{"wayland", false}, Geval{"xwayland", true}}) {
+        SCOPED_TRACE(geval.naam);
+        auto ander = g.start_gtk("gtk3-widget-factory", false);
+        ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(ander.pid()); })) << g.beschrijf();
+        ASSERT_TRUE(g.activeer(ander.pid()));
+        ASSERT_TRUE(wacht_tot(20s, [&] { return g.voorste() == ander.pid(); }));
+        Slot slot(p, "gtk3-demo");
+        LopendeWachter lus(slot);
+        auto demo = g.start_gtk("gtk3-demo", geval.x11);
+        EXPECT_TRUE(wacht_tot(20s, [&] { return g.verborgen(demo.pid()); })) << g.beschrijf();
+        EXPECT_NE(g.voorste(), demo.pid());
     }
 
     // The program's window (here another GTK program's) above a locked one,

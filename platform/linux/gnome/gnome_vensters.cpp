@@ -80,6 +80,24 @@ void GnomeVensters::kijk() {
             zelf->sein_.meld();
         },
         this, nullptr);
+    auto verschenen = g_dbus_connection_signal_subscribe(
+        bus_, gnome::busnaam, gnome::koppelvlak, "WindowShown", gnome::objectpad, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* p, gpointer ik) {
+            if (!g_variant_is_of_type(p, G_VARIANT_TYPE("(us)"))) return;
+            guint32 pid = 0;
+            g_variant_get(p, "(u&s)", &pid, nullptr);
+            if (pid < 1 || pid > 0x7fffffff) return;
+            auto* zelf = static_cast<GnomeVensters*>(ik);
+            {
+                std::lock_guard s(zelf->slot_);
+                auto& lijst = zelf->verschenen_;
+                // Bounded: a guard that stopped asking does not let it grow.
+                if (std::ranges::find(lijst, static_cast<std::int32_t>(pid)) == lijst.end() && lijst.size() < 64)
+                    lijst.push_back(static_cast<std::int32_t>(pid));
+            }
+            zelf->sein_.meld();
+        },
+        this, nullptr);
     auto herzien = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
                       gpointer ik) { static_cast<GnomeVensters*>(ik)->herzie(); };
     // The user switching extensions (or ours) on and off.
@@ -99,6 +117,7 @@ void GnomeVensters::kijk() {
     g_bus_unwatch_name(naam);
     g_dbus_connection_signal_unsubscribe(bus_, eigenschap);
     g_dbus_connection_signal_unsubscribe(bus_, uitbreiding);
+    g_dbus_connection_signal_unsubscribe(bus_, verschenen);
     g_dbus_connection_signal_unsubscribe(bus_, voorgrond);
     // Callbacks already queued for this context run no more once it is popped.
     g_main_context_pop_thread_default(context_);
@@ -179,6 +198,11 @@ std::optional<std::string> GnomeVensters::vensterklasse(std::int32_t pid) {
     auto v = vensters();
     if (!v) return std::nullopt;
     return klasse_van(*v, pid);
+}
+
+std::vector<std::int32_t> GnomeVensters::verschenen() {
+    std::lock_guard s(slot_);
+    return std::exchange(verschenen_, {});
 }
 
 std::optional<std::string> GnomeVensters::beperking() {
