@@ -94,7 +94,7 @@ TEST(KWin, OurWindowIsRaisedAboveTheFrontAppAndTheScriptGoesWithTheService) {
 // the one that must go and stay above, not the main window.
 TEST(KWin, ALockWindowBuiltAnewGoesAboveAndTheMainWindowDoesNot) {
     KWinOpstelling o;
-    auto eigen = o.kwin.start_wayland({"python3", ZINDRA_TWEE_VENSTERS});
+    auto eigen = o.kwin.start_wayland({"/usr/bin/python3", ZINDRA_TWEE_VENSTERS});
     auto voor = o.kwin.start_wayland({"gtk3-demo"});
     auto venster = [&](const char* titel) -> std::optional<proef::KWinVenster> {
         for (auto& v : o.kwin.vensters_van(eigen.pid))

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # A stand-in for the program's own windows on a real compositor: the main
 # window ("hoofd") at once, and a new window ("schild") each time SIGUSR1
 # comes, as the program builds its lock window anew after the user closed
