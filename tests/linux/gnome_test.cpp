@@ -103,18 +103,35 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
 
     // A locked application's new window that GNOME leaves without the focus
     // (another window has it; "… is ready") is hidden all the same, with the
-    // guard's own loop running, and never comes to the front.
-    for (auto geval : {Geval{"wayland", false}, Geval{"xwayland", true}}) {
+    // guard's own loop running, and never comes to the front. The stand-in's
+    // window asks not to take the focus, as such a window stands in a user's
+    // session; an X11 client can ask it (GNOME 43 focuses a new native window
+    // of a session without input whatever it asks, and the extension tells of
+    // both kinds alike).
+    for (auto geval : {Geval{"xwayland", true}}) {
         SCOPED_TRACE(geval.naam);
+        const std::vector<std::string> stand_in{"/usr/bin/python3", ZINDRA_TWEE_VENSTERS, "--zonder-focus"};
+        std::string id;
+        {
+            auto eerst = g.start_gtk(stand_in, geval.x11);
+            ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(eerst.pid()); })) << g.beschrijf();
+            auto app = platform::lopende_app(p.werkruimte.met_pid(eerst.pid()).value_or(platform::Proces{}));
+            ASSERT_TRUE(app && !app->id.empty());
+            id = app->id;
+        }
         auto ander = g.start_gtk("gtk3-widget-factory", false);
         ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(ander.pid()); })) << g.beschrijf();
         ASSERT_TRUE(g.activeer(ander.pid()));
         ASSERT_TRUE(wacht_tot(20s, [&] { return g.voorste() == ander.pid(); }));
-        Slot slot(p, "gtk3-demo");
+        Slot slot(p, id);
         LopendeWachter lus(slot);
-        auto demo = g.start_gtk("gtk3-demo", geval.x11);
-        EXPECT_TRUE(wacht_tot(20s, [&] { return g.verborgen(demo.pid()); })) << g.beschrijf();
-        EXPECT_NE(g.voorste(), demo.pid());
+        auto nieuw = g.start_gtk(stand_in, geval.x11);
+        bool vooraan_geweest = false;
+        EXPECT_TRUE(wacht_tot(20s, [&] {
+            vooraan_geweest = vooraan_geweest || g.voorste() == nieuw.pid();
+            return g.verborgen(nieuw.pid());
+        })) << id << ": " << g.beschrijf();
+        EXPECT_FALSE(vooraan_geweest) << "GNOME gave the new window the focus: this case needs one without";
     }
 
     // The program's window (here another GTK program's) above a locked one,

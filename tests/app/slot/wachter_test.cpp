@@ -287,6 +287,20 @@ TEST(Wachter, AWindowThatAppearsWithoutTheFocusIsJudgedToo) {
     o.tabs.adres = "https://www.youtube.com/watch";
     o.rondes(3);
     EXPECT_EQ(o.tabs.adres, "https://www.youtube.com/watch");
+
+    // A new window still loading shows nothing to read: it is read again in
+    // the next rounds, for a while.
+    for (auto [pid, rondes, verlegd] : {std::tuple{6, 2, true}, std::tuple{9, 8, false}}) {
+        SCOPED_TRACE(pid);
+        o.tabs.soort = nep::NepTabs::TabLezing::Niets;
+        achter(pid, nep::chromium);
+        o.rondes(rondes);
+        o.tabs.soort = nep::NepTabs::TabLezing::Adres;
+        o.tabs.adres = "https://www.youtube.com/watch";
+        o.rondes(1);
+        EXPECT_EQ(o.tabs.adres != "https://www.youtube.com/watch", verlegd);
+        o.rondes(1);
+    }
 }
 
 // The lock list names an application by the id its executable gives too, so

@@ -58,8 +58,10 @@ var Vensterwacht = class Vensterwacht {
         this._naam = Gio.bus_own_name_on_connection(Gio.DBus.session, BUSNAAM, Gio.BusNameOwnerFlags.NONE, null, null);
         this._focus = global.display.connect('notify::focus-window', () => this._volgFocus());
         this._volgFocus();
-        // A new window is told once it is shown, focused or not: GNOME may
-        // give it no focus ("… is ready"), and what it shows is in sight.
+        // A new window is told when it is made and again when it is shown,
+        // focused or not: GNOME may give it no focus ("… is ready"), and what
+        // it shows is in sight. (A window that asks for no focus on map may
+        // never be told as shown.)
         this._nieuw = new Map();
         this._gemaakt = global.display.connect('window-created', (d, w) => this._volgNieuw(w));
     }
@@ -67,6 +69,7 @@ var Vensterwacht = class Vensterwacht {
     _volgNieuw(w) {
         if (w.is_override_redirect() || !EIGEN_SOORTEN.includes(w.get_window_type()))
             return;
+        this._meldNieuw(w);
         const laatLos = () => {
             const ids = this._nieuw.get(w);
             if (!ids)
@@ -77,12 +80,16 @@ var Vensterwacht = class Vensterwacht {
         this._nieuw.set(w, [
             w.connect('shown', () => {
                 laatLos();
-                const pid = w.get_pid();
-                if (pid > 0)
-                    this._object.emit_signal('WindowShown', new GLib.Variant('(us)', [pid, bureaubladId(w)]));
+                this._meldNieuw(w);
             }),
             w.connect('unmanaged', laatLos),
         ]);
+    }
+
+    _meldNieuw(w) {
+        const pid = w.get_pid();
+        if (pid > 0)
+            this._object.emit_signal('WindowShown', new GLib.Variant('(us)', [pid, bureaubladId(w)]));
     }
 
     // A minimised window can keep the focus (when no other window takes it)
