@@ -233,9 +233,10 @@ TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
     EXPECT_TRUE(beeld->restanten().empty()) << stand();
 }
 
-// A browser whose window shows an allowed page opens a second window on a
-// locked site: that window is read too and reaches the lock page, with no
-// tab of the locked site left and the browser not hidden as a whole.
+// A browser whose window shows an allowed page opens a new window on a
+// locked site, and then another on another locked page: each is read in its
+// turn and reaches the lock page, with no tab of the locked site left and the
+// browser not hidden as a whole.
 class TweedeVenster : public ::testing::TestWithParam<Geval> {};
 
 TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
@@ -246,10 +247,16 @@ TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
     Slotsites s;
     s.sluit_sites(b);
     const auto vrij = s.site_adres("rustig.test", "/vrij");
-    const std::string pad = std::string("/watch?v=tweede-") + g.naam;
-    const auto dicht = s.site_adres("www.afleiding.test", pad);
-    const auto titel = Slotsites::site_titel("www.afleiding.test", pad);
     const auto slotpagina = s.slot_begin();
+    // Each new window on a page of its own, so each gets a lock page of its own.
+    struct Pagina {
+        std::string adres, titel;
+    };
+    std::vector<Pagina> dichte_paginas;
+    for (int keer = 1; keer <= 2; ++keer) {
+        auto pad = "/watch?v=" + std::to_string(keer) + "-" + g.naam;
+        dichte_paginas.push_back({s.site_adres("www.afleiding.test", pad), Slotsites::site_titel("www.afleiding.test", pad)});
+    }
 
     auto browser = bureau->start_browser(g.browser, vrij);
     bureau->klik(browser);
@@ -260,11 +267,12 @@ TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
 
     std::optional<proef::Browserbeeld> beeld;
     std::size_t dichte = 0, slotpaginas = 0;
-    auto kijk = [&] {
+    auto kijk = [&](std::size_t vensters) {
         beeld = s.kijker().kijk(browser.pid);
-        dichte = beeld ? beeld->paginas(titel, dicht) : 1;
+        dichte = 0;
+        for (const auto& p : dichte_paginas) dichte += beeld ? beeld->paginas(p.titel, p.adres) : 1;
         slotpaginas = beeld ? beeld->paginas("Zindra", slotpagina) : 0;
-        return beeld && beeld->gevonden && dichte == 0 && slotpaginas > 0;
+        return beeld && beeld->gevonden && dichte == 0 && slotpaginas >= vensters;
     };
     auto stand = [&] {
         return std::to_string(dichte) + " locked page(s), " + std::to_string(slotpaginas) + " lock page(s), " +
@@ -273,10 +281,13 @@ TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
     };
     {
         LopendeWachter lus(b);
-        bureau->nieuw_venster(g.browser, dicht);
-        EXPECT_TRUE(wacht_tot(30s, kijk)) << g.naam << ": " << stand();
-        std::this_thread::sleep_for(3 * slot::wachter_pauze);
-        EXPECT_TRUE(kijk()) << g.naam << ": the locked site came back; " << stand();
+        for (std::size_t keer = 1; keer <= dichte_paginas.size(); ++keer) {
+            SCOPED_TRACE(keer);
+            bureau->nieuw_venster(g.browser, dichte_paginas[keer - 1].adres);
+            EXPECT_TRUE(wacht_tot(30s, [&] { return kijk(keer); })) << g.naam << ": " << stand();
+            std::this_thread::sleep_for(3 * slot::wachter_pauze);
+            EXPECT_TRUE(kijk(keer)) << g.naam << ": the locked site came back; " << stand();
+        }
     }
     EXPECT_EQ(b.schilden_nu(), 0u) << "the browser was hidden instead; " << stand();
     ASSERT_TRUE(beeld);
