@@ -69,21 +69,31 @@ var Vensterwacht = class Vensterwacht {
     _volgNieuw(w) {
         if (w.is_override_redirect() || !EIGEN_SOORTEN.includes(w.get_window_type()))
             return;
-        this._meldNieuw(w);
-        const laatLos = () => {
-            const ids = this._nieuw.get(w);
-            if (!ids)
-                return;
-            ids.forEach(id => w.disconnect(id));
-            this._nieuw.delete(w);
-        };
-        this._nieuw.set(w, [
+        const volg = {signalen: [], stil: 0};
+        this._nieuw.set(w, volg);
+        // Told once the shell has taken the window in, and again when shown.
+        volg.stil = GLib.idle_add(GLib.PRIORITY_DEFAULT_IDLE, () => {
+            volg.stil = 0;
+            this._meldNieuw(w);
+            return GLib.SOURCE_REMOVE;
+        });
+        volg.signalen = [
             w.connect('shown', () => {
-                laatLos();
+                this._laatNieuwLos(w);
                 this._meldNieuw(w);
             }),
-            w.connect('unmanaged', laatLos),
-        ]);
+            w.connect('unmanaged', () => this._laatNieuwLos(w)),
+        ];
+    }
+
+    _laatNieuwLos(w) {
+        const volg = this._nieuw.get(w);
+        if (!volg)
+            return;
+        volg.signalen.forEach(id => w.disconnect(id));
+        if (volg.stil)
+            GLib.source_remove(volg.stil);
+        this._nieuw.delete(w);
     }
 
     _meldNieuw(w) {
@@ -122,8 +132,7 @@ var Vensterwacht = class Vensterwacht {
     uit() {
         global.display.disconnect(this._focus);
         global.display.disconnect(this._gemaakt);
-        this._nieuw.forEach((ids, w) => ids.forEach(id => w.disconnect(id)));
-        this._nieuw.clear();
+        [...this._nieuw.keys()].forEach(w => this._laatNieuwLos(w));
         this._laatFocusLos();
         Gio.bus_unown_name(this._naam);
         this._object.unexport();
