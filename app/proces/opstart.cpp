@@ -92,7 +92,6 @@ void meld_beperking(schil::Schil& s, const toestand::Gedeeld& gedeeld, const bur
     auto lijn = bureau.vensterbeperking ? bureau.vensterbeperking() : std::nullopt;
     auto tekst = toestand::beperking_melding(gedeeld, std::move(lijn));
     if (!tekst) return;
-    basis::log_info("zindra_lib", "{}", *tekst);
     bureaublad::op_achtergrond(s, "zindra-melding", [&d, t = std::move(*tekst)](std::stop_token) {
         toon_melding(d.meldingen, std::string(toestand::beperking_titel), t, d.proef);
     });
