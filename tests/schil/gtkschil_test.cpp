@@ -1,5 +1,6 @@
 #include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -127,14 +128,14 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
     int stopvragen = 0;
     afh.mag_stoppen = [&] { return ++stopvragen > 1; };
     GtkSchil schil(opties, afh);
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
 
     int code = schil.draai(1, argv, [&](GtkSchil& s) -> std::expected<void, std::string> {
         auto r = s.bouw_venster(zindra::app::bureaublad::hoofd_instellingen({900, 640}, true));
         if (!r) return r;
-        bestuurder = std::thread([&s, &slot, &aanroepen] {
+        bestuurder.start(s, [&s, &slot, &aanroepen] {
             std::string laatste;
             EXPECT_TRUE(wacht_op(s, "window.klaar === true", "true", &laatste)) << laatste
                 << *s.voer_js_uit("hoofd", "document.documentElement.outerHTML");
@@ -214,10 +215,10 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
             std::this_thread::sleep_for(200ms);
             EXPECT_TRUE(s.bestaat("hoofd"));
             s.vraag_stop();
-        });
+        }, zindra::proef::Einde::eigen);
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(stopvragen, 2);
     std::lock_guard l(slot);
