@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -155,14 +156,57 @@ Naamruimte Naamruimte::van(pid_t pid) {
 
 namespace {
 
+// A folder below /tmp kept in sight in a private namespace: held open before
+// the fresh /tmp covers it, then bound at its own path again.
+struct InZicht {
+    app::basis::Bestandsgreep map;
+    std::string bron;                 // "/proc/self/fd/N", the held folder
+    std::string doel;                 // its path
+    std::vector<std::string> mappen;  // the folders to make below /tmp, outermost first
+};
+
+std::vector<InZicht> houd_in_zicht(const std::vector<std::filesystem::path>& zichtbaar) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> echt;
+    for (const auto& p : zichtbaar) {
+        auto e = fs::weakly_canonical(p);
+        auto rel = e.lexically_relative("/tmp");
+        if (!rel.empty() && *rel.begin() != ".." && *rel.begin() != ".") echt.push_back(e);
+    }
+    // A folder inside another one listed comes along with that one.
+    std::ranges::sort(echt);
+    std::vector<InZicht> uit;
+    for (std::size_t i = 0; i < echt.size(); ++i) {
+        bool binnen = std::ranges::any_of(std::span(echt).first(i), [&](const fs::path& buiten) {
+            auto rel = echt[i].lexically_relative(buiten);
+            return !rel.empty() && *rel.begin() != "..";
+        });
+        if (binnen) continue;
+        InZicht z;
+        z.map = app::basis::Bestandsgreep(::open(echt[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!z.map) throw std::runtime_error("kan " + echt[i].string() + " niet openen");
+        z.bron = "/proc/self/fd/" + std::to_string(z.map.fd());
+        z.doel = echt[i].string();
+        fs::path stap = "/tmp";
+        for (const auto& deel : echt[i].lexically_relative("/tmp")) z.mappen.push_back((stap /= deel).string());
+        uit.push_back(std::move(z));
+    }
+    return uit;
+}
+
 // In the child, between fork and exec: system calls only. The failing step
 // (errno kept), or 0.
-int zonder_af(const Afzondering& a, const char* werkmap) {
+int zonder_af(const Afzondering& a, const char* werkmap, const std::vector<InZicht>& in_zicht) {
     if (a.eigen) {
         if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return 1;
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 2;
         if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) return 3;
         if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) return 4;
+        for (const auto& z : in_zicht) {
+            for (const auto& m : z.mappen)
+                if (::mkdir(m.c_str(), 0755) != 0 && errno != EEXIST) return 10;
+            if (::mount(z.bron.c_str(), z.doel.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return 11;
+        }
         // A new network namespace's loopback starts down.
         int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ifreq lo{};
@@ -219,6 +263,7 @@ Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<st
     if (argv.empty()) throw std::invalid_argument("geen programma");
     const std::string werkmap = afzondering.werkmap;
     const char* naar_werkmap = werkmap.empty() ? nullptr : werkmap.c_str();
+    const auto in_zicht = afzondering.eigen ? houd_in_zicht(afzondering.zichtbaar) : std::vector<InZicht>{};
     // Everything the child needs is made before the fork: the test process
     // has threads, so the child may only make async-signal-safe calls.
     std::vector<std::string> a = argv, o = omgeving;
@@ -265,7 +310,7 @@ Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<st
             ::_exit(127);
         };
         // First: the namespaces' descriptors may sit where the ones handed over go.
-        if (int stap = zonder_af(afzondering, naar_werkmap)) faal(stap);
+        if (int stap = zonder_af(afzondering, naar_werkmap, in_zicht)) faal(stap);
         for (const auto& d : doorgaven) {
             if (d.naar == d.als)
                 ::fcntl(d.als, F_SETFD, 0);
