@@ -156,14 +156,28 @@ Naamruimte Naamruimte::van(pid_t pid) {
 
 namespace {
 
-// A folder below /tmp kept in sight in a private namespace: held open before
-// the fresh /tmp covers it, then bound at its own path again.
+// A folder below /tmp kept in sight in a private namespace: opened in the new
+// namespace before the fresh /tmp covers it (a bind from a mount of another
+// namespace is refused), then bound at its own path again.
 struct InZicht {
-    app::basis::Bestandsgreep map;
-    std::string bron;                 // "/proc/self/fd/N", the held folder
     std::string doel;                 // its path
     std::vector<std::string> mappen;  // the folders to make below /tmp, outermost first
 };
+
+// "/proc/self/fd/N" without allocating (between fork and exec).
+void fd_pad(int fd, char (&uit)[32]) {
+    constexpr char begin[] = "/proc/self/fd/";
+    std::memcpy(uit, begin, sizeof begin - 1);
+    char cijfers[12];
+    int n = 0;
+    do {
+        cijfers[n++] = static_cast<char>('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0);
+    char* p = uit + sizeof begin - 1;
+    while (n > 0) *p++ = cijfers[--n];
+    *p = '\0';
+}
 
 std::vector<InZicht> houd_in_zicht(const std::vector<std::filesystem::path>& zichtbaar) {
     namespace fs = std::filesystem;
@@ -183,9 +197,6 @@ std::vector<InZicht> houd_in_zicht(const std::vector<std::filesystem::path>& zic
         });
         if (binnen) continue;
         InZicht z;
-        z.map = app::basis::Bestandsgreep(::open(echt[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!z.map) throw std::runtime_error("kan " + echt[i].string() + " niet openen");
-        z.bron = "/proc/self/fd/" + std::to_string(z.map.fd());
         z.doel = echt[i].string();
         fs::path stap = "/tmp";
         for (const auto& deel : echt[i].lexically_relative("/tmp")) z.mappen.push_back((stap /= deel).string());
@@ -200,12 +211,19 @@ int zonder_af(const Afzondering& a, const char* werkmap, const std::vector<InZic
     if (a.eigen) {
         if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return 1;
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 2;
+        int open_in_zicht[8];
+        if (in_zicht.size() > std::size(open_in_zicht)) return 10;
+        for (std::size_t i = 0; i < in_zicht.size(); ++i)
+            if ((open_in_zicht[i] = ::open(in_zicht[i].doel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0) return 10;
         if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) return 3;
         if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) return 4;
-        for (const auto& z : in_zicht) {
-            for (const auto& m : z.mappen)
-                if (::mkdir(m.c_str(), 0755) != 0 && errno != EEXIST) return 10;
-            if (::mount(z.bron.c_str(), z.doel.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return 11;
+        for (std::size_t i = 0; i < in_zicht.size(); ++i) {
+            for (const auto& m : in_zicht[i].mappen)
+                if (::mkdir(m.c_str(), 0755) != 0 && errno != EEXIST) return 11;
+            char bron[32];
+            fd_pad(open_in_zicht[i], bron);
+            if (::mount(bron, in_zicht[i].doel.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return 12;
+            ::close(open_in_zicht[i]);
         }
         // A new network namespace's loopback starts down.
         int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
