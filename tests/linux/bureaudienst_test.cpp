@@ -84,10 +84,10 @@ TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
     lb::Dienstkanaal ander_kanaal({ZINDRA_BUREAUDIENST, {}, 5000ms, {}});
     ASSERT_TRUE(ander_kanaal.start());
     lb::TabsOpAfstand ander(ander_kanaal);
-    std::atomic<bool> klaar{false};
+    // jthreads: an ASSERT below that returns early stops and joins them too.
     std::atomic<int> gelezen{0};
-    std::thread hamer([&] {
-        while (!klaar) {
+    std::jthread hamer([&](std::stop_token st) {
+        while (!st.stop_requested()) {
             if (ander.lees(browser.pid, platform::BrowserSoort::Chromium).soort == lb::TabLezing::Adres) ++gelezen;
             (void)ander.actieve_pid();
         }
@@ -97,8 +97,8 @@ TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
     std::mutex slot;
     std::chrono::nanoseconds langste_ronde{0};
     std::atomic<int> rondes{0};
-    std::thread wachter([&] {
-        while (!klaar) {
+    std::jthread wachter([&](std::stop_token st) {
+        while (!st.stop_requested()) {
             auto begin = Klok::now();
             o.ronde();
             {
@@ -122,7 +122,8 @@ TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
         return o.slot->kreeg_200("/slot?") && o.adres(browser).starts_with(o.slot_begin());
     });
     auto duur = Klok::now() - gestopt;
-    klaar = true;
+    wachter.request_stop();
+    hamer.request_stop();
     wachter.join();
     hamer.join();
     auto vervangen = o.diensten->dienst->pid();

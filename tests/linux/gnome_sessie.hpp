@@ -47,16 +47,13 @@ inline bool afgezonderd_nu() { return std::getenv(afgezonderd) != nullptr; }
 // Runs this program again with `argumenten`, in a private mount and network
 // namespace with a fresh /tmp; its exit status (0: success).
 inline int draai_afgezonderd(const std::vector<std::string>& argumenten) {
-    // Out of sight under that fresh /tmp: a build below /tmp (its extension).
-    if (auto bouw = fs::weakly_canonical(ZINDRA_BUREAUDIENST); bouw.string().starts_with("/tmp/")) {
-        std::cerr << "de GNOME-proeven hebben een bouwmap buiten /tmp nodig (hun naamruimte krijgt een eigen /tmp): "
-                  << bouw << "\n";
-        return 1;
-    }
     std::vector<std::string> argv{"/proc/self/exe"};
     argv.insert(argv.end(), argumenten.begin(), argumenten.end());
     std::cout.flush();
-    auto kind = proef::start_kind(argv, proef::omgeving_met({{afgezonderd, "1"}}), {{1, 1}, {2, 2}}, {.eigen = true});
+    // The build (the service, the extension) and the sources stay in sight
+    // there, also when the clone lies below /tmp.
+    auto kind = proef::start_kind(argv, proef::omgeving_met({{afgezonderd, "1"}}), {{1, 1}, {2, 2}},
+                                  {.eigen = true, .zichtbaar = {ZINDRA_BOUWMAP, ZINDRA_BRONMAP}});
     int status = kind.wacht();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
