@@ -22,10 +22,15 @@ export function SchildVenster() {
   const [rust, zetRust] = useState(false);
   const rustVolger = useRef<Rust | null>(null);
 
+  // The state comes each second; the same state again renders nothing.
+  const laatste = useRef<string | undefined>(undefined);
   const haal = useCallback(() => {
     api.schildStand().then(
       (s) => {
         if (s && typeof s === 'object') zetKlokVerschil(s.klokVerschil);
+        const tekst = JSON.stringify(s ?? null);
+        if (tekst === laatste.current) return;
+        laatste.current = tekst;
         zetStand(s ?? null);
       },
       () => {}, // the last state stays shown
