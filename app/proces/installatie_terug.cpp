@@ -44,7 +44,7 @@ std::expected<void, std::string> kopieer(int bron, const fs::path& doelpad, mode
 
 }  // namespace
 
-std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
+std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe, basis::Bestandsgreep programma) {
     auto map = exe.parent_path();
     auto lib = map.parent_path();
     if (!exe.is_absolute() || exe.filename() != basis::installatie_naam || map.filename() != basis::installatie_naam ||
@@ -53,9 +53,14 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
     // Our own file, whatever became of its path; it must be the program (a
     // watchdog runs the program itself where it is installed).
     std::error_code fout;
-    auto zelf = fs::read_symlink("/proc/self/exe", fout).string();
-    if (fout || (zelf != exe.string() && zelf != exe.string() + " (deleted)")) return nullptr;
-    basis::Bestandsgreep programma(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    std::string zelf = exe.string();
+    if (!programma) {
+        zelf = fs::read_symlink("/proc/self/exe", fout).string();
+        if (fout || (zelf != exe.string() && zelf != exe.string() + " (deleted)")) return nullptr;
+        programma = basis::Bestandsgreep(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    } else if (struct stat st {}; ::fstat(programma.fd(), &st) == 0 && st.st_nlink == 0) {
+        zelf += " (deleted)";
+    }
     if (!programma) return nullptr;
     if (!basis::zoek_installatie(exe)) {
         // Started from the copy the watchdog held: the folder went first.
@@ -63,6 +68,10 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
     }
     std::unique_ptr<Installatiewacht> w(new Installatiewacht);
     w->map_ = map;
+    if (struct stat st {}; ::stat(map.c_str(), &st) == 0) {
+        w->map_dev_ = st.st_dev;
+        w->map_ino_ = st.st_ino;
+    }
     w->starter_ = lib.parent_path() / "bin" / std::string(basis::installatie_naam);
     w->bestanden_.emplace_back(std::string(basis::installatie_naam), std::move(programma));
     // The rest of the folder as it is now (the desktop service beside us).
@@ -75,9 +84,39 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
     return w;
 }
 
+void Installatiewacht::herstel_bestanden() {
+    struct stat st {};
+    if (::stat(map_.c_str(), &st) != 0 || st.st_dev != map_dev_ || st.st_ino != map_ino_) return;
+    for (auto& [naam, fd] : bestanden_) {
+        auto pad = map_ / naam;
+        struct stat gehouden {}, daar {};
+        if (::fstat(fd.fd(), &gehouden) != 0) continue;
+        if (::lstat(pad.c_str(), &daar) == 0 && daar.st_dev == gehouden.st_dev && daar.st_ino == gehouden.st_ino) {
+            if ((daar.st_mode & S_IXUSR) == 0 && ::fchmod(fd.fd(), 0755) == 0)
+                basis::log_waarschuwing(doel, "{} in {} was niet meer uitvoerbaar en is het weer", naam, map_.string());
+            continue;
+        }
+        // Another file in its place (or none): ours goes back, whole, in one rename.
+        auto tijdelijk = map_ / ("." + naam + ".terug");
+        ::unlink(tijdelijk.c_str());
+        auto r = kopieer(fd.fd(), tijdelijk, 0755);
+        if (r && ::rename(tijdelijk.c_str(), pad.c_str()) != 0) r = std::unexpected(systeemfout("op zijn plaats zetten", errno));
+        if (r) {
+            // From now on that copy is the one we hold: the same bytes.
+            if (basis::Bestandsgreep nieuw(::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); nieuw) fd = std::move(nieuw);
+            basis::log_waarschuwing(doel, "{} in {} was vervangen en is teruggezet", naam, map_.string());
+        } else {
+            ::unlink(tijdelijk.c_str());
+            basis::log_waarschuwing(doel, "{} in {} is vervangen en kon niet worden teruggezet: {}", naam, map_.string(),
+                             r.error());
+        }
+    }
+}
+
 void Installatiewacht::bewaak(std::chrono::steady_clock::time_point nu, std::chrono::milliseconds wacht) {
     if (bestaat(map_)) {
         weg_sinds_.reset();
+        herstel_bestanden();
         return;
     }
     if (!weg_sinds_) {
@@ -113,6 +152,14 @@ std::expected<void, std::string> Installatiewacht::zet_terug() {
     // Never over something that appeared meanwhile (a new install wins).
     if (::renameat2(AT_FDCWD, werk.c_str(), AT_FDCWD, map_.c_str(), RENAME_NOREPLACE) != 0)
         return mislukt(systeemfout("op zijn plaats zetten", errno));
+    // The folder put back is the one we hold from now on, with its files.
+    if (struct stat st {}; ::stat(map_.c_str(), &st) == 0) {
+        map_dev_ = st.st_dev;
+        map_ino_ = st.st_ino;
+    }
+    for (auto& [naam, fd] : bestanden_)
+        if (basis::Bestandsgreep nieuw(::open((map_ / naam).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); nieuw)
+            fd = std::move(nieuw);
     if (!bestaat(starter_)) {
         fs::create_directories(starter_.parent_path(), fout);
         fs::create_symlink(fs::path("../lib") / std::string(basis::installatie_naam) / std::string(basis::installatie_naam), starter_,

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +24,18 @@ public:
     // an install the program owns (the mark beside it), or the place of one
     // that was removed before this process could look (its own file deleted,
     // the folder missing). None for anything else: a system package, a build.
-    static std::unique_ptr<Installatiewacht> neem(const std::filesystem::path& exe);
+    // `programma`, when given, is that program opened for reading by another
+    // process of ours (the small watchdog holds its parent's); else it must be
+    // this process's own file.
+    static std::unique_ptr<Installatiewacht> neem(const std::filesystem::path& exe,
+                                                  basis::Bestandsgreep programma = {});
 
     // Once a beat: a folder missing at beats `wacht` apart or longer is put
-    // back (an install swap misses it only for a moment). Logs what it did.
+    // back (an install swap misses it only for a moment). In the folder we
+    // took, a file of ours that lost its execute bits gets them back, and one
+    // replaced by another file (or removed) is written back; a folder that is
+    // not the one we took (an update swapped it in) is not ours to judge.
+    // Logs what it did.
     void bewaak(std::chrono::steady_clock::time_point nu,
                 std::chrono::milliseconds wacht = std::chrono::seconds(2));
 
@@ -42,6 +51,10 @@ private:
     std::filesystem::path starter_;  // PREFIX/bin/zindra
     std::vector<std::pair<std::string, basis::Bestandsgreep>> bestanden_;  // by name, the program first
     std::optional<std::chrono::steady_clock::time_point> weg_sinds_;
+    dev_t map_dev_ = 0;
+    ino_t map_ino_ = 0;
+
+    void herstel_bestanden();
 };
 
 }  // namespace zindra::app::proces
