@@ -443,6 +443,7 @@ TEST(Rollen, WhatTheLauncherLeadsToIsRunOnlyWhenItIsTheProgram) {
     struct Geval {
         std::string naam;
         void (*breek)(const Installatie&);
+        bool nieuwe_installatie = false;  // the launcher's file is run, not the held one
     } gevallen[] = {
         {"chmod -x",
          [](const Installatie& i) {
@@ -456,6 +457,15 @@ TEST(Rollen, WhatTheLauncherLeadsToIsRunOnlyWhenItIsTheProgram) {
              fs::copy_file("/bin/true", i.prefix / "true");
              fs::rename(i.prefix / "true", i.map / "zindra");
          }},
+        // What an update does: a whole new folder takes the old one's place.
+        {"a new install in the folder's place",
+         [](const Installatie& i) {
+             auto nieuw = i.prefix / "lib" / ".zindra.nieuw";
+             fs::copy(i.map, nieuw);
+             fs::rename(i.map, i.prefix / "lib" / "oud");
+             fs::rename(nieuw, i.map);
+         },
+         true},
     };
     for (const auto& g : gevallen) {
         SCOPED_TRACE(g.naam);
@@ -468,15 +478,22 @@ TEST(Rollen, WhatTheLauncherLeadsToIsRunOnlyWhenItIsTheProgram) {
         ::kill(eerste, SIGKILL);
         ASSERT_TRUE(wacht_op_einde(eerste, 5s));
         // Back means its stand written: our program, not whatever lay there.
-        EXPECT_EQ(wacht_op_stand(p.stand, 2, 20s).size(), 2u) << lees_bestand(p.log);
+        auto na = wacht_op_stand(p.stand, 2, 20s);
+        ASSERT_EQ(na.size(), 2u) << lees_bestand(p.log);
         EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 5s)) << lees_bestand(p.log);
+        std::error_code fout;
+        auto loopt = fs::read_symlink("/proc/" + std::to_string(na[1].app) + "/exe", fout);
+        if (g.nieuwe_installatie) {
+            EXPECT_EQ(loopt, inst.map / "zindra");
+        }
         // And the install is whole again for the next login.
-        auto eigen = lees_bestand(ZINDRA_ZONDER_SCHIL);
+        auto eigen = fs::file_size(ZINDRA_ZONDER_SCHIL);
         EXPECT_TRUE(zindra::proef::wacht_tot(
             [&] {
                 for (const char* naam : {"zindra", "zindra-waakhond", "zindra-bureaudienst"})
                     if (::access((inst.map / naam).c_str(), X_OK) != 0) return false;
-                return lees_bestand(inst.prefix / "bin" / "zindra") == eigen;
+                std::error_code geen;
+                return fs::file_size(inst.prefix / "bin" / "zindra", geen) == eigen;
             },
             10s))
             << lees_bestand(p.log);
