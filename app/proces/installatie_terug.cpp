@@ -4,9 +4,11 @@
 #include "app/basis/log.hpp"
 
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,73 +44,146 @@ std::expected<void, std::string> kopieer(int bron, const fs::path& doelpad, mode
     return {};
 }
 
+// The mode a file of the copy is kept with: a program (an ELF file or a
+// script) is executable whatever bits it was found with (chmod -x).
+mode_t modus_van(int fd, mode_t gevonden) {
+    mode_t modus = gevonden & 0755;
+    char kop[4] = {};
+    ssize_t n = ::pread(fd, kop, sizeof kop, 0);
+    bool programma = (n == 4 && std::memcmp(kop, "\x7f" "ELF", 4) == 0) || (n >= 2 && kop[0] == '#' && kop[1] == '!');
+    if (programma) modus |= S_IXUSR | ((modus & 0044) >> 2);
+    return modus;
+}
+
 }  // namespace
 
-std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe, basis::Bestandsgreep programma) {
-    auto map = exe.parent_path();
-    auto lib = map.parent_path();
-    if (!exe.is_absolute() || exe.filename() != basis::installatie_naam || map.filename() != basis::installatie_naam ||
-        lib.filename() != "lib")
-        return nullptr;
+std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
+    auto ligging = basis::ligging_van(exe);
+    if (!ligging) return nullptr;
     // Our own file, whatever became of its path; it must be the program (a
     // watchdog runs the program itself where it is installed).
     std::error_code fout;
-    std::string zelf = exe.string();
-    if (!programma) {
-        zelf = fs::read_symlink("/proc/self/exe", fout).string();
-        if (fout || (zelf != exe.string() && zelf != exe.string() + " (deleted)")) return nullptr;
-        programma = basis::Bestandsgreep(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
-    } else if (struct stat st {}; ::fstat(programma.fd(), &st) == 0 && st.st_nlink == 0) {
-        zelf += " (deleted)";
-    }
+    auto zelf = fs::read_symlink("/proc/self/exe", fout).string();
+    if (fout || (zelf != exe.string() && zelf != exe.string() + " (deleted)")) return nullptr;
+    basis::Bestandsgreep programma(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
     if (!programma) return nullptr;
     if (!basis::zoek_installatie(exe)) {
         // Started from the copy the watchdog held: the folder went first.
-        if (!zelf.ends_with(" (deleted)") || bestaat(map)) return nullptr;
+        if (!zelf.ends_with(" (deleted)") || bestaat(ligging->map)) return nullptr;
     }
+    return neem(exe, std::move(programma));
+}
+
+std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe, basis::Bestandsgreep programma) {
+    auto ligging = basis::ligging_van(exe);
+    if (!ligging || !programma) return nullptr;
     std::unique_ptr<Installatiewacht> w(new Installatiewacht);
-    w->map_ = map;
-    if (struct stat st {}; ::stat(map.c_str(), &st) == 0) {
-        w->map_dev_ = st.st_dev;
-        w->map_ino_ = st.st_ino;
+    w->map_ = ligging->map;
+    if (ligging->kopie != ligging->map) w->kopie_ = ligging->kopie.lexically_relative(ligging->map);
+    w->starter_ = ligging->map.parent_path().parent_path() / "bin" / std::string(basis::installatie_naam);
+    w->delen_.push_back({std::string(basis::installatie_naam), Deel::Soort::bestand, std::move(programma), 0755, {}});
+    // The rest of the copy as it is now: the desktop service and the GNOME
+    // Shell extension beside us. A flat install's folder holds no more than
+    // its copy; what a later layout began in it is not ours to keep.
+    auto overslaan = [&](const std::string& naam) {
+        if (naam == basis::installatie_naam || naam == basis::installatie_merk) return true;
+        return w->kopie_.empty() && (naam == basis::versies_naam || naam == basis::huidig_naam || naam.starts_with('.'));
+    };
+    std::error_code fout;
+    for (fs::recursive_directory_iterator it(ligging->kopie, fout), eind; !fout && it != eind; it.increment(fout)) {
+        auto pad = it->path().lexically_relative(ligging->kopie);
+        auto soort = it->symlink_status(fout);
+        if (fout) break;
+        if (it.depth() == 0 && overslaan(pad.string())) {
+            if (fs::is_directory(soort)) it.disable_recursion_pending();
+            continue;
+        }
+        if (fs::is_symlink(soort)) {
+            auto doel = fs::read_symlink(it->path(), fout);
+            if (!fout) w->delen_.push_back({pad, Deel::Soort::link, {}, 0, doel.string()});
+        } else if (fs::is_directory(soort)) {
+            w->delen_.push_back({pad, Deel::Soort::map, {}, 0755, {}});
+        } else if (fs::is_regular_file(soort)) {
+            basis::Bestandsgreep fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            struct stat st {};
+            if (fd && ::fstat(fd.fd(), &st) == 0) {
+                mode_t modus = modus_van(fd.fd(), st.st_mode);
+                w->delen_.push_back({pad, Deel::Soort::bestand, std::move(fd), modus, {}});
+            }
+        }
+        fout.clear();
     }
-    w->starter_ = lib.parent_path() / "bin" / std::string(basis::installatie_naam);
-    w->bestanden_.emplace_back(std::string(basis::installatie_naam), std::move(programma));
-    // The rest of the folder as it is now (the desktop service beside us).
-    for (const auto& e : fs::directory_iterator(map, fout)) {
-        auto naam = e.path().filename().string();
-        if (naam == basis::installatie_naam || naam == basis::installatie_merk || !e.is_regular_file(fout)) continue;
-        basis::Bestandsgreep fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (fd) w->bestanden_.emplace_back(naam, std::move(fd));
+    struct stat st {};
+    if (::stat((w->map_ / w->kopie_).c_str(), &st) == 0) {
+        w->kopie_dev_ = st.st_dev;
+        w->kopie_ino_ = st.st_ino;
     }
     return w;
 }
 
-void Installatiewacht::herstel_bestanden() {
+void Installatiewacht::neem_kopie_over() {
+    auto kopie = map_ / kopie_;
     struct stat st {};
-    if (::stat(map_.c_str(), &st) != 0 || st.st_dev != map_dev_ || st.st_ino != map_ino_) return;
-    for (auto& [naam, fd] : bestanden_) {
-        auto pad = map_ / naam;
+    if (::stat(kopie.c_str(), &st) != 0) return;
+    kopie_dev_ = st.st_dev;
+    kopie_ino_ = st.st_ino;
+    for (auto& d : delen_)
+        if (d.soort == Deel::Soort::bestand)
+            if (basis::Bestandsgreep fd(::open((kopie / d.pad).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); fd)
+                d.fd = std::move(fd);
+}
+
+void Installatiewacht::herstel_kopie() {
+    auto kopie = map_ / kopie_;
+    struct stat st {};
+    if (::stat(kopie.c_str(), &st) != 0 || st.st_dev != kopie_dev_ || st.st_ino != kopie_ino_) return;
+    // Only while our copy is the one in use, and no install is at work on the
+    // folder (it holds the slot): an update moves and removes files on purpose.
+    auto slot = basis::Installatieslot::probeer(map_);
+    if (!slot) return;
+    std::error_code fout;
+    if (kopie_.empty() ? bestaat(map_ / basis::huidig_naam) || bestaat(map_ / basis::versies_naam)
+                       : fs::read_symlink(map_ / basis::huidig_naam, fout) != kopie_)
+        return;
+    for (auto& d : delen_) {
+        if (d.soort != Deel::Soort::bestand) continue;
+        auto pad = kopie / d.pad;
+        auto naam = d.pad.string();
         struct stat gehouden {}, daar {};
-        if (::fstat(fd.fd(), &gehouden) != 0) continue;
+        if (::fstat(d.fd.fd(), &gehouden) != 0) continue;
         if (::lstat(pad.c_str(), &daar) == 0 && daar.st_dev == gehouden.st_dev && daar.st_ino == gehouden.st_ino) {
-            if ((daar.st_mode & S_IXUSR) == 0 && ::fchmod(fd.fd(), 0755) == 0)
-                basis::log_waarschuwing(doel, "{} in {} was niet meer uitvoerbaar en is het weer", naam, map_.string());
+            if ((d.modus & S_IXUSR) && !(daar.st_mode & S_IXUSR) && ::fchmod(d.fd.fd(), d.modus) == 0)
+                basis::log_waarschuwing(doel, "{} in {} was niet meer uitvoerbaar en is het weer", naam, kopie.string());
             continue;
         }
         // Another file in its place (or none): ours goes back, whole, in one rename.
-        auto tijdelijk = map_ / ("." + naam + ".terug");
+        auto tijdelijk = pad.parent_path() / ("." + pad.filename().string() + ".terug");
         ::unlink(tijdelijk.c_str());
-        auto r = kopieer(fd.fd(), tijdelijk, 0755);
+        auto r = kopieer(d.fd.fd(), tijdelijk, d.modus);
         if (r && ::rename(tijdelijk.c_str(), pad.c_str()) != 0) r = std::unexpected(systeemfout("op zijn plaats zetten", errno));
-        if (r) {
-            // From now on that copy is the one we hold: the same bytes.
-            if (basis::Bestandsgreep nieuw(::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); nieuw) fd = std::move(nieuw);
-            basis::log_waarschuwing(doel, "{} in {} was vervangen en is teruggezet", naam, map_.string());
+        if (!r) {
+            ::unlink(tijdelijk.c_str());
+            basis::log_waarschuwing(doel, "{} in {} is vervangen en kon niet worden teruggezet: {}", naam, kopie.string(),
+                             r.error());
+            continue;
+        }
+        // From now on that copy is the one we hold: the same bytes.
+        if (basis::Bestandsgreep nieuw(::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); nieuw) d.fd = std::move(nieuw);
+        basis::log_waarschuwing(doel, "{} in {} was vervangen en is teruggezet", naam, kopie.string());
+    }
+    if (kopie_.empty()) return;
+    // The names at the top lead through "huidig", whatever version it names.
+    for (const auto& d : delen_) {
+        if (std::distance(d.pad.begin(), d.pad.end()) != 1) continue;
+        auto top = map_ / d.pad;
+        auto juist = (fs::path(basis::huidig_naam) / d.pad).string();
+        if (fs::is_symlink(fs::symlink_status(top, fout)) && fs::read_symlink(top, fout).string() == juist) continue;
+        auto tijdelijk = map_ / ("." + d.pad.string() + ".terug");
+        ::unlink(tijdelijk.c_str());
+        if (::symlink(juist.c_str(), tijdelijk.c_str()) == 0 && ::rename(tijdelijk.c_str(), top.c_str()) == 0) {
+            basis::log_waarschuwing(doel, "{} in {} was vervangen en is teruggezet", d.pad.string(), map_.string());
         } else {
             ::unlink(tijdelijk.c_str());
-            basis::log_waarschuwing(doel, "{} in {} is vervangen en kon niet worden teruggezet: {}", naam, map_.string(),
-                             r.error());
         }
     }
 }
@@ -116,7 +191,7 @@ void Installatiewacht::herstel_bestanden() {
 void Installatiewacht::bewaak(std::chrono::steady_clock::time_point nu, std::chrono::milliseconds wacht) {
     if (bestaat(map_)) {
         weg_sinds_.reset();
-        herstel_bestanden();
+        herstel_kopie();
         return;
     }
     if (!weg_sinds_) {
@@ -133,38 +208,66 @@ void Installatiewacht::bewaak(std::chrono::steady_clock::time_point nu, std::chr
 }
 
 std::expected<void, std::string> Installatiewacht::zet_terug() {
+    // An update cut off between its renames left a newer copy waiting beside
+    // the folder: that one goes in place, not ours.
+    if (basis::herstel_installatie(map_)) return {};
     auto lib = map_.parent_path();
     std::error_code fout;
     fs::create_directories(lib, fout);
-    std::string sjabloon = (lib / ".zindra.terug-XXXXXX").string();
+    std::string sjabloon = (lib / (basis::werkmap_voorvoegsel(map_) + "XXXXXX")).string();
     if (!::mkdtemp(sjabloon.data())) return std::unexpected(systeemfout("geen werkmap", errno));
     fs::path werk = sjabloon;
+    // Held until it is in place: a recovery meanwhile leaves it alone.
+    basis::Bestandsgreep slot(::open(werk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (slot) ::flock(slot.fd(), LOCK_EX);
     auto mislukt = [&](std::string tekst) {
         fs::remove_all(werk, fout);
         return std::unexpected(std::move(tekst));
     };
-    for (auto& [naam, fd] : bestanden_)
-        if (auto r = kopieer(fd.fd(), werk / naam, 0755); !r) return mislukt(r.error());
-    basis::Bestandsgreep merk(::open((werk / basis::installatie_merk).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!merk) return mislukt(systeemfout("het merk", errno));
-    merk.sluit();
+    fs::path kopie = werk / kopie_;
+    fs::create_directories(kopie, fout);
+    if (fout) return mislukt(systeemfout("geen werkmap", fout.value()));
+    for (auto& d : delen_) {
+        fs::path doel = kopie / d.pad;
+        switch (d.soort) {
+            case Deel::Soort::map:
+                if (::mkdir(doel.c_str(), d.modus) != 0) return mislukt(systeemfout(d.pad.string(), errno));
+                break;
+            case Deel::Soort::link:
+                if (::symlink(d.doel.c_str(), doel.c_str()) != 0) return mislukt(systeemfout(d.pad.string(), errno));
+                break;
+            case Deel::Soort::bestand:
+                if (auto r = kopieer(d.fd.fd(), doel, d.modus); !r) return mislukt(r.error());
+                break;
+        }
+    }
+    std::vector<fs::path> merken{werk / basis::installatie_merk};
+    if (!kopie_.empty()) {
+        // The layout around the copy, as an install leaves it.
+        merken.push_back(kopie / basis::installatie_merk);
+        if (::symlink(kopie_.c_str(), (werk / basis::huidig_naam).c_str()) != 0)
+            return mislukt(systeemfout("de link naar de versie", errno));
+        for (const auto& d : delen_) {
+            if (std::distance(d.pad.begin(), d.pad.end()) != 1) continue;
+            auto doel = fs::path(basis::huidig_naam) / d.pad;
+            if (::symlink(doel.c_str(), (werk / d.pad).c_str()) != 0) return mislukt(systeemfout(d.pad.string(), errno));
+        }
+    }
+    for (const auto& m : merken) {
+        basis::Bestandsgreep merk(::open(m.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!merk) return mislukt(systeemfout("het merk", errno));
+    }
     ::chmod(werk.c_str(), 0755);
     // Never over something that appeared meanwhile (a new install wins).
     if (::renameat2(AT_FDCWD, werk.c_str(), AT_FDCWD, map_.c_str(), RENAME_NOREPLACE) != 0)
         return mislukt(systeemfout("op zijn plaats zetten", errno));
-    // The folder put back is the one we hold from now on, with its files.
-    if (struct stat st {}; ::stat(map_.c_str(), &st) == 0) {
-        map_dev_ = st.st_dev;
-        map_ino_ = st.st_ino;
-    }
-    for (auto& [naam, fd] : bestanden_)
-        if (basis::Bestandsgreep nieuw(::open((map_ / naam).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); nieuw)
-            fd = std::move(nieuw);
     if (!bestaat(starter_)) {
         fs::create_directories(starter_.parent_path(), fout);
         fs::create_symlink(fs::path("../lib") / std::string(basis::installatie_naam) / std::string(basis::installatie_naam), starter_,
                            fout);
     }
+    // The copy put back is the one we hold from now on.
+    neem_kopie_over();
     return {};
 }
 
