@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace zindra;
 using namespace std::chrono_literals;
@@ -120,5 +122,47 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
         return {};
     });
     bestuurder.wacht();
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Blad, AnIconItCannotWriteCostsOnlyTheFlame) {
+    // The icon's folder taken by a file, made read-only, or under a file:
+    // the item is still made, with a standard icon, and start-up goes on.
+    char sjabloon[] = "/tmp/zindra-blad-XXXXXX";
+    ASSERT_NE(::mkdtemp(sjabloon), nullptr);
+    std::filesystem::path tmp = sjabloon;
+    std::ofstream(tmp / "bestand").close();
+    std::filesystem::create_directory(tmp / "alleen-lezen");
+    std::filesystem::permissions(tmp / "alleen-lezen", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Geval {
+        std::string naam;
+        std::filesystem::path map;
+    } gevallen[] = {{"a file in its place", tmp / "bestand"},
+                    {"read-only", tmp / "alleen-lezen"},
+                    {"under a file", tmp / "bestand" / "zindra"}};
+    schil::SchilOpties opties;
+    opties.app_id = "nl.zindra.bladicoon" + std::to_string(::getpid());
+    opties.enkel_exemplaar = false;
+    schil::GtkSchil s(opties, {});
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
+        for (const auto& g : gevallen) {
+            // Root writes into a read-only folder all the same.
+            if (g.naam == "read-only" && ::geteuid() == 0) continue;
+            SCOPED_TRACE(g.naam);
+            schil::AppIndicatorBlad blad(g.map);
+            EXPECT_TRUE(blad.bouw([](std::string) {}).has_value());
+            auto b = blad.beeld();
+            EXPECT_TRUE(b);
+            if (!b) continue;
+            EXPECT_EQ(b->icoon, "appointment-soon");
+            EXPECT_EQ(b->titel, "Zindra");
+        }
+        gs.stop(0);
+        return {};
+    });
+    std::filesystem::permissions(tmp / "alleen-lezen", std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(tmp);
     EXPECT_EQ(code, 0);
 }
