@@ -151,6 +151,10 @@ int main(int argc, char** argv) {
         schil::neem_icoonthema_over();
         return app::proces::zet_app_op(*d, std::move(opties));
     });
+    // A second start handed its arguments on, and where no display is named
+    // at all there is nothing to lock: neither leaves its watchdog waiting.
+    // Any other start that failed is tried again by it.
+    if (gtk->tweede_exemplaar() || !app::proces::beeldscherm_genoemd()) eerste_hond->zeg_stop();
     // The tray's watch goes first: it calls into the shell's window state.
     systeemvak.reset();
     d->stop();

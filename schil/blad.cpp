@@ -15,12 +15,13 @@ using app::basis::vraag_hoofddraad;
 namespace {
 
 constexpr const char* icoon_naam = "zindra-vlam";
+// In every desktop's theme: the item still shows, and still works, without our flame.
+constexpr const char* standaard_icoon = "appointment-soon";
 constexpr const char* id_sleutel = "zindra-id";
 
 // The icon as a file in a private folder of the user's session: a tray host
 // is another process and takes icons by name from a folder.
-std::expected<std::string, std::string> schrijf_icoon() {
-    std::string map = std::string(g_get_user_runtime_dir()) + "/zindra";
+std::expected<std::string, std::string> schrijf_icoon(std::string map) {
     if (g_mkdir_with_parents(map.c_str(), 0700) != 0) return std::unexpected("de map " + map + " kon niet worden gemaakt");
     std::string pad = map + "/" + icoon_naam + ".png";
     auto png = vlam_icoon();
@@ -51,11 +52,14 @@ std::expected<void, std::string> AppIndicatorBlad::bouw(std::function<void(std::
     auto r = vraag_hoofddraad<R>([this, bij_keuze = std::move(bij_keuze)]() mutable -> R {
         AppIndicator*& item = item_.hier();
         if (item) return {};
-        auto map = schrijf_icoon();
-        if (!map) return std::unexpected(map.error());
+        auto map = schrijf_icoon(icoonmap_.empty() ? std::string(g_get_user_runtime_dir()) + "/zindra"
+                                                   : icoonmap_.string());
+        if (!map)
+            app::basis::log_waarschuwing("zindra_lib::blad", "het menubalkitem toont een standaardicoon: {}", map.error());
         bij_keuze_ = std::move(bij_keuze);
-        item = app_indicator_new_with_path("zindra", icoon_naam, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                           map->c_str());
+        item = map ? app_indicator_new_with_path("zindra", icoon_naam, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                                 map->c_str())
+                   : app_indicator_new("zindra", standaard_icoon, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         if (!item) return std::unexpected(std::string("het menubalkitem kon niet worden gemaakt"));
         app_indicator_set_title(item, "Zindra");
         // An indicator shows only with a menu; the first commit fills it.

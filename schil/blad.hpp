@@ -5,6 +5,7 @@
 // the tooltip text goes to the item's title, which hosts show on hovering.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,13 +21,17 @@ namespace zindra::schil {
 
 class AppIndicatorBlad final : public app::bureaublad::Bladitem {
 public:
-    AppIndicatorBlad() = default;
+    // `icoonmap`: where the icon is written for the tray host; by default a
+    // folder "zindra" in the session's runtime folder.
+    explicit AppIndicatorBlad(std::filesystem::path icoonmap = {}) : icoonmap_(std::move(icoonmap)) {}
     ~AppIndicatorBlad() override;
     AppIndicatorBlad(const AppIndicatorBlad&) = delete;
     AppIndicatorBlad& operator=(const AppIndicatorBlad&) = delete;
 
     // On the main thread (or before the loop runs): writes the icon where the
-    // tray host can read it and makes the item.
+    // tray host can read it and makes the item. An icon that cannot be written
+    // (the folder taken by a file, read-only, a full disk) costs only the
+    // flame: the item shows a standard icon of the desktop's theme.
     std::expected<void, std::string> bouw(std::function<void(std::string)> bij_keuze) override;
     // From any thread: applies the differences on the main thread, later.
     void pas_toe(const app::toestand::MenubalkStand& nieuw, const std::optional<app::toestand::MenubalkStand>& oud) override;
@@ -44,6 +49,7 @@ public:
 private:
     void pas_toe_hier(const app::toestand::MenubalkStand& nieuw, const std::optional<app::toestand::MenubalkStand>& oud);
 
+    std::filesystem::path icoonmap_;
     app::basis::Hoofddraadwaarde<AppIndicator*> item_;
     GtkWidget* menu_ = nullptr;
     int menus_gebouwd_ = 0;

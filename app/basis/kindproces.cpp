@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -112,13 +113,17 @@ std::expected<std::filesystem::path, std::string> eigen_pad() {
 }
 
 Kind::Kind(Kind&& o) noexcept
-    : pid_(std::exchange(o.pid_, -1)), fd_(std::move(o.fd_)), status_(std::exchange(o.status_, {})) {}
+    : pid_(std::exchange(o.pid_, -1)),
+      fd_(std::move(o.fd_)),
+      status_(std::exchange(o.status_, {})),
+      stopregel_(std::move(o.stopregel_)) {}
 
 Kind& Kind::operator=(Kind&& o) noexcept {
     if (this != &o) {
         pid_ = std::exchange(o.pid_, -1);
         fd_ = std::move(o.fd_);
         status_ = std::exchange(o.status_, {});
+        stopregel_ = std::move(o.stopregel_);
     }
     return *this;
 }
@@ -184,30 +189,43 @@ bool Kind::lees_antwoord() {
     }
 }
 
-void Kind::dood() {
-    if (pid_ <= 0 || status_) return;
+bool Kind::dood(std::chrono::milliseconds geduld) {
+    if (pid_ <= 0 || status_) return true;
     ::kill(pid_, SIGKILL);
-    int s = 0;
-    pid_t r;
+    // A child held by a tracer is ours to reap only once the tracer let it
+    // go: no wait without end for that.
+    auto eind = std::chrono::steady_clock::now() + geduld;
+    for (;;) {
+        int s = 0;
+        pid_t r = ::waitpid(pid_, &s, WNOHANG);
+        if (r < 0 && errno == EINTR) continue;
+        if (r != 0) {
+            status_ = r == pid_ ? s : -1;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= eind) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, std::span<char> buf) {
+    char pad[48];
+    std::snprintf(pad, sizeof pad, "/proc/%d/%s", static_cast<int>(pid), naam);
+    Bestandsgreep fd(::open(pad, O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    ssize_t n;
     do {
-        r = ::waitpid(pid_, &s, 0);
-    } while (r < 0 && errno == EINTR);
-    status_ = r == pid_ ? s : -1;
+        n = ::read(fd.fd(), buf.data(), buf.size());
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    return std::string_view(buf.data(), static_cast<std::size_t>(n));
 }
 
 bool proces_gestopt(pid_t pid) {
-    // One read into the stack, no stream or heap.
-    char pad[32];
-    std::snprintf(pad, sizeof pad, "/proc/%d/stat", static_cast<int>(pid));
-    Bestandsgreep fd(::open(pad, O_RDONLY | O_CLOEXEC));
-    if (!fd) return false;
     char buf[1024];
-    ssize_t n;
-    do {
-        n = ::read(fd.fd(), buf, sizeof buf);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;
-    std::string_view stat(buf, static_cast<std::size_t>(n));
+    auto gelezen = lees_procbestand(pid, "stat", buf);
+    if (!gelezen) return false;
+    std::string_view stat = *gelezen;
     // The state follows the name, which may itself hold ") ".
     auto haak = stat.rfind(") ");
     if (haak == std::string_view::npos || haak + 2 >= stat.size()) return false;

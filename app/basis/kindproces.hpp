@@ -1,11 +1,13 @@
 // Starting the program's own executable as a child: through an argument vector,
 // never a shell; the child inherits no descriptor besides the three standard ones.
 #pragma once
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 #include "app/basis/bestandsgreep.hpp"
@@ -37,6 +39,10 @@ public:
     bool schrijf(std::string_view regel);
     // Writes one line ("stop", "ga") and closes the pipe; errors are ignored.
     void schrijf_en_sluit(std::string_view regel);
+    // The line that tells this child to stay away at an orderly end: "stop",
+    // or the proof its starter agreed with it. zeg_stop writes it and closes.
+    void zet_stopregel(std::string regel) { stopregel_ = std::move(regel); }
+    void zeg_stop() { schrijf_en_sluit(stopregel_); }
     void sluit();
     // Has the child ended? Asks the system without waiting, and remembers the answer.
     // A failing question counts as ended.
@@ -50,14 +56,17 @@ public:
     bool klop();
     // Takes in what the child sent back, without waiting: true when it answered.
     bool lees_antwoord();
-    // Ends the child at once (SIGKILL, which also ends a stopped one) and reaps it.
-    void dood();
+    // Ends the child at once (SIGKILL, which also ends a stopped one) and
+    // reaps it, waiting at most `geduld`: false when it could not be reaped
+    // yet (a tracer holds it), and it is left to be reaped later.
+    bool dood(std::chrono::milliseconds geduld = std::chrono::seconds(2));
     std::optional<int> status() const { return status_; }
 
 private:
     pid_t pid_ = -1;
     Bestandsgreep fd_;
     std::optional<int> status_;
+    std::string stopregel_ = "stop";
 };
 
 // Starts `exe` with the arguments (the program path is added in front): standard
@@ -81,6 +90,10 @@ struct Losgelaten {
 std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesystem::path& exe,
                                                              std::span<const std::string> args,
                                                              const std::filesystem::path& naam);
+
+// Reads /proc/<pid>/<naam> in one read into `buf`, no stream or heap: the
+// text read, none when it cannot be read.
+std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, std::span<char> buf);
 
 // Is the process stopped (SIGSTOP, a debugger)? False when it cannot be read.
 // Reads /proc: for a process that is not our child (Kind::stand for one that is).

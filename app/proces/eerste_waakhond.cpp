@@ -6,21 +6,16 @@
 #include "app/opslag/opslag.hpp"
 #include "app/proces/waakhond.hpp"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zindra::app::proces {
 
-namespace {
-std::weak_ptr<EersteWaakhond> bij_exit;
-}
-
 void EersteWaakhond::zeg_stop() {
     if (genomen || !kind) return;
     genomen = true;
-    kind->schrijf_en_sluit("stop");
+    kind->zeg_stop();
 }
 
 std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::string> args) {
@@ -31,10 +26,9 @@ std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::strin
     auto uit = std::make_shared<EersteWaakhond>(EersteWaakhond{start_waakhond(*map, lees_herstart(args))});
     if (!uit->kind) return uit;
     uit->kind->klop();  // from now on the watchdog judges our beat
-    bij_exit = uit;
-    std::atexit([] {
-        if (auto e = bij_exit.lock()) e->zeg_stop();
-    });
+    // No word at exit: a start that fails (a display that refuses us, a
+    // runtime folder we cannot use, a descriptor limit) ends like a crash, and
+    // the watchdog tries again, with its waits, until the obstacle is gone.
     // The watchdog that relaunched us (it passes the restart chain) waits on a
     // pipe for word that ours runs; a start by hand or at login is not told
     // anything. Once said, output goes nowhere.

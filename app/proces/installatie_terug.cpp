@@ -4,6 +4,7 @@
 #include "app/basis/log.hpp"
 
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -41,6 +42,17 @@ std::expected<void, std::string> kopieer(int bron, const fs::path& doelpad, mode
     if (::fchmod(uit.fd(), modus) != 0 || ::fsync(uit.fd()) != 0 || uit.sluit() != 0)
         return std::unexpected(systeemfout("schrijven", errno));
     return {};
+}
+
+// The mode a file of the copy is kept with: a program (an ELF file or a
+// script) is executable whatever bits it was found with (chmod -x).
+mode_t modus_van(int fd, mode_t gevonden) {
+    mode_t modus = gevonden & 0755;
+    char kop[4] = {};
+    ssize_t n = ::pread(fd, kop, sizeof kop, 0);
+    bool programma = (n == 4 && std::memcmp(kop, "\x7f" "ELF", 4) == 0) || (n >= 2 && kop[0] == '#' && kop[1] == '!');
+    if (programma) modus |= S_IXUSR | ((modus & 0044) >> 2);
+    return modus;
 }
 
 }  // namespace
@@ -94,17 +106,92 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe, ba
         } else if (fs::is_regular_file(soort)) {
             basis::Bestandsgreep fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
             struct stat st {};
-            if (fd && ::fstat(fd.fd(), &st) == 0)
-                w->delen_.push_back({pad, Deel::Soort::bestand, std::move(fd), static_cast<mode_t>(st.st_mode & 0755), {}});
+            if (fd && ::fstat(fd.fd(), &st) == 0) {
+                mode_t modus = modus_van(fd.fd(), st.st_mode);
+                w->delen_.push_back({pad, Deel::Soort::bestand, std::move(fd), modus, {}});
+            }
         }
         fout.clear();
     }
+    struct stat st {};
+    if (::stat((w->map_ / w->kopie_).c_str(), &st) == 0) {
+        w->kopie_dev_ = st.st_dev;
+        w->kopie_ino_ = st.st_ino;
+    }
     return w;
+}
+
+void Installatiewacht::neem_kopie_over() {
+    auto kopie = map_ / kopie_;
+    struct stat st {};
+    if (::stat(kopie.c_str(), &st) != 0) return;
+    kopie_dev_ = st.st_dev;
+    kopie_ino_ = st.st_ino;
+    for (auto& d : delen_)
+        if (d.soort == Deel::Soort::bestand)
+            if (basis::Bestandsgreep fd(::open((kopie / d.pad).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); fd)
+                d.fd = std::move(fd);
+}
+
+void Installatiewacht::herstel_kopie() {
+    auto kopie = map_ / kopie_;
+    struct stat st {};
+    if (::stat(kopie.c_str(), &st) != 0 || st.st_dev != kopie_dev_ || st.st_ino != kopie_ino_) return;
+    // Only while our copy is the one in use, and no install is at work on the
+    // folder (it holds the slot): an update moves and removes files on purpose.
+    auto slot = basis::Installatieslot::probeer(map_);
+    if (!slot) return;
+    std::error_code fout;
+    if (kopie_.empty() ? bestaat(map_ / basis::huidig_naam) || bestaat(map_ / basis::versies_naam)
+                       : fs::read_symlink(map_ / basis::huidig_naam, fout) != kopie_)
+        return;
+    for (auto& d : delen_) {
+        if (d.soort != Deel::Soort::bestand) continue;
+        auto pad = kopie / d.pad;
+        auto naam = d.pad.string();
+        struct stat gehouden {}, daar {};
+        if (::fstat(d.fd.fd(), &gehouden) != 0) continue;
+        if (::lstat(pad.c_str(), &daar) == 0 && daar.st_dev == gehouden.st_dev && daar.st_ino == gehouden.st_ino) {
+            if ((d.modus & S_IXUSR) && !(daar.st_mode & S_IXUSR) && ::fchmod(d.fd.fd(), d.modus) == 0)
+                basis::log_waarschuwing(doel, "{} in {} was niet meer uitvoerbaar en is het weer", naam, kopie.string());
+            continue;
+        }
+        // Another file in its place (or none): ours goes back, whole, in one rename.
+        auto tijdelijk = pad.parent_path() / ("." + pad.filename().string() + ".terug");
+        ::unlink(tijdelijk.c_str());
+        auto r = kopieer(d.fd.fd(), tijdelijk, d.modus);
+        if (r && ::rename(tijdelijk.c_str(), pad.c_str()) != 0) r = std::unexpected(systeemfout("op zijn plaats zetten", errno));
+        if (!r) {
+            ::unlink(tijdelijk.c_str());
+            basis::log_waarschuwing(doel, "{} in {} is vervangen en kon niet worden teruggezet: {}", naam, kopie.string(),
+                             r.error());
+            continue;
+        }
+        // From now on that copy is the one we hold: the same bytes.
+        if (basis::Bestandsgreep nieuw(::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); nieuw) d.fd = std::move(nieuw);
+        basis::log_waarschuwing(doel, "{} in {} was vervangen en is teruggezet", naam, kopie.string());
+    }
+    if (kopie_.empty()) return;
+    // The names at the top lead through "huidig", whatever version it names.
+    for (const auto& d : delen_) {
+        if (std::distance(d.pad.begin(), d.pad.end()) != 1) continue;
+        auto top = map_ / d.pad;
+        auto juist = (fs::path(basis::huidig_naam) / d.pad).string();
+        if (fs::is_symlink(fs::symlink_status(top, fout)) && fs::read_symlink(top, fout).string() == juist) continue;
+        auto tijdelijk = map_ / ("." + d.pad.string() + ".terug");
+        ::unlink(tijdelijk.c_str());
+        if (::symlink(juist.c_str(), tijdelijk.c_str()) == 0 && ::rename(tijdelijk.c_str(), top.c_str()) == 0) {
+            basis::log_waarschuwing(doel, "{} in {} was vervangen en is teruggezet", d.pad.string(), map_.string());
+        } else {
+            ::unlink(tijdelijk.c_str());
+        }
+    }
 }
 
 void Installatiewacht::bewaak(std::chrono::steady_clock::time_point nu, std::chrono::milliseconds wacht) {
     if (bestaat(map_)) {
         weg_sinds_.reset();
+        herstel_kopie();
         return;
     }
     if (!weg_sinds_) {
@@ -179,6 +266,8 @@ std::expected<void, std::string> Installatiewacht::zet_terug() {
         fs::create_symlink(fs::path("../lib") / std::string(basis::installatie_naam) / std::string(basis::installatie_naam), starter_,
                            fout);
     }
+    // The copy put back is the one we hold from now on.
+    neem_kopie_over();
     return {};
 }
 

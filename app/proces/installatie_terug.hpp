@@ -33,7 +33,11 @@ public:
     static std::unique_ptr<Installatiewacht> neem(const std::filesystem::path& exe, basis::Bestandsgreep programma);
 
     // Once a beat: a folder missing at beats `wacht` apart or longer is put
-    // back (an install swap misses it only for a moment). Logs what it did.
+    // back (an install swap misses it only for a moment). In our copy, as long
+    // as it is the folder we took (an update's copy is not ours to judge), a
+    // file that lost its execute bits gets them back and one replaced by
+    // another file (or removed) is written back; a name at the top that no
+    // longer leads through "huidig" leads there again. Logs what it did.
     void bewaak(std::chrono::steady_clock::time_point nu,
                 std::chrono::milliseconds wacht = std::chrono::seconds(2));
 
@@ -59,6 +63,12 @@ private:
     std::filesystem::path starter_;  // PREFIX/bin/zindra
     std::vector<Deel> delen_;        // the program first, folders before what they hold
     std::optional<std::chrono::steady_clock::time_point> weg_sinds_;
+    // Our copy's folder as we took it (or put it back).
+    dev_t kopie_dev_ = 0;
+    ino_t kopie_ino_ = 0;
+
+    void neem_kopie_over();
+    void herstel_kopie();
 };
 
 }  // namespace zindra::app::proces

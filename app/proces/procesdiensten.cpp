@@ -49,9 +49,6 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
 void Procesdiensten::stop() {
     if (gestopt_) return;
     gestopt_ = true;
-    // A second start, or one that failed before start-up took the watchdog:
-    // there is nothing to bring back.
-    if (eerste_hond) eerste_hond->zeg_stop();
     if (taken) taken->stop();
     waakhond.reset();
     installatiewacht.reset();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zindra::app::proces {
@@ -29,10 +30,16 @@ std::uint32_t volgende_poging(Herstart vorige, std::int64_t nu);
 // there was none. A line that is not valid UTF-8 ends the reading.
 std::string lees_laatste_regel(int fd);
 
-// The line between the application and its watchdog. The application writes
-// "leeft" every klop_termijn (on the clock's beat) and "stop" at an orderly
-// end; the watchdog answers every "leeft" with "leeft" on the same line.
+// The line between the application and its watchdog. The application first
+// writes "geheim <secret>" (fresh random for each watchdog), then "leeft"
+// every klop_termijn (on the clock's beat), and "stop <secret>" at an
+// orderly end; the watchdog answers every "leeft" with "leeft" on the same
+// line. A "stop" without the secret is no stop: anyone who takes the
+// application's end of the line could write that one.
 inline constexpr std::string_view teken_van_leven = "leeft";
+inline constexpr std::string_view geheim_voorvoegsel = "geheim ";
+std::string stopregel(std::string_view geheim);
+std::expected<std::string, std::string> nieuw_geheim();
 // Every beat wakes the watchdog, so it comes every third second, not every
 // second; a beat a second overdue makes the watchdog look whether the
 // application was stopped.
@@ -46,6 +53,22 @@ inline constexpr std::string_view overgenomen = "klaar";
 // a beat is overdue). A watchdog held by a debugger counts as silent only:
 // its parent learns of stops from the wait call, which a tracer's hold escapes.
 inline constexpr std::chrono::seconds stil_termijn{60};
+// The watchdog itself answers at once whatever the program does: silent this
+// long after a beat (held by a tracer, frozen, hung), it is replaced. A false
+// alarm costs only a new watchdog.
+inline constexpr std::chrono::seconds hond_stil_termijn{5};
+
+// The soft limits on processes and open files that matter to a watchdog,
+// UINT64_MAX for none.
+struct Grenzen {
+    std::uint64_t processen = 0, bestanden = 0;
+    bool operator==(const Grenzen&) const = default;
+};
+// Read from the text of /proc/<pid>/limits; none when it lacks either line.
+std::optional<Grenzen> lees_grenzen(std::string_view limits);
+// Whether the process runs with lower limits than this one: a watchdog that
+// got ours at its start had them lowered from outside.
+bool lager_begrensd(pid_t pid);
 
 // Appends "<time> INFO  <text>\n" to zindra.log in the folder; every failure is
 // passed over. Same shape as the application's own Info lines.
@@ -66,6 +89,8 @@ std::expected<bool, std::string> herstart_app(std::span<const std::string> args,
 // when none is named (the copy runs without one), or when it lies on another
 // machine (not checked).
 std::optional<std::string> geen_beeldscherm();
+// Whether the environment names a display (X or Wayland) at all.
+bool beeldscherm_genoemd();
 
 // What the child roles need of the world; tests replace it.
 struct RolOmgeving {
@@ -101,7 +126,8 @@ inline constexpr std::string_view waakhond_naam = "zindra-waakhond";
 // beside it when it is there, else the program itself in its "--waakhond" role.
 std::filesystem::path waakhond_programma(const std::filesystem::path& exe);
 
-// "--waakhond", "--herstart=teller:tijd", "--logboek=<map>".
+// "--waakhond", "--herstart=teller:tijd", "--logboek=<map>". The child
+// started gets its secret at once and holds the matching stop line.
 std::vector<std::string> waakhond_args(const std::filesystem::path& logmap, Herstart h);
 std::expected<basis::Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h);
 
@@ -112,13 +138,12 @@ std::expected<basis::Kind, std::string> start_waakhond(const std::filesystem::pa
 struct EersteWaakhond {
     std::expected<basis::Kind, std::string> kind;
     bool genomen = false;  // start-up took it over
-    // A process that never got as far as start-up (a second start, a start
-    // that failed, GTK's own exit without a display) has nothing to guard:
-    // its watchdog is told to stay away. Once start-up took it, nothing.
+    // A second start, or one where no display exists at all, has nothing to
+    // guard: its watchdog is told to stay away. Any other start that ends
+    // before start-up took the watchdog says nothing, so it is tried again.
+    // Once start-up took it, nothing.
     void zeg_stop();
 };
-// Also tells the watchdog "stop" when the process calls exit() before
-// start-up took it over; kills and crashes do not pass there.
 std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::string> args);
 
 // The application's record of its watchdog child, kept for the life of the process.
@@ -150,6 +175,7 @@ private:
     bool beantwoord_ = false;
     std::optional<std::chrono::steady_clock::time_point> onbeantwoord_sinds_;
     std::optional<std::chrono::steady_clock::time_point> geklopt_;
+    std::vector<pid_t> nog_te_oogsten_;
 };
 
 }  // namespace zindra::app::proces

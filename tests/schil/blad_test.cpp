@@ -6,15 +6,18 @@
 #include "schil/blad.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/vlam_icoon.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace zindra;
 using namespace std::chrono_literals;
@@ -41,7 +44,7 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
     schil::AppIndicatorBlad blad;
     std::mutex slot;
     std::vector<std::string> gekozen;
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
@@ -50,7 +53,7 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
             gekozen.push_back(std::move(id));
         });
         if (!r) return r;
-        bestuurder = std::thread([&] {
+        bestuurder.start(gs, [&] {
             auto b = blad.beeld();
             ASSERT_TRUE(b);
             EXPECT_EQ(b->titel, "Zindra");
@@ -115,10 +118,51 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
                 std::lock_guard l(slot);
                 EXPECT_EQ(gekozen, (std::vector<std::string>{"knop", "stop"}));
             }
-            gs.stop(0);
         });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Blad, AnIconItCannotWriteCostsOnlyTheFlame) {
+    // The icon's folder taken by a file, made read-only, or under a file:
+    // the item is still made, with a standard icon, and start-up goes on.
+    char sjabloon[] = "/tmp/zindra-blad-XXXXXX";
+    ASSERT_NE(::mkdtemp(sjabloon), nullptr);
+    std::filesystem::path tmp = sjabloon;
+    std::ofstream(tmp / "bestand").close();
+    std::filesystem::create_directory(tmp / "alleen-lezen");
+    std::filesystem::permissions(tmp / "alleen-lezen", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Geval {
+        std::string naam;
+        std::filesystem::path map;
+    } gevallen[] = {{"a file in its place", tmp / "bestand"},
+                    {"read-only", tmp / "alleen-lezen"},
+                    {"under a file", tmp / "bestand" / "zindra"}};
+    schil::SchilOpties opties;
+    opties.app_id = "nl.zindra.bladicoon" + std::to_string(::getpid());
+    opties.enkel_exemplaar = false;
+    schil::GtkSchil s(opties, {});
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
+        for (const auto& g : gevallen) {
+            // Root writes into a read-only folder all the same.
+            if (g.naam == "read-only" && ::geteuid() == 0) continue;
+            SCOPED_TRACE(g.naam);
+            schil::AppIndicatorBlad blad(g.map);
+            EXPECT_TRUE(blad.bouw([](std::string) {}).has_value());
+            auto b = blad.beeld();
+            EXPECT_TRUE(b);
+            if (!b) continue;
+            EXPECT_EQ(b->icoon, "appointment-soon");
+            EXPECT_EQ(b->titel, "Zindra");
+        }
+        gs.stop(0);
+        return {};
+    });
+    std::filesystem::permissions(tmp / "alleen-lezen", std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(tmp);
     EXPECT_EQ(code, 0);
 }

@@ -112,6 +112,9 @@ TEST(TweedeStart, ShowsTheHiddenMainWindowUnlessStartedHidden) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count()
               << " ms\n";
     EXPECT_EQ(getoonde_vensters(tweede), 0);
+    // Neither second start leaves a watchdog behind that brings a copy back.
+    std::this_thread::sleep_for(1500ms);  // past the first relaunch's wait
+    EXPECT_EQ(lees_bestand(log).find("verdween onverwacht"), std::string::npos) << lees_bestand(log);
 
     // Any kill counts as a crash and would bring the program back after the
     // test: it goes with its watchdog, both stopped first.

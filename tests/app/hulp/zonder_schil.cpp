@@ -12,6 +12,7 @@
 #include <fcntl.h>
 
 #include "app/basis/log.hpp"
+#include "app/opslag/opslag.hpp"
 #include "tests/steun/nepschil.hpp"
 #include "app/proces/opstart.hpp"
 #include "app/proces/procesdiensten.hpp"
@@ -48,9 +49,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     schil::NepSchil& s = *nep;
+    // ZINDRA_HINDERNIS names a file that, while it exists, stands for an
+    // obstacle at start-up (a display that refuses us, a descriptor limit).
+    const char* hindernis = std::getenv("ZINDRA_HINDERNIS");
+    if (hindernis && ::access(hindernis, F_OK) == 0) {
+        if (auto map = app::opslag::data_map()) app::basis::installeer_logboek(app::basis::Logboek::open(*map));
+        app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", "een hindernis");
+        return 1;
+    }
+    // A failed start says nothing to its watchdog, as in the program.
     if (auto r = app::proces::zet_app_op(*d, app::proces::StartOpties::uit_args(args)); !r) {
         app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());
-        eerste_hond->zeg_stop();
         return 1;
     }
     auto hond = d->waakhond;

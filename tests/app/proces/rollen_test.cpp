@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -16,6 +17,10 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -311,65 +316,300 @@ TEST(Rollen, AStoppedProgramIsBroughtBackAndAStoppedWatchdogReplaced) {
 
 TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
     // Laid out as the user's install: PREFIX/lib/zindra/zindra with the mark,
-    // the launcher PREFIX/bin/zindra, and no small watchdog beside it.
-    Plek p;
-    auto prefix = p.map.pad / "prefix";
-    auto map = prefix / "lib" / "zindra";
-    fs::create_directories(map);
-    fs::create_directories(prefix / "bin");
-    fs::copy_file(ZINDRA_ZONDER_SCHIL, map / "zindra");
-    fs::copy_file("/bin/true", map / "zindra-bureaudienst");  // stands for the desktop service
-    std::ofstream(map / ".zindra-installatie").close();
-    fs::create_directories(map / "gnome-uitbreiding" / "module");
-    std::ofstream(map / "gnome-uitbreiding" / "module" / "extension.js") << "// de uitbreiding";
-    fs::create_symlink("../lib/zindra/zindra", prefix / "bin" / "zindra");
+    // the launcher PREFIX/bin/zindra; the watchdog is the program itself, or
+    // the small one beside it.
+    for (bool klein : {false, true}) {
+        SCOPED_TRACE(klein ? "small watchdog" : "the program as its watchdog");
+        Plek p;
+        auto prefix = p.map.pad / "prefix";
+        auto map = prefix / "lib" / "zindra";
+        fs::create_directories(map);
+        fs::create_directories(prefix / "bin");
+        fs::copy_file(ZINDRA_ZONDER_SCHIL, map / "zindra");
+        if (klein) fs::copy_file(fs::path(ZINDRA_ZONDER_SCHIL).parent_path() / "zindra-waakhond", map / "zindra-waakhond");
+        fs::copy_file("/bin/true", map / "zindra-bureaudienst");  // stands for the desktop service
+        std::ofstream(map / ".zindra-installatie").close();
+        fs::create_directories(map / "gnome-uitbreiding" / "module");
+        std::ofstream(map / "gnome-uitbreiding" / "module" / "extension.js") << "// de uitbreiding";
+        fs::create_symlink("../lib/zindra/zindra", prefix / "bin" / "zindra");
 
-    pid_t eerste = p.start((map / "zindra").string());
+        pid_t eerste = p.start((map / "zindra").string());
+        auto s = wacht_op_stand(p.stand, 1, 10s);
+        ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+        // Both hold the install's files once they run; a removal in the first
+        // moment of a start, before a process could open them, leaves it only
+        // what it runs itself to put back.
+        auto houdt_vast = [&](pid_t pid) {
+            std::error_code fout;
+            for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", fout))
+                if (fs::read_symlink(fd.path(), fout).filename() == "zindra-bureaudienst") return true;
+            return false;
+        };
+        ASSERT_TRUE(zindra::proef::wacht_tot([&] { return houdt_vast(s[0].app) && houdt_vast(s[0].waakhond); }, 10s));
+        fs::remove_all(map);
+        ::kill(eerste, SIGKILL);
+        ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+        EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
+        auto tekst = lees_bestand(p.log);
+        EXPECT_NE(tekst.find("waakhond: Zindra verdween onverwacht en is teruggebracht (poging 1)"), std::string::npos)
+            << tekst;
+
+        // The brought-back program puts its folder back, and so does one that
+        // sees it removed while it runs; the launcher leads to it again.
+        for (int keer = 0; keer < 2; ++keer) {
+            EXPECT_TRUE(zindra::proef::wacht_tot([&] { return fs::exists(map / ".zindra-installatie"); }, 10s))
+                << lees_bestand(p.log);
+            EXPECT_TRUE(fs::equivalent(prefix / "bin" / "zindra", map / "zindra"));
+            EXPECT_EQ(lees_bestand(map / "zindra-bureaudienst"), lees_bestand("/bin/true"));
+            EXPECT_EQ(lees_bestand(map / "gnome-uitbreiding" / "module" / "extension.js"), "// de uitbreiding");
+            EXPECT_EQ(fs::status(map / "zindra").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+            if (keer == 0) fs::remove_all(map);
+        }
+        // Said once the folder stands, which the test may see first.
+        EXPECT_TRUE(wacht_op_log(p.log, "de installatie in " + map.string() + " was verdwenen en is teruggezet", 5s))
+            << lees_bestand(p.log);
+
+        // An earlier install's swap cut off between its two renames while the
+        // program runs: the new copy waits beside the folder, the old one lies in
+        // the work folder. The program finishes that swap rather than writing its
+        // own files back over the new version.
+        auto werk = prefix / "lib" / ".zindra.nieuw-proef1";
+        fs::create_directories(werk / "zindra");
+        fs::copy_file(ZINDRA_ZONDER_SCHIL, werk / "zindra" / "zindra");
+        std::ofstream(werk / "zindra" / "zindra-bureaudienst") << "de nieuwe dienst";
+        std::ofstream(werk / "zindra" / ".zindra-installatie").close();
+        fs::rename(map, werk / "oud");
+        EXPECT_TRUE(zindra::proef::wacht_tot([&] { return !fs::exists(werk) && fs::exists(map); }, 10s))
+            << lees_bestand(p.log);
+        EXPECT_TRUE(lees_bestand(map / "zindra-bureaudienst") == "de nieuwe dienst") << "the new version was thrown away";
+    }
+}
+
+TEST(Rollen, AFailedStartIsTriedAgainUntilTheObstacleIsGone) {
+    // An obstacle at start-up (a display that refuses clients, a runtime
+    // folder or descriptor limit in the way) ends a relaunched start; its
+    // watchdog keeps trying, and the program is back once the obstacle goes.
+    Plek p;
+    auto hindernis = p.map.pad / "hindernis";
+    ::setenv("ZINDRA_HINDERNIS", hindernis.c_str(), 1);
+    pid_t eerste = p.start();
+    auto s = wacht_op_stand(p.stand, 1, 10s);
+    ::unsetenv("ZINDRA_HINDERNIS");
+    ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+    std::ofstream(hindernis).close();
+    ::kill(eerste, SIGKILL);
+    ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+    auto mislukt = [&] {
+        auto t = lees_bestand(p.log);
+        std::size_t n = 0;
+        for (auto i = t.find("Zindra kon niet starten"); i != std::string::npos; i = t.find("Zindra kon niet starten", i + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(zindra::proef::wacht_tot([&] { return mislukt() >= 2; }, 20s)) << lees_bestand(p.log);
+    fs::remove(hindernis);
+    EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 30s)) << lees_bestand(p.log);
+}
+
+namespace {
+
+// The program laid out as a user's install: PREFIX/lib/zindra/zindra with the
+// mark, the small watchdog and the desktop service beside it, and the
+// launcher PREFIX/bin/zindra.
+struct Installatie {
+    fs::path prefix, map;
+    explicit Installatie(const Plek& p) : prefix(p.map.pad / "prefix"), map(prefix / "lib" / "zindra") {
+        fs::create_directories(map);
+        fs::create_directories(prefix / "bin");
+        fs::copy_file(ZINDRA_ZONDER_SCHIL, map / "zindra");
+        fs::copy_file(fs::path(ZINDRA_ZONDER_SCHIL).parent_path() / "zindra-waakhond", map / "zindra-waakhond");
+        fs::copy_file("/bin/true", map / "zindra-bureaudienst");  // stands for the desktop service
+        std::ofstream(map / ".zindra-installatie").close();
+        fs::create_symlink("../lib/zindra/zindra", prefix / "bin" / "zindra");
+    }
+};
+
+// The children of `ouder` that run the small watchdog.
+std::vector<pid_t> honden_van(pid_t ouder) {
+    std::vector<pid_t> uit;
+    for (pid_t k : kinderen_van(ouder)) {
+        std::error_code fout;
+        if (fs::read_symlink("/proc/" + std::to_string(k) + "/exe", fout).filename() == "zindra-waakhond")
+            uit.push_back(k);
+    }
+    return uit;
+}
+
+// The program puts a new watchdog in the place of `oud`, and `oud` is gone.
+bool wacht_op_nieuwe_hond(pid_t app, pid_t oud, std::chrono::milliseconds max) {
+    return zindra::proef::wacht_tot(
+        [&] {
+            auto h = honden_van(app);
+            bool nieuw = std::any_of(h.begin(), h.end(), [&](pid_t k) { return k != oud; });
+            return nieuw && std::find(h.begin(), h.end(), oud) == h.end();
+        },
+        max);
+}
+
+}  // namespace
+
+TEST(Rollen, WhatTheLauncherLeadsToIsRunOnlyWhenItIsTheProgram) {
+    // The installed files made unexecutable, or another program moved over
+    // the installed one: the watchdog still brings Zindra back, from the file
+    // it holds, and the launcher leads to a program that runs.
+    struct Geval {
+        std::string naam;
+        void (*breek)(const Installatie&);
+        bool nieuwe_installatie = false;  // the launcher's file is run, not the held one
+    } gevallen[] = {
+        {"chmod -x",
+         [](const Installatie& i) {
+             for (const auto& e : fs::directory_iterator(i.map))
+                 if (e.path().filename() != ".zindra-installatie")
+                     fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                   fs::perms::others_read);
+         }},
+        {"another program in its place",
+         [](const Installatie& i) {
+             fs::copy_file("/bin/true", i.prefix / "true");
+             fs::rename(i.prefix / "true", i.map / "zindra");
+         }},
+        // What an update does: a whole new folder takes the old one's place.
+        {"a new install in the folder's place",
+         [](const Installatie& i) {
+             auto nieuw = i.prefix / "lib" / ".zindra.nieuw";
+             fs::copy(i.map, nieuw);
+             fs::rename(i.map, i.prefix / "lib" / "oud");
+             fs::rename(nieuw, i.map);
+         },
+         true},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.naam);
+        Plek p;
+        Installatie inst(p);
+        pid_t eerste = p.start((inst.map / "zindra").string());
+        auto s = wacht_op_stand(p.stand, 1, 10s);
+        ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+        g.breek(inst);
+        ::kill(eerste, SIGKILL);
+        ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+        // Back means its stand written: our program, not whatever lay there.
+        auto na = wacht_op_stand(p.stand, 2, 20s);
+        ASSERT_EQ(na.size(), 2u) << lees_bestand(p.log);
+        EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 5s)) << lees_bestand(p.log);
+        std::error_code fout;
+        auto loopt = fs::read_symlink("/proc/" + std::to_string(na[1].app) + "/exe", fout);
+        if (g.nieuwe_installatie) {
+            EXPECT_EQ(loopt, inst.map / "zindra");
+        }
+        // And the install is whole again for the next login.
+        auto eigen = fs::file_size(ZINDRA_ZONDER_SCHIL);
+        EXPECT_TRUE(zindra::proef::wacht_tot(
+            [&] {
+                for (const char* naam : {"zindra", "zindra-waakhond", "zindra-bureaudienst"})
+                    if (::access((inst.map / naam).c_str(), X_OK) != 0) return false;
+                std::error_code geen;
+                return fs::file_size(inst.prefix / "bin" / "zindra", geen) == eigen;
+            },
+            10s))
+            << lees_bestand(p.log);
+    }
+}
+
+TEST(Rollen, AStopWrittenByAnotherOnTheProgramsLineIsNoStop) {
+    // Someone takes the program's end of its watchdog's line (pidfd_getfd),
+    // writes "stop" on it and kills the program: that is no orderly end.
+    Plek p;
+    pid_t eerste = p.start();
     auto s = wacht_op_stand(p.stand, 1, 10s);
     ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
-    // Both hold the install's files once they run; a removal in the first
-    // moment of a start, before a process could open them, leaves it only
-    // what it runs itself to put back.
-    auto houdt_vast = [&](pid_t pid) {
-        std::error_code fout;
-        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", fout))
-            if (fs::read_symlink(fd.path(), fout).filename() == "zindra-bureaudienst") return true;
-        return false;
-    };
-    ASSERT_TRUE(zindra::proef::wacht_tot([&] { return houdt_vast(s[0].app) && houdt_vast(s[0].waakhond); }, 10s));
-    fs::remove_all(map);
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, eerste, 0));
+    ASSERT_GE(pidfd, 0);
+    int geschreven = 0;
+    // Every connected stream socket of the program gets the word: a thief
+    // need not know which one is the line.
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(eerste) + "/fd")) {
+        int eigen = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, std::stoi(e.path().filename().string()), 0));
+        if (eigen < 0) continue;
+        int soort = 0, luistert = 0;
+        socklen_t l = sizeof soort, l2 = sizeof luistert;
+        sockaddr_storage adres{};
+        socklen_t al = sizeof adres;
+        if (::getsockopt(eigen, SOL_SOCKET, SO_TYPE, &soort, &l) == 0 && soort == SOCK_STREAM &&
+            ::getsockopt(eigen, SOL_SOCKET, SO_ACCEPTCONN, &luistert, &l2) == 0 && !luistert &&
+            ::getpeername(eigen, reinterpret_cast<sockaddr*>(&adres), &al) == 0 && adres.ss_family == AF_UNIX &&
+            ::send(eigen, "stop\n", 5, MSG_NOSIGNAL | MSG_DONTWAIT) == 5)
+            ++geschreven;
+        ::close(eigen);
+    }
+    ::close(pidfd);
+    EXPECT_GE(geschreven, 1);
     ::kill(eerste, SIGKILL);
     ASSERT_TRUE(wacht_op_einde(eerste, 5s));
     EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
-    auto tekst = lees_bestand(p.log);
-    EXPECT_NE(tekst.find("waakhond: Zindra verdween onverwacht en is teruggebracht (poging 1)"), std::string::npos)
-        << tekst;
+}
 
-    // The brought-back program puts its folder back, and so does one that
-    // sees it removed while it runs; the launcher leads to it again.
-    for (int keer = 0; keer < 2; ++keer) {
-        EXPECT_TRUE(zindra::proef::wacht_tot([&] { return fs::exists(map / ".zindra-installatie"); }, 10s))
-            << lees_bestand(p.log);
-        EXPECT_TRUE(fs::equivalent(prefix / "bin" / "zindra", map / "zindra"));
-        EXPECT_EQ(lees_bestand(map / "zindra-bureaudienst"), lees_bestand("/bin/true"));
-        EXPECT_EQ(lees_bestand(map / "gnome-uitbreiding" / "module" / "extension.js"), "// de uitbreiding");
-        EXPECT_EQ(fs::status(map / "zindra").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-        if (keer == 0) fs::remove_all(map);
+TEST(Rollen, AWatchdogHeldByATracerIsReplacedWithinSeconds) {
+    Plek p;
+    pid_t eerste = p.start();
+    auto s = wacht_op_stand(p.stand, 1, 10s);
+    ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+    pid_t hond = s[0].waakhond;
+    // Seized and interrupted: its parent's wait calls do not see this stop.
+    ASSERT_EQ(::ptrace(PTRACE_SEIZE, hond, nullptr, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, hond, nullptr, nullptr), 0);
+    bool vervangen = wacht_op_nieuwe_hond(eerste, hond, 15s);
+    ::ptrace(PTRACE_DETACH, hond, nullptr, nullptr);
+    ASSERT_TRUE(vervangen) << lees_bestand(p.log);
+    EXPECT_NE(lees_bestand(p.log).find(" WARN  de waakhond antwoordde niet meer\n"), std::string::npos);
+    ::kill(eerste, SIGKILL);
+    ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+    EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
+}
+
+TEST(Rollen, AWatchdogWhoseLimitsWereLoweredIsReplaced) {
+    // As an ordinary user: a process limit does not bind root. Under root the
+    // program runs as nobody, in a folder of its own.
+    Plek p;
+    Installatie inst(p);
+    std::vector<std::string> als;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the program as nobody";
+        for (const auto& e : fs::recursive_directory_iterator(p.map.pad))
+            (void)::lchown(e.path().c_str(), 65534, 65534);
+        (void)::chown(p.map.pad.c_str(), 65534, 65534);
+        als = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     }
-    EXPECT_NE(lees_bestand(p.log).find("de installatie in " + map.string() + " was verdwenen en is teruggezet"),
-              std::string::npos);
-
-    // An earlier install's swap cut off between its two renames while the
-    // program runs: the new copy waits beside the folder, the old one lies in
-    // the work folder. The program finishes that swap rather than writing its
-    // own files back over the new version.
-    auto werk = prefix / "lib" / ".zindra.nieuw-proef1";
-    fs::create_directories(werk / "zindra");
-    fs::copy_file(ZINDRA_ZONDER_SCHIL, werk / "zindra" / "zindra");
-    std::ofstream(werk / "zindra" / "zindra-bureaudienst") << "de nieuwe dienst";
-    std::ofstream(werk / "zindra" / ".zindra-installatie").close();
-    fs::rename(map, werk / "oud");
-    EXPECT_TRUE(zindra::proef::wacht_tot([&] { return !fs::exists(werk) && fs::exists(map); }, 10s))
-        << lees_bestand(p.log);
-    EXPECT_TRUE(lees_bestand(map / "zindra-bureaudienst") == "de nieuwe dienst") << "the new version was thrown away";
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    std::vector<std::string> omgeving;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("HOME=")) omgeving.emplace_back(*e);
+    omgeving.push_back("HOME=" + p.map.pad.string());
+    // Runs a command as that user.
+    auto start_als = [&](std::vector<std::string> woorden) {
+        woorden.insert(woorden.begin(), als.begin(), als.end());
+        std::vector<char*> argv, envp;
+        for (auto& w : woorden) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        for (auto& w : omgeving) envp.push_back(w.data());
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+    };
+    pid_t eerste = start_als({(inst.map / "zindra").string()});
+    ASSERT_GT(eerste, 0);
+    auto s = wacht_op_stand(p.stand, 1, 15s);
+    ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+    pid_t hond = s[0].waakhond;
+    // What the user can do to a process of theirs.
+    pid_t grens = start_als({"/usr/bin/prlimit", "--pid", std::to_string(hond), "--nproc=1:1"});
+    int status = -1;
+    ASSERT_EQ(::waitpid(grens, &status, 0), grens);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(wacht_op_nieuwe_hond(eerste, hond, 15s)) << lees_bestand(p.log);
+    EXPECT_NE(lees_bestand(p.log).find(" WARN  de grenzen van de waakhond waren verlaagd\n"), std::string::npos);
+    ::kill(eerste, SIGKILL);
+    ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+    EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/un.h>
 
 #include <algorithm>
@@ -129,12 +130,24 @@ TEST(LeesLaatsteRegel, OnlyTheLastLineCountsTrimmed) {
     EXPECT_EQ(lees_laatste_regel(-1), "");  // a closed descriptor is end of input
 }
 
-TEST(WaakhondRol, RelaunchesUnlessTheLastLineIsStop) {
+TEST(WaakhondRol, RelaunchesUnlessTheLastLineIsStopWithTheSecretItGotFirst) {
+    // Whoever takes the program's end of the line can write "stop"; only the
+    // secret the watchdog read first, before anyone could take it, proves it.
     struct Geval {
         std::string invoer;
         bool herstart;
     } gevallen[] = {
-        {"stop\n", false}, {" stop ", false}, {"ok\nstop\n", false}, {"stop\nok\n", true}, {"", true}, {"STOP\n", true},
+        {"geheim g1\nstop g1\n", false},
+        {"geheim g1\n stop g1 ", false},
+        {"geheim g1\nleeft\nstop g1\n", false},
+        {"geheim g1\nstop g1\nok\n", true},
+        {"", true},
+        {"geheim g1\nSTOP g1\n", true},
+        {"stop\n", true},                     // no secret: what a thief writes
+        {"geheim g1\nstop\n", true},         // the proof left out
+        {"geheim g1\nstop g2\n", true},      // a wrong one
+        {"leeft\ngeheim g2\nstop g2\n", true},  // a secret only counts first
+        {"geheim \nstop \n", true},          // an empty one is none
     };
     for (const auto& g : gevallen) {
         TijdelijkeMap map;
@@ -209,7 +222,8 @@ TEST(WaakhondRol, RepeatedVanishingWaitsLongerAndSaysSo) {
         waakhond_rol(args, fd, w.omgeving());
         ::close(fd);
         std::uint32_t n = teller + 1;
-        ASSERT_EQ(w.slapen.size(), 1u);
+        // A relaunch that failed is tried again after the next wait.
+        ASSERT_EQ(w.slapen.size(), teller == 5 ? 2u : 1u);
         EXPECT_EQ(w.slapen[0], herstart_wachttijd(n));
         EXPECT_EQ(w.herstarts.at(0).first[1], "--herstart=" + std::to_string(n) + ":1700000000000");
         auto log = zindra::proef::lees_bestand(map.pad / "zindra.log");
@@ -219,6 +233,8 @@ TEST(WaakhondRol, RepeatedVanishingWaitsLongerAndSaysSo) {
             EXPECT_NE(log.find("waakhond: Zindra verdween 6 keer kort na elkaar"), std::string::npos);
             EXPECT_NE(log.find("waakhond: Zindra verdween onverwacht en kon niet terugkomen: geen toegang\n"),
                       std::string::npos);
+            EXPECT_EQ(w.herstarts.at(1).first[1], "--herstart=7:1700000000000");
+            EXPECT_NE(log.find("(poging 7)"), std::string::npos) << log;
         }
     }
 }
@@ -526,4 +542,34 @@ TEST(Waakhond, OrderlyExitTellsTheChildToStop) {
     EXPECT_NE(wacht_op_verslag(basis, pid).find("invoer stop\n|"), std::string::npos);
     ::waitpid(pid, nullptr, 0);
     hond.meld_stop();  // a second exit event finds nothing to tell
+}
+
+TEST(Grenzen, ReadFromTheLimitsFileSoftLimitFirst) {
+    const std::string kop = "Limit                     Soft Limit           Hard Limit           Units     \n";
+    struct Geval {
+        std::string tekst;
+        std::optional<Grenzen> grenzen;
+    } gevallen[] = {
+        {kop + "Max processes             63304                63304                processes \n"
+               "Max open files            1024                 524288               files     \n",
+         Grenzen{63304, 1024}},
+        {kop + "Max processes             unlimited            unlimited            processes \n"
+               "Max open files            3                    3                    files     \n",
+         Grenzen{UINT64_MAX, 3}},
+        {kop + "Max open files            1024                 524288               files     \n", std::nullopt},
+        {kop + "Max processes             veel                 veel                 processes \n"
+               "Max open files            1024                 524288               files     \n",
+         std::nullopt},
+    };
+    for (const auto& g : gevallen) EXPECT_EQ(lees_grenzen(g.tekst), g.grenzen) << g.tekst;
+    // Our own watchdog, started with our limits, is not lower.
+    TijdelijkeMap map;
+    ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
+    auto kind = basis::start_kind(ZINDRA_PROEFKIND, Args{});
+    ASSERT_TRUE(kind);
+    EXPECT_FALSE(lager_begrensd(kind->pid()));
+    rlimit een{1, 1};
+    ASSERT_EQ(::prlimit(kind->pid(), RLIMIT_NOFILE, &een, nullptr), 0);
+    EXPECT_TRUE(lager_begrensd(kind->pid()));
+    kind->dood();
 }
