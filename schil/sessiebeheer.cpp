@@ -291,9 +291,9 @@ void Sessiebeheer::hoor(std::string_view interface, std::string_view naam, GVari
     if (interface == "org.freedesktop.login1.Manager") {
         gboolean begint = FALSE;
         if (g_variant_is_of_type(waarden, G_VARIANT_TYPE("(b)"))) g_variant_get(waarden, "(b)", &begint);
-        // False: a shutdown that was announced is off again.
+        // False: a shutdown that was announced is off again. Asked for at the
+        // SIGTERM that follows, so a cancelled one counts for nothing.
         einde_ = begint;
-        zeker = begint;
     } else if (naam == "EndSession" || naam == "Stop") {
         // Past the query: the session ends, whatever the clients say.
         einde_ = zeker = true;

@@ -63,8 +63,8 @@ public:
     static Toets echte_toets(GDBusConnection* systeembus);
 
     // `bij_einde` is called, on this thread, when a word arrives that ends the
-    // session for certain (a GNOME manager's EndSession or Stop, logind's
-    // PrepareForShutdown(true)). Either bus may be null.
+    // session for certain (a GNOME manager's EndSession or Stop, after which
+    // GTK may end the application by itself). Either bus may be null.
     Sessiebeheer(GDBusConnection* sessiebus, GDBusConnection* systeembus, Toets toets, std::function<void()> bij_einde);
     ~Sessiebeheer();
     Sessiebeheer(const Sessiebeheer&) = delete;

@@ -282,6 +282,27 @@ TEST(Sessiebeheerder, AGnomeLogoutCountsOnlyPastItsQuestion) {
     }
 }
 
+// logind's announcement counts until it is taken back. (The bus here stands in
+// for the system bus, where only logind may own its name.)
+TEST(Sessiebeheerder, ALogindShutdownCountsUntilItIsCalledOff) {
+    EigenContext ctx;
+    auto logind = std::make_unique<NepDienst>("org.freedesktop.login1", "/org/freedesktop/login1", login1_xml);
+    ASSERT_TRUE(logind->heeft_naam());
+    GDBusConnection* bus = eigen_sessiebus();
+    ASSERT_TRUE(bus);
+    {
+        Sessiebeheer sb(nullptr, bus, vertrouw(false), nullptr);
+        for (bool begint : {true, false, true}) {
+            SCOPED_TRACE(begint);
+            logind->zend("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown",
+                         begint ? "(true,)" : "(false,)");
+            ctx.verwerk(bus);
+            EXPECT_EQ(sb.eindigt(), begint);
+        }
+    }
+    g_object_unref(bus);
+}
+
 // Plasma and Xfce say nothing to their clients over the bus: their manager is
 // asked when the SIGTERM comes. Only a manager that passes the check is asked.
 TEST(Sessiebeheerder, PlasmaAndXfceAreAskedWhetherTheyLogOut) {
