@@ -66,6 +66,8 @@ public:
         draad_.join();
     }
     bool heeft_naam() const { return naam_.load(); }
+    // Its connection's unique name (valid once it has its name).
+    const std::string& uniek() const { return uniek_; }
     // The programs that registered as clients.
     std::vector<std::string> registranten() const {
         std::lock_guard slot(slot_);
@@ -144,6 +146,7 @@ private:
                 g_variant_get(r, "(u)", &uitslag);
                 g_variant_unref(r);
             }
+            uniek_ = g_dbus_connection_get_unique_name(bus_);
             naam_ = uitslag == 1;  // primary owner
         }
         klaar_ = true;
@@ -158,6 +161,7 @@ private:
     std::string busnaam_, pad_, xml_;
     std::map<std::string, std::string> antwoorden_;
     std::string adres_;
+    std::string uniek_;
     std::thread draad_;
     GMainContext* context_ = nullptr;
     GMainLoop* lus_ = nullptr;
@@ -220,16 +224,23 @@ struct EigenContext {
         g_main_context_pop_thread_default(context);
         g_main_context_unref(context);
     }
-    // Runs what arrived: a round trip to the bus daemon first, so every
-    // signal sent before it has come in.
-    void verwerk(GDBusConnection* bus) {
+    // Runs what `dienst` sent before now: a round trip to it first (its
+    // messages reach us in the order it sent them, the signals queued here
+    // before the answer returns), then everything queued.
+    // The bus daemon has everything this connection sent before (the
+    // subscriptions' match rules among it) once it answers.
+    static void gezien_door_daemon(GDBusConnection* bus) {
         GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         if (r) g_variant_unref(r);
-        auto eind = std::chrono::steady_clock::now() + 200ms;
-        while (std::chrono::steady_clock::now() < eind)
-            if (!g_main_context_iteration(context, FALSE)) std::this_thread::sleep_for(5ms);
+    }
+    void verwerk(GDBusConnection* bus, const NepDienst& dienst) {
+        GVariant* r = g_dbus_connection_call_sync(bus, dienst.uniek().c_str(), "/", "org.freedesktop.DBus.Peer", "Ping",
+                                                  nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (r) g_variant_unref(r);
+        while (g_main_context_iteration(context, FALSE)) {
+        }
     }
 };
 
@@ -273,8 +284,9 @@ TEST(Sessiebeheerder, AGnomeLogoutCountsOnlyPastItsQuestion) {
         {
             Sessiebeheer sb(bus, nullptr, vertrouw(true), [&] { ++gehoord; });
             EXPECT_EQ(sb.soort(), Beheerdersoort::gnome);
+            EigenContext::gezien_door_daemon(bus);
             zeg_gnome(*beheerder, g.woorden);
-            ctx.verwerk(bus);
+            ctx.verwerk(bus, *beheerder);
             EXPECT_EQ(sb.eindigt(), g.eindigt);
             EXPECT_EQ(gehoord > 0, g.eindigt);
         }
@@ -292,11 +304,12 @@ TEST(Sessiebeheerder, ALogindShutdownCountsUntilItIsCalledOff) {
     ASSERT_TRUE(bus);
     {
         Sessiebeheer sb(nullptr, bus, vertrouw(false), nullptr);
+        EigenContext::gezien_door_daemon(bus);
         for (bool begint : {true, false, true}) {
             SCOPED_TRACE(begint);
             logind->zend("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown",
                          begint ? "(true,)" : "(false,)");
-            ctx.verwerk(bus);
+            ctx.verwerk(bus, *logind);
             EXPECT_EQ(sb.eindigt(), begint);
         }
     }
