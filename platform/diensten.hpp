@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,23 @@ struct Proces {
     std::optional<std::string> programma_id{};
 };
 
+// How a call that acts on the desktop ended: done, refused, or no answer in
+// time (the service that carries the desktop's clients hung or went, and is
+// being replaced). Only the last is worth asking again at once; read as a
+// truth value it is whether the call was done.
+struct Afloop {
+    enum class Soort : std::uint8_t { Gedaan, Geweigerd, GeenAntwoord };
+    using enum Soort;
+    Soort soort = Geweigerd;
+
+    constexpr Afloop(Soort s) : soort(s) {}
+    // A back end that can only say yes or no.
+    template <std::same_as<bool> B>
+    constexpr Afloop(B gedaan) : soort(gedaan ? Soort::Gedaan : Soort::Geweigerd) {}
+    constexpr explicit operator bool() const { return soort == Soort::Gedaan; }
+    constexpr bool operator==(const Afloop&) const = default;
+};
+
 // The signal-0 probe of a process.
 enum class ProcesPeiling : std::uint8_t { Leeft, Weg, Onzeker };
 
@@ -53,21 +71,24 @@ public:
     virtual std::optional<Proces> met_pid(std::int32_t pid) = 0;
     // The running instances with this application id, oldest first.
     virtual std::vector<Proces> met_app_id(std::string_view id) = 0;
-    // False when the application refused.
-    virtual bool verberg(std::int32_t pid) = 0;
-    // Unhides and activates; false when it could not.
-    virtual bool haal_naar_voren(std::int32_t pid) = 0;
+    virtual Afloop verberg(std::int32_t pid) = 0;
+    // Unhides and activates.
+    virtual Afloop haal_naar_voren(std::int32_t pid) = 0;
     // Raises the program's own front window (the lock window) above the
     // others, where the window system must do it for the program: a Wayland
-    // compositor ignores a raise the program asks of its own windows. True
+    // compositor ignores a raise the program asks of its own windows. Done
     // where nothing needs doing.
-    virtual bool verhef_eigen() = 0;
+    virtual Afloop verhef_eigen() = 0;
     // Where the application with this id is installed.
     virtual std::optional<std::string> app_pad(std::string_view id) = 0;
     virtual void open_url(std::string_view adres) = 0;
     virtual ProcesPeiling peil(std::int32_t pid) = 0;
     // The icon of a file as a 64 by 64 PNG with alpha, or none.
     virtual std::optional<std::string> icoon_png(const std::string& pad) = 0;
+    // The applications that showed a new window since the last call, where
+    // the desktop tells: a window that opens without the focus is in sight
+    // all the same. Empty where the desktop does not tell.
+    virtual std::vector<Proces> verschenen() { return {}; }
     // Waits at most `duur` for news that the front application may have
     // changed since the last wait. Only a hint, never needed for a correct
     // read; where the desktop gives no such news: Onbekend at once, and the

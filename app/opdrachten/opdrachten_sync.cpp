@@ -12,6 +12,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/basis/log.hpp"
+#include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/sync/sync_cel.hpp"
 #include "app/sync/sync_code.hpp"
@@ -28,8 +29,12 @@ namespace {
 
 std::shared_ptr<Net> vind_net(const Opdrachtomgeving& o) { return o.sync ? o.sync->net() : nullptr; }
 
-// Runs a body on the client's runtime, on a strand of its own like every
-// task of the client, and answers with what it gives.
+// Runs a body on a strand of its own, like every task of the client, and
+// answers with what it gives. The strand lies over the commands' runtime,
+// which outlives every command task, and not over the client's: this thread
+// lets go of the strand only after co_spawn returns, which may be after the
+// answer, and by then the client's runtime may be gone. The client's own work
+// inside the body still runs on the client's runtime.
 template <class Maak>
 void draai(const Opdrachtomgeving& o, std::string_view naam, Antwoordgreep antwoord, Maak maak) {
     auto net = vind_net(o);
@@ -37,7 +42,7 @@ void draai(const Opdrachtomgeving& o, std::string_view naam, Antwoordgreep antwo
         antwoord.geef(weiger(sync::fout_tekst(SyncFout::verbinding())));
         return;
     }
-    asio::co_spawn(asio::make_strand(net->uitvoerder), maak(net), [antwoord, naam](std::exception_ptr e, Uitslag u) {
+    asio::co_spawn(asio::make_strand(o.looptijd.uitvoerder()), maak(net), [antwoord, naam](std::exception_ptr e, Uitslag u) {
         if (!e) {
             antwoord.geef(std::move(u));
             return;

@@ -40,8 +40,24 @@ toestand::SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, ker
 }
 
 void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
-    if (auto r = platform::verberg_app(w.bureau.werkruimte, app); !r)
-        meld_wachter(w, m, app.naam + " verbergen mislukt: " + r.error());
+    auto r = platform::verberg_app(w.bureau.werkruimte, app);
+    // Behind the lock window it would stay on screen: the next rounds ask
+    // the desktop's replacement again.
+    m.onbeantwoord.reset();
+    if (!r && r.error().geen_antwoord) m.onbeantwoord = app;
+    if (!r) meld_wachter(w, m, app.naam + " verbergen mislukt: " + r.error().tekst);
+}
+
+// A hide that got no answer is asked again while the lock window still
+// covers that application; once answered (or the window went) it is done.
+void verberg_alsnog(Wachter& w, Wachtergeheugen& m, const std::optional<toestand::SchildDoel>& schild) {
+    auto app = *m.onbeantwoord;
+    bool bedekt = schild && schild->app && schild->app->pid == app.pid && schild->app->id == app.id;
+    if (!bedekt) {
+        m.onbeantwoord.reset();
+        return;
+    }
+    verberg(w, m, app);
 }
 
 // Is the lock window's reason still there?
@@ -145,51 +161,85 @@ void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst) {
     m.gemeld[tekst] = nu;
 }
 
-std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
-    auto nu = toestand::klok_nu(w.gedeeld.context());
-    auto b = w.gedeeld.lees([nu](const toestand::Toestand& t) { return neem_slotbeeld(t, nu); });
-    if (b.rust_tot_wijziging()) return b.wijziging;
+namespace {
 
-    if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(toestand::BedekteApp::naar_voren);
-    if (!b.websites_bewaakt() && !b.apps_bewaakt()) return std::nullopt;
+// Where the application being judged stands: in front, or a window of it
+// that just appeared without the focus.
+enum class Plaats { vooraan, verschenen };
 
-    auto proces = w.bureau.werkruimte.voorste();
-    auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
-    if (!voor || platform::gelijk_ascii(voor->id, "com.apple.loginwindow")) return std::nullopt;
-    if (voor->pid == m.eigen_pid) return std::nullopt;  // our own windows, the lock window among them
-
+// Judges one application of the round: hides a locked one behind the lock
+// window, reads a browser's tab and sends a locked site to the lock page.
+// False when a browser showed nothing to read yet.
+bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& app, kern::Moment nu,
+                   Plaats plaats) {
     if (b.apps_bewaakt()) {
         for (const auto& id : b.appIds) {
-            if (!voor->is(id)) continue;
-            verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, Schildsoort::slot, toestand::SchildReden::AppOpSlot));
-            return std::nullopt;
+            if (!app.is(id)) continue;
+            verberg(w, m, app);
+            w.toon_schild(schild_voor(app.naam, app, nu, Schildsoort::slot, toestand::SchildReden::AppOpSlot));
+            return true;
         }
     }
-    if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(toestand::BedekteApp::blijft);
-    if (voor->soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return std::nullopt;
+    // A lock window left over another application in front goes.
+    if (plaats == Plaats::vooraan && b.schild && nu - b.schild->sinds >= 3001)
+        w.haal_app_terug(toestand::BedekteApp::blijft);
+    if (app.soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return true;
 
-    auto uitslag = platform::lees_adres(w.bureau, *voor);
-    houd_toestemming_bij(w, *voor, uitslag.soort == AdresUitslag::GeenToestemming);
+    auto uitslag = platform::lees_adres(w.bureau, app);
+    houd_toestemming_bij(w, app, uitslag.soort == AdresUitslag::GeenToestemming);
     switch (uitslag.soort) {
-        case AdresUitslag::Niets: return std::nullopt;
+        case AdresUitslag::Niets: return false;
         case AdresUitslag::GeenToestemming:
         case AdresUitslag::Onleesbaar: {
             toestand::SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
                                                                                 : toestand::SchildReden::Onleesbaar;
             bool alleen_vangnet = !b.dicht || b.sites.empty();
-            verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, schildsoort(alleen_vangnet), reden));
-            return std::nullopt;
+            verberg(w, m, app);
+            w.toon_schild(schild_voor(app.naam, app, nu, schildsoort(alleen_vangnet), reden));
+            return true;
         }
         case AdresUitslag::Adres: break;
     }
     Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
     if (!oordeel.dicht) {
-        if (m.omleiding && m.omleiding->pid == voor->pid) m.omleiding.reset();
-        return std::nullopt;
+        if (m.omleiding && m.omleiding->pid == app.pid) m.omleiding.reset();
+        return true;
     }
-    stuur_naar_slotpagina(w, m, b, *voor, oordeel, nu);
+    stuur_naar_slotpagina(w, m, b, app, oordeel, nu);
+    return true;
+}
+
+// Never judged: the login window, and the program's own windows (the lock window among them).
+bool buiten_beschouwing(const Wachtergeheugen& m, const LopendeApp& app) {
+    return platform::gelijk_ascii(app.id, "com.apple.loginwindow") || app.pid == m.eigen_pid;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
+    auto nu = toestand::klok_nu(w.gedeeld.context());
+    auto b = w.gedeeld.lees([nu](const toestand::Toestand& t) { return neem_slotbeeld(t, nu); });
+    if (b.rust_tot_wijziging()) return b.wijziging;
+
+    bool schild_weg = b.schild && !schild_blijft(w, b, *b.schild);
+    if (schild_weg) w.haal_app_terug(toestand::BedekteApp::naar_voren);
+    if (m.onbeantwoord) verberg_alsnog(w, m, schild_weg ? std::nullopt : b.schild);
+    if (!b.websites_bewaakt() && !b.apps_bewaakt()) return std::nullopt;
+
+    // Windows that opened without the focus: what they show is in sight as
+    // much as the front window's.
+    auto klok = w.bureau.tijd.monotoon();
+    for (const auto& p : w.bureau.werkruimte.verschenen()) m.verschenen.try_emplace(p.pid, klok);
+    auto proces = w.bureau.werkruimte.voorste();
+    auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
+    if (voor && !buiten_beschouwing(m, *voor)) beoordeel_app(w, m, b, *voor, nu, Plaats::vooraan);
+    for (auto it = m.verschenen.begin(); it != m.verschenen.end();) {
+        auto app = klok - it->second < verschenen_duur && !(voor && it->first == voor->pid)
+                       ? platform::lopende_app(w.bureau.werkruimte.met_pid(it->first).value_or(platform::Proces{}))
+                       : std::nullopt;
+        bool klaar = !app || buiten_beschouwing(m, *app) || beoordeel_app(w, m, b, *app, nu, Plaats::verschenen);
+        it = klaar ? m.verschenen.erase(it) : std::next(it);
+    }
     return std::nullopt;
 }
 

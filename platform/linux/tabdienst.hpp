@@ -50,11 +50,11 @@ public:
     virtual Typuitslag typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
                                  std::chrono::nanoseconds einde) = 0;
     // The Return key into the active window.
-    virtual bool bevestig(std::int32_t pid) = 0;
+    virtual Afloop bevestig(std::int32_t pid) = 0;
     // Remembers the selected tab of the active window, for sluit_onthouden.
-    virtual bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) = 0;
+    virtual Afloop onthoud_tabblad(std::int32_t pid, BrowserSoort soort) = 0;
     // Opens `adres` in the running browser (its own profile) as a new tab.
-    virtual bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
+    virtual Afloop open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
     // Whether a page of any window of the browser shows `adres`: the new tab
     // may open in another window than the one in front (a private window's
     // address opens in a normal one).
@@ -63,7 +63,7 @@ public:
     // gone. A window's only tab is closed only when asked (`ook_als_enige`),
     // which closes the window (and a browser with no other window).
     enum class EnigeTab : std::uint8_t { laten_staan, ook_sluiten };
-    virtual bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) = 0;
+    virtual Afloop sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) = 0;
     // Whether the processes of this application were seen without a tree
     // while the accessibility switch was on (a Chromium started before it).
     // Safe from any thread.

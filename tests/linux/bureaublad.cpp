@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -155,14 +156,75 @@ Naamruimte Naamruimte::van(pid_t pid) {
 
 namespace {
 
+// A folder below /tmp kept in sight in a private namespace: opened in the new
+// namespace before the fresh /tmp covers it (a bind from a mount of another
+// namespace is refused), then bound at its own path again.
+struct InZicht {
+    std::string doel;                 // its path
+    std::vector<std::string> mappen;  // the folders to make below /tmp, outermost first
+};
+
+// "/proc/self/fd/N" without allocating (between fork and exec).
+void fd_pad(int fd, char (&uit)[32]) {
+    constexpr char begin[] = "/proc/self/fd/";
+    std::memcpy(uit, begin, sizeof begin - 1);
+    char cijfers[12];
+    int n = 0;
+    do {
+        cijfers[n++] = static_cast<char>('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0);
+    char* p = uit + sizeof begin - 1;
+    while (n > 0) *p++ = cijfers[--n];
+    *p = '\0';
+}
+
+std::vector<InZicht> houd_in_zicht(const std::vector<std::filesystem::path>& zichtbaar) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> echt;
+    for (const auto& p : zichtbaar) {
+        auto e = fs::weakly_canonical(p);
+        auto rel = e.lexically_relative("/tmp");
+        if (!rel.empty() && *rel.begin() != ".." && *rel.begin() != ".") echt.push_back(e);
+    }
+    // A folder inside another one listed comes along with that one.
+    std::ranges::sort(echt);
+    std::vector<InZicht> uit;
+    for (std::size_t i = 0; i < echt.size(); ++i) {
+        bool binnen = std::ranges::any_of(std::span(echt).first(i), [&](const fs::path& buiten) {
+            auto rel = echt[i].lexically_relative(buiten);
+            return !rel.empty() && *rel.begin() != "..";
+        });
+        if (binnen) continue;
+        InZicht z;
+        z.doel = echt[i].string();
+        fs::path stap = "/tmp";
+        for (const auto& deel : echt[i].lexically_relative("/tmp")) z.mappen.push_back((stap /= deel).string());
+        uit.push_back(std::move(z));
+    }
+    return uit;
+}
+
 // In the child, between fork and exec: system calls only. The failing step
 // (errno kept), or 0.
-int zonder_af(const Afzondering& a, const char* werkmap) {
+int zonder_af(const Afzondering& a, const char* werkmap, const std::vector<InZicht>& in_zicht) {
     if (a.eigen) {
         if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return 1;
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 2;
+        int open_in_zicht[8];
+        if (in_zicht.size() > std::size(open_in_zicht)) return 10;
+        for (std::size_t i = 0; i < in_zicht.size(); ++i)
+            if ((open_in_zicht[i] = ::open(in_zicht[i].doel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0) return 10;
         if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) return 3;
         if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) return 4;
+        for (std::size_t i = 0; i < in_zicht.size(); ++i) {
+            for (const auto& m : in_zicht[i].mappen)
+                if (::mkdir(m.c_str(), 0755) != 0 && errno != EEXIST) return 11;
+            char bron[32];
+            fd_pad(open_in_zicht[i], bron);
+            if (::mount(bron, in_zicht[i].doel.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return 12;
+            ::close(open_in_zicht[i]);
+        }
         // A new network namespace's loopback starts down.
         int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ifreq lo{};
@@ -219,6 +281,7 @@ Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<st
     if (argv.empty()) throw std::invalid_argument("geen programma");
     const std::string werkmap = afzondering.werkmap;
     const char* naar_werkmap = werkmap.empty() ? nullptr : werkmap.c_str();
+    const auto in_zicht = afzondering.eigen ? houd_in_zicht(afzondering.zichtbaar) : std::vector<InZicht>{};
     // Everything the child needs is made before the fork: the test process
     // has threads, so the child may only make async-signal-safe calls.
     std::vector<std::string> a = argv, o = omgeving;
@@ -265,7 +328,7 @@ Kindproces start_kind(const std::vector<std::string>& argv, const std::vector<st
             ::_exit(127);
         };
         // First: the namespaces' descriptors may sit where the ones handed over go.
-        if (int stap = zonder_af(afzondering, naar_werkmap)) faal(stap);
+        if (int stap = zonder_af(afzondering, naar_werkmap, in_zicht)) faal(stap);
         for (const auto& d : doorgaven) {
             if (d.naar == d.als)
                 ::fcntl(d.als, F_SETFD, 0);

@@ -99,6 +99,9 @@ struct Afzondering {
     // The user (and its group of the same number) it runs as.
     std::optional<uid_t> gebruiker{};
     std::string werkmap{};
+    // With `eigen`: folders that stay in sight when they lie below /tmp (a
+    // clone or build there), bound at their own path over the fresh /tmp.
+    std::vector<std::filesystem::path> zichtbaar{};
 };
 
 // Starts `argv` (a path or a name on PATH) as the leader of a new process

@@ -1,8 +1,12 @@
 target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_bureau zindra_proefsteun PkgConfig::GLIB nlohmann_json::nlohmann_json)
 add_dependencies(${doel} zindra-bureaudienst)
 target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zindra-bureaudienst>")
+# What a private namespace with a fresh /tmp keeps in sight of the build and the sources.
+target_compile_definitions(${doel} PRIVATE ZINDRA_BOUWMAP="${CMAKE_BINARY_DIR}" ZINDRA_BRONMAP="${CMAKE_SOURCE_DIR}")
 # The observer of every tab runs beside the test, from the source tree.
 target_compile_definitions(${doel} PRIVATE ZINDRA_TABBLADEN="${CMAKE_CURRENT_SOURCE_DIR}/linux/tabbladen.py")
+# A stand-in for the program's own windows (twee_vensters.py).
+target_compile_definitions(${doel} PRIVATE ZINDRA_TWEE_VENSTERS="${CMAKE_CURRENT_SOURCE_DIR}/linux/twee_vensters.py")
 # One private desktop with real browsers at a time: run side by side they
 # would only measure each other.
 set(extra_eigenschappen RESOURCE_LOCK echt_bureaublad TIMEOUT 240)

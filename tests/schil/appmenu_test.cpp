@@ -3,6 +3,7 @@
 #include "app/basis/taken.hpp"
 #include "app/bureaublad/appmenu.hpp"
 #include "schil/gtkschil.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,12 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
     schil::GtkSchil s(opties, {});
     auto taken = std::make_shared<app::basis::Taken>(looptijd);  // the menu's work runs as the shell's tasks
     s.omgeving().taken = taken;
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
         app::bureaublad::bouw_menubalk(gs);
-        bestuurder = std::thread([&] {
+        bestuurder.start(gs, [&] {
             auto menu = gs.appmenu();
             ASSERT_EQ(menu.size(), 4u);
             EXPECT_EQ(menu[0].first, "Zindra");
@@ -60,11 +61,10 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
             auto eind = std::chrono::steady_clock::now() + 10s;
             while (!gs.is_zichtbaar("hoofd") && std::chrono::steady_clock::now() < eind) std::this_thread::sleep_for(20ms);
             EXPECT_TRUE(gs.is_zichtbaar("hoofd"));
-            gs.stop(0);
         });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     taken->stop();
     EXPECT_EQ(code, 0);
 }

@@ -6,6 +6,7 @@
 #include "schil/blad.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/vlam_icoon.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
     schil::AppIndicatorBlad blad;
     std::mutex slot;
     std::vector<std::string> gekozen;
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
@@ -50,7 +51,7 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
             gekozen.push_back(std::move(id));
         });
         if (!r) return r;
-        bestuurder = std::thread([&] {
+        bestuurder.start(gs, [&] {
             auto b = blad.beeld();
             ASSERT_TRUE(b);
             EXPECT_EQ(b->titel, "Zindra");
@@ -115,10 +116,9 @@ TEST(Blad, ShowsTheFlameTheCountdownAndTheMenuAndAnswersItsLines) {
                 std::lock_guard l(slot);
                 EXPECT_EQ(gekozen, (std::vector<std::string>{"knop", "stop"}));
             }
-            gs.stop(0);
         });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     EXPECT_EQ(code, 0);
 }

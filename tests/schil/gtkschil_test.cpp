@@ -1,5 +1,7 @@
 #include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
+#include "tests/schil/webprocessen.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,39 +65,13 @@ bool wacht_op(GtkSchil& s, const std::string& script, const std::string& verwach
     return false;
 }
 
-// The WebKit web processes among this process's descendants.
-int webprocessen() {
-    std::map<int, int> ouder;
-    std::map<int, std::string> naam;
-    for (const auto& d : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(d.path() / "stat");
-        std::string regel;
-        if (!std::getline(in, regel)) continue;
-        auto open = regel.find('('), dicht = regel.rfind(')');
-        if (open == std::string::npos || dicht == std::string::npos) continue;
-        std::istringstream rest(regel.substr(dicht + 2));
-        char toestand = 0;
-        int pp = 0;
-        rest >> toestand >> pp;
-        int pid = std::atoi(d.path().filename().c_str());
-        ouder[pid] = pp;
-        naam[pid] = regel.substr(open + 1, dicht - open - 1);
-    }
-    int n = 0;
-    for (const auto& [pid, comm] : naam) {
-        if (!comm.starts_with("WebKitWebProces")) continue;
-        for (int p = ouder[pid], i = 0; p > 1 && i < 16; p = ouder[p], ++i)
-            if (p == ::getpid()) {
-                ++n;
-                break;
-            }
-    }
-    return n;
-}
 
 }  // namespace
 
 TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
+    // Shells that ended before, in this process, may leave their web processes
+    // a while: the count below is of this shell's alone.
+    const auto eerder = zindra::proef::webprocessen();
     SchilOpties opties;
     opties.app_id = "nl.zindra.proef" + std::to_string(::getpid());
     opties.enkel_exemplaar = false;
@@ -127,14 +103,14 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
     int stopvragen = 0;
     afh.mag_stoppen = [&] { return ++stopvragen > 1; };
     GtkSchil schil(opties, afh);
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
 
     int code = schil.draai(1, argv, [&](GtkSchil& s) -> std::expected<void, std::string> {
         auto r = s.bouw_venster(zindra::app::bureaublad::hoofd_instellingen({900, 640}, true));
         if (!r) return r;
-        bestuurder = std::thread([&s, &slot, &aanroepen] {
+        bestuurder.start(s, [&s, &slot, &aanroepen, &eerder] {
             std::string laatste;
             EXPECT_TRUE(wacht_op(s, "window.klaar === true", "true", &laatste)) << laatste
                 << *s.voer_js_uit("hoofd", "document.documentElement.outerHTML");
@@ -207,17 +183,17 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
                 std::lock_guard l(slot);
                 EXPECT_NE(std::ranges::find(aanroepen, R"(mini echo {"x":1,"t":"</script>\"'"})"), aanroepen.end());
             }
-            EXPECT_EQ(webprocessen(), 1);
+            EXPECT_EQ(zindra::proef::nieuwe_webprocessen(eerder), 1u);
 
             // The user's quit is put to the application first: refused once, then let through.
             s.vraag_stop();
             std::this_thread::sleep_for(200ms);
             EXPECT_TRUE(s.bestaat("hoofd"));
             s.vraag_stop();
-        });
+        }, zindra::proef::Einde::eigen);
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(stopvragen, 2);
     std::lock_guard l(slot);

@@ -7,6 +7,7 @@
 #include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "tests/app/hulp/omgeving.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -49,7 +50,7 @@ schil::SchilOpties ui_opties() {
 constexpr const char* drift = "document.querySelector('.achtergrond').style.getPropertyValue('--drift')";
 
 // Runs the real shell with its main window on a fresh dispatcher; `bestuur` drives
-// it from a thread of its own and stops it. `voor` runs on the main thread first.
+// it from a thread of its own, then the shell stops. `voor` runs on the main thread first.
 void met_hoofdvenster(const std::function<void(app::toestand::Gedeeld&)>& begin, const std::function<void()>& voor,
                       const std::function<void(schil::GtkSchil&)>& bestuur) {
     app::basis::Looptijd looptijd;
@@ -58,16 +59,16 @@ void met_hoofdvenster(const std::function<void(app::toestand::Gedeeld&)>& begin,
     schil::Afhandelaars afh;
     afh.opdracht = app::proces::opdracht_afhandelaar(proef.omgeving);
     schil::GtkSchil schil(ui_opties(), afh);
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
         voor();
         if (auto r = app::bureaublad::bouw_hoofdvenster(s, true); !r) return r;
-        bestuurder = std::thread([&s, &bestuur] { bestuur(s); });
+        bestuurder.start(s, [&s, &bestuur] { bestuur(s); });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     EXPECT_EQ(code, 0);
     looptijd.wacht();
 }
@@ -83,7 +84,7 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
     schil::Afhandelaars afh;
     afh.opdracht = app::proces::opdracht_afhandelaar(omgeving);
     schil::GtkSchil schil(opties, afh);
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
@@ -92,7 +93,7 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
         app::bureaublad::houd_mini_bij(s, true);
         // See-through only where a compositor can show it (the test's display has none).
         bool compositor = gdk_screen_is_composited(gdk_screen_get_default()) != FALSE;
-        bestuurder = std::thread([&s, compositor] {
+        bestuurder.start(s, [&s, compositor] {
             std::filesystem::create_directories(ZINDRA_ARTEFACTEN);
             for (std::string label : {"hoofd", "mini", "schild"}) {
                 std::string laatste;
@@ -114,11 +115,10 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
                 auto foto = s.momentopname(label, std::string(ZINDRA_ARTEFACTEN) + "/interface-" + label + ".png");
                 EXPECT_TRUE(foto) << label << ": " << (foto ? "" : foto.error());
             }
-            s.stop(0);
         });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     EXPECT_EQ(code, 0);
     looptijd.wacht();
 }
@@ -159,7 +159,6 @@ TEST(Interface, AHiddenWindowsPageIsHiddenAndStandsStill) {
 
             s.toon("hoofd");
             EXPECT_TRUE(wacht_op(s, "hoofd", "document.visibilityState", "\"visible\"", &laatste)) << laatste;
-            s.stop(0);
         });
     }
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
@@ -189,6 +188,5 @@ TEST(Interface, ARefusedJoinShowsTheProgramsText) {
                              R"("Geen verbinding. Probeer het zo nog eens.")", &laatste))
             << laatste;
         EXPECT_TRUE(wacht_op(s, "hoofd", aansluiten + ".disabled", "false", &laatste)) << laatste;
-        s.stop(0);
     });
 }

@@ -8,6 +8,7 @@
 #include "schil/sneltoets.hpp"
 #include "tests/app/hulp/wachten.hpp"
 #include "tests/schil/toetsen.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
         ++drukken;
         app::bureaublad::bij_sneltoets(s);
     });
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
@@ -46,7 +47,7 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
         // As start-up does it, on the main thread.
         app::bureaublad::zet_sneltoets(&toets, true, false);
         EXPECT_TRUE(toets.geregistreerd());
-        bestuurder = std::thread([&] {
+        bestuurder.start(gs, [&] {
             app::bureaublad::zet_sneltoets(&toets, true, false);  // already registered: nothing to do
             EXPECT_TRUE(toets.geregistreerd());
             EXPECT_FALSE(gs.is_zichtbaar("hoofd"));
@@ -70,11 +71,10 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
             // A test copy leaves the grab alone.
             app::bureaublad::zet_sneltoets(&toets, true, true);
             EXPECT_FALSE(toets.geregistreerd());
-            gs.stop(0);
         });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     taken->stop();
     EXPECT_EQ(code, 0);
 }

@@ -11,6 +11,7 @@
 #include "app/toestand/klok.hpp"
 #include "schil/gtkschil.hpp"
 #include "tests/app/hulp/omgeving.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
@@ -142,17 +143,14 @@ void met_schil(const std::string& naam, const std::function<void(schil::GtkSchil
     schil::Afhandelaars afh;
     afh.opdracht = app::proces::opdracht_afhandelaar(proef.omgeving);
     schil::GtkSchil schil(ui_opties(naam), afh);
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char arg0[] = "zindra-proef";
     char* argv[] = {arg0, nullptr};
     int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
-        bestuurder = std::thread([&s, &bestuur, &proef] {
-            bestuur(s, proef.gedeeld);
-            s.stop(0);
-        });
+        bestuurder.start(s, [&s, &bestuur, &proef] { bestuur(s, proef.gedeeld); });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     EXPECT_EQ(code, 0);
     looptijd.wacht();
 }

@@ -8,6 +8,7 @@
 #include "schil/sneltoets.hpp"
 #include "tests/app/hulp/wachten.hpp"
 #include "tests/schil/toetsen.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +93,13 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
         ++drukken;
         app::bureaublad::bij_sneltoets(s);
     });
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
         if (auto r = app::bureaublad::bouw_hoofdvenster(gs, true); !r) return r;
         app::bureaublad::zet_sneltoets(&toets, true, false);
-        bestuurder = std::thread([&] {
+        bestuurder.start(gs, [&] {
             ASSERT_TRUE(wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }));
             for (int i = 1; i <= 9; ++i) {
                 SCOPED_TRACE(i);
@@ -110,22 +111,21 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
                     << "hidden, the shortcut brings it to the front";
             }
             app::bureaublad::zet_sneltoets(&toets, false, false);
-            gs.stop(0);
         });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     taken->stop();
     EXPECT_EQ(code, 0);
 }
 
 TEST_F(MetBeheerder, TheFloatingFlameHasItsSizeAndKeepsItsMarginFromTheCorner) {
     schil::GtkSchil s(opties("mini"), {});
-    std::thread bestuurder;
+    zindra::proef::Bestuurder bestuurder;
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
-        bestuurder = std::thread([&] {
+        bestuurder.start(gs, [&] {
             app::bureaublad::houd_mini_bij(gs, true);
             std::optional<schil::Monitor> plek;
             ASSERT_TRUE(wacht_tot([&] { return (plek = gs.plek("mini")).has_value(); }));
@@ -144,10 +144,9 @@ TEST_F(MetBeheerder, TheFloatingFlameHasItsSizeAndKeepsItsMarginFromTheCorner) {
             EXPECT_EQ(plek->hoogte, 196);
             EXPECT_EQ(m->x + m->breedte - (plek->x + plek->breedte), 20) << "right margin";
             EXPECT_EQ(m->y + m->hoogte - (plek->y + plek->hoogte), 20) << "bottom margin";
-            gs.stop(0);
         });
         return {};
     });
-    if (bestuurder.joinable()) bestuurder.join();
+    bestuurder.wacht();
     EXPECT_EQ(code, 0);
 }

@@ -53,13 +53,16 @@ public:
     bool bus_kan_typen() const override { return false; }
     std::optional<std::int32_t> voorste_pid() override;
     bool kent_voorgrond() override { return actief_.load(); }
-    bool verberg(std::int32_t pid) override;
-    bool haal_terug(std::int32_t pid) override;
-    bool verhef_eigen(std::int32_t eigen_pid) override;
+    Afloop verberg(std::int32_t pid) override;
+    Afloop haal_terug(std::int32_t pid) override;
+    Afloop verhef_eigen(std::int32_t eigen_pid) override;
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
     void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
+    // From the extension's WindowShown, kept here until asked.
+    std::vector<std::int32_t> verschenen() override;
+    bool meldt_verschenen() const override { return true; }
 
 private:
     struct Venster {
@@ -80,7 +83,8 @@ private:
     std::atomic<std::int32_t> voorste_{0};
     std::mutex slot_;
     std::optional<std::string> beperking_;
-    Voorgrondsein sein_;  // told of every FrontChanged
+    Voorgrondsein sein_;  // told of every FrontChanged and WindowShown
+    std::vector<std::int32_t> verschenen_;  // under slot_
 
     GMainContext* context_ = nullptr;
     GMainLoop* lus_ = nullptr;

@@ -224,19 +224,29 @@ TEST_F(OpslagTest, RepairLinesReachTheLogFileInstalledAfterThem) {
     GTEST_FLAG_SET(death_test_style, "fast");
     schrijf_ruw(hoofd(), "{\"kapot");
     schrijf_ruw(reserve(), goed_document("Reserve-Mac"));
+    const std::string daarna = "daarna " + thuis.string();
     EXPECT_EXIT(
         {
             opslag::laad_opslag(datamap, reservemap);
             basis::installeer_logboek(basis::Logboek::open(datamap));
-            basis::log_info("zindra_lib", "daarna");
+            basis::log_info("zindra_lib", "{}", daarna);
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
+    // The early lines are the process's: those of the tests before this one
+    // in the same process come first (also the same texts), so this start's
+    // own are found from the line naming its own set-aside file on.
     std::string log = lees_alles(datamap / "zindra.log");
-    auto plek = [&](std::string_view t) { return log.find(t); };
-    EXPECT_NE(plek("opslag onleesbaar: "), std::string::npos) << log;
-    EXPECT_NE(plek("opzij gezet als "), std::string::npos) << log;
-    EXPECT_LT(plek("teruggezet uit de reservekopie"), plek("daarna")) << log;
+    auto opzij = log.find("opzij gezet als " + (datamap / "zindra.kapot-").string());
+    ASSERT_NE(opzij, std::string::npos) << log;
+    auto regel_begin = log.rfind('\n', opzij);
+    ASSERT_NE(regel_begin, std::string::npos) << log;
+    auto vorige_begin = log.rfind('\n', regel_begin - 1);
+    auto vorige = log.substr(vorige_begin == std::string::npos ? 0 : vorige_begin + 1, regel_begin - vorige_begin);
+    EXPECT_NE(vorige.find("opslag onleesbaar: "), std::string::npos) << log;
+    auto terug = log.find("teruggezet uit de reservekopie", opzij);
+    ASSERT_NE(terug, std::string::npos) << log;
+    EXPECT_NE(log.find(daarna, terug), std::string::npos) << log;
 }
 
 TEST_F(OpslagTest, AnEarlierSetAsideFileIsNeverReplaced) {

@@ -7,7 +7,15 @@
 #include "app/sync/sync_groep.hpp"
 #include "tests/app/sync/sync_opstelling.hpp"
 
+#include <condition_variable>
+#include <mutex>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/execution.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/query.hpp>
+#include <boost/asio/require.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 namespace zindra::app::test {
 namespace {
@@ -205,6 +213,90 @@ TEST(SyncBereik, JoiningWithoutTheServiceAnswersTheFailure) {
     EXPECT_EQ(t.app.roep("vraag_code"), weigering("Geen verbinding. Probeer het zo nog eens."));
     EXPECT_FALSE(t.toestand().verzoek.has_value());
     EXPECT_EQ(t.app.roep("keur_code", R"({"code":"AB12CD34"})"), weigering("Geen verbinding. Probeer het zo nog eens."));
+}
+
+}  // namespace
+}  // namespace zindra::app::test
+
+namespace zindra::app::test {
+namespace {
+
+// What happened to the sync client's runtime, seen through its executor.
+struct Waarneming {
+    std::mutex slot;
+    std::condition_variable wek;
+    bool weg = false;  // the client's runtime counts as gone from here on
+    int na_weg = 0;    // copies let go of outside the runtime after that
+};
+
+// The client's executor, watched: it counts the copies a thread outside the
+// runtime lets go of once the runtime is gone, and a thread outside the
+// runtime that hands it work is kept there until then (as a busy machine may
+// keep it), so what that thread does afterwards happens after the end. Small
+// enough for any_io_executor to hold each copy in place (a larger one it
+// would share between copies, and their ends would not show).
+struct WaargenomenUitvoerder {
+    using Binnen = decltype(asio::require(std::declval<asio::thread_pool::executor_type>(),
+                                          asio::execution::blocking.never));
+    Binnen binnen;
+    Waarneming* w;
+
+    WaargenomenUitvoerder(Binnen b, Waarneming* wn) : binnen(b), w(wn) {}
+    WaargenomenUitvoerder(const WaargenomenUitvoerder&) = default;
+    WaargenomenUitvoerder& operator=(const WaargenomenUitvoerder&) = default;
+    ~WaargenomenUitvoerder() {
+        if (!w || binnen.running_in_this_thread()) return;
+        std::lock_guard s(w->slot);
+        if (w->weg) ++w->na_weg;
+    }
+    bool operator==(const WaargenomenUitvoerder& o) const noexcept { return binnen == o.binnen; }
+
+    asio::execution_context& query(asio::execution::context_t) const noexcept {
+        return asio::query(binnen, asio::execution::context);
+    }
+    static constexpr asio::execution::blocking_t query(asio::execution::blocking_t) noexcept {
+        return asio::execution::blocking.never;
+    }
+    WaargenomenUitvoerder require(asio::execution::blocking_t::never_t) const { return *this; }
+
+    template <class F>
+    void execute(F&& f) const {
+        binnen.execute(std::forward<F>(f));
+        if (binnen.running_in_this_thread()) return;
+        std::unique_lock s(w->slot);
+        w->wek.wait_for(s, std::chrono::seconds(5), [&] { return w->weg; });
+    }
+};
+
+// A command answers from the client's runtime while its own task is still
+// returning; whatever that task still holds of the client's runtime then
+// outlives it when the client ends first (as a test's device or the program's
+// end may do).
+TEST(SyncOpdracht, AnAnsweredCommandHoldsNothingOfTheClientsRuntime) {
+    Waarneming w;
+    AppOpstelling app;
+    asio::thread_pool pool(1);
+    {
+        NetOpties o;
+        o.basis = "http://127.0.0.1:9";
+        auto ex = WaargenomenUitvoerder(asio::require(pool.get_executor(), asio::execution::blocking.never), &w);
+        auto net = std::make_shared<Net>(app.gedeeld, asio::any_io_executor(ex), std::move(o));
+        SyncCel cel;
+        cel.zet(net);
+        app.omgeving.sync = &cel;
+        // Not linked: the body asks nothing of the service and ends at once.
+        EXPECT_EQ(app.roep("verlaat_vuur"), Uitslag(Json()));
+        {
+            std::lock_guard s(w.slot);
+            w.weg = true;
+        }
+        w.wek.notify_all();
+        app.looptijd.wacht();  // the command's task has returned
+        std::lock_guard s(w.slot);
+        EXPECT_EQ(w.na_weg, 0) << "the command's task let go of the client's runtime after its answer";
+        app.omgeving.sync = nullptr;
+    }
+    pool.join();
 }
 
 }  // namespace

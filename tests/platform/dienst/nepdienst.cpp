@@ -4,10 +4,15 @@
 //   666  the call hangs (a minute)
 //   667  the service dies
 //   668  the service stops itself (SIGSTOP), as if frozen
+//   671  the call is answered, then the service's reading loop hangs for
+//        good while the process runs on (no stopped state to see)
 // and two that stand for the window system's focus events:
 //   669  hiding it sends a thousand "front changed" events before it answers
 //   670  hiding it sends one such event 100 ms later, from a thread of its own
+// and one for windows that appear unfocused and the back end's log lines:
+//   672  hiding it makes windows of 43 and 44 appear and writes a log line
 // With "--stom" it never says hello.
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,10 +32,18 @@ using namespace zindra::platform::linux_bureau;
 
 namespace {
 
+pthread_t hoofddraad;
+
+void hang_voorgoed(int) {
+    for (;;) ::pause();
+}
+
 void gedrag(std::int32_t pid) {
     if (pid == 666) std::this_thread::sleep_for(std::chrono::minutes(1));
     if (pid == 667) _exit(3);
     if (pid == 668) ::raise(SIGSTOP);
+    // The main thread runs the reading loop.
+    if (pid == 671) ::pthread_kill(hoofddraad, SIGUSR1);
 }
 
 std::chrono::nanoseconds monotoon_nu() {
@@ -46,7 +59,7 @@ public:
     bool bus_kan_typen() const override { return true; }
     std::optional<std::int32_t> voorste_pid() override { return 42; }
     bool kent_voorgrond() override { return true; }
-    bool verberg(std::int32_t pid) override {
+    Afloop verberg(std::int32_t pid) override {
         gedrag(pid);
         if (pid == 669)
             for (int i = 0; i < 1000; ++i) sein_.meld();
@@ -55,15 +68,23 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 sein_.meld();
             }).detach();
+        if (pid == 672) {
+            {
+                std::lock_guard s(slot_);
+                verschenen_ = {43, 44};
+                if (logregel_) logregel_("het script was weg en is terug");
+            }
+            sein_.meld();
+        }
         std::lock_guard s(slot_);
         lijn_ = "na het verbergen";
         return true;
     }
-    bool haal_terug(std::int32_t pid) override {
+    Afloop haal_terug(std::int32_t pid) override {
         gedrag(pid);
         return pid % 2 == 0;
     }
-    bool verhef_eigen(std::int32_t) override { return true; }
+    Afloop verhef_eigen(std::int32_t) override { return Afloop::Gedaan; }
     std::optional<std::vector<std::int32_t>> pids_met_venster() override { return std::vector<std::int32_t>{1, 2, 3}; }
     std::optional<std::string> vensterklasse(std::int32_t pid) override {
         if (pid == 0) return std::nullopt;
@@ -74,6 +95,15 @@ public:
         return lijn_;
     }
     void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
+    std::vector<std::int32_t> verschenen() override {
+        std::lock_guard s(slot_);
+        return std::exchange(verschenen_, {});
+    }
+    bool meldt_verschenen() const override { return true; }
+    void bij_logregel(std::function<void(std::string)> melder) override {
+        std::lock_guard s(slot_);
+        logregel_ = std::move(melder);
+    }
     // Its news covers every change of the front (a fixed one here).
     std::optional<std::uint64_t> voorgrondstand() override { return 0; }
 
@@ -81,6 +111,8 @@ private:
     Voorgrondsein sein_;
     std::mutex slot_;
     std::optional<std::string> lijn_;
+    std::vector<std::int32_t> verschenen_;
+    std::function<void(std::string)> logregel_;
 };
 
 class NepTabs final : public Tabdienst {
@@ -98,16 +130,16 @@ public:
         if (adres.empty()) return Typuitslag::GeenToetsen;
         return monotoon_nu() < einde ? Typuitslag::Gezet : Typuitslag::Mislukt;
     }
-    bool bevestig(std::int32_t pid) override {
+    Afloop bevestig(std::int32_t pid) override {
         gedrag(pid);
         return true;
     }
-    bool onthoud_tabblad(std::int32_t pid, BrowserSoort) override { return pid != 0; }
-    bool open_in_browser(std::int32_t, BrowserSoort, std::string_view adres) override {
+    Afloop onthoud_tabblad(std::int32_t pid, BrowserSoort) override { return pid != 0; }
+    Afloop open_in_browser(std::int32_t, BrowserSoort, std::string_view adres) override {
         return adres == "https://open.test/";
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view adres) override { return adres == "https://open.test/"; }
-    bool sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) override {
+    Afloop sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) override {
         return pid != 0 && enige == EnigeTab::ook_sluiten;
     }
     bool zonder_boom(std::int32_t pid) override { return pid == 7; }
@@ -117,6 +149,8 @@ public:
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    hoofddraad = ::pthread_self();
+    std::signal(SIGUSR1, hang_voorgoed);
     eindig_met_programma(dienst::lijn);
     if (argc > 1 && std::strcmp(argv[1], "--stom") == 0)
         for (;;) ::pause();

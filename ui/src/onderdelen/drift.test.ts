@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DRIFT_HEEN_MS, DRIFT_STAP_MS, driftStand, volgDrift } from './drift';
+import { DRIFT_HEEN_MS, DRIFT_STAP_MS, driftStand, volgDrift, zetDriftRust } from './drift';
 
 describe('drift', () => {
   it.each([
@@ -81,6 +81,28 @@ describe('drift', () => {
     expect(Number(b.style.getPropertyValue('--drift'))).toBeCloseTo(driftStand(Date.now()), 3);
     losB();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('holds still while the page rests and goes on from where it stood, not from where the wall clock is', () => {
+    vi.setSystemTime(DRIFT_HEEN_MS / 4);
+    const el = document.createElement('div');
+    const los = volgDrift(el);
+    const stand = () => Number(el.style.getPropertyValue('--drift'));
+    const voor = stand();
+    zetDriftRust(true);
+    expect(vi.getTimerCount()).toBe(0);
+    vi.advanceTimersByTime(DRIFT_HEEN_MS / 2);
+    expect(stand()).toBe(voor);
+    zetDriftRust(false);
+    expect(stand()).toBeCloseTo(voor, 3);
+    vi.advanceTimersByTime(DRIFT_STAP_MS);
+    expect(stand()).toBeCloseTo(driftStand(DRIFT_HEEN_MS / 4 + DRIFT_STAP_MS), 3);
+    los();
+    // The next background starts on the wall clock again.
+    const nieuw = document.createElement('div');
+    const losNieuw = volgDrift(nieuw);
+    expect(Number(nieuw.style.getPropertyValue('--drift'))).toBeCloseTo(driftStand(Date.now()), 3);
+    losNieuw();
   });
 
   it('does not move at all when reduced motion is asked from the start', () => {

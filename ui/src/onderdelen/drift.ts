@@ -24,6 +24,11 @@ export function driftStand(ms: number): number {
 const achtergronden = new Set<HTMLElement>();
 let timer: ReturnType<typeof setTimeout> | undefined;
 let beweging: MediaQueryList | undefined;
+// The drift's own clock stands still while the page rests, so that it goes on
+// from where it stood instead of jumping to where the wall clock would put it.
+let stilSinds: number | undefined;
+let stilGestaan = 0;
+const driftKlok = () => (stilSinds ?? Date.now()) - stilGestaan;
 
 const minderBeweging = () => beweging?.matches ?? false;
 
@@ -34,8 +39,8 @@ function stap() {
     return;
   }
   // Hidden pages are woken by `visibilitychange`.
-  if (achtergronden.size === 0 || document.visibilityState === 'hidden') return;
-  const stand = driftStand(Date.now()).toFixed(4);
+  if (achtergronden.size === 0 || document.visibilityState === 'hidden' || stilSinds !== undefined) return;
+  const stand = driftStand(driftKlok()).toFixed(4);
   for (const el of achtergronden) el.style.setProperty('--drift', stand);
   timer = setTimeout(stap, DRIFT_STAP_MS);
 }
@@ -43,6 +48,23 @@ function stap() {
 function herstart() {
   if (timer !== undefined) clearTimeout(timer);
   stap();
+}
+
+/**
+ * Holds the page's drift where it stands (each step repaints the whole window)
+ * while `rust` holds, and lets it go on from there afterwards.
+ */
+export function zetDriftRust(rust: boolean): void {
+  if (rust === (stilSinds !== undefined)) return;
+  if (rust) {
+    stilSinds = Date.now();
+    if (timer !== undefined) clearTimeout(timer);
+    timer = undefined;
+    return;
+  }
+  stilGestaan += Date.now() - stilSinds!;
+  stilSinds = undefined;
+  if (achtergronden.size > 0) herstart();
 }
 
 /** Lets the drift move this background (through `--drift`) until the returned function is called. */
@@ -61,5 +83,8 @@ export function volgDrift(el: HTMLElement): () => void {
     document.removeEventListener('visibilitychange', herstart);
     beweging?.removeEventListener?.('change', herstart);
     beweging = undefined;
+    // The next backgrounds start on the wall clock again.
+    stilSinds = undefined;
+    stilGestaan = 0;
   };
 }

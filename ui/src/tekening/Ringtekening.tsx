@@ -11,10 +11,12 @@ interface Props {
   lijn?: number;
   tikjes?: boolean;
   kop?: boolean;
+  /** The ring follows the clock in slow steps (see `RingMotor.rust`). */
+  rust?: boolean;
   children?: ReactNode;
 }
 
-export function Ringtekening({ voortgang = 0, start, einde, goud = false, zijde = 268, lijn = 9, tikjes = true, kop = true, children }: Props) {
+export function Ringtekening({ voortgang = 0, start, einde, goud = false, zijde = 268, lijn = 9, tikjes = true, kop = true, rust = false, children }: Props) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const motor = useRef<RingMotor | null>(null);
   const dichtheid = usePixelDichtheid();
@@ -25,11 +27,14 @@ export function Ringtekening({ voortgang = 0, start, einde, goud = false, zijde 
   });
   const laatste = useRef(doel);
   laatste.current = doel;
+  const rustRef = useRef(rust);
+  rustRef.current = rust;
 
   useEffect(() => {
     if (!canvas.current) return;
     const m = ringMotor(canvas.current, { zijde, lijn, tikjes, kop });
     m.zet(laatste.current());
+    m.rust(rustRef.current);
     motor.current = m;
     return () => m.stop();
   }, [zijde, lijn, tikjes, kop, dichtheid]);
@@ -37,6 +42,10 @@ export function Ringtekening({ voortgang = 0, start, einde, goud = false, zijde 
   useEffect(() => {
     motor.current?.zet(laatste.current());
   }, [voortgang, start, einde, goud]);
+
+  useEffect(() => {
+    motor.current?.rust(rust);
+  }, [rust]);
 
   return (
     <div className="ring" style={{ width: zijde, height: zijde }}>

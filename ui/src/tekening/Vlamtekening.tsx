@@ -3,17 +3,21 @@ import { usePixelDichtheid } from '../brug/klok';
 import type { Fase } from '../typen';
 import { vlamMotor, type VlamMotor } from './vlam';
 
-export function Vlamtekening({ fase, schaal = 1, hoogte = 150 }: { fase: Fase; schaal?: number; hoogte?: number }) {
+/** `rust`: the flame stands still (see `VlamMotor.rust`). */
+export function Vlamtekening({ fase, schaal = 1, hoogte = 150, rust = false }: { fase: Fase; schaal?: number; hoogte?: number; rust?: boolean }) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const motor = useRef<VlamMotor | null>(null);
   const doel = useRef({ fase, schaal });
   doel.current = { fase, schaal };
+  const rustRef = useRef(rust);
+  rustRef.current = rust;
   const dichtheid = usePixelDichtheid();
 
   useEffect(() => {
     if (!canvas.current) return;
     const m = vlamMotor(canvas.current, hoogte);
     m.zet(doel.current);
+    m.rust(rustRef.current);
     motor.current = m;
     return () => m.stop();
   }, [hoogte, dichtheid]);
@@ -21,6 +25,10 @@ export function Vlamtekening({ fase, schaal = 1, hoogte = 150 }: { fase: Fase; s
   useEffect(() => {
     motor.current?.zet({ fase, schaal });
   }, [fase, schaal]);
+
+  useEffect(() => {
+    motor.current?.rust(rust);
+  }, [rust]);
 
   const breed = hoogte * 1.55;
   const hoog = hoogte * 1.2;

@@ -16,8 +16,17 @@ export interface RingDoel {
 
 export interface RingMotor {
   zet(doel: RingDoel): void;
+  /** At rest a ring that follows the clock looks once a second and redraws only when its arc has moved a whole device pixel. */
+  rust(aan: boolean): void;
   stop(): void;
 }
+
+// How often a ring that follows the clock looks, and how far its arc's end must
+// have moved (device pixels) before it is redrawn: moving, and at rest.
+const VOLG_MS = 64;
+const RUST_VOLG_MS = 1000;
+const VERSCHIL_PX = 0.25;
+const RUST_VERSCHIL_PX = 1;
 
 const klem = (v: number) => (Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : 0);
 
@@ -49,6 +58,7 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
   let opnieuw = true; // the next frame restarts the frame clock (dt = 0.016)
   let annuleer = () => {};
   let gestopt = false;
+  let rust = false;
 
   const r = pixelFactor();
   // The ticks and the track never move: drawn once into a layer, copied on every redraw.
@@ -142,17 +152,20 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
     annuleer = vraagFrameNa(frame, wacht);
   };
 
-  // The arc's end moves less than a quarter of a device pixel: nothing to see.
+  // The arc's end moves less than a quarter of a device pixel (a whole one at rest): nothing to see.
   const zelfde = (v: number) =>
-    getekend !== null && getekend.goud === doel.goud && Math.abs(getekend.v - v) * 2 * Math.PI * R * r < 0.25;
+    getekend !== null &&
+    getekend.goud === doel.goud &&
+    Math.abs(getekend.v - v) * 2 * Math.PI * R * r < (rust ? RUST_VERSCHIL_PX : VERSCHIL_PX);
 
   let zichtbaar = paginaZichtbaar();
   const frame = (ms: number) => {
     if (gestopt || !zichtbaar) return;
     annuleer = () => {};
     const volgt = typeof doel.voortgang === 'function';
-    if (volgt && !opnieuw && ms - vorige < 64) {
-      vraag(64 - (ms - vorige));
+    const stap = rust ? RUST_VOLG_MS : VOLG_MS;
+    if (volgt && !opnieuw && ms - vorige < stap) {
+      vraag(stap - (ms - vorige));
       return;
     }
     const dt = opnieuw ? 0.016 : Math.min(0.25, (ms - vorige) / 1000);
@@ -162,7 +175,7 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
     vorige = ms;
     if (!zelfde(f)) teken(f);
     // A ring that follows the clock sleeps until its next redraw; easing runs on every refresh.
-    if (volgt) vraag(64);
+    if (volgt) vraag(stap);
     else if (f !== g) vraag(0);
   };
 
@@ -185,6 +198,16 @@ export function ringMotor(canvas: HTMLCanvasElement, opties: RingOpties): RingMo
       opnieuw = true;
       annuleer();
       if (zichtbaar) vraag(0);
+    },
+    rust(aan) {
+      if (aan === rust || gestopt) return;
+      rust = aan;
+      // Woken, the ring catches up at once instead of at the end of its slow step.
+      if (!aan && zichtbaar) {
+        annuleer();
+        opnieuw = true;
+        vraag(0);
+      }
     },
     stop() {
       annuleer();

@@ -124,6 +124,84 @@ describe('flame frames', () => {
   });
 });
 
+describe('flame at rest', () => {
+  it.each(['atHearth', 'burning'] as const)(
+    '%s: the flicker dies down, then no frames until woken, a new target or the page shown again',
+    (fase) => {
+      let stand: DocumentVisibilityState = 'visible';
+      const zicht = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => stand);
+      const { canvas, calls } = nepCanvas();
+      const m = vlamMotor(canvas, 100);
+      m.zet({ fase, schaal: 1 });
+      let t = 0;
+      const loop = (tot: number) => {
+        let gevraagd = 0;
+        for (; t <= tot; t += 1000 / 60) gevraagd += draaiFrames(t);
+        return gevraagd;
+      };
+      const getekend = () => calls.filter((c) => c === 'clearRect').length;
+      loop(2000);
+      m.rust(true);
+      loop(3000); // half a second of dying down, then still
+      const stil = getekend();
+      expect(loop(10_000)).toBe(0);
+      expect(getekend()).toBe(stil);
+      expect(vi.getTimerCount()).toBe(0);
+
+      // A new target blends in, then stands still again.
+      m.zet({ fase: fase === 'burning' ? 'atHearth' : 'burning', schaal: 1.2 });
+      loop(13_000);
+      const gemengd = getekend();
+      expect(gemengd).toBeGreaterThan(stil);
+      expect(loop(15_000)).toBe(0);
+
+      // Hidden and shown again at rest: one frame, and still.
+      stand = 'hidden';
+      document.dispatchEvent(new Event('visibilitychange'));
+      stand = 'visible';
+      document.dispatchEvent(new Event('visibilitychange'));
+      loop(16_000);
+      expect(getekend()).toBe(gemengd + 1);
+      expect(vi.getTimerCount()).toBe(0);
+
+      // Woken, it flickers at its own rate again.
+      m.rust(false);
+      loop(18_000);
+      expect(getekend() - gemengd - 1).toBeGreaterThanOrEqual(2 * 12 - 2);
+      m.stop();
+      zicht.mockRestore();
+    },
+  );
+
+  it('still, the flame has the shape of its flicker at rest, and sparks fade instead of vanishing', () => {
+    const { canvas, calls, args } = nepCanvas();
+    const m = vlamMotor(canvas, 100);
+    m.zet({ fase: 'burning', schaal: 1 });
+    let t = 0;
+    for (; t <= 1000; t += 1000 / 60) draaiFrames(t);
+    m.rust(true);
+    const bogen: number[] = [];
+    for (; t <= 3000; t += 1000 / 60) {
+      const voor = calls.length;
+      draaiFrames(t);
+      if (calls.length > voor) bogen.push(calls.slice(voor).filter((c) => c === 'arc').length);
+    }
+    // The sparks are drawn while the flicker dies down, then no more.
+    expect(bogen[0]).toBeGreaterThan(0);
+    expect(bogen[bogen.length - 1]).toBe(0);
+    // The last frame's outer tongue: its tip stands where a flame without motion puts it.
+    const tip = (c: string[], a: unknown[][]) => a[c.indexOf('moveTo', c.lastIndexOf('clearRect'))] as number[];
+    minder = true;
+    const zonder = nepCanvas();
+    vlamMotor(zonder.canvas, 100).zet({ fase: 'burning', schaal: 1 });
+    const [x, y] = tip(calls, args);
+    const [x0, y0] = tip(zonder.calls, zonder.args);
+    expect(x).toBeCloseTo(x0, 1);
+    expect(y).toBeCloseTo(y0, 1);
+    m.stop();
+  });
+});
+
 describe('flame layers', () => {
   const gewist = (calls: string[], args: unknown[][]) =>
     calls.flatMap((c, i) => (c === 'clearRect' ? [(args[i][2] as number) * (args[i][3] as number)] : []));

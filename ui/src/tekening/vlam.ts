@@ -36,6 +36,12 @@ export interface VlamDoel {
 
 export interface VlamMotor {
   zet(doel: VlamDoel): void;
+  /**
+   * At rest the flicker dies down over half a second and the flame stands
+   * still, asking for no frames until it is woken, its target changes or the
+   * page is shown again; woken, the flicker comes back as softly.
+   */
+  rust(aan: boolean): void;
   stop(): void;
 }
 
@@ -56,6 +62,18 @@ export function mengNaar(toon: VlamToon, doel: VlamDoel, b: number): void {
 }
 
 export const vlamMenging = (dt: number, eerste: boolean, rustig: boolean) => (eerste || rustig ? 1 : 1 - Math.exp(-dt / 0.18));
+
+/** Whether the shown colours and size have come so close to the target that a further frame shows nothing new. */
+export function vlamGemengd(toon: VlamToon, doel: VlamDoel): boolean {
+  const d = vlamKleuren[doel.fase] ?? vlamKleuren.atHearth;
+  for (const sleutel of ['boven', 'onder', 'gloed'] as const)
+    for (let i = 0; i < 3; i++) if (Math.abs(d[sleutel][i] - toon[sleutel][i]) > 0.5) return false;
+  const k = d.basis * doel.schaal;
+  return Math.abs(k - toon.k) <= 0.001 * k;
+}
+
+// How long the flicker takes to die down at rest, and to come back.
+const UITDOOF_S = 0.5;
 
 function tongPad(ctx: CanvasRenderingContext2D, w: number, L: number, s: number, a: number) {
   const x0 = -w / 2 + s;
@@ -110,9 +128,13 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
   const start = vlamKleuren.atHearth;
   const toon: VlamToon = { boven: [...start.boven], onder: [...start.onder], gloed: [...start.gloed], k: 0.76 };
   let eerste = true;
+  let opnieuw = false; // the next frame follows a pause: it restarts the frame clock
   let vorige = 0;
   let annuleer = () => {};
   let gestopt = false;
+  let rust = false;
+  let leven = 1; // the flicker's share: 1 moving, 0 still
+  let slaapt = false;
   let zichtbaar = paginaZichtbaar();
   const X = W / 2;
   const C = 0.68 * h;
@@ -181,11 +203,11 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
     };
   };
 
-  const teken = (t: number, dt: number, animeer: boolean) => {
+  const teken = (t: number, dt: number, leven: number) => {
     if (!ctx) return;
     mengNaar(toon, doel, vlamMenging(dt, eerste, rustig));
     eerste = false;
-    const golf = (f: number) => (animeer ? f : 0);
+    const golf = (f: number) => f * leven;
     const m = 1 + golf(0.055 * Math.sin(8.3 * t) + 0.022 * Math.sin(21.7 * t));
     const n = 1 + golf(0.075 * Math.sin(11.1 * t + 1.7) + 0.03 * Math.sin(17.3 * t));
     const q = 1 + golf(0.1 * Math.sin(14.7 * t + 3.1));
@@ -193,7 +215,7 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
     const adem = doel.fase === 'awaitingHearth' ? 1 + golf(0.055 * Math.sin(3.2 * t)) : 1;
     const p = 1 + golf(0.06 * Math.sin(2.1 * t));
     const x = toon.k * adem;
-    const vonken = animeer && (doel.fase === 'burning' || doel.fase === 'awaitingHearth');
+    const vonken = leven > 0 && (doel.fase === 'burning' || doel.fase === 'awaitingHearth');
 
     // The whole canvas when the glows change; otherwise only where something moves.
     const kleur = rgba(toon.gloed, 1);
@@ -228,7 +250,7 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
         const s = (t / (2.2 + ((0.41 * i) % 1.8)) + 0.617 * i) % 1;
         const sx = X + Math.sin(t * (0.8 + 0.13 * i) + 2.1 * i) * (10 + 2.4 * i) * u * s;
         const sy = h + 0.432 * h - s * 1.053 * h;
-        ctx.fillStyle = rgba(kleur, s < 0.12 ? (s / 0.12) * 0.6 : (1 - s) * 0.6);
+        ctx.fillStyle = rgba(kleur, (s < 0.12 ? (s / 0.12) * 0.6 : (1 - s) * 0.6) * leven);
         ctx.beginPath();
         ctx.arc(sx, sy, ((1.5 + (i % 3)) * u) / 2, 0, 2 * Math.PI);
         ctx.fill();
@@ -265,18 +287,38 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
     ctx.restore();
   };
 
+  const vraag = (wacht: number) => {
+    slaapt = false;
+    annuleer = vraagFrameNa(frame, wacht);
+  };
+
   const frame = (ms: number) => {
     if (gestopt || !zichtbaar) return;
     const interval = doel.fase === 'burning' || doel.fase === 'awaitingHearth' ? 1000 / 30 : 1000 / 12;
     const nogTeWachten = interval - 2 - (ms - vorige);
-    if (!eerste && nogTeWachten > 0) {
-      annuleer = vraagFrameNa(frame, nogTeWachten);
+    if (!eerste && !opnieuw && nogTeWachten > 0) {
+      vraag(nogTeWachten);
       return;
     }
-    const dt = eerste ? 0.016 : Math.min(0.25, (ms - vorige) / 1000);
+    const dt = eerste || opnieuw ? 0.016 : Math.min(0.25, (ms - vorige) / 1000);
+    opnieuw = false;
     vorige = ms;
-    teken((Date.now() / 1000) % 100_000, dt, true);
-    annuleer = vraagFrameNa(frame, interval - 2);
+    leven = rust ? Math.max(0, leven - dt / UITDOOF_S) : Math.min(1, leven + dt / UITDOOF_S);
+    teken((Date.now() / 1000) % 100_000, dt, leven);
+    // Still and fully blended: the canvas keeps this frame, the display is left alone.
+    if (rust && leven === 0 && vlamGemengd(toon, doel)) {
+      annuleer = () => {};
+      slaapt = true;
+      return;
+    }
+    vraag(interval - 2);
+  };
+
+  /** Wakes a flame that stands still, for one frame at least. */
+  const wek = () => {
+    if (!slaapt || gestopt || !zichtbaar || rustig) return;
+    opnieuw = true;
+    vraag(0);
   };
 
   // A hidden page asks for no frames; shown again, the flame goes on where the clock stands.
@@ -287,16 +329,25 @@ export function vlamMotor(canvas: HTMLCanvasElement, h: number): VlamMotor {
         zichtbaar = nu;
         annuleer();
         annuleer = () => {};
-        if (zichtbaar) annuleer = vraagFrameNa(frame, 0);
+        if (zichtbaar) {
+          opnieuw = true;
+          vraag(0);
+        }
       });
 
-  if (rustig) teken(0, 1, false);
-  else if (zichtbaar) annuleer = vraagFrameNa(frame, 0);
+  if (rustig) teken(0, 1, 0);
+  else if (zichtbaar) vraag(0);
 
   return {
     zet(nieuw) {
       doel = { ...nieuw };
-      if (rustig && !gestopt) teken(0, 1, false);
+      if (rustig && !gestopt) teken(0, 1, 0);
+      else wek();
+    },
+    rust(aan) {
+      if (aan === rust) return;
+      rust = aan;
+      if (!aan) wek();
     },
     stop() {
       gestopt = true;

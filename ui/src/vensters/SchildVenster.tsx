@@ -4,21 +4,34 @@ import { api } from '../brug/api';
 import { probeer } from '../brug/bron';
 import { zetKlokVerschil } from '../brug/klok';
 import { Achtergrond } from '../onderdelen/Achtergrond';
+import { Beperking } from '../onderdelen/Beperking';
+import { zetDriftRust } from '../onderdelen/drift';
 import { GroteKnop } from '../onderdelen/knoppen';
 import { Ringtekening } from '../tekening/Ringtekening';
 import { Vlamtekening } from '../tekening/Vlamtekening';
 import type { SchildStand } from '../typen';
+import { volgRust, type Rust } from './rust';
 
 /** The lock window: what is covered and the way onwards the program offers. */
 export function SchildVenster() {
   const [stand, zetStand] = useState<SchildStand | null>(null);
   const [bezig, zetBezig] = useState(false);
   const bezigRef = useRef(false);
+  // A user who sits before the lock window pays for no animation: after its
+  // first seconds without input the drawings stand still, until the next
+  // movement or key, or a new target.
+  const [rust, zetRust] = useState(false);
+  const rustVolger = useRef<Rust | null>(null);
 
+  // The state comes each second; the same state again renders nothing.
+  const laatste = useRef<string | undefined>(undefined);
   const haal = useCallback(() => {
     api.schildStand().then(
       (s) => {
         if (s && typeof s === 'object') zetKlokVerschil(s.klokVerschil);
+        const tekst = JSON.stringify(s ?? null);
+        if (tekst === laatste.current) return;
+        laatste.current = tekst;
         zetStand(s ?? null);
       },
       () => {}, // the last state stays shown
@@ -40,8 +53,23 @@ export function SchildVenster() {
   );
 
   useEffect(() => {
+    const volger = volgRust(zetRust);
+    rustVolger.current = volger;
+    return () => {
+      volger.stop();
+      rustVolger.current = null;
+      zetDriftRust(false);
+    };
+  }, []);
+  useEffect(() => zetDriftRust(rust), [rust]);
+
+  useEffect(() => {
     haal();
-    const stopSchild = api.op('schild', haal);
+    // Raised again (perhaps over another application): it comes in alive.
+    const stopSchild = api.op('schild', () => {
+      rustVolger.current?.wek();
+      haal();
+    });
     const stopBeeld = api.op('beeld', haal);
     // The lock window follows the lock each second, but not while it is hidden.
     const timer = setInterval(() => document.visibilityState !== 'hidden' && haal(), 1000);
@@ -57,6 +85,9 @@ export function SchildVenster() {
     };
   }, [haal, doe]);
 
+  const doelwit = stand?.doelwit;
+  useEffect(() => rustVolger.current?.wek(), [doelwit]);
+
   if (!stand) return null;
   const t = stand.tekst;
   const brandt = stand.brandt && !t.open;
@@ -71,17 +102,18 @@ export function SchildVenster() {
           </span>
         )}
         <div className="toneeltje">
-          {brandt && <Ringtekening zijde={196} lijn={7} start={stand.rondeStart} einde={stand.rondeEinde} />}
+          {brandt && <Ringtekening zijde={196} lijn={7} start={stand.rondeStart} einde={stand.rondeEinde} rust={rust} />}
           <div className="schild-vlam">
             {brandt ? (
-              <Vlamtekening fase="burning" hoogte={104} schaal={stand.vlamSchaal} />
+              <Vlamtekening fase="burning" hoogte={104} schaal={stand.vlamSchaal} rust={rust} />
             ) : (
-              <Vlamtekening fase="atHearth" hoogte={124} schaal={stand.vlamSchaal} />
+              <Vlamtekening fase="atHearth" hoogte={124} schaal={stand.vlamSchaal} rust={rust} />
             )}
           </div>
         </div>
         <h1 className="schild-titel">{t.titel}</h1>
         <p className="schild-onder">{t.ondertitel}</p>
+        <Beperking tekst={stand.beperking ?? null} />
         <div className="schild-knoppen">
           {t.actie && <GroteKnop titel={t.actie.label} op={() => doe(t.actie!.soort)} uit={bezig} focus />}
           <GroteKnop titel={t.primair} soort="stil" op={() => doe('oke')} focus={!t.actie} />
