@@ -176,6 +176,10 @@ bool TabsOpAfstand::sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeT
     return roep(dienst::tabs_sluit_onthouden, sluit_termijn, false, pid, soort, enige);
 }
 
+bool TabsOpAfstand::sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) {
+    return roep(dienst::tabs_sluit_venster_zonder_tabs, sluit_termijn, false, pid, soort);
+}
+
 bool TabsOpAfstand::zonder_boom(std::int32_t pid) {
     std::lock_guard s(slot_);
     return zonder_.contains(pid);

@@ -67,12 +67,24 @@ bool TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huid
 // The lock page opens in the running browser, in whichever window the
 // browser picks (a private window's address opens in a normal one); once it
 // shows anywhere (or the new tab stands beside it), the locked tab is closed
-// and must be gone. A window without
-// tabs (an app window) has no tab to close: the guard hides the browser.
+// and must be gone. A window without tabs (a popup a page opened) is closed
+// first, while it is still the active one, and the lock page then opens
+// beside the page that opened it; where it cannot be closed, the guard hides
+// the browser.
 std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& app, std::string_view adres) {
     Tabdienst& t = *tabs_;
     auto einde = tijd_.monotoon() + budget(zonder_toetsen_budget);
-    if (!t.onthoud_tabblad(app.pid, app.soort)) return std::unexpected("het tabblad waar het om ging is niet te vinden");
+    if (!t.onthoud_tabblad(app.pid, app.soort)) {
+        if (!t.sluit_venster_zonder_tabs(app.pid, app.soort))
+            return std::unexpected("het tabblad waar het om ging is niet te vinden");
+        if (!t.toont_ergens(app.pid, app.soort, adres) && !t.open_in_browser(app.pid, app.soort, adres))
+            return std::unexpected("de browser liet het adres niet openen");
+        for (;;) {
+            if (t.toont_ergens(app.pid, app.soort, adres)) return {};
+            if (tijd_.monotoon() >= einde) return std::unexpected("de slotpagina kwam niet voor in de browser");
+            tijd_.slaap(poll);
+        }
+    }
     if (!t.toont_ergens(app.pid, app.soort, adres) && !t.open_in_browser(app.pid, app.soort, adres))
         return std::unexpected("de browser liet het adres niet openen");
     bool getoond = false;
@@ -106,6 +118,7 @@ void TabBrowsers::sluit_achtergebleven(const LopendeApp& app) {
 
 AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
     if (app.pid <= 0) return {AdresUitslag::Niets, {}};
+    if (app.ingebed) return lees_ingebed(app);
     if (!tabs_) return {AdresUitslag::Onleesbaar, {}};
     // WebKitGTK keeps its pages in a process of their own, out of the tree the
     // browser's window shows.
@@ -124,6 +137,19 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
         case TabLezing::Niets:
         case TabLezing::Stil: break;
     }
+    return {AdresUitslag::Niets, {}};
+}
+
+// A program built on a browser engine that cannot be read is left alone: it
+// is taken for a browser only once its window shows one, and then read (or,
+// for WebKit, hidden) as the browser it shows.
+AdresUitslag TabBrowsers::lees_ingebed(const LopendeApp& app) {
+    if (!tabs_ || !vertrouwen_.vertrouwd(Vragen::niet)) return {AdresUitslag::Niets, {}};
+    auto l = lees_getimed(app);
+    if (!l.adresbalk) return {AdresUitslag::Niets, {}};
+    if (app.soort == BrowserSoort::Safari) return {AdresUitslag::Onleesbaar, {}};
+    if (l.soort != TabLezing::Adres) return {AdresUitslag::Niets, {}};
+    if (auto adres = schoon_adres(l.adres)) return AdresUitslag::met(std::move(*adres));
     return {AdresUitslag::Niets, {}};
 }
 

@@ -56,6 +56,8 @@ std::string firefox_voorkeuren() {
     zet("datareporting.policy.firstRunURL", "\"\"");
     zet("toolkit.telemetry.reportingpolicy.firstRun", "false");
     zet("browser.tabs.warnOnClose", "false");
+    // A test page opens its popup as it loads, as a page would from a click.
+    zet("dom.disable_open_during_load", "false");
     zet("browser.sessionstore.resume_from_crash", "false");
     zet("browser.newtabpage.enabled", "false");
     zet("browser.search.suggest.enabled", "false");
@@ -438,14 +440,16 @@ Kindproces start_browser(const std::filesystem::path& profiel, Browsersoort soor
 
 std::filesystem::path Bureaublad::hernoemde_kopie(Browsersoort soort, const std::string& naam) {
     namespace fs = std::filesystem;
-    if (soort == Browsersoort::Epiphany) throw std::invalid_argument("geen kopie van epiphany");
-    fs::path bron = soort == Browsersoort::FirefoxEsr ? "/usr/lib/firefox-esr" : "/usr/lib/chromium";
-    std::string hoofd = soort == Browsersoort::FirefoxEsr ? "firefox-esr" : "chromium";
+    // Epiphany's program finds its own libraries by an absolute path: it
+    // runs from anywhere alone.
+    bool epiphany = soort == Browsersoort::Epiphany;
+    fs::path bron = soort == Browsersoort::FirefoxEsr ? "/usr/lib/firefox-esr" : epiphany ? "/usr/bin" : "/usr/lib/chromium";
+    std::string hoofd = soort == Browsersoort::FirefoxEsr ? "firefox-esr" : epiphany ? "epiphany" : "chromium";
     auto doel = map_.pad / ("kopie-" + hoofd);
     fs::create_directories(doel);
     for (const auto& e : fs::directory_iterator(bron)) {
         auto n = e.path().filename().string();
-        if (n == hoofd || n == "firefox-bin" || n == naam) continue;
+        if (epiphany || n == hoofd || n == "firefox-bin" || n == naam) continue;
         fs::create_symlink(e.path(), doel / n);
     }
     // A hard link is a copy as far as /proc can tell, without writing 300 MB.
