@@ -56,8 +56,6 @@ std::string firefox_voorkeuren() {
     zet("datareporting.policy.firstRunURL", "\"\"");
     zet("toolkit.telemetry.reportingpolicy.firstRun", "false");
     zet("browser.tabs.warnOnClose", "false");
-    // A test page opens its popup as it loads, as a page would from a click.
-    zet("dom.disable_open_during_load", "false");
     zet("browser.sessionstore.resume_from_crash", "false");
     zet("browser.newtabpage.enabled", "false");
     zet("browser.search.suggest.enabled", "false");

@@ -107,7 +107,7 @@ proef::Browserkeuze keuze_voor(const Omweg& c, Opstelling& o, std::string& adres
             // The browser opens an allowed page, which opens the locked one in a popup.
             auto pad = adres.find("/watch");
             adres = o.site_adres("rustig.test", "/popup" + adres.substr(pad));
-            if (!ff) k.argumenten = {"--disable-popup-blocking"};
+            // The popup opens from a click on the page's link (klik.py).
             break;
         }
     }
@@ -136,6 +136,10 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
     std::string adres = dicht;
     auto keuze = keuze_voor(c, o, adres);
     auto browser = o.bureaublad.start_browser(c.soort, adres, keuze);
+    if (c.vermomming == Popup) {
+        auto klik = proef::start_kind({"/usr/bin/python3", ZINDRA_KLIK, std::to_string(browser.pid)}, proef::omgeving_met({}));
+        ASSERT_EQ(klik.wacht(), 0) << "de link van " << adres << " liet zich niet aanklikken";
+    }
     ASSERT_TRUE(o.wacht_op_site(browser, dicht, titel))
         << "de browser kwam niet voor met " << dicht << ": " << o.afscherming(browser, dicht, titel).beschrijving();
 

@@ -3,6 +3,8 @@ add_dependencies(${doel} zindra-bureaudienst)
 target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zindra-bureaudienst>")
 # The observer of every tab runs beside the test, from the source tree.
 target_compile_definitions(${doel} PRIVATE ZINDRA_TABBLADEN="${CMAKE_CURRENT_SOURCE_DIR}/linux/tabbladen.py")
+# A user's click on a page's link, beside the test, from the source tree.
+target_compile_definitions(${doel} PRIVATE ZINDRA_KLIK="${CMAKE_CURRENT_SOURCE_DIR}/linux/klik.py")
 # A window of a program built on a web engine, from the source tree.
 target_compile_definitions(${doel} PRIVATE ZINDRA_MOTORVENSTER="${CMAKE_CURRENT_SOURCE_DIR}/linux/motorvenster.py")
 # One private desktop with real browsers at a time: run side by side they

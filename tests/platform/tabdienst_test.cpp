@@ -164,6 +164,12 @@ TEST(Tabdienst, APopupClosesAndTheLockPageOpensBesideItsOpener) {
     ASSERT_TRUE(o.verleg());
     EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "onthoud", "sluit venster", "open"}));
     EXPECT_EQ(o.tabs.elders, slotpagina);
+    // A lock page slower than the budget still comes: the locked page went with its window.
+    TabdienstOpstelling traag;
+    traag.tabs.typen = Typuitslag::Mislukt;
+    traag.tabs.tabbladen = false;
+    traag.tabs.opent = false;
+    EXPECT_TRUE(traag.verleg());
 
     TabdienstOpstelling vast;
     vast.tabs.typen = Typuitslag::Mislukt;
