@@ -140,11 +140,15 @@ std::optional<Proces> vind_lopende_app(Werkruimte& w, const LopendeApp& app) {
     return p;
 }
 
-std::expected<void, std::string> verberg_app(Werkruimte& w, const LopendeApp& app) {
+std::expected<void, Verbergfout> verberg_app(Werkruimte& w, const LopendeApp& app) {
     auto p = vind_lopende_app(w, app);
-    if (!p) return std::unexpected(app.naam + " draait niet meer");
-    if (!w.verberg(p->pid)) return std::unexpected(app.naam + " laat zich niet verbergen");
-    return {};
+    if (!p) return std::unexpected(Verbergfout{app.naam + " draait niet meer"});
+    switch (w.verberg(p->pid).soort) {
+        case Afloop::Gedaan: return {};
+        case Afloop::Geweigerd: break;
+        case Afloop::GeenAntwoord: return std::unexpected(Verbergfout{"het bureaublad antwoordde niet op tijd", true});
+    }
+    return std::unexpected(Verbergfout{app.naam + " laat zich niet verbergen"});
 }
 
 }  // namespace zindra::platform

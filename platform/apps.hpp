@@ -55,7 +55,13 @@ BrowserSoort soort_van(Webmotor m);
 std::optional<LopendeApp> lopende_app(const Proces& p);
 // The running application that still is `app`: same pid and exactly the same id.
 std::optional<Proces> vind_lopende_app(Werkruimte& w, const LopendeApp& app);
-std::expected<void, std::string> verberg_app(Werkruimte& w, const LopendeApp& app);
+// Why hiding failed: the application went or refused, or the desktop gave no
+// answer in time, which is worth asking again of its replacement.
+struct Verbergfout {
+    std::string tekst;
+    bool geen_antwoord = false;
+};
+std::expected<void, Verbergfout> verberg_app(Werkruimte& w, const LopendeApp& app);
 
 template <class T>
 std::optional<T> eerste_object(const std::vector<T>& lijst) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,23 @@ struct Proces {
     bool ingebed = false;
 };
 
+// How a call that acts on the desktop ended: done, refused, or no answer in
+// time (the service that carries the desktop's clients hung or went, and is
+// being replaced). Only the last is worth asking again at once; read as a
+// truth value it is whether the call was done.
+struct Afloop {
+    enum class Soort : std::uint8_t { Gedaan, Geweigerd, GeenAntwoord };
+    using enum Soort;
+    Soort soort = Geweigerd;
+
+    constexpr Afloop(Soort s) : soort(s) {}
+    // A back end that can only say yes or no.
+    template <std::same_as<bool> B>
+    constexpr Afloop(B gedaan) : soort(gedaan ? Soort::Gedaan : Soort::Geweigerd) {}
+    constexpr explicit operator bool() const { return soort == Soort::Gedaan; }
+    constexpr bool operator==(const Afloop&) const = default;
+};
+
 // The signal-0 probe of a process.
 enum class ProcesPeiling : std::uint8_t { Leeft, Weg, Onzeker };
 
@@ -57,15 +75,14 @@ public:
     virtual std::optional<Proces> met_pid(std::int32_t pid) = 0;
     // The running instances with this application id, oldest first.
     virtual std::vector<Proces> met_app_id(std::string_view id) = 0;
-    // False when the application refused.
-    virtual bool verberg(std::int32_t pid) = 0;
-    // Unhides and activates; false when it could not.
-    virtual bool haal_naar_voren(std::int32_t pid) = 0;
+    virtual Afloop verberg(std::int32_t pid) = 0;
+    // Unhides and activates.
+    virtual Afloop haal_naar_voren(std::int32_t pid) = 0;
     // Raises the program's own front window (the lock window) above the
     // others, where the window system must do it for the program: a Wayland
-    // compositor ignores a raise the program asks of its own windows. True
+    // compositor ignores a raise the program asks of its own windows. Done
     // where nothing needs doing.
-    virtual bool verhef_eigen() = 0;
+    virtual Afloop verhef_eigen() = 0;
     // Where the application with this id is installed.
     virtual std::optional<std::string> app_pad(std::string_view id) = 0;
     virtual void open_url(std::string_view adres) = 0;

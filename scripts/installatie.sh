@@ -1,12 +1,17 @@
 # Shared by scripts/plaats and scripts/uitgave (source it): the install
-# folder that Zindra owns and replaces as a whole when it updates itself.
+# folder that Zindra owns, with one copy of the program per version in it and
+# a link to the copy in use (app/basis/installatie.hpp):
 #
-#   ~/.local/lib/zindra/zindra               the program
-#   ~/.local/lib/zindra/zindra-bureaudienst  its desktop service, started by it
-#   ~/.local/lib/zindra/gnome-uitbreiding/   the GNOME Shell extension the service
-#                                            installs for the user
 #   ~/.local/lib/zindra/.zindra-installatie  the mark: this folder is Zindra's own
-#   ~/.local/bin/zindra                      the launcher, a link to the program
+#   ~/.local/lib/zindra/versies/<id>/        a copy, made by maak_installatiemap:
+#       zindra                               the program
+#       zindra-bureaudienst                  its desktop service, started by it
+#       gnome-uitbreiding/                   the GNOME Shell extension the service
+#                                            installs for the user
+#       .zindra-installatie                  the mark
+#   ~/.local/lib/zindra/huidig               the copy in use: a link versies/<id>
+#   ~/.local/lib/zindra/zindra               a link huidig/zindra, and so for each name
+#   ~/.local/bin/zindra                      the launcher, a link ../lib/zindra/zindra
 #   ~/.local/share/applications/nl.zindra.app.desktop
 #   ~/.local/share/icons/hicolor/scalable/apps/nl.zindra.app.svg
 
@@ -32,6 +37,43 @@ maak_installatiemap() {
   done
   : >"$doel/.zindra-installatie"
   chmod 0644 "$doel/.zindra-installatie"
+}
+
+# Makes the copy versies/$2 in the install folder $1 (whole, the slot held)
+# the one in use: "huidig" swapped by one rename, then each name of the copy
+# at the top made a link through it, the program's first. A folder of an
+# earlier flat install moves aside for its link. Then everything else goes:
+# other copies, leftovers, what lay in the folder.
+neem_in_gebruik() {
+  local map=$1 id=$2 naam pad weg houden
+  koppel() {
+    ln -sfn "$2" "$map/.$1.nieuw"
+    mv -fT "$map/.$1.nieuw" "$map/$1"
+  }
+  koppel huidig "versies/$id"
+  houden=(.zindra-installatie versies huidig zindra)
+  [[ -L "$map/zindra" && "$(readlink "$map/zindra")" == huidig/zindra ]] || koppel zindra huidig/zindra
+  for pad in "$map/versies/$id"/* "$map/versies/$id"/.[!.]*; do
+    [[ -e "$pad" || -L "$pad" ]] || continue
+    naam=${pad##*/}
+    [[ "$naam" == zindra || "$naam" == .zindra-installatie ]] && continue
+    houden+=("$naam")
+    if [[ -d "$map/$naam" && ! -L "$map/$naam" ]]; then
+      weg=$(mktemp -d "$map/.weg-XXXXXX")
+      mv -T "$map/$naam" "$weg/$naam"
+    fi
+    koppel "$naam" "huidig/$naam"
+  done
+  for pad in "$map"/* "$map"/.[!.]* "$map/versies"/* "$map/versies"/.[!.]*; do
+    [[ -e "$pad" || -L "$pad" ]] || continue
+    naam=${pad##*/}
+    if [[ "$pad" == "$map/versies/"* ]]; then
+      [[ "$naam" == "$id" ]] && continue
+    elif [[ " ${houden[*]} " == *" $naam "* ]]; then
+      continue
+    fi
+    rm -rf "$pad"
+  done
 }
 
 # A path as one argument of a desktop entry's Exec line: quoted when it holds

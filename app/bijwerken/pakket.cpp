@@ -13,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <utility>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -218,83 +217,74 @@ std::expected<void, std::string> pak_uit(std::string_view pakket, const fs::path
     return {};
 }
 
+namespace {
+
+// The new copy must be whole on disk before it can be taken into use: its
+// files were flushed as they were written, its folders are flushed here.
+void synchroniseer_boom(const fs::path& wortel) {
+    std::error_code ec;
+    std::vector<fs::path> mappen{wortel};
+    for (fs::recursive_directory_iterator it(wortel, ec), eind; !ec && it != eind; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec)) mappen.push_back(it->path());
+    for (const auto& m : mappen)
+        if (basis::Bestandsgreep fd(::open(m.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
+}
+
+}  // namespace
+
 std::expected<void, std::string> installeer_map(std::string_view pakket, const fs::path& map,
                                                 std::string_view exe_naam, std::string_view merk,
                                                 const InstallatieOpties& opties) {
-    auto na_stap = [&](InstallatieStap s) {
+    auto na_stap = [&](basis::InstallatieStap s) {
         if (opties.na_stap) opties.na_stap(s);
     };
+    if (::mkdir(map.c_str(), 0755) != 0 && errno != EEXIST) return Fout(systeemfout("de installatiemap maken", errno));
+    auto slot = basis::Installatieslot::probeer(map);
+    if (!slot) return Fout("de installatiemap is bezet of geen map");
     // What an earlier, interrupted install left: its swap completed or undone,
-    // its work folder gone.
-    basis::herstel_installatie(map);
-    fs::path ouder = map.parent_path();
-    std::string sjabloon = (ouder / basis::werkmap_voorvoegsel(map)).string() + "XXXXXX";
-    if (!::mkdtemp(sjabloon.data())) return Fout(systeemfout("geen plek naast de installatie", errno));
+    // its work folders gone.
+    basis::ruim_installatie_op(map, *slot);
+    fs::path versies = map / std::string(basis::versies_naam);
+    if (::mkdir(versies.c_str(), 0755) != 0 && errno != EEXIST) return Fout(systeemfout("geen plek voor de nieuwe versie", errno));
+    std::string sjabloon = (versies / ".nieuw-XXXXXX").string();
+    if (!::mkdtemp(sjabloon.data())) return Fout(systeemfout("geen plek voor de nieuwe versie", errno));
     fs::path werkmap = sjabloon;
-    // Held until the end: a recovery running meanwhile leaves this folder alone.
-    basis::Bestandsgreep slot(::open(werkmap.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (slot) ::flock(slot.fd(), LOCK_EX);
-    auto ruim_op = [&] {
+    std::string id = werkmap.filename().string().substr(std::string_view(".nieuw-").size());
+    auto mislukt = [&](std::string tekst) {
         std::error_code ec;
         fs::remove_all(werkmap, ec);
+        ::rmdir(versies.c_str());  // a flat install's folder stays as it was
+        return Fout(std::move(tekst));
     };
-    if (auto r = pak_uit(pakket, werkmap, opties.grenzen); !r) {
-        ruim_op();
-        return r;
-    }
+    if (auto r = pak_uit(pakket, werkmap, opties.grenzen); !r) return mislukt(r.error());
     std::vector<fs::path> boven;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(werkmap, ec)) boven.push_back(e.path());
     fs::path nieuw = boven.size() == 1 ? boven.front() : fs::path();
-    if (nieuw.empty() || !fs::is_directory(fs::symlink_status(nieuw)) || nieuw.filename() != map.filename()) {
-        ruim_op();
-        return Fout("pakket bevat niet precies één map " + map.filename().string());
-    }
+    if (nieuw.empty() || !fs::is_directory(fs::symlink_status(nieuw)) || nieuw.filename() != map.filename())
+        return mislukt("pakket bevat niet precies één map " + map.filename().string());
     struct stat st {};
     fs::path exe = nieuw / std::string(exe_naam);
-    if (::lstat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0) {
-        ruim_op();
-        return Fout("pakket bevat het programma niet");
-    }
+    if (::lstat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0)
+        return mislukt("pakket bevat het programma niet");
     // Without the mark the new copy could never update itself again.
-    if (::lstat((nieuw / std::string(merk)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        ruim_op();
-        return Fout("pakket is geen installatie van Zindra");
-    }
+    if (::lstat((nieuw / std::string(merk)).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return mislukt("pakket is geen installatie van Zindra");
     ::chmod(nieuw.c_str(), 0755);
-    // The new copy must be whole on disk before it can take the old one's place.
-    if (basis::Bestandsgreep fd(::open(nieuw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
-    if (basis::Bestandsgreep fd(::open(werkmap.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
-    na_stap(InstallatieStap::uitgepakt);
-    // One atomic step: the new folder takes the old one's place, the old one
-    // lands in the work folder and goes with it.
-    bool ruilen = opties.wissel == Wissel::ruilen;
-    if (!ruilen || ::renameat2(AT_FDCWD, nieuw.c_str(), AT_FDCWD, map.c_str(), RENAME_EXCHANGE) != 0) {
-        if (ruilen && errno != EINVAL && errno != ENOSYS) {
-            int e = errno;
-            ruim_op();
-            return Fout(systeemfout("de installatie vervangen", e));
-        }
-        // A file system without exchange: two renames. Between them the
-        // install folder is missing; herstel_installatie finds "oud" in the
-        // work folder and finishes the swap.
-        fs::path oud = werkmap / std::string(basis::werkmap_oud);
-        if (::rename(map.c_str(), oud.c_str()) != 0) {
-            int e = errno;
-            ruim_op();
-            return Fout(systeemfout("de installatie vervangen", e));
-        }
-        na_stap(InstallatieStap::oud_opzij);
-        if (::rename(nieuw.c_str(), map.c_str()) != 0) {
-            int e = errno;
-            ::rename(oud.c_str(), map.c_str());
-            ruim_op();
-            return Fout(systeemfout("de installatie vervangen", e));
-        }
+    synchroniseer_boom(werkmap);
+    na_stap(basis::InstallatieStap::uitgepakt);
+    fs::path kopie = versies / id;
+    if (::renameat2(AT_FDCWD, nieuw.c_str(), AT_FDCWD, kopie.c_str(), RENAME_NOREPLACE) != 0)
+        return mislukt(systeemfout("de nieuwe versie klaarzetten", errno));
+    ::rmdir(werkmap.c_str());
+    if (basis::Bestandsgreep fd(::open(versies.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
+    na_stap(basis::InstallatieStap::klaargezet);
+    if (auto r = basis::neem_in_gebruik(map, id, *slot, opties.na_stap); !r) {
+        // Not in use yet when "huidig" still leads elsewhere: then the copy goes.
+        if (fs::read_symlink(map / std::string(basis::huidig_naam), ec) != fs::path(std::string(basis::versies_naam)) / id)
+            fs::remove_all(kopie, ec);
+        return r;
     }
-    if (basis::Bestandsgreep fd(::open(ouder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
-    na_stap(InstallatieStap::gewisseld);
-    ruim_op();
     return {};
 }
 

@@ -2,10 +2,9 @@
 // top-level folder "zindra"). Unpacking refuses anything that could reach
 // outside the folder it unpacks into: absolute paths, "..", links that climb
 // or point elsewhere, hard links, device files and pipes, and a package past
-// its limits is refused before anything is written. Installing unpacks beside
-// the install folder and swaps the two by rename; a failure leaves the old
-// folder as it was, and a kill at any point leaves what herstel_installatie
-// completes.
+// its limits is refused before anything is written. Installing unpacks into a
+// folder of its own inside the install folder and swaps one link; a kill at
+// any point leaves a startable install that herstel_installatie tidies.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "app/basis/installatie.hpp"
 
 namespace zindra::app::bijwerken {
 
@@ -27,25 +28,17 @@ struct PakGrenzen {
 std::expected<void, std::string> pak_uit(std::string_view pakket, const std::filesystem::path& doel,
                                          const PakGrenzen& grenzen = {});
 
-enum class Wissel : std::uint8_t {
-    ruilen,        // one atomic exchange, two renames where the file system has none
-    twee_stappen,  // always two renames, as on a file system without exchange
-};
-
-// The moments between an install's steps.
-enum class InstallatieStap : std::uint8_t { uitgepakt, oud_opzij, gewisseld };
-
 struct InstallatieOpties {
     PakGrenzen grenzen{};
-    Wissel wissel = Wissel::ruilen;
     // Called at each step, so a test can end the process right there.
-    std::function<void(InstallatieStap)> na_stap;
+    basis::NaStap na_stap;
 };
 
-// Replaces the folder `map` by the folder of the same name in the package,
-// which must hold <exe_naam> as an executable file and the mark <merk> as a
-// plain file. It first repairs what an interrupted install left behind
-// (herstel_installatie), unpacks into a work folder beside `map` and swaps.
+// Installs the folder "zindra" of the package, which must hold <exe_naam> as
+// an executable file and the mark <merk> as a plain file, as a new copy in the
+// install folder `map` (app/basis/installatie.hpp) and makes it the copy in
+// use. It first finishes or removes what an interrupted install left behind.
+// A failure before the swap leaves the copy in use as it was.
 std::expected<void, std::string> installeer_map(std::string_view pakket, const std::filesystem::path& map,
                                                 std::string_view exe_naam, std::string_view merk,
                                                 const InstallatieOpties& opties = {});

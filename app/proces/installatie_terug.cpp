@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,11 +46,8 @@ std::expected<void, std::string> kopieer(int bron, const fs::path& doelpad, mode
 }  // namespace
 
 std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
-    auto map = exe.parent_path();
-    auto lib = map.parent_path();
-    if (!exe.is_absolute() || exe.filename() != basis::installatie_naam || map.filename() != basis::installatie_naam ||
-        lib.filename() != "lib")
-        return nullptr;
+    auto ligging = basis::ligging_van(exe);
+    if (!ligging) return nullptr;
     // Our own file, whatever became of its path; it must be the program (a
     // watchdog runs the program itself where it is installed).
     std::error_code fout;
@@ -59,18 +57,47 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe) {
     if (!programma) return nullptr;
     if (!basis::zoek_installatie(exe)) {
         // Started from the copy the watchdog held: the folder went first.
-        if (!zelf.ends_with(" (deleted)") || bestaat(map)) return nullptr;
+        if (!zelf.ends_with(" (deleted)") || bestaat(ligging->map)) return nullptr;
     }
+    return neem(exe, std::move(programma));
+}
+
+std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe, basis::Bestandsgreep programma) {
+    auto ligging = basis::ligging_van(exe);
+    if (!ligging || !programma) return nullptr;
     std::unique_ptr<Installatiewacht> w(new Installatiewacht);
-    w->map_ = map;
-    w->starter_ = lib.parent_path() / "bin" / std::string(basis::installatie_naam);
-    w->bestanden_.emplace_back(std::string(basis::installatie_naam), std::move(programma));
-    // The rest of the folder as it is now (the desktop service beside us).
-    for (const auto& e : fs::directory_iterator(map, fout)) {
-        auto naam = e.path().filename().string();
-        if (naam == basis::installatie_naam || naam == basis::installatie_merk || !e.is_regular_file(fout)) continue;
-        basis::Bestandsgreep fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (fd) w->bestanden_.emplace_back(naam, std::move(fd));
+    w->map_ = ligging->map;
+    if (ligging->kopie != ligging->map) w->kopie_ = ligging->kopie.lexically_relative(ligging->map);
+    w->starter_ = ligging->map.parent_path().parent_path() / "bin" / std::string(basis::installatie_naam);
+    w->delen_.push_back({std::string(basis::installatie_naam), Deel::Soort::bestand, std::move(programma), 0755, {}});
+    // The rest of the copy as it is now: the desktop service and the GNOME
+    // Shell extension beside us. A flat install's folder holds no more than
+    // its copy; what a later layout began in it is not ours to keep.
+    auto overslaan = [&](const std::string& naam) {
+        if (naam == basis::installatie_naam || naam == basis::installatie_merk) return true;
+        return w->kopie_.empty() && (naam == basis::versies_naam || naam == basis::huidig_naam || naam.starts_with('.'));
+    };
+    std::error_code fout;
+    for (fs::recursive_directory_iterator it(ligging->kopie, fout), eind; !fout && it != eind; it.increment(fout)) {
+        auto pad = it->path().lexically_relative(ligging->kopie);
+        auto soort = it->symlink_status(fout);
+        if (fout) break;
+        if (it.depth() == 0 && overslaan(pad.string())) {
+            if (fs::is_directory(soort)) it.disable_recursion_pending();
+            continue;
+        }
+        if (fs::is_symlink(soort)) {
+            auto doel = fs::read_symlink(it->path(), fout);
+            if (!fout) w->delen_.push_back({pad, Deel::Soort::link, {}, 0, doel.string()});
+        } else if (fs::is_directory(soort)) {
+            w->delen_.push_back({pad, Deel::Soort::map, {}, 0755, {}});
+        } else if (fs::is_regular_file(soort)) {
+            basis::Bestandsgreep fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            struct stat st {};
+            if (fd && ::fstat(fd.fd(), &st) == 0)
+                w->delen_.push_back({pad, Deel::Soort::bestand, std::move(fd), static_cast<mode_t>(st.st_mode & 0755), {}});
+        }
+        fout.clear();
     }
     return w;
 }
@@ -94,21 +121,55 @@ void Installatiewacht::bewaak(std::chrono::steady_clock::time_point nu, std::chr
 }
 
 std::expected<void, std::string> Installatiewacht::zet_terug() {
+    // An update cut off between its renames left a newer copy waiting beside
+    // the folder: that one goes in place, not ours.
+    if (basis::herstel_installatie(map_)) return {};
     auto lib = map_.parent_path();
     std::error_code fout;
     fs::create_directories(lib, fout);
-    std::string sjabloon = (lib / ".zindra.terug-XXXXXX").string();
+    std::string sjabloon = (lib / (basis::werkmap_voorvoegsel(map_) + "XXXXXX")).string();
     if (!::mkdtemp(sjabloon.data())) return std::unexpected(systeemfout("geen werkmap", errno));
     fs::path werk = sjabloon;
+    // Held until it is in place: a recovery meanwhile leaves it alone.
+    basis::Bestandsgreep slot(::open(werk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (slot) ::flock(slot.fd(), LOCK_EX);
     auto mislukt = [&](std::string tekst) {
         fs::remove_all(werk, fout);
         return std::unexpected(std::move(tekst));
     };
-    for (auto& [naam, fd] : bestanden_)
-        if (auto r = kopieer(fd.fd(), werk / naam, 0755); !r) return mislukt(r.error());
-    basis::Bestandsgreep merk(::open((werk / basis::installatie_merk).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!merk) return mislukt(systeemfout("het merk", errno));
-    merk.sluit();
+    fs::path kopie = werk / kopie_;
+    fs::create_directories(kopie, fout);
+    if (fout) return mislukt(systeemfout("geen werkmap", fout.value()));
+    for (auto& d : delen_) {
+        fs::path doel = kopie / d.pad;
+        switch (d.soort) {
+            case Deel::Soort::map:
+                if (::mkdir(doel.c_str(), d.modus) != 0) return mislukt(systeemfout(d.pad.string(), errno));
+                break;
+            case Deel::Soort::link:
+                if (::symlink(d.doel.c_str(), doel.c_str()) != 0) return mislukt(systeemfout(d.pad.string(), errno));
+                break;
+            case Deel::Soort::bestand:
+                if (auto r = kopieer(d.fd.fd(), doel, d.modus); !r) return mislukt(r.error());
+                break;
+        }
+    }
+    std::vector<fs::path> merken{werk / basis::installatie_merk};
+    if (!kopie_.empty()) {
+        // The layout around the copy, as an install leaves it.
+        merken.push_back(kopie / basis::installatie_merk);
+        if (::symlink(kopie_.c_str(), (werk / basis::huidig_naam).c_str()) != 0)
+            return mislukt(systeemfout("de link naar de versie", errno));
+        for (const auto& d : delen_) {
+            if (std::distance(d.pad.begin(), d.pad.end()) != 1) continue;
+            auto doel = fs::path(basis::huidig_naam) / d.pad;
+            if (::symlink(doel.c_str(), (werk / d.pad).c_str()) != 0) return mislukt(systeemfout(d.pad.string(), errno));
+        }
+    }
+    for (const auto& m : merken) {
+        basis::Bestandsgreep merk(::open(m.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!merk) return mislukt(systeemfout("het merk", errno));
+    }
     ::chmod(werk.c_str(), 0755);
     // Never over something that appeared meanwhile (a new install wins).
     if (::renameat2(AT_FDCWD, werk.c_str(), AT_FDCWD, map_.c_str(), RENAME_NOREPLACE) != 0)

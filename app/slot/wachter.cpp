@@ -40,8 +40,24 @@ toestand::SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, ker
 }
 
 void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
-    if (auto r = platform::verberg_app(w.bureau.werkruimte, app); !r)
-        meld_wachter(w, m, app.naam + " verbergen mislukt: " + r.error());
+    auto r = platform::verberg_app(w.bureau.werkruimte, app);
+    // Behind the lock window it would stay on screen: the next rounds ask
+    // the desktop's replacement again.
+    m.onbeantwoord.reset();
+    if (!r && r.error().geen_antwoord) m.onbeantwoord = app;
+    if (!r) meld_wachter(w, m, app.naam + " verbergen mislukt: " + r.error().tekst);
+}
+
+// A hide that got no answer is asked again while the lock window still
+// covers that application; once answered (or the window went) it is done.
+void verberg_alsnog(Wachter& w, Wachtergeheugen& m, const std::optional<toestand::SchildDoel>& schild) {
+    auto app = *m.onbeantwoord;
+    bool bedekt = schild && schild->app && schild->app->pid == app.pid && schild->app->id == app.id;
+    if (!bedekt) {
+        m.onbeantwoord.reset();
+        return;
+    }
+    verberg(w, m, app);
 }
 
 // Is the lock window's reason still there?
@@ -150,7 +166,9 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     auto b = w.gedeeld.lees([nu](const toestand::Toestand& t) { return neem_slotbeeld(t, nu); });
     if (b.rust_tot_wijziging()) return b.wijziging;
 
-    if (b.schild && !schild_blijft(w, b, *b.schild)) w.haal_app_terug(toestand::BedekteApp::naar_voren);
+    bool schild_weg = b.schild && !schild_blijft(w, b, *b.schild);
+    if (schild_weg) w.haal_app_terug(toestand::BedekteApp::naar_voren);
+    if (m.onbeantwoord) verberg_alsnog(w, m, schild_weg ? std::nullopt : b.schild);
     if (!b.websites_bewaakt() && !b.apps_bewaakt()) return std::nullopt;
 
     auto proces = w.bureau.werkruimte.voorste();

@@ -111,6 +111,9 @@ struct Wachtergeheugen {
     std::int32_t eigen_pid = 0;
     std::map<std::string, std::chrono::nanoseconds> gemeld;
     std::optional<Omleiding> omleiding;
+    // An application whose hiding got no answer (the desktop's service hung
+    // or went): asked again every round while the lock window covers it.
+    std::optional<platform::LopendeApp> onbeantwoord;
 };
 
 // The pause after a round: wachter_pauze, cut short (to no less than

@@ -30,6 +30,7 @@
 #include "bewaking.hpp"
 #include "bureaublad.hpp"
 #include "platform/linux/bureau.hpp"
+#include "platform/linux/x11/x11_scherm.hpp"
 
 namespace zindra::app::test::figuren {
 
@@ -80,7 +81,7 @@ struct Verheffing {
     }
     // Through the window system, as on Wayland.
     void koppel(Bewaking& b, platform::linux_bureau::Venstersysteem& v, std::int32_t eigen_pid) {
-        koppel(b, [&v, eigen_pid] { return v.verhef_eigen(eigen_pid); });
+        koppel(b, [&v, eigen_pid] { return static_cast<bool>(v.verhef_eigen(eigen_pid)); });
     }
     Klok::time_point laatste() {
         std::lock_guard s(slot);
@@ -164,6 +165,18 @@ inline void meet_cpu(Bewaking& b, platform::linux_bureau::LinuxBureau& diensten,
                 "bureaudienst %.2f s (%.2f %%)%s\n",
                 wand, eigen, 100 * eigen / wand, bij_dienst, 100 * bij_dienst / wand,
                 dienst ? "" : " (geen bureaudienst gevonden)");
+}
+
+// Starts `argv` as an X11 client of the desktop and waits until it is in
+// front; none, with a line on standard error, when it did not come.
+inline std::optional<proef::Proces> x11_vooraan(proef::Bureaublad& b, platform::linux_bureau::X11Scherm& x,
+                                                 const std::vector<std::string>& argv) {
+    auto p = b.start(argv, {{"GDK_BACKEND", "x11"}});
+    if (!proef::wacht_tot(std::chrono::seconds(30), [&] { return x.actieve_pid() == p.pid; })) {
+        std::fprintf(stderr, "%s kwam niet vooraan\n", argv.front().c_str());
+        return std::nullopt;
+    }
+    return p;
 }
 
 inline void meld_belasting() {

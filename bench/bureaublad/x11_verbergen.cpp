@@ -26,16 +26,11 @@ int meet(int keer, int cpu_seconden) {
     };
     auto diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
     auto x = lb::X11Scherm::verbind();
-    auto eigen = bureaublad.start({"gtk3-widget-factory"}, {{"GDK_BACKEND", "x11"}});
-    if (!x || !wacht_tot(30s, [&] { return x->actieve_pid() == eigen.pid; })) {
-        std::fprintf(stderr, "gtk3-widget-factory kwam niet vooraan\n");
-        return 1;
-    }
-    auto demo = bureaublad.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
-    if (!wacht_tot(30s, [&] { return x->actieve_pid() == demo.pid; })) {
-        std::fprintf(stderr, "gtk3-demo kwam niet vooraan\n");
-        return 1;
-    }
+    if (!x) return 1;
+    auto eigen_vooraan = figuren::x11_vooraan(bureaublad, *x, {"gtk3-widget-factory"});
+    auto demo_vooraan = eigen_vooraan ? figuren::x11_vooraan(bureaublad, *x, {"gtk3-demo"}) : std::nullopt;
+    if (!demo_vooraan) return 1;
+    const auto &eigen = *eigen_vooraan, &demo = *demo_vooraan;
     std::printf("venstersysteem %s, %d keer\n", diensten->vensters->naam().data(), keer);
 
     Bewaking w;

@@ -609,7 +609,7 @@ Typuitslag AtspiTabs::typ_adres(std::int32_t pid, BrowserSoort soort, std::strin
     return uitslag;
 }
 
-bool AtspiTabs::bevestig(std::int32_t pid) {
+Afloop AtspiTabs::bevestig(std::int32_t pid) {
     if (!s_->kan_typen) return false;
     std::lock_guard slot(s_->slot);
     (void)pid;
@@ -619,7 +619,7 @@ bool AtspiTabs::bevestig(std::int32_t pid) {
     return ok && !f;
 }
 
-bool AtspiTabs::onthoud_tabblad(std::int32_t pid, BrowserSoort) {
+Afloop AtspiTabs::onthoud_tabblad(std::int32_t pid, BrowserSoort) {
     return s_->vraag(pid, [&](Browser& b) {
         auto a = s_->lezing();
         if (!s_->zoek_venster(a, pid, b) || !b.venster) return false;
@@ -636,7 +636,7 @@ bool AtspiTabs::toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_v
     });
 }
 
-bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
+Afloop AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
     // The browser's own program against its running profile: it hands the
     // address to the running instance, which opens it as a new, selected tab.
     std::error_code fout;
@@ -663,10 +663,10 @@ bool AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::strin
     }
     // A sandboxed browser: the desktop's default handler.
     std::string uri(adres);
-    return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+    return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr) != FALSE;
 }
 
-bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) {
+Afloop AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) {
     return s_->vraag(pid, [&](Browser& b) {
         if (!b.tabblad) return false;
         auto a = s_->aanroep(Klok::now() + 2 * s_->maat.lees_budget() + 1s);
@@ -710,8 +710,8 @@ bool AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) 
     });
 }
 
-bool AtspiTabs::sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort) {
-    if (!s_->kan_typen) return false;
+Afloop AtspiTabs::sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort) {
+    if (!s_->kan_typen) return Afloop::Geweigerd;
     return s_->vraag(pid, [&](Browser& b) {
         auto einde = Klok::now() + 2 * s_->maat.lees_budget() + 1s;
         auto a = s_->aanroep(einde);

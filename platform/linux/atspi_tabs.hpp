@@ -34,12 +34,12 @@ public:
     TabLezing lees(std::int32_t pid, BrowserSoort soort) override;
     Typuitslag typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
                          std::chrono::nanoseconds einde) override;
-    bool bevestig(std::int32_t pid) override;
-    bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
-    bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
+    Afloop bevestig(std::int32_t pid) override;
+    Afloop onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
+    Afloop open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
     bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
-    bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) override;
-    bool sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) override;
+    Afloop sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) override;
+    Afloop sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) override;
     bool zonder_boom(std::int32_t pid) override;
 
     struct Staat;

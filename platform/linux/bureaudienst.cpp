@@ -172,6 +172,10 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
         if (!vraag.is_object() || !vraag.contains("id") || !vraag["id"].is_number_unsigned()) continue;
         auto id = vraag["id"];
         auto m = vraag.contains("m") && vraag["m"].is_string() ? vraag["m"].get<std::string>() : std::string();
+        if (m == levensteken) {
+            zender.zend({{"id", id}, {"r", true}});
+            continue;
+        }
         auto it = aanbod.find(m);
         if (it == aanbod.end()) {
             zender.zend({{"id", id}, {"fout", "onbekende vraag: " + m}});

@@ -8,6 +8,8 @@
 //   request  {"id": n, "m": "tabs.lees", "a": [pid, soort]}
 //   answer   {"id": n, "r": <answer>}  or  {"id": n, "fout": "..."}
 //   notice   {"wissel": true}   the front application may have changed
+//   ping     {"id": n, "m": "leef", "a": []}  answered {"id": n, "r": true}
+//            by the reading loop itself, whatever the clients are doing
 //
 // The notice is the one message the service sends unasked, where its window
 // system pushes such news. It wakes the guard early; after one the service
@@ -52,6 +54,9 @@ using Json = nlohmann::json;
 inline constexpr int lijn = 3;
 // Raised with "versie" when the messages change shape.
 inline constexpr int protocolversie = 2;
+// The ping: the program trusts the silence of a service only while it knows
+// the service is alive.
+inline constexpr std::string_view levensteken = "leef";
 // The largest packet either side reads; a request or answer is a few hundred bytes.
 inline constexpr std::size_t max_bericht = 256 * 1024;
 
@@ -72,6 +77,13 @@ struct Waarde<bool> {
         if (!j.is_boolean()) throw Berichtfout("geen waarheidswaarde");
         return j.get<bool>();
     }
+};
+
+// Sent as whether it was done: no answer is the program's to tell, never the service's.
+template <>
+struct Waarde<Afloop> {
+    static Json naar(Afloop a) { return static_cast<bool>(a); }
+    static Afloop van(const Json& j) { return Afloop(Waarde<bool>::van(j)); }
 };
 
 template <>

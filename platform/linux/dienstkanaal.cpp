@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -44,6 +46,32 @@ long long ms(std::chrono::steady_clock::duration d) {
 
 std::string systeemfout(std::string_view wat, int fout) { return std::string(wat) + ": " + std::strerror(fout); }
 
+// Stopped by a signal (or a tracer): it answers nothing until someone lets
+// it go on, which the program cannot wait for.
+bool staat_stil(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string regel((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The state follows the name, which is in parentheses and may hold any character.
+    auto p = regel.rfind(')');
+    if (p == std::string::npos || p + 2 >= regel.size()) return false;
+    return regel[p + 2] == 'T' || regel[p + 2] == 't';
+}
+
+// Ended by a signal someone sent it, rather than by a fault of its own.
+bool van_buiten_beeindigd(int status) {
+    if (!WIFSIGNALED(status)) return false;
+    switch (WTERMSIG(status)) {
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGILL:
+        case SIGFPE:
+        case SIGABRT:
+        case SIGSYS:
+        case SIGTRAP: return false;
+        default: return true;
+    }
+}
+
 std::optional<Dienstfeiten> feiten_van(const Json& h) {
     try {
         Dienstfeiten f;
@@ -66,8 +94,11 @@ struct Dienstkanaal::Lopend {
     pid_t pid = -1;
     int fd = -1;
     Klok::time_point gestart;
+    Klok::time_point gehoord;  // its last message
     bool gegroet = false;
     bool binnen = false;  // reaped
+    // Stopped or killed by someone else: its end is no failure to start.
+    bool van_buiten = false;
     std::thread lezer;
 
     ~Lopend() {
@@ -90,6 +121,7 @@ Dienstkanaal::~Dienstkanaal() {
     std::vector<std::shared_ptr<Lopend>> alle;
     {
         std::lock_guard s(slot_);
+        stoppen_ = true;
         if (huidig_) alle.push_back(std::move(huidig_));
         for (auto& l : op_te_ruimen_) alle.push_back(std::move(l));
         op_te_ruimen_.clear();
@@ -209,11 +241,13 @@ bool Dienstkanaal::start_locked() {
     l->pid = pid;
     l->fd = eigen;
     l->gestart = Klok::now();
+    l->gehoord = l->gestart;
     l->lezer = std::thread([this, p = l.get()] { lees(p); });
     huidig_ = std::move(l);
     log(mislukt_ <= 1 ? LogNiveau::Info : LogNiveau::Debug,
-        std::string(mislukt_ == 0 ? "bureaudienst gestart" : "bureaudienst opnieuw gestart") + " (pid " +
+        std::string(ooit_gestart_ ? "bureaudienst opnieuw gestart" : "bureaudienst gestart") + " (pid " +
             std::to_string(pid) + ")");
+    ooit_gestart_ = true;
     return true;
 }
 
@@ -227,8 +261,11 @@ void Dienstkanaal::lees(Lopend* l) {
         auto bericht = Json::parse(buf.data(), buf.data() + n, nullptr, false);
         if (!bericht.is_object()) continue;
         std::lock_guard s(slot_);
+        l->gehoord = Klok::now();
         if (auto h = bericht.find("hallo"); h != bericht.end()) {
             l->gegroet = true;
+            log(LogNiveau::Debug, "bureaudienst " + std::to_string(l->pid) + " zei hallo na " +
+                                      std::to_string(ms(l->gehoord - l->gestart)) + " ms");
             if (!feiten_houder_ && h->is_object())
                 if (auto f = feiten_van(*h)) {
                     feiten_houder_ = std::make_unique<Dienstfeiten>(std::move(*f));
@@ -256,22 +293,84 @@ void Dienstkanaal::lees(Lopend* l) {
         }
         antwoord_.notify_all();
     }
+    // Its end of the socket closed: it ended, or was taken back. How it
+    // ended tells a service killed from outside from one that failed. Only
+    // looked at here; it is reaped under the lock, so no one kills its pid
+    // once it may belong to another process.
+    auto einde = Klok::now() + 500ms;
+    for (;;) {
+        siginfo_t info{};
+        auto r = ::waitid(P_PID, static_cast<id_t>(l->pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || info.si_pid == l->pid || Klok::now() >= einde) break;
+        std::this_thread::sleep_for(1ms);
+    }
     std::lock_guard s(slot_);
-    if (huidig_.get() == l) trek_terug_locked(huidig_, "de bureaudienst stopte onverwacht");
+    int status = 0;
+    bool binnen = !l->binnen && ::waitpid(l->pid, &status, WNOHANG) == l->pid;
+    if (binnen) {
+        l->binnen = true;
+        l->van_buiten = l->van_buiten || van_buiten_beeindigd(status);
+    }
+    if (huidig_.get() == l) {
+        std::string waarom = "de bureaudienst stopte onverwacht";
+        if (binnen && WIFSIGNALED(status)) waarom += " (signaal " + std::to_string(WTERMSIG(status)) + ")";
+        trek_terug_locked(huidig_, waarom + " en wordt vervangen");
+    }
 }
 
 void Dienstkanaal::trek_terug_locked(const std::shared_ptr<Lopend>& l, const std::string& waarom) {
     auto houder = l;  // `l` may be huidig_ itself
     ++diensten_;
+    // The front may have changed unseen: whoever waits for news reads it anew.
+    ++wissels_;
     for (auto& [id, w] : wachtend_)
         if (w->bij == houder.get()) w->klaar = true;
     if (huidig_ == houder) huidig_.reset();
     // Not reaped yet, so the pid is still this process's.
-    ::kill(houder->pid, SIGKILL);
+    if (!houder->binnen) ::kill(houder->pid, SIGKILL);
     ::shutdown(houder->fd, SHUT_RDWR);  // wakes its reader
     op_te_ruimen_.push_back(houder);
-    storing_locked(waarom);
+    // One that ran, or that someone stopped or killed, is replaced at once and
+    // each time said; only one that failed to start by itself makes the next
+    // start wait.
+    if (houder->gegroet || houder->van_buiten) {
+        mislukt_ = 0;
+        niet_voor_ = {};
+        log(LogNiveau::Waarschuwing, waarom);
+        // Its successor starts now, not at the next request: its start
+        // overlaps the guard's pause, and whoever kills it again and again
+        // wins that much less time.
+        if (!stoppen_) start_locked();
+    } else {
+        storing_locked(waarom);
+    }
     antwoord_.notify_all();
+    wissel_.notify_all();
+}
+
+bool Dienstkanaal::stopt_locked(const std::shared_ptr<Lopend>& l) {
+    if (l->binnen || !staat_stil(l->pid)) return false;
+    l->van_buiten = true;
+    trek_terug_locked(l, "de bureaudienst stond stil (gestopt) en wordt vervangen");
+    return true;
+}
+
+bool Dienstkanaal::leeft(Klok::duration vers, Klok::duration termijn) {
+    {
+        std::unique_lock s(slot_);
+        auto l = huidig_;
+        if (!l) return false;
+        if (stopt_locked(l)) {
+            s.unlock();
+            ruim_op(100ms);
+            return false;
+        }
+        if (!l->gegroet) return false;
+        if (Klok::now() - l->gehoord < vers) return true;
+    }
+    // A miss replaces it.
+    return vraag(dienst::levensteken, Json::array(), termijn).has_value();
 }
 
 void Dienstkanaal::ruim_op(Klok::duration geduld) {
@@ -319,14 +418,27 @@ const Dienstfeiten* Dienstkanaal::start() {
     return feiten();
 }
 
-std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klok::duration termijn) {
+std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klok::duration termijn,
+                                        Opnieuw opnieuw) {
     auto einde = Klok::now() + termijn;
+    // Its successor has started already: it answers within what is left.
+    auto nog_eens = [&]() -> std::optional<Json> {
+        auto rest = einde - Klok::now();
+        if (opnieuw == Opnieuw::niet || rest <= Klok::duration::zero()) return std::nullopt;
+        return vraag(methode, std::move(args), rest, Opnieuw::niet);
+    };
     ruim_op({});
     std::unique_lock s(slot_);
+    // A stopped service would only let the deadline pass.
+    if (huidig_ && stopt_locked(huidig_)) {
+        s.unlock();
+        ruim_op(100ms);
+        s.lock();
+    }
     if (!huidig_ && (Klok::now() < niet_voor_ || !start_locked())) return std::nullopt;
     auto l = huidig_;
     auto id = ++volgende_id_;
-    Json bericht = {{"id", id}, {"m", methode}, {"a", std::move(args)}};
+    Json bericht = {{"id", id}, {"m", methode}, {"a", opnieuw == Opnieuw::niet ? std::move(args) : args}};
     auto tekst = bericht.dump(-1, ' ', false, Json::error_handler_t::replace);
     // Never blocks: a service that stopped reading is one that does not answer.
     ssize_t n;
@@ -348,13 +460,13 @@ std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klo
             // It went away (or another caller gave up on it) while this one waited.
             s.unlock();
             ruim_op(100ms);
-            return std::nullopt;
+            return nog_eens();
         }
     } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
         if (huidig_ == l) trek_terug_locked(l, systeemfout("de bureaudienst is onbereikbaar", errno));
         s.unlock();
         ruim_op(100ms);
-        return std::nullopt;
+        return nog_eens();
     }
     // A fresh service still connecting gets its start deadline before its
     // silence counts.

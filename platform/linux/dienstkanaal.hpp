@@ -1,9 +1,11 @@
 // The program's side of its desktop service (bureaudienst.hpp): starts the
 // service, sends it requests over one socket and hands each caller its
 // answer, or none when it did not come within the caller's deadline. A
-// service that let a deadline pass (or went away) is killed by its pid and
-// reaped, and the next request starts a fresh one; repeated failures wait
-// longer before the next start and are logged once.
+// service that let a deadline pass, was stopped or went away is killed by its
+// pid and reaped, and the next request starts a fresh one; every such
+// replacement is logged. Only a service that fails to start (it cannot be
+// run, or ends by itself before its hello) makes the next start wait, longer
+// with each failure in a row, and those failures are logged once.
 //
 // Any thread may ask. The socket is shared, not held: requests of several
 // threads are in flight together, and a hung request costs no other caller
@@ -68,14 +70,27 @@ public:
     // Sends one request; the answer object (with "r"), or none when the
     // service could not be asked, did not answer within `termijn`, or could
     // not run the call.
-    std::optional<dienst::Json> vraag(std::string_view methode, dienst::Json args, Klok::duration termijn);
+    // `opnieuw`: whether a request whose service went while it waited
+    // (killed, crashed, or taken back on another caller's deadline) is asked
+    // once more of its successor, within the same deadline; only for calls
+    // that may run twice. A service that lets the deadline pass is not asked
+    // again.
+    enum class Opnieuw : std::uint8_t { niet, eenmaal };
+    std::optional<dienst::Json> vraag(std::string_view methode, dienst::Json args, Klok::duration termijn,
+                                      Opnieuw opnieuw = Opnieuw::niet);
     // The first hello's facts; set once, then never changed. None before.
     const Dienstfeiten* feiten() const { return feiten_.load(std::memory_order_acquire); }
     // The process of the running service, if one runs.
     std::optional<pid_t> pid() const;
+    // Whether the running service is known to be alive now: its process is
+    // not stopped (its state in /proc), and it was heard from within `vers`
+    // or answers a ping within `termijn`. One that is not is replaced, and
+    // false is the answer; false too while none runs or before its hello.
+    bool leeft(Klok::duration vers, Klok::duration termijn);
 
     // How many notices of a change of the front application the services
-    // sent so far (any service, this channel's whole life).
+    // sent so far (any service, this channel's whole life), and the services
+    // taken back: a waiter learns at once that the front must be read anew.
     std::uint64_t wissels() const;
     // Those notices plus every service's hello and its end: a service that
     // went knows nothing any more, a fresh one nothing of what the last one
@@ -93,6 +108,8 @@ private:
     bool start_locked();
     void lees(Lopend* l);
     void trek_terug_locked(const std::shared_ptr<Lopend>& l, const std::string& waarom);
+    // Takes back a stopped service; whether it was.
+    bool stopt_locked(const std::shared_ptr<Lopend>& l);
     void storing_locked(const std::string& wat);
     // Joins the readers of services taken back and reaps them, waiting at most `geduld`.
     void ruim_op(Klok::duration geduld);
@@ -109,7 +126,9 @@ private:
     std::vector<std::shared_ptr<Lopend>> op_te_ruimen_;
     std::map<std::uint64_t, Wachtend*> wachtend_;
     std::uint64_t volgende_id_ = 0;
-    int mislukt_ = 0;  // failures in a row
+    int mislukt_ = 0;  // failures to start in a row
+    bool ooit_gestart_ = false;
+    bool stoppen_ = false;  // the channel is going: nothing starts any more
     Klok::time_point niet_voor_{};
     Klok::time_point laatste_waarschuwing_{};
     std::unique_ptr<Dienstfeiten> feiten_houder_;

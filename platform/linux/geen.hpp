@@ -24,9 +24,9 @@ public:
     bool bus_kan_typen() const override { return false; }
     std::optional<std::int32_t> voorste_pid() override { return std::nullopt; }
     bool kent_voorgrond() override { return false; }
-    bool verberg(std::int32_t) override { return false; }
-    bool haal_terug(std::int32_t) override { return false; }
-    bool verhef_eigen(std::int32_t) override { return false; }
+    Afloop verberg(std::int32_t) override { return Afloop::Geweigerd; }
+    Afloop haal_terug(std::int32_t) override { return Afloop::Geweigerd; }
+    Afloop verhef_eigen(std::int32_t) override { return Afloop::Geweigerd; }
     std::optional<std::vector<std::int32_t>> pids_met_venster() override { return std::nullopt; }
     std::optional<std::string> vensterklasse(std::int32_t) override { return std::nullopt; }
     std::optional<std::string> beperking() override { return beperking_; }

@@ -23,6 +23,11 @@ constexpr auto toets_termijn = 2s;
 constexpr auto open_termijn = 4s;
 // After typing's own end: its last call may still run into the bus's time-out.
 constexpr auto typ_marge = 2s;
+// Trusting the service's silence: heard from within half a second, or it
+// answers a ping within one. With the guard's rounds 0.7 s apart a service
+// that stopped answering is known within 2 s.
+constexpr auto levend_vers = 500ms;
+constexpr auto levend_termijn = 1s;
 
 std::chrono::nanoseconds monotoon_nu() {
     timespec ts{};
@@ -39,7 +44,9 @@ typename dienst::Lid<decltype(F)>::Uitkomst VenstersOpAfstand::roep(dienst::Meth
                                                                     Dienstkanaal::Klok::duration termijn,
                                                                     typename dienst::Lid<decltype(F)>::Uitkomst stil,
                                                                     const A&... a) {
-    auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn);
+    // Every window call may run twice: one whose service was killed under it
+    // is asked of the successor.
+    auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn, Dienstkanaal::Opnieuw::eenmaal);
     // No answer: the service is replaced, and what it told no longer holds.
     bool dekt = false;
     if (antwoord)
@@ -76,14 +83,16 @@ std::optional<std::int32_t> VenstersOpAfstand::voorste_pid() {
 
 bool VenstersOpAfstand::kent_voorgrond() { return roep(dienst::vensters_kent_voorgrond, venster_termijn, false); }
 
-bool VenstersOpAfstand::verberg(std::int32_t pid) { return roep(dienst::vensters_verberg, verberg_termijn, false, pid); }
-
-bool VenstersOpAfstand::haal_terug(std::int32_t pid) {
-    return roep(dienst::vensters_haal_terug, venster_termijn, false, pid);
+Afloop VenstersOpAfstand::verberg(std::int32_t pid) {
+    return roep(dienst::vensters_verberg, verberg_termijn, Afloop::GeenAntwoord, pid);
 }
 
-bool VenstersOpAfstand::verhef_eigen(std::int32_t eigen_pid) {
-    return roep(dienst::vensters_verhef_eigen, venster_termijn, false, eigen_pid);
+Afloop VenstersOpAfstand::haal_terug(std::int32_t pid) {
+    return roep(dienst::vensters_haal_terug, venster_termijn, Afloop::GeenAntwoord, pid);
+}
+
+Afloop VenstersOpAfstand::verhef_eigen(std::int32_t eigen_pid) {
+    return roep(dienst::vensters_verhef_eigen, venster_termijn, Afloop::GeenAntwoord, eigen_pid);
 }
 
 std::optional<std::vector<std::int32_t>> VenstersOpAfstand::pids_met_venster() {
@@ -102,6 +111,11 @@ std::optional<std::string> VenstersOpAfstand::beperking() {
 }
 
 std::optional<std::uint64_t> VenstersOpAfstand::voorgrondstand() {
+    if (!dekt_.load()) return std::nullopt;
+    // A stopped or hung service sends no news either: its silence counts only
+    // while it is known alive. One that is not is replaced, and its
+    // successor is asked.
+    if (!k_.leeft(levend_vers, levend_termijn)) return std::nullopt;
     // The count first: a notice that comes after it is news the reader sees next time.
     auto stand = k_.voorgrondnieuws();
     if (!dekt_.load()) return std::nullopt;
@@ -158,26 +172,26 @@ Typuitslag TabsOpAfstand::typ_adres(std::int32_t pid, BrowserSoort soort, std::s
                 Typuitslag::Stil, pid, soort, adres, einde);
 }
 
-bool TabsOpAfstand::bevestig(std::int32_t pid) { return roep(dienst::tabs_bevestig, toets_termijn, false, pid); }
+Afloop TabsOpAfstand::bevestig(std::int32_t pid) { return roep(dienst::tabs_bevestig, toets_termijn, Afloop::GeenAntwoord, pid); }
 
-bool TabsOpAfstand::onthoud_tabblad(std::int32_t pid, BrowserSoort soort) {
-    return roep(dienst::tabs_onthoud_tabblad, lees_termijn_, false, pid, soort);
+Afloop TabsOpAfstand::onthoud_tabblad(std::int32_t pid, BrowserSoort soort) {
+    return roep(dienst::tabs_onthoud_tabblad, lees_termijn_, Afloop::GeenAntwoord, pid, soort);
 }
 
-bool TabsOpAfstand::open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
-    return roep(dienst::tabs_open_in_browser, open_termijn, false, pid, soort, adres);
+Afloop TabsOpAfstand::open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
+    return roep(dienst::tabs_open_in_browser, open_termijn, Afloop::GeenAntwoord, pid, soort, adres);
 }
 
 bool TabsOpAfstand::toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
     return roep(dienst::tabs_toont_ergens, lees_termijn_, false, pid, soort, adres);
 }
 
-bool TabsOpAfstand::sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) {
-    return roep(dienst::tabs_sluit_onthouden, sluit_termijn, false, pid, soort, enige);
+Afloop TabsOpAfstand::sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) {
+    return roep(dienst::tabs_sluit_onthouden, sluit_termijn, Afloop::GeenAntwoord, pid, soort, enige);
 }
 
-bool TabsOpAfstand::sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) {
-    return roep(dienst::tabs_sluit_venster_zonder_tabs, sluit_termijn, false, pid, soort);
+Afloop TabsOpAfstand::sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) {
+    return roep(dienst::tabs_sluit_venster_zonder_tabs, sluit_termijn, Afloop::GeenAntwoord, pid, soort);
 }
 
 bool TabsOpAfstand::zonder_boom(std::int32_t pid) {

@@ -1,8 +1,9 @@
 // The guard's desktop clients as the program holds them: the window system
 // and the tab service forwarded to the desktop service (dienstkanaal.hpp),
 // each call with a deadline of its own. A call that gets no answer in time
-// gives the answer that says so (TabLezing::Stil, Typuitslag::Stil, false,
-// none) and the service is replaced. What must answer at once (the session's
+// gives the answer that says so (TabLezing::Stil, Typuitslag::Stil,
+// Afloop::GeenAntwoord; false or none for the rest) and the service is
+// replaced. What must answer at once (the session's
 // facts, the window system's line, whether a browser was seen without a
 // tree) is answered here, from the hello and the last answers.
 #pragma once
@@ -34,16 +35,17 @@ public:
     bool bus_kan_typen() const override;
     std::optional<std::int32_t> voorste_pid() override;
     bool kent_voorgrond() override;
-    bool verberg(std::int32_t pid) override;
-    bool haal_terug(std::int32_t pid) override;
-    bool verhef_eigen(std::int32_t eigen_pid) override;
+    Afloop verberg(std::int32_t pid) override;
+    Afloop haal_terug(std::int32_t pid) override;
+    Afloop verhef_eigen(std::int32_t eigen_pid) override;
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
     // The service's notices; where its back end sends none, the whole wait.
     Wekking wacht_op_voorgrondwissel(std::chrono::milliseconds duur) override;
     // The count of the service's notices, while its last window answer said
-    // they cover every change; answered here, without asking.
+    // they cover every change and the service is known alive (a ping when it
+    // was not heard from lately); a stopped or silent one is replaced.
     std::optional<std::uint64_t> voorgrondstand() override;
 
 private:
@@ -73,12 +75,12 @@ public:
     TabLezing lees(std::int32_t pid, BrowserSoort soort) override;
     Typuitslag typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
                          std::chrono::nanoseconds einde) override;
-    bool bevestig(std::int32_t pid) override;
-    bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
-    bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
+    Afloop bevestig(std::int32_t pid) override;
+    Afloop onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
+    Afloop open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
     bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
-    bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) override;
-    bool sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) override;
+    Afloop sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) override;
+    Afloop sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) override;
     // From what the service said with its last answer about the process.
     bool zonder_boom(std::int32_t pid) override;
 

@@ -31,6 +31,12 @@ constexpr double max_traagheid = 2.5;
 
 std::string huidig_adres(const TabLezing& l) { return schoon_adres(l.adres).value_or(l.adres); }
 
+// A step without an answer in time is a browser (or service) that hangs, not
+// one that said no.
+std::unexpected<std::string> mislukt(Afloop a, std::string_view geweigerd) {
+    return std::unexpected(std::string(a == Afloop::GeenAntwoord ? "de browser antwoordt niet" : geweigerd));
+}
+
 }  // namespace
 
 // Arrived: the tab shows the address, or left the old address for another
@@ -74,18 +80,21 @@ bool TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huid
 std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& app, std::string_view adres) {
     Tabdienst& t = *tabs_;
     auto einde = tijd_.monotoon() + budget(zonder_toetsen_budget);
-    if (!t.onthoud_tabblad(app.pid, app.soort)) {
-        if (!t.sluit_venster_zonder_tabs(app.pid, app.soort))
-            return std::unexpected("het tabblad waar het om ging is niet te vinden");
-        if (!t.toont_ergens(app.pid, app.soort, adres) && !t.open_in_browser(app.pid, app.soort, adres))
-            return std::unexpected("de browser liet het adres niet openen");
+    if (auto a = t.onthoud_tabblad(app.pid, app.soort); !a) {
+        if (a == Afloop::GeenAntwoord) return mislukt(a, "");
+        if (auto s = t.sluit_venster_zonder_tabs(app.pid, app.soort); !s)
+            return mislukt(s, "het tabblad waar het om ging is niet te vinden");
+        if (!t.toont_ergens(app.pid, app.soort, adres))
+            if (auto o = t.open_in_browser(app.pid, app.soort, adres); !o)
+                return mislukt(o, "de browser liet het adres niet openen");
         // The locked page went with its window; a lock page that loads slower
         // than the budget still comes.
         while (!t.toont_ergens(app.pid, app.soort, adres) && tijd_.monotoon() < einde) tijd_.slaap(poll);
         return {};
     }
-    if (!t.toont_ergens(app.pid, app.soort, adres) && !t.open_in_browser(app.pid, app.soort, adres))
-        return std::unexpected("de browser liet het adres niet openen");
+    if (!t.toont_ergens(app.pid, app.soort, adres))
+        if (auto a = t.open_in_browser(app.pid, app.soort, adres); !a)
+            return mislukt(a, "de browser liet het adres niet openen");
     bool getoond = false;
     while (!(getoond = t.toont_ergens(app.pid, app.soort, adres)) && tijd_.monotoon() < einde) tijd_.slaap(poll);
     // A loaded machine may take longer to load the lock page than the budget:
@@ -174,7 +183,8 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
         case Typuitslag::GeenToetsen:
         case Typuitslag::Mislukt: return zonder_toetsen(app, adres);
     }
-    if (!t.bevestig(app.pid)) return std::unexpected("het adres staat in de adresbalk maar liet zich niet bevestigen");
+    if (auto a = t.bevestig(app.pid); !a)
+        return mislukt(a, "het adres staat in de adresbalk maar liet zich niet bevestigen");
     if (!wacht_op_aankomst(app, huidig, adres, begin + budget(aankomst_budget)))
         return std::unexpected("het tabblad is niet binnen de tijd op het nieuwe adres aangekomen");
     return {};

@@ -54,11 +54,11 @@ public:
     virtual Typuitslag typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
                                  std::chrono::nanoseconds einde) = 0;
     // The Return key into the active window.
-    virtual bool bevestig(std::int32_t pid) = 0;
+    virtual Afloop bevestig(std::int32_t pid) = 0;
     // Remembers the selected tab of the active window, for sluit_onthouden.
-    virtual bool onthoud_tabblad(std::int32_t pid, BrowserSoort soort) = 0;
+    virtual Afloop onthoud_tabblad(std::int32_t pid, BrowserSoort soort) = 0;
     // Opens `adres` in the running browser (its own profile) as a new tab.
-    virtual bool open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
+    virtual Afloop open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
     // Whether a page of any window of the browser shows `adres`: the new tab
     // may open in another window than the one in front (a private window's
     // address opens in a normal one).
@@ -67,14 +67,14 @@ public:
     // gone. A window's only tab is closed only when asked (`ook_als_enige`),
     // which closes the window (and a browser with no other window).
     enum class EnigeTab : std::uint8_t { laten_staan, ook_sluiten };
-    virtual bool sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) = 0;
+    virtual Afloop sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) = 0;
     // Closes the active window when it shows no tabs (a popup a page opened)
-    // with the browser's own key for it; true once it is gone. Nothing where
+    // with the browser's own key for it; done once it is gone. Refused where
     // keys cannot be typed.
-    virtual bool sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) {
+    virtual Afloop sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) {
         (void)pid;
         (void)soort;
-        return false;
+        return Afloop::Geweigerd;
     }
     // Whether the processes of this application were seen without a tree
     // while the accessibility switch was on (a Chromium started before it).

@@ -34,12 +34,12 @@ public:
     // Whether voorste_pid is the window system's own answer; where it is not,
     // the accessibility bus's active frame is asked instead.
     virtual bool kent_voorgrond() = 0;
-    // Hides every window of the process; true when all are hidden.
-    virtual bool verberg(std::int32_t pid) = 0;
-    // Shows and activates the process's topmost window; false when it could not.
-    virtual bool haal_terug(std::int32_t pid) = 0;
+    // Hides every window of the process; done when all are hidden.
+    virtual Afloop verberg(std::int32_t pid) = 0;
+    // Shows and activates the process's topmost window.
+    virtual Afloop haal_terug(std::int32_t pid) = 0;
     // Raises a window of the program itself (process `eigen_pid`) above the others.
-    virtual bool verhef_eigen(std::int32_t eigen_pid) = 0;
+    virtual Afloop verhef_eigen(std::int32_t eigen_pid) = 0;
     // The processes that own a window, where the window system lists them;
     // none where it cannot (then every process is a candidate).
     virtual std::optional<std::vector<std::int32_t>> pids_met_venster() = 0;

@@ -126,7 +126,7 @@ std::vector<Proces> LinuxWerkruimte::met_app_id(std::string_view id) {
     return uit;
 }
 
-bool LinuxWerkruimte::verhef_eigen() { return vensters_.verhef_eigen(static_cast<std::int32_t>(::getpid())); }
+Afloop LinuxWerkruimte::verhef_eigen() { return vensters_.verhef_eigen(static_cast<std::int32_t>(::getpid())); }
 
 std::optional<std::string> LinuxWerkruimte::app_pad(std::string_view id) {
     auto app = gio::zoek_app(id, gio::standaard_exportmappen());

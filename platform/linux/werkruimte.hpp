@@ -32,9 +32,9 @@ public:
     // The running copies with this id, oldest first; a child process of a
     // copy (a browser's content processes) is no copy of its own.
     std::vector<Proces> met_app_id(std::string_view id) override;
-    bool verberg(std::int32_t pid) override { return vensters_.verberg(pid); }
-    bool haal_naar_voren(std::int32_t pid) override { return vensters_.haal_terug(pid); }
-    bool verhef_eigen() override;
+    Afloop verberg(std::int32_t pid) override { return vensters_.verberg(pid); }
+    Afloop haal_naar_voren(std::int32_t pid) override { return vensters_.haal_terug(pid); }
+    Afloop verhef_eigen() override;
     // The desktop entry of an installed application, by desktop-file id.
     std::optional<std::string> app_pad(std::string_view id) override;
     void open_url(std::string_view adres) override;

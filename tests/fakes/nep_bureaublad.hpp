@@ -63,6 +63,9 @@ public:
     std::map<std::string, std::string> installaties;  // bundle id -> path
     std::map<std::int32_t, NepBrowser> browsers;
     std::set<std::int32_t> weigert_verbergen;
+    // Hiding these gets no answer, as from a desktop service that hung; the
+    // count of such hides left, then they are done.
+    std::map<std::int32_t, int> verbergen_zonder_antwoord;
     std::vector<std::int32_t> verborgen;
     std::vector<std::int32_t> naar_voren;
     int eigen_verheven = 0;
@@ -129,20 +132,24 @@ public:
             if (p.app_id == id) uit.push_back(p);
         return uit;
     }
-    bool verberg(std::int32_t pid) override {
+    Afloop verberg(std::int32_t pid) override {
         std::lock_guard s(slot);
+        if (auto it = verbergen_zonder_antwoord.find(pid); it != verbergen_zonder_antwoord.end() && it->second > 0) {
+            --it->second;
+            return Afloop::GeenAntwoord;
+        }
         verborgen.push_back(pid);
         return !weigert_verbergen.contains(pid);
     }
-    bool haal_naar_voren(std::int32_t pid) override {
+    Afloop haal_naar_voren(std::int32_t pid) override {
         std::lock_guard s(slot);
         naar_voren.push_back(pid);
         return processen.contains(pid);
     }
-    bool verhef_eigen() override {
+    Afloop verhef_eigen() override {
         std::lock_guard s(slot);
         ++eigen_verheven;
-        return true;
+        return Afloop::Gedaan;
     }
     std::optional<std::string> app_pad(std::string_view id) override {
         std::lock_guard s(slot);

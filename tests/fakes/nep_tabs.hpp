@@ -50,28 +50,28 @@ struct NepTabs final : linux_bureau::Tabdienst {
         if (typen == Typuitslag::Gezet) veld = a;
         return typen;
     }
-    bool bevestig(std::int32_t) override {
+    Afloop bevestig(std::int32_t) override {
         stappen.push_back("return");
         if (return_werkt) adres = veld;
         return true;
     }
-    bool onthoud_tabblad(std::int32_t, BrowserSoort) override {
+    Afloop onthoud_tabblad(std::int32_t, BrowserSoort) override {
         stappen.push_back("onthoud");
         return tabbladen;
     }
-    bool sluit_venster_zonder_tabs(std::int32_t, BrowserSoort) override {
+    Afloop sluit_venster_zonder_tabs(std::int32_t, BrowserSoort) override {
         stappen.push_back("sluit venster");
         if (tabbladen || !venster_sluit) return false;
         adres = "https://rustig.test/opener";  // the window that opened it comes to the front
         return true;
     }
-    bool open_in_browser(std::int32_t, BrowserSoort, std::string_view a) override {
+    Afloop open_in_browser(std::int32_t, BrowserSoort, std::string_view a) override {
         stappen.push_back("open");
         if (opent) elders = a;
         return true;
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
-    bool sluit_onthouden(std::int32_t, BrowserSoort, EnigeTab enige) override {
+    Afloop sluit_onthouden(std::int32_t, BrowserSoort, EnigeTab enige) override {
         bool ook_als_enige = enige == EnigeTab::ook_sluiten;
         stappen.push_back(ook_als_enige ? "sluit" : "sluit naast");
         if (sluit_weigert > 0) return --sluit_weigert, false;

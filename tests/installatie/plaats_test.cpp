@@ -87,3 +87,40 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         EXPECT_EQ(std::distance(fs::directory_iterator(lib.parent_path()), fs::directory_iterator()), 1);
     }
 }
+
+// An install from before the present layout (the copy's files in the folder
+// itself) becomes the layout, and the launcher leads to the new copy whole.
+TEST(Plaats, TurnsAnEarlierFlatInstallIntoTheLayout) {
+    TijdelijkeMap map;
+    auto home = map.pad / "home";
+    auto lib = home / ".local" / "lib" / "zindra";
+    auto starter = home / ".local" / "bin" / "zindra";
+    fs::create_directories(lib / "gnome-uitbreiding");
+    schrijf_bestand(lib / "zindra", "#!/bin/sh\necho oud\n");
+    schrijf_bestand(lib / "zindra-bureaudienst", "oude dienst");
+    schrijf_bestand(lib / "gnome-uitbreiding" / "extension.js", "// oud");
+    schrijf_bestand(lib / ".zindra-installatie", "");
+    fs::create_directories(starter.parent_path());
+    fs::create_symlink("../lib/zindra/zindra", starter);
+
+    auto nieuw = map.pad / "bouw" / "zindra";
+    fs::create_directories(nieuw.parent_path());
+    schrijf_bestand(nieuw, "#!/bin/sh\necho nieuw\n");
+    fs::permissions(nieuw, fs::perms::owner_all);
+    schrijf_bestand(map.pad / "bouw" / "zindra-bureaudienst", "nieuwe dienst");
+    fs::permissions(map.pad / "bouw" / "zindra-bureaudienst", fs::perms::owner_all);
+    fs::create_directories(map.pad / "bouw" / "gnome-uitbreiding");
+    schrijf_bestand(map.pad / "bouw" / "gnome-uitbreiding" / "extension.js", "// nieuw");
+    ASSERT_EQ(plaats(home, nieuw), 0);
+
+    auto kopie = fs::canonical(starter).parent_path();
+    EXPECT_EQ(kopie.parent_path(), lib / "versies");
+    EXPECT_EQ(fs::read_symlink(lib / "huidig"), fs::path("versies") / kopie.filename());
+    EXPECT_EQ(lees_bestand(starter), "#!/bin/sh\necho nieuw\n");
+    EXPECT_EQ(lees_bestand(kopie / "zindra-bureaudienst"), "nieuwe dienst");
+    EXPECT_EQ(lees_bestand(lib / "gnome-uitbreiding" / "extension.js"), "// nieuw");
+    EXPECT_EQ(zindra::app::basis::zoek_installatie(kopie / "zindra"), lib);
+    EXPECT_EQ(zindra::app::basis::stabiel_pad(kopie / "zindra"), starter);
+    EXPECT_EQ(std::distance(fs::directory_iterator(lib / "versies"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(lib.parent_path()), fs::directory_iterator()), 1);
+}

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/linux/op_afstand.hpp"
+#include "platform/linux/x11/x11_scherm.hpp"
 #include "wachter_opstelling.hpp"
 
 namespace zindra::app::test {
@@ -139,6 +140,49 @@ TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
     EXPECT_TRUE(::kill(*bevroren, 0) != 0 && errno == ESRCH) << "the frozen service is killed and reaped";
     EXPECT_GT(gelezen.load(), gelezen_bij_stop) << "the other reader kept reading";
 }
+
+// With an allowed application in front the guard trusts the window system's
+// news and asks the service nothing; the service is then stopped (or killed)
+// and a locked application brought forward. The service is known dead,
+// replaced, and the application hidden, with the guard's own loop running.
+class DienstWeg : public ::testing::TestWithParam<int> {};
+
+TEST_P(DienstWeg, TheServiceIsReplacedAndALockedAppBroughtForwardIsHidden) {
+    // A deadline for a busy machine, not a measure (bench_dienst_weg gives the figure).
+    constexpr auto verborgen_binnen = 15s;
+    Opstelling o;
+    auto x = lb::X11Scherm::verbind();
+    ASSERT_TRUE(x);
+    auto toegestaan = o.bureaublad.start({"gtk3-widget-factory"}, {{"GDK_BACKEND", "x11"}});
+    ASSERT_TRUE(wacht_tot(60s, [&] { return x->actieve_pid() == toegestaan.pid; }));
+    auto dicht = o.bureaublad.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
+    ASSERT_TRUE(wacht_tot(60s, [&] { return x->actieve_pid() == dicht.pid; }));
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
+
+    LopendeWachter lus(o);
+    ASSERT_TRUE(wacht_tot(30s, [&] { return x->iconisch(dicht.pid); }));
+    ASSERT_TRUE(x->activeer(toegestaan.pid));
+    ASSERT_TRUE(wacht_tot(30s, [&] { return x->actieve_pid() == toegestaan.pid; }));
+    // A few rounds that find the same front and trust it.
+    std::this_thread::sleep_for(3 * slot::wachter_pauze);
+
+    auto oud = o.diensten->dienst->pid();
+    ASSERT_TRUE(oud);
+    auto schilden = o.schilden_nu();
+    ASSERT_EQ(::kill(*oud, GetParam()), 0);
+    ASSERT_TRUE(x->activeer(dicht.pid));
+    // Covered again: the guard saw it in front and hid it.
+    EXPECT_TRUE(wacht_tot(verborgen_binnen, [&] { return o.schilden_nu() > schilden && x->iconisch(dicht.pid); }))
+        << "vooraan: " << x->actieve_pid().value_or(0) << ", de bureaudienst " << o.diensten->dienst->pid().value_or(0)
+        << " (was " << *oud << ")";
+    auto nieuw = o.diensten->dienst->pid();
+    ASSERT_TRUE(nieuw);
+    EXPECT_NE(*nieuw, *oud);
+    EXPECT_TRUE(wacht_tot(10s, [&] { return ::kill(*oud, 0) != 0 && errno == ESRCH; })) << "killed and reaped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, DienstWeg, ::testing::Values(SIGSTOP, SIGKILL),
+                         [](const auto& p) { return std::string(p.param == SIGSTOP ? "Gestopt" : "Gedood"); });
 
 }  // namespace
 }  // namespace zindra::app::test

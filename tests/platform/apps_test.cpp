@@ -94,17 +94,17 @@ TEST(LopendeApp, HidingNeedsTheSameAppUnderItsPid) {
     EXPECT_TRUE(verberg_app(d, app));
 
     d.weigert_verbergen.insert(50);
-    EXPECT_EQ(verberg_app(d, app).error(), "Slack laat zich niet verbergen");
+    EXPECT_EQ(verberg_app(d, app).error().tekst, "Slack laat zich niet verbergen");
 
     // The pid now belongs to another program, or the id differs in case only.
     d.start(50, "com.other.App", "Other");
     EXPECT_FALSE(vind_lopende_app(d, app));
-    EXPECT_EQ(verberg_app(d, app).error(), "Slack draait niet meer");
+    EXPECT_EQ(verberg_app(d, app).error().tekst, "Slack draait niet meer");
     d.start(50, "com.Tinyspeck.slackmacgap", "Slack");
     EXPECT_FALSE(vind_lopende_app(d, app));
 
     d.stop(50);
-    EXPECT_EQ(verberg_app(d, app).error(), "Slack draait niet meer");
+    EXPECT_EQ(verberg_app(d, app).error().tekst, "Slack draait niet meer");
 }
 
 }  // namespace

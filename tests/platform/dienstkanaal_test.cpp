@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -34,11 +35,22 @@ using Klok = std::chrono::steady_clock;
 constexpr std::int32_t hangt = 666, sterft = 667, stopt = 668;
 // Hiding these makes the stand-in's window system report front changes.
 constexpr std::int32_t storm = 669, later = 670;
+// Answered, then the service's reading loop hangs in a process that runs on.
+constexpr std::int32_t doof = 671;
 // What a read may take beyond its deadline (4 s): killing and reaping, on a busy machine.
 constexpr auto lees_termijn = 4s;
 constexpr auto speling = 1500ms;
 
 bool is_weg(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+bool binnen(Klok::duration termijn, const std::function<bool()>& klaar) {
+    auto einde = Klok::now() + termijn;
+    while (!klaar()) {
+        if (Klok::now() >= einde) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 struct Nepdienst {
     std::mutex slot;
@@ -164,6 +176,85 @@ TEST(Dienstkanaal, TheFrontCountHoldsOnlyWhileTheServiceVouchesForItsNews) {
     auto nieuw = d.vensters.voorgrondstand();
     ASSERT_TRUE(nieuw);
     EXPECT_GT(*nieuw, *na_wissel);
+}
+
+// While the front is trusted no call reaches the service, and it must still
+// be known alive within 2 s: a stopped one is seen from its state at the next
+// look, one whose reading loop hangs in a running process misses its ping.
+// Each is replaced at once and each replacement is logged.
+TEST(Dienstkanaal, ASilentServiceIsReplacedWhileTheFrontIsTrusted) {
+    constexpr auto bekend_binnen = 2s + speling;
+    Nepdienst d;
+    ASSERT_TRUE(d.kanaal.start());
+    ASSERT_EQ(d.vensters.voorste_pid(), 42);
+    ASSERT_TRUE(d.vensters.voorgrondstand());
+
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        auto oud = d.kanaal.pid();
+        ASSERT_TRUE(oud);
+        ASSERT_EQ(::kill(*oud, SIGSTOP), 0);
+        EXPECT_TRUE(binnen(bekend_binnen, [&] { return !d.vensters.voorgrondstand(); }));
+        EXPECT_EQ(d.vensters.voorste_pid(), 42) << "replaced without a pause";
+        EXPECT_TRUE(d.vensters.voorgrondstand());
+        EXPECT_NE(d.kanaal.pid(), oud);
+        EXPECT_TRUE(binnen(5s, [&] {
+            (void)d.vensters.voorste_pid();  // reaps what was taken back
+            return is_weg(*oud);
+        })) << "killed and reaped";
+        EXPECT_EQ(d.waarschuwingen(), i) << d.log();
+    }
+    EXPECT_NE(d.log().find("stond stil"), std::string::npos) << d.log();
+
+    EXPECT_TRUE(d.vensters.verberg(doof));
+    EXPECT_TRUE(binnen(bekend_binnen, [&] { return !d.vensters.voorgrondstand(); }));
+    EXPECT_NE(d.log().find("op leef"), std::string::npos) << d.log();
+    EXPECT_EQ(d.vensters.voorste_pid(), 42);
+    EXPECT_EQ(d.waarschuwingen(), 3) << d.log();
+}
+
+// A service killed from outside, again and again and before its hello too,
+// is started anew at once: whoever kills it wins no pause of the lock. Each
+// end is logged and wakes whoever waits for news of the front.
+TEST(Dienstkanaal, AServiceKilledFromOutsideIsReplacedWithoutBackingOff) {
+    Nepdienst d;
+    ASSERT_TRUE(d.kanaal.start());
+    std::optional<pid_t> vorige;
+    constexpr int keer = 4;
+    for (int i = 0; i < keer; ++i) {
+        auto gezien = d.kanaal.wissels();
+        auto vraag = std::async(std::launch::async, [&] { return d.vensters.voorste_pid(); });
+        std::optional<pid_t> p;
+        ASSERT_TRUE(binnen(10s, [&] { return (p = d.kanaal.pid()) && p != vorige; }));
+        ASSERT_EQ(::kill(*p, SIGKILL), 0);
+        vorige = p;
+        (void)vraag.get();
+        EXPECT_GT(d.kanaal.wacht_op_wissel(gezien, 5s), gezien);
+    }
+    EXPECT_EQ(d.vensters.voorste_pid(), 42);
+    EXPECT_EQ(d.waarschuwingen(), keer) << d.log();
+}
+
+// A call the service did not answer in time is told apart from one it
+// refused: only the first is worth asking again, of its replacement.
+TEST(Dienstkanaal, NoAnswerIsToldApartFromARefusal) {
+    Nepdienst d;
+    ASSERT_TRUE(d.kanaal.start());
+    struct Geval {
+        const char* naam;
+        std::function<Afloop()> roep;
+        Afloop verwacht;
+    };
+    const Geval gevallen[] = {
+        {"brought back", [&] { return d.vensters.haal_terug(2); }, Afloop::Gedaan},
+        {"refuses to come back", [&] { return d.vensters.haal_terug(3); }, Afloop::Geweigerd},
+        {"dies while hiding", [&] { return d.vensters.verberg(sterft); }, Afloop::GeenAntwoord},
+        {"replacement refuses", [&] { return d.vensters.haal_terug(3); }, Afloop::Geweigerd},
+        {"no tab to remember", [&] { return d.tabs.onthoud_tabblad(0, BrowserSoort::Firefox); }, Afloop::Geweigerd},
+        {"dies while pressing Return", [&] { return d.tabs.bevestig(sterft); }, Afloop::GeenAntwoord},
+        {"Return pressed", [&] { return d.tabs.bevestig(5); }, Afloop::Gedaan},
+    };
+    for (const auto& g : gevallen) EXPECT_EQ(g.roep().soort, g.verwacht.soort) << g.naam;
 }
 
 // A storm of events is one notice until the program asks a window call

@@ -28,9 +28,9 @@ public:
         return voor;
     }
     bool kent_voorgrond() override { return true; }
-    bool verberg(std::int32_t) override { return true; }
-    bool haal_terug(std::int32_t) override { return true; }
-    bool verhef_eigen(std::int32_t) override { return true; }
+    Afloop verberg(std::int32_t) override { return Afloop::Gedaan; }
+    Afloop haal_terug(std::int32_t) override { return Afloop::Gedaan; }
+    Afloop verhef_eigen(std::int32_t) override { return Afloop::Gedaan; }
     std::optional<std::vector<std::int32_t>> pids_met_venster() override { return std::nullopt; }
     std::optional<std::string> vensterklasse(std::int32_t) override { return std::nullopt; }
     std::optional<std::string> beperking() override { return std::nullopt; }

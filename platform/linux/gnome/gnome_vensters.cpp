@@ -141,15 +141,15 @@ bool GnomeVensters::roep_pid(const char* methode, GVariant* args) {
     return gelukt;
 }
 
-bool GnomeVensters::verberg(std::int32_t pid) {
+Afloop GnomeVensters::verberg(std::int32_t pid) {
     return geldig(pid) && roep_pid("HidePid", g_variant_new("(u)", static_cast<guint32>(pid)));
 }
 
-bool GnomeVensters::haal_terug(std::int32_t pid) {
+Afloop GnomeVensters::haal_terug(std::int32_t pid) {
     return geldig(pid) && roep_pid("ShowPid", g_variant_new("(u)", static_cast<guint32>(pid)));
 }
 
-bool GnomeVensters::verhef_eigen(std::int32_t eigen_pid) {
+Afloop GnomeVensters::verhef_eigen(std::int32_t eigen_pid) {
     return geldig(eigen_pid) && roep_pid("RaisePid", g_variant_new("(ub)", static_cast<guint32>(eigen_pid), TRUE));
 }
 

@@ -53,9 +53,9 @@ public:
     bool bus_kan_typen() const override { return false; }
     std::optional<std::int32_t> voorste_pid() override;
     bool kent_voorgrond() override { return actief_.load(); }
-    bool verberg(std::int32_t pid) override;
-    bool haal_terug(std::int32_t pid) override;
-    bool verhef_eigen(std::int32_t eigen_pid) override;
+    Afloop verberg(std::int32_t pid) override;
+    Afloop haal_terug(std::int32_t pid) override;
+    Afloop verhef_eigen(std::int32_t eigen_pid) override;
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;

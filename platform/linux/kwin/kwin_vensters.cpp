@@ -313,11 +313,11 @@ bool KWinVensters::kent_voorgrond() {
     return b_->levend(Klok::now()) && b_->voor_pid && *b_->voor_pid != 0;
 }
 
-bool KWinVensters::verberg(std::int32_t pid) { return is_ok(b_->vraag_over("verberg", pid)); }
+Afloop KWinVensters::verberg(std::int32_t pid) { return is_ok(b_->vraag_over("verberg", pid)); }
 
-bool KWinVensters::haal_terug(std::int32_t pid) { return is_ok(b_->vraag_over("haal_terug", pid)); }
+Afloop KWinVensters::haal_terug(std::int32_t pid) { return is_ok(b_->vraag_over("haal_terug", pid)); }
 
-bool KWinVensters::verhef_eigen(std::int32_t eigen_pid) { return is_ok(b_->vraag_over("verhef", eigen_pid)); }
+Afloop KWinVensters::verhef_eigen(std::int32_t eigen_pid) { return is_ok(b_->vraag_over("verhef", eigen_pid)); }
 
 std::optional<std::vector<std::int32_t>> KWinVensters::pids_met_venster() {
     auto u = b_->vraag(Json{{"doe", "lijst"}});

@@ -107,12 +107,12 @@ std::optional<std::int32_t> SwayVensters::voorste_pid() {
     return pid;
 }
 
-bool SwayVensters::verberg(std::int32_t pid) {
+Afloop SwayVensters::verberg(std::int32_t pid) {
     if (pid < 1) return false;
     return voer_uit("[pid=" + std::to_string(pid) + "] move scratchpad");
 }
 
-bool SwayVensters::haal_terug(std::int32_t pid) {
+Afloop SwayVensters::haal_terug(std::int32_t pid) {
     if (pid < 1) return false;
     auto vs = vensters();
     if (!vs) return false;
@@ -131,7 +131,7 @@ bool SwayVensters::haal_terug(std::int32_t pid) {
     return heeft && voer_uit("[pid=" + std::to_string(pid) + "] focus");
 }
 
-bool SwayVensters::verhef_eigen(std::int32_t eigen_pid) {
+Afloop SwayVensters::verhef_eigen(std::int32_t eigen_pid) {
     if (eigen_pid < 1) return false;
     auto einde = std::chrono::steady_clock::now() + eigen_geduld;
     for (;;) {

@@ -43,12 +43,12 @@ public:
     bool bus_kan_typen() const override { return false; }
     std::optional<std::int32_t> voorste_pid() override;
     bool kent_voorgrond() override { return bereikbaar_.load(); }
-    bool verberg(std::int32_t pid) override;
-    bool haal_terug(std::int32_t pid) override;
+    Afloop verberg(std::int32_t pid) override;
+    Afloop haal_terug(std::int32_t pid) override;
     // Focuses a window of `eigen_pid`, the floating one (the fixed-size lock
     // window floats) and the newest first; waits a moment for one to appear,
     // as the shell maps the lock window on its own thread.
-    bool verhef_eigen(std::int32_t eigen_pid) override;
+    Afloop verhef_eigen(std::int32_t eigen_pid) override;
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;

@@ -24,12 +24,12 @@ public:
     bool bus_kan_typen() const override { return true; }
     std::optional<std::int32_t> voorste_pid() override;
     bool kent_voorgrond() override;
-    bool verberg(std::int32_t pid) override { return x_->iconificeer(pid); }
-    bool haal_terug(std::int32_t pid) override { return x_->activeer(pid); }
+    Afloop verberg(std::int32_t pid) override { return x_->iconificeer(pid); }
+    Afloop haal_terug(std::int32_t pid) override { return x_->activeer(pid); }
     // The shell's own present and keep-above already raise the lock window
     // under an X11 window manager; activating "a window of ours" here could
     // pick (and deiconify) the main window instead.
-    bool verhef_eigen(std::int32_t) override { return true; }
+    Afloop verhef_eigen(std::int32_t) override { return Afloop::Gedaan; }
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override { return x_->vensterklasse(pid); }
     std::optional<std::string> beperking() override;

@@ -79,10 +79,15 @@ TEST(BijwerkPlek, AnInstallIsLibZindraZindraWithItsMark) {
     EXPECT_TRUE(kan_bijwerken(bron, i.exe, false));
     EXPECT_FALSE(kan_bijwerken(bron, i.exe, true));
     EXPECT_FALSE(kan_bijwerken("# alleen commentaar\n", i.exe, false));
+    // A copy under versies/ belongs to the same install and starts by the same launcher.
+    auto kopie = i.lib / "versies" / "abc123" / "zindra";
+    EXPECT_EQ(basis::zoek_installatie(kopie), i.lib);
+    EXPECT_EQ(basis::stabiel_pad(kopie), i.starter);
 
     // Other shapes are no install, and start by their own path.
     for (fs::path anders : {i.map.pad / "build" / "app" / "zindra", i.lib / "zindra-oud", i.prefix / "zindra" / "zindra",
-                            fs::path("lib/zindra/zindra")}) {
+                            fs::path("lib/zindra/zindra"), i.lib / "versies" / ".nieuw-abc123" / "zindra",
+                            i.lib / "andere" / "abc123" / "zindra"}) {
         EXPECT_EQ(basis::zoek_installatie(anders), std::nullopt) << anders;
         EXPECT_FALSE(kan_bijwerken(bron, anders, false)) << anders;
         EXPECT_EQ(basis::stabiel_pad(anders), anders) << anders;

@@ -1,10 +1,15 @@
 #include "app/bijwerken/pakket.hpp"
 #include "app/basis/installatie.hpp"
+#include "app/bureaublad/xdg_meestarten.hpp"
 
 #include "tests/app/hulp/bijwerk_hulp.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 #include <gtest/gtest.h>
+#include <gio/gdesktopappinfo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -12,9 +17,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
+
+extern char** environ;
 
 using namespace zindra::app;
 using namespace zindra::app::bijwerken;
+using zindra::app::basis::InstallatieStap;
 using zindra::proef::installatie;
 using zindra::proef::lees_bestand;
 using zindra::proef::Tar;
@@ -107,6 +116,7 @@ TEST(Pakket, InstallSwapsTheFolderAndAFailureLeavesItAlone) {
         EXPECT_FALSE(installeer(p));
         EXPECT_EQ(lees_bestand(exe), "#!/bin/sh\necho oud\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(oud), fs::directory_iterator()), 2) << "the flat folder as it was";
     }
 
     auto r = installeer(installatie("nieuw").gz());
@@ -170,67 +180,163 @@ TEST(Pakket, ANulInsideAnExtendedNameOrLinkNeverReachesOutside) {
     }
 }
 
-// An install killed at each of its steps, on the two-rename road a file system
-// without exchange takes: whatever the moment, the recovery leaves one whole
-// install folder (the new one once the old one was moved aside) and no work
-// folder beside it.
-TEST(Pakket, AnInstallKilledBetweenItsStepsIsRecovered) {
+namespace {
+
+// A copy of version `wat`: the program, its desktop service and the GNOME
+// Shell extension, each saying which version it is.
+Tar kopie(const std::string& wat) {
+    Tar t = installatie(wat);
+    t.bestand("zindra/zindra-bureaudienst", "dienst " + wat, 0755);
+    t.map("zindra/gnome-uitbreiding/").map("zindra/gnome-uitbreiding/klassiek/");
+    t.bestand("zindra/gnome-uitbreiding/klassiek/extension.js", "// " + wat);
+    return t;
+}
+
+// Runs `args` to its end; what it printed, or "" when it could not start.
+std::string draai(const std::vector<std::string>& args) {
+    int pijp[2];
+    if (::pipe2(pijp, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t f;
+    posix_spawn_file_actions_init(&f);
+    posix_spawn_file_actions_adddup2(&f, pijp[1], 1);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int r = ::posix_spawn(&pid, argv[0], &f, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&f);
+    ::close(pijp[1]);
+    std::string uit;
+    char buf[256];
+    for (ssize_t n; r == 0 && (n = ::read(pijp[0], buf, sizeof buf)) > 0;) uit.append(buf, static_cast<std::size_t>(n));
+    ::close(pijp[0]);
+    int status = 0;
+    if (r != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return uit;
+}
+
+// The version the launcher starts, when the program it reaches and the files
+// beside it are one whole copy; else what was wrong.
+std::string versie_achter(const fs::path& starter) {
+    auto uit = draai({starter.string()});
+    if (!uit.starts_with("oud") && !uit.starts_with("nieuw")) return "het programma start niet: '" + uit + "'";
+    std::string wat = uit.substr(0, uit.find('\n'));
+    auto kopie = fs::canonical(starter).parent_path();
+    if (lees_bestand(kopie / "zindra-bureaudienst") != "dienst " + wat ||
+        lees_bestand(kopie / "gnome-uitbreiding/klassiek/extension.js") != "// " + wat)
+        return "een mengsel rond versie " + wat;
+    return wat;
+}
+
+// What a session does with the autostart entry: GIO skips it when its TryExec
+// is gone; else its Exec line runs.
+std::string start_bij_inloggen(const fs::path& ingang) {
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(ingang.c_str());
+    if (!info) return "de sessie slaat de ingang over";
+    g_object_unref(info);
+    auto waarde = bureaublad::exec_waarde(lees_bestand(ingang));
+    auto args = waarde ? bureaublad::lees_exec(*waarde) : std::nullopt;
+    if (!args) return "geen Exec-regel";
+    auto uit = draai(*args);
+    return uit.substr(0, uit.find('\n'));
+}
+
+}  // namespace
+
+// An install killed at each of its steps, from an earlier flat install and
+// from the present layout: whatever the moment, the launcher and the autostart
+// entry start one whole copy, old or new, with nothing run to repair it first.
+// The next install's tidy-up then leaves the layout with the new copy in use
+// once "huidig" was swapped, else the old one.
+TEST(Pakket, AnInstallKilledAtAnyStepLeavesAStartableInstall) {
     struct Geval {
         InstallatieStap stap;
-        const char* dan;
+        int keer;  // killed the keer-th time the install gets there
     } gevallen[] = {
-        {InstallatieStap::uitgepakt, "oud"},
-        {InstallatieStap::oud_opzij, "nieuw"},
-        {InstallatieStap::gewisseld, "nieuw"},
+        {InstallatieStap::uitgepakt, 1},   {InstallatieStap::klaargezet, 1}, {InstallatieStap::gewisseld, 1},
+        {InstallatieStap::gekoppeld, 1},   {InstallatieStap::opzij_gezet, 1}, {InstallatieStap::gekoppeld, 2},
+        {InstallatieStap::gekoppeld, 3},
     };
-    for (const auto& g : gevallen) {
-        TijdelijkeMap map;
-        auto lib = map.pad / "lib";
-        auto inst = lib / "zindra";
-        ASSERT_TRUE(fs::create_directories(lib));
-        ASSERT_TRUE(pak_uit(installatie("oud").gz(), lib));
-        std::string pakket = installatie("nieuw").gz();
-        pid_t kind = ::fork();
-        ASSERT_GE(kind, 0);
-        if (kind == 0) {
-            InstallatieOpties o;
-            o.wissel = Wissel::twee_stappen;
-            o.na_stap = [&](InstallatieStap s) {
-                if (s == g.stap) ::raise(SIGKILL);
-            };
-            (void)installeer_map(pakket, inst, "zindra", ".zindra-installatie", o);
-            ::_exit(3);
+    const std::string oud_pakket = kopie("oud").gz(), nieuw_pakket = kopie("nieuw").gz();
+    for (bool vlak : {true, false}) {
+        int gedood = 0;
+        for (const auto& g : gevallen) {
+            SCOPED_TRACE(std::string(vlak ? "flat" : "layout") + ", step " + std::to_string(static_cast<int>(g.stap)) +
+                         " #" + std::to_string(g.keer));
+            TijdelijkeMap map;
+            auto lib = map.pad / "lib";
+            auto inst = lib / "zindra";
+            auto starter = map.pad / "bin" / "zindra";
+            ASSERT_TRUE(fs::create_directories(lib));
+            fs::create_directories(starter.parent_path());
+            fs::create_symlink("../lib/zindra/zindra", starter);
+            if (vlak) {
+                ASSERT_TRUE(pak_uit(oud_pakket, lib));
+            } else {
+                ASSERT_TRUE(installeer_map(oud_pakket, inst, "zindra", ".zindra-installatie"));
+            }
+            auto ingang = map.pad / "nl.zindra.app.desktop";
+            auto tekst = bureaublad::meestart_tekst(basis::stabiel_pad(inst / "zindra"));
+            ASSERT_TRUE(tekst);
+            zindra::proef::schrijf_bestand(ingang, *tekst);
+            ASSERT_EQ(start_bij_inloggen(ingang), "oud");
+
+            pid_t kind = ::fork();
+            ASSERT_GE(kind, 0);
+            if (kind == 0) {
+                int keer = 0;
+                InstallatieOpties o;
+                o.na_stap = [&](InstallatieStap s) {
+                    if (s == g.stap && ++keer == g.keer) ::raise(SIGKILL);
+                };
+                (void)installeer_map(nieuw_pakket, inst, "zindra", ".zindra-installatie", o);
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+            if (!WIFSIGNALED(status)) continue;  // this road has no such step
+            ++gedood;
+            bool gewisseld = g.stap != InstallatieStap::uitgepakt && g.stap != InstallatieStap::klaargezet;
+
+            auto versie = versie_achter(starter);
+            EXPECT_TRUE(versie == "oud" || versie == "nieuw") << versie;
+            EXPECT_EQ(start_bij_inloggen(ingang), versie);
+
+            EXPECT_TRUE(basis::herstel_installatie(inst));
+            EXPECT_EQ(versie_achter(starter), gewisseld ? "nieuw" : "oud");
+            std::set<std::string> namen;
+            for (const auto& e : fs::directory_iterator(inst)) namen.insert(e.path().filename().string());
+            // A flat install stays flat until a new copy is in use.
+            std::set<std::string> verwacht{".zindra-installatie", "zindra", "zindra-bureaudienst", "gnome-uitbreiding"};
+            if (gewisseld || !vlak) {
+                verwacht.insert({"versies", "huidig"});
+                EXPECT_EQ(std::distance(fs::directory_iterator(inst / "versies"), fs::directory_iterator()), 1);
+            }
+            EXPECT_EQ(namen, verwacht);
+            EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(kind, &status, 0), kind);
-        ASSERT_TRUE(WIFSIGNALED(status)) << g.dan;
-        // What the watchdog's relaunch does first, from the copy it runs.
-        auto exe = (fs::exists(inst) ? inst : fs::directory_iterator(lib)->path() / "oud") / "zindra";
-        auto gevonden = basis::installatiemap_van(exe);
-        ASSERT_EQ(gevonden, inst) << exe;
-        EXPECT_TRUE(basis::herstel_installatie(inst));
-        EXPECT_EQ(lees_bestand(inst / "zindra"), std::string("#!/bin/sh\necho ") + g.dan + "\n") << static_cast<int>(g.stap);
-        EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1) << static_cast<int>(g.stap);
+        // The flat road passes every step; the layout's links already stand.
+        EXPECT_EQ(gedood, vlak ? 7 : 3);
     }
 }
 
-TEST(Pakket, RecoveryLeavesARunningInstallAlone) {
+// Two installs at once: the second one leaves the first alone.
+TEST(Pakket, AnInstallUnderWayKeepsTheFolder) {
     TijdelijkeMap map;
     auto lib = map.pad / "lib";
     auto inst = lib / "zindra";
     ASSERT_TRUE(fs::create_directories(lib));
-    ASSERT_TRUE(pak_uit(installatie("oud").gz(), lib));
+    ASSERT_TRUE(installeer_map(kopie("oud").gz(), inst, "zindra", ".zindra-installatie"));
     bool gezien = false;
     InstallatieOpties o;
-    o.wissel = Wissel::twee_stappen;
     o.na_stap = [&](InstallatieStap s) {
-        if (s != InstallatieStap::oud_opzij) return;
-        // The folder is missing right now, but the swap is under way: hands off.
-        EXPECT_FALSE(basis::herstel_installatie(inst));
+        if (s != InstallatieStap::klaargezet) return;
+        EXPECT_FALSE(installeer_map(kopie("ander").gz(), inst, "zindra", ".zindra-installatie"));
+        EXPECT_TRUE(basis::herstel_installatie(inst));
         gezien = true;
     };
-    ASSERT_TRUE(installeer_map(installatie("nieuw").gz(), inst, "zindra", ".zindra-installatie", o));
+    ASSERT_TRUE(installeer_map(kopie("nieuw").gz(), inst, "zindra", ".zindra-installatie", o));
     EXPECT_TRUE(gezien);
     EXPECT_EQ(lees_bestand(inst / "zindra"), "#!/bin/sh\necho nieuw\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(inst / "versies"), fs::directory_iterator()), 1);
 }

@@ -320,6 +320,8 @@ TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
     fs::copy_file(ZINDRA_ZONDER_SCHIL, map / "zindra");
     fs::copy_file("/bin/true", map / "zindra-bureaudienst");  // stands for the desktop service
     std::ofstream(map / ".zindra-installatie").close();
+    fs::create_directories(map / "gnome-uitbreiding" / "module");
+    std::ofstream(map / "gnome-uitbreiding" / "module" / "extension.js") << "// de uitbreiding";
     fs::create_symlink("../lib/zindra/zindra", prefix / "bin" / "zindra");
 
     pid_t eerste = p.start((map / "zindra").string());
@@ -350,9 +352,24 @@ TEST(Rollen, ARemovedInstallStillComesBackAndIsPutBack) {
             << lees_bestand(p.log);
         EXPECT_TRUE(fs::equivalent(prefix / "bin" / "zindra", map / "zindra"));
         EXPECT_EQ(lees_bestand(map / "zindra-bureaudienst"), lees_bestand("/bin/true"));
+        EXPECT_EQ(lees_bestand(map / "gnome-uitbreiding" / "module" / "extension.js"), "// de uitbreiding");
         EXPECT_EQ(fs::status(map / "zindra").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
         if (keer == 0) fs::remove_all(map);
     }
     EXPECT_NE(lees_bestand(p.log).find("de installatie in " + map.string() + " was verdwenen en is teruggezet"),
               std::string::npos);
+
+    // An earlier install's swap cut off between its two renames while the
+    // program runs: the new copy waits beside the folder, the old one lies in
+    // the work folder. The program finishes that swap rather than writing its
+    // own files back over the new version.
+    auto werk = prefix / "lib" / ".zindra.nieuw-proef1";
+    fs::create_directories(werk / "zindra");
+    fs::copy_file(ZINDRA_ZONDER_SCHIL, werk / "zindra" / "zindra");
+    std::ofstream(werk / "zindra" / "zindra-bureaudienst") << "de nieuwe dienst";
+    std::ofstream(werk / "zindra" / ".zindra-installatie").close();
+    fs::rename(map, werk / "oud");
+    EXPECT_TRUE(zindra::proef::wacht_tot([&] { return !fs::exists(werk) && fs::exists(map); }, 10s))
+        << lees_bestand(p.log);
+    EXPECT_TRUE(lees_bestand(map / "zindra-bureaudienst") == "de nieuwe dienst") << "the new version was thrown away";
 }

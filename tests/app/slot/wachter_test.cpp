@@ -147,6 +147,47 @@ TEST(Wachter, HidesAListedAppButNeverItself) {
     EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::naar_voren});
 }
 
+// A hide the desktop gave no answer to (its service hung and is replaced) is
+// asked again in the next rounds, even with the lock window in front, until
+// it is answered; a refusal is not asked again, and neither is a hide whose
+// lock window went with the lock.
+TEST(Wachter, AHideWithoutAnAnswerIsAskedAgainWhileTheLockWindowCoversIt) {
+    WachterOpstelling o;
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}}; });
+    o.voor(7, "com.discordapp.Discord", "Discord");
+    o.d.verbergen_zonder_antwoord[7] = 2;
+    o.ronde();
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_TRUE(o.d.verborgen.empty());
+    // The lock window is in front now: the rounds find our own process there.
+    o.d.voor = 4242;
+    o.rondes(1);
+    EXPECT_TRUE(o.d.verborgen.empty()) << "the replacement did not answer either";
+    o.rondes(1);
+    EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{7});
+    o.rondes(3);
+    EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{7}) << "answered: not asked again";
+
+    // Refused: the lock window covers it, the refusal stands.
+    o.d.voor = 7;
+    o.d.weigert_verbergen.insert(7);
+    o.rondes(1);
+    o.d.voor = 4242;
+    o.rondes(3);
+    EXPECT_EQ(o.d.verborgen, (std::vector<std::int32_t>{7, 7}));
+
+    // No answer, then the lock opens: the application is brought back, not hidden.
+    o.d.weigert_verbergen.clear();
+    o.d.voor = 7;
+    o.d.verbergen_zonder_antwoord[7] = 1;
+    o.rondes(1);
+    o.open_slot();
+    o.d.voor = 4242;
+    o.rondes(2);
+    EXPECT_EQ(o.d.verborgen, (std::vector<std::int32_t>{7, 7}));
+    EXPECT_EQ(o.teruggehaald.back(), toestand::BedekteApp::naar_voren);
+}
+
 // The macOS login window is never hidden, even when a lock list names it.
 TEST(Wachter, TheMacLoginWindowIsNeverHidden) {
     MacWachterOpstelling o;

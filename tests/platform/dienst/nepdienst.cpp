@@ -4,10 +4,13 @@
 //   666  the call hangs (a minute)
 //   667  the service dies
 //   668  the service stops itself (SIGSTOP), as if frozen
+//   671  the call is answered, then the service's reading loop hangs for
+//        good while the process runs on (no stopped state to see)
 // and two that stand for the window system's focus events:
 //   669  hiding it sends a thousand "front changed" events before it answers
 //   670  hiding it sends one such event 100 ms later, from a thread of its own
 // With "--stom" it never says hello.
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,10 +30,18 @@ using namespace zindra::platform::linux_bureau;
 
 namespace {
 
+pthread_t hoofddraad;
+
+void hang_voorgoed(int) {
+    for (;;) ::pause();
+}
+
 void gedrag(std::int32_t pid) {
     if (pid == 666) std::this_thread::sleep_for(std::chrono::minutes(1));
     if (pid == 667) _exit(3);
     if (pid == 668) ::raise(SIGSTOP);
+    // The main thread runs the reading loop.
+    if (pid == 671) ::pthread_kill(hoofddraad, SIGUSR1);
 }
 
 std::chrono::nanoseconds monotoon_nu() {
@@ -46,7 +57,7 @@ public:
     bool bus_kan_typen() const override { return true; }
     std::optional<std::int32_t> voorste_pid() override { return 42; }
     bool kent_voorgrond() override { return true; }
-    bool verberg(std::int32_t pid) override {
+    Afloop verberg(std::int32_t pid) override {
         gedrag(pid);
         if (pid == 669)
             for (int i = 0; i < 1000; ++i) sein_.meld();
@@ -59,11 +70,11 @@ public:
         lijn_ = "na het verbergen";
         return true;
     }
-    bool haal_terug(std::int32_t pid) override {
+    Afloop haal_terug(std::int32_t pid) override {
         gedrag(pid);
         return pid % 2 == 0;
     }
-    bool verhef_eigen(std::int32_t) override { return true; }
+    Afloop verhef_eigen(std::int32_t) override { return Afloop::Gedaan; }
     std::optional<std::vector<std::int32_t>> pids_met_venster() override { return std::vector<std::int32_t>{1, 2, 3}; }
     std::optional<std::string> vensterklasse(std::int32_t pid) override {
         if (pid == 0) return std::nullopt;
@@ -98,16 +109,16 @@ public:
         if (adres.empty()) return Typuitslag::GeenToetsen;
         return monotoon_nu() < einde ? Typuitslag::Gezet : Typuitslag::Mislukt;
     }
-    bool bevestig(std::int32_t pid) override {
+    Afloop bevestig(std::int32_t pid) override {
         gedrag(pid);
         return true;
     }
-    bool onthoud_tabblad(std::int32_t pid, BrowserSoort) override { return pid != 0; }
-    bool open_in_browser(std::int32_t, BrowserSoort, std::string_view adres) override {
+    Afloop onthoud_tabblad(std::int32_t pid, BrowserSoort) override { return pid != 0; }
+    Afloop open_in_browser(std::int32_t, BrowserSoort, std::string_view adres) override {
         return adres == "https://open.test/";
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view adres) override { return adres == "https://open.test/"; }
-    bool sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) override {
+    Afloop sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) override {
         return pid != 0 && enige == EnigeTab::ook_sluiten;
     }
     bool zonder_boom(std::int32_t pid) override { return pid == 7; }
@@ -117,6 +128,8 @@ public:
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    hoofddraad = ::pthread_self();
+    std::signal(SIGUSR1, hang_voorgoed);
     eindig_met_programma(dienst::lijn);
     if (argc > 1 && std::strcmp(argv[1], "--stom") == 0)
         for (;;) ::pause();

@@ -52,11 +52,11 @@ struct ProefTabs final : Tabdienst {
     Typuitslag typ_adres(std::int32_t, BrowserSoort, std::string_view, std::chrono::nanoseconds) override {
         return Typuitslag::Mislukt;
     }
-    bool bevestig(std::int32_t) override { return false; }
-    bool onthoud_tabblad(std::int32_t, BrowserSoort) override { return false; }
-    bool open_in_browser(std::int32_t, BrowserSoort, std::string_view) override { return false; }
+    Afloop bevestig(std::int32_t) override { return false; }
+    Afloop onthoud_tabblad(std::int32_t, BrowserSoort) override { return false; }
+    Afloop open_in_browser(std::int32_t, BrowserSoort, std::string_view) override { return false; }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view) override { return false; }
-    bool sluit_onthouden(std::int32_t, BrowserSoort, EnigeTab) override { return false; }
+    Afloop sluit_onthouden(std::int32_t, BrowserSoort, EnigeTab) override { return false; }
     bool zonder_boom(std::int32_t) override { return toegang == Toegang::GeenBoom; }
 };
 
