@@ -89,6 +89,10 @@ public:
     virtual ProcesPeiling peil(std::int32_t pid) = 0;
     // The icon of a file as a 64 by 64 PNG with alpha, or none.
     virtual std::optional<std::string> icoon_png(const std::string& pad) = 0;
+    // The applications that showed a new window since the last call, where
+    // the desktop tells: a window that opens without the focus is in sight
+    // all the same. Empty where the desktop does not tell.
+    virtual std::vector<Proces> verschenen() { return {}; }
     // Waits at most `duur` for news that the front application may have
     // changed since the last wait. Only a hint, never needed for a correct
     // read; where the desktop gives no such news: Onbekend at once, and the

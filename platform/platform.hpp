@@ -34,6 +34,9 @@ public:
     // What this session cannot enforce of what the lock claims, as one line
     // for the user; none when everything works. Makes no system call.
     std::function<std::optional<std::string>()> beperking;
+    // Of that, the window system's own line: locked applications are not
+    // hidden here. Makes no system call.
+    std::function<std::optional<std::string>()> vensterbeperking;
 
     void log(LogNiveau n, std::string_view doel, const std::string& tekst) const {
         if (log_) log_(n, doel, tekst);

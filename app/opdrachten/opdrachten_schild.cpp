@@ -1,5 +1,6 @@
 // The lock window's commands: what it shows, the button the user pressed, and
 // a preview of a locked application for the settings.
+#include "app/toestand/beeld.hpp"
 #include "app/toestand/beeld_cijfers.hpp"
 #include "app/bureaublad/diensten.hpp"
 #include "app/toestand/gedeeld.hpp"
@@ -84,7 +85,11 @@ Json moment_of_null(const kern::OptMoment& m) { return m ? Json(*m) : Json(); }
 
 Uitslag schild_stand(const Opdrachtomgeving& o, const Argumenten&) {
     const toestand::Gedeeld& g = o.gedeeld;
-    return g.lees([&g](const toestand::Toestand& t) -> Uitslag {
+    // What this session cannot enforce: the lock window is where the user
+    // looks when a locked application stays in sight (read without the lock).
+    std::optional<std::string> beperking;
+    if (o.eigenschappen.beperking) beperking = o.eigenschappen.beperking();
+    return g.lees([&g, &beperking](const toestand::Toestand& t) -> Uitslag {
         if (!t.schild) return Uitslag(std::in_place);  // null
         const toestand::SchildDoel& d = *t.schild;
         Moment nu = toestand::klok_nu(g.context());
@@ -100,6 +105,7 @@ Uitslag schild_stand(const Opdrachtomgeving& o, const Argumenten&) {
         uit.voeg_toe("rondeEinde", moment_of_null(s.roundEndsAt));
         uit.voeg_toe("vlamSchaal", toestand::vlam_schaal(s.streak));
         uit.voeg_toe("klokVerschil", g.context().klokVerschil.load());
+        uit.voeg_toe("beperking", beperking ? Json(*beperking) : Json());
         return uit;
     });
 }

@@ -84,6 +84,19 @@ void meld_terugkeer(schil::Schil& s, toestand::Gedeeld& gedeeld, const bureaubla
                    [&d, t = std::move(*tekst)](std::stop_token) { toon_melding(d.meldingen, "Zindra is terug", t, d.proef); });
 }
 
+// Where this session's window system cannot hide locked applications, one
+// notification says so at start: a start at login never shows the main
+// window, whose lock card says it too.
+void meld_beperking(schil::Schil& s, const toestand::Gedeeld& gedeeld, const bureaublad::AppDiensten& d,
+                    const platform::Platform& bureau) {
+    auto lijn = bureau.vensterbeperking ? bureau.vensterbeperking() : std::nullopt;
+    auto tekst = toestand::beperking_melding(gedeeld, std::move(lijn));
+    if (!tekst) return;
+    bureaublad::op_achtergrond(s, "zindra-melding", [&d, t = std::move(*tekst)](std::stop_token) {
+        toon_melding(d.meldingen, std::string(toestand::beperking_titel), t, d.proef);
+    });
+}
+
 // The lock page's server, once the shared state exists and its token is whole;
 // the process's owner keeps it while the shell stands.
 void start_slotpagina(Procesdiensten& d) {
@@ -154,6 +167,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         // A system package or a build folder: someone else brings the new version.
         basis::log_info(bijwerken::bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
     if (opties.herstart_teller != 0) meld_terugkeer(s, gedeeld, diensten);
+    meld_beperking(s, gedeeld, diensten, bureaublad::systeem_bureau());
 
     // What happened before this start, told once the page is up.
     const opslag::Opstartnotities& notities = d.kern->notities;

@@ -161,6 +161,61 @@ void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst) {
     m.gemeld[tekst] = nu;
 }
 
+namespace {
+
+// Where the application being judged stands: in front, or a window of it
+// that just appeared without the focus.
+enum class Plaats { vooraan, verschenen };
+
+// Judges one application of the round: hides a locked one behind the lock
+// window, reads a browser's tab and sends a locked site to the lock page.
+// False when a browser showed nothing to read yet.
+bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& app, kern::Moment nu,
+                   Plaats plaats) {
+    if (b.apps_bewaakt()) {
+        for (const auto& id : b.appIds) {
+            if (!app.is(id)) continue;
+            verberg(w, m, app);
+            w.toon_schild(schild_voor(app.naam, app, nu, Schildsoort::slot, toestand::SchildReden::AppOpSlot));
+            return true;
+        }
+    }
+    // A lock window left over another application in front goes.
+    if (plaats == Plaats::vooraan && b.schild && nu - b.schild->sinds >= 3001)
+        w.haal_app_terug(toestand::BedekteApp::blijft);
+    if (app.soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return true;
+
+    auto uitslag = platform::lees_adres(w.bureau, app);
+    houd_toestemming_bij(w, app, uitslag.soort == AdresUitslag::GeenToestemming);
+    switch (uitslag.soort) {
+        case AdresUitslag::Niets: return false;
+        case AdresUitslag::GeenToestemming:
+        case AdresUitslag::Onleesbaar: {
+            toestand::SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
+                                                                                : toestand::SchildReden::Onleesbaar;
+            bool alleen_vangnet = !b.dicht || b.sites.empty();
+            verberg(w, m, app);
+            w.toon_schild(schild_voor(app.naam, app, nu, schildsoort(alleen_vangnet), reden));
+            return true;
+        }
+        case AdresUitslag::Adres: break;
+    }
+    Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
+    if (!oordeel.dicht) {
+        if (m.omleiding && m.omleiding->pid == app.pid) m.omleiding.reset();
+        return true;
+    }
+    stuur_naar_slotpagina(w, m, b, app, oordeel, nu);
+    return true;
+}
+
+// Never judged: the login window, and the program's own windows (the lock window among them).
+bool buiten_beschouwing(const Wachtergeheugen& m, const LopendeApp& app) {
+    return platform::gelijk_ascii(app.id, "com.apple.loginwindow") || app.pid == m.eigen_pid;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     auto nu = toestand::klok_nu(w.gedeeld.context());
     auto b = w.gedeeld.lees([nu](const toestand::Toestand& t) { return neem_slotbeeld(t, nu); });
@@ -171,43 +226,20 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     if (m.onbeantwoord) verberg_alsnog(w, m, schild_weg ? std::nullopt : b.schild);
     if (!b.websites_bewaakt() && !b.apps_bewaakt()) return std::nullopt;
 
+    // Windows that opened without the focus: what they show is in sight as
+    // much as the front window's.
+    auto klok = w.bureau.tijd.monotoon();
+    for (const auto& p : w.bureau.werkruimte.verschenen()) m.verschenen.try_emplace(p.pid, klok);
     auto proces = w.bureau.werkruimte.voorste();
     auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
-    if (!voor || platform::gelijk_ascii(voor->id, "com.apple.loginwindow")) return std::nullopt;
-    if (voor->pid == m.eigen_pid) return std::nullopt;  // our own windows, the lock window among them
-
-    if (b.apps_bewaakt()) {
-        for (const auto& id : b.appIds) {
-            if (!voor->is(id)) continue;
-            verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, Schildsoort::slot, toestand::SchildReden::AppOpSlot));
-            return std::nullopt;
-        }
+    if (voor && !buiten_beschouwing(m, *voor)) beoordeel_app(w, m, b, *voor, nu, Plaats::vooraan);
+    for (auto it = m.verschenen.begin(); it != m.verschenen.end();) {
+        auto app = klok - it->second < verschenen_duur && !(voor && it->first == voor->pid)
+                       ? platform::lopende_app(w.bureau.werkruimte.met_pid(it->first).value_or(platform::Proces{}))
+                       : std::nullopt;
+        bool klaar = !app || buiten_beschouwing(m, *app) || beoordeel_app(w, m, b, *app, nu, Plaats::verschenen);
+        it = klaar ? m.verschenen.erase(it) : std::next(it);
     }
-    if (b.schild && nu - b.schild->sinds >= 3001) w.haal_app_terug(toestand::BedekteApp::blijft);
-    if (voor->soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return std::nullopt;
-
-    auto uitslag = platform::lees_adres(w.bureau, *voor);
-    houd_toestemming_bij(w, *voor, uitslag.soort == AdresUitslag::GeenToestemming);
-    switch (uitslag.soort) {
-        case AdresUitslag::Niets: return std::nullopt;
-        case AdresUitslag::GeenToestemming:
-        case AdresUitslag::Onleesbaar: {
-            toestand::SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
-                                                                                : toestand::SchildReden::Onleesbaar;
-            bool alleen_vangnet = !b.dicht || b.sites.empty();
-            verberg(w, m, *voor);
-            w.toon_schild(schild_voor(voor->naam, *voor, nu, schildsoort(alleen_vangnet), reden));
-            return std::nullopt;
-        }
-        case AdresUitslag::Adres: break;
-    }
-    Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
-    if (!oordeel.dicht) {
-        if (m.omleiding && m.omleiding->pid == voor->pid) m.omleiding.reset();
-        return std::nullopt;
-    }
-    stuur_naar_slotpagina(w, m, b, *voor, oordeel, nu);
     return std::nullopt;
 }
 

@@ -106,6 +106,11 @@ struct Omleiding {
     std::uint32_t aantal = 0;
 };
 
+// A window that appeared without the focus is judged in every round until a
+// judgement holds (a browser's new window may still be loading its page), at
+// most this long.
+inline constexpr std::chrono::seconds verschenen_duur{5};
+
 // What one guard thread keeps between rounds.
 struct Wachtergeheugen {
     std::int32_t eigen_pid = 0;
@@ -114,6 +119,8 @@ struct Wachtergeheugen {
     // An application whose hiding got no answer (the desktop's service hung
     // or went): asked again every round while the lock window covers it.
     std::optional<platform::LopendeApp> onbeantwoord;
+    // The processes whose windows appeared, by when (monotonic).
+    std::map<std::int32_t, std::chrono::nanoseconds> verschenen{};
 };
 
 // The pause after a round: wachter_pauze, cut short (to no less than

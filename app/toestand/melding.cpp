@@ -30,4 +30,10 @@ std::optional<std::string> terugkeer_melding(const Gedeeld& g) {
     });
 }
 
+std::optional<std::string> beperking_melding(const Gedeeld& g, std::optional<std::string> lijn) {
+    if (!lijn || lijn->empty()) return std::nullopt;
+    if (!g.lees([](const Toestand& t) { return t.voorkeuren.meldingen; })) return std::nullopt;
+    return lijn;
+}
+
 }  // namespace zindra::app::toestand

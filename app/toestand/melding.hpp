@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/toestand/buitenwereld.hpp"
 
@@ -20,5 +21,12 @@ class Gedeeld;
 // "Zindra is terug" when a round burns or the vault is closed and the user
 // wants notifications; none otherwise. Takes the state lock briefly.
 std::optional<std::string> terugkeer_melding(const Gedeeld& g);
+
+// At start, where this session's window system cannot hide locked
+// applications (`lijn`, its line): the notification's text, said once also
+// when the program starts hidden at login and the main window's lock card is
+// never seen. None without a line, or while the user wants no notifications.
+inline constexpr std::string_view beperking_titel = "Zindra kan hier geen apps verbergen";
+std::optional<std::string> beperking_melding(const Gedeeld& g, std::optional<std::string> lijn);
 
 }  // namespace zindra::app::toestand

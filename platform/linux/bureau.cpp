@@ -48,6 +48,7 @@ std::unique_ptr<LinuxBureau> maak_bureau(Platform::Logger log, std::filesystem::
         if (t->laatst() == 0) return std::string(beperking_toegankelijkheid_uit);
         return std::nullopt;
     };
+    b->platform->vensterbeperking = [v = b->vensters.get()] { return v->beperking(); };
     return b;
 }
 

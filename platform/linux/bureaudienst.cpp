@@ -116,7 +116,8 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
                    {"scherm", vensters.heeft_scherm()},
                    {"typen", vensters.bus_kan_typen()},
                    {"tabs", tabs != nullptr},
-                   {"beperking", beperking()}}}});
+                   {"beperking", beperking()},
+                   {"verschijnt", vensters.meldt_verschenen()}}}});
 
     // At most one notice in flight: the next window call the program asks
     // (its guard's round reads the front first) opens the way for another.
@@ -131,6 +132,9 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
         if (!zender.zend_als_het_kan({{"wissel", true}}))
             bericht_werker.voeg_toe([&zender] { zender.zend({{"wissel", true}}); });
     });
+
+    // The back end's lines for the program's log; rare, so sent as they come.
+    vensters.bij_logregel([&zender](std::string regel) { zender.zend({{"log", std::move(regel)}}); });
 
     Werker venster_werker;
     Werker tab_werker;

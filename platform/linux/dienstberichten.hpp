@@ -4,17 +4,18 @@
 // guard round) and a new call then needs no format of its own: its
 // arguments and answer are encoded from the member's own types.
 //
-//   hello    {"hallo": {"versie", "naam", "scherm", "typen", "tabs", "beperking"}}
+//   hello    {"hallo": {"versie", "naam", "scherm", "typen", "tabs", "beperking", "verschijnt"}}
 //   request  {"id": n, "m": "tabs.lees", "a": [pid, soort]}
 //   answer   {"id": n, "r": <answer>}  or  {"id": n, "fout": "..."}
 //   notice   {"wissel": true}   the front application may have changed
 //   ping     {"id": n, "m": "leef", "a": []}  answered {"id": n, "r": true}
 //            by the reading loop itself, whatever the clients are doing
+//   log line {"log": "..."}     for the program's log (the window system's back end)
 //
-// The notice is the one message the service sends unasked, where its window
-// system pushes such news. It wakes the guard early; after one the service
-// sends none until the program asks a window call again, so a storm of
-// events costs one packet. Where the notices cover every change of the front
+// The notice and the log line are the messages the service sends unasked;
+// the notice where its window system pushes such news. The notice wakes the
+// guard early; after one the service sends none until the program asks a
+// window call again, so a storm of events costs one packet. Where the notices cover every change of the front
 // ("dekt" below), the program reads the front again only after one, so the
 // service never drops one.
 //
@@ -268,8 +269,11 @@ inline constexpr Methode<&Venstersysteem::haal_terug> vensters_haal_terug{"venst
 inline constexpr Methode<&Venstersysteem::verhef_eigen> vensters_verhef_eigen{"vensters.verhef_eigen"};
 inline constexpr Methode<&Venstersysteem::pids_met_venster> vensters_pids_met_venster{"vensters.pids_met_venster"};
 inline constexpr Methode<&Venstersysteem::vensterklasse> vensters_vensterklasse{"vensters.vensterklasse"};
+// Asked only where the hello said the window system tells ("verschijnt").
+inline constexpr Methode<&Venstersysteem::verschenen> vensters_verschenen{"vensters.verschenen"};
 inline constexpr std::tuple venster_methoden{vensters_voorste_pid,       vensters_kent_voorgrond, vensters_verberg,
                                              vensters_haal_terug,        vensters_verhef_eigen,
-                                             vensters_pids_met_venster, vensters_vensterklasse};
+                                             vensters_pids_met_venster, vensters_vensterklasse,
+                                             vensters_verschenen};
 
 }  // namespace zindra::platform::linux_bureau::dienst

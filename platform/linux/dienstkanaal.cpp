@@ -80,6 +80,7 @@ std::optional<Dienstfeiten> feiten_van(const Json& h) {
         f.bus_kan_typen = h.at("typen").get<bool>();
         f.tabs = h.at("tabs").get<bool>();
         f.beperking = dienst::Waarde<std::optional<std::string>>::van(h.at("beperking"));
+        f.verschijnt = h.value("verschijnt", false);
         return f;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -273,6 +274,10 @@ void Dienstkanaal::lees(Lopend* l) {
                 }
             ++diensten_;
             antwoord_.notify_all();
+            continue;
+        }
+        if (auto r = bericht.find("log"); r != bericht.end()) {
+            if (r->is_string()) log(LogNiveau::Waarschuwing, "bureaudienst: " + r->get<std::string>());
             continue;
         }
         if (bericht.contains("wissel")) {

@@ -40,6 +40,7 @@ struct Dienstfeiten {
     bool bus_kan_typen = false;
     bool tabs = false;  // whether it reaches the accessibility bus
     std::optional<std::string> beperking;
+    bool verschijnt = false;  // the window system tells of windows that appear
 };
 
 class Dienstkanaal {

@@ -110,6 +110,16 @@ std::optional<std::string> VenstersOpAfstand::beperking() {
     return beperking_ ? *beperking_ : f->beperking;
 }
 
+std::vector<std::int32_t> VenstersOpAfstand::verschenen() {
+    if (!meldt_verschenen()) return {};
+    return roep(dienst::vensters_verschenen, venster_termijn, std::vector<std::int32_t>{});
+}
+
+bool VenstersOpAfstand::meldt_verschenen() const {
+    auto f = k_.feiten();
+    return f && f->verschijnt;
+}
+
 std::optional<std::uint64_t> VenstersOpAfstand::voorgrondstand() {
     if (!dekt_.load()) return std::nullopt;
     // A stopped or hung service sends no news either: its silence counts only

@@ -41,6 +41,9 @@ public:
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
+    // Asked only where the service said its window system tells.
+    std::vector<std::int32_t> verschenen() override;
+    bool meldt_verschenen() const override;
     // The service's notices; where its back end sends none, the whole wait.
     Wekking wacht_op_voorgrondwissel(std::chrono::milliseconds duur) override;
     // The count of the service's notices, while its last window answer said

@@ -49,6 +49,11 @@ public:
     // What this window system cannot do for the lock, as one line for the
     // user; none when it can do it all.
     virtual std::optional<std::string> beperking() = 0;
+    // The processes that showed a new window since the last call, each once,
+    // where the window system tells (meldt_verschenen); a window may open
+    // without the focus. Empty elsewhere.
+    virtual std::vector<std::int32_t> verschenen() { return {}; }
+    virtual bool meldt_verschenen() const { return false; }
 
     // Asks the back end to call `melder` (from any of its threads) whenever
     // the front application may have changed, as far as its window system
@@ -68,6 +73,10 @@ public:
         (void)duur;
         return Wekking::Onbekend;
     }
+    // Asks the back end to hand `melder` (from any of its threads) a line for
+    // the program's log when something happens that the log must show: a
+    // script of ours the compositor dropped and that was loaded again.
+    virtual void bij_logregel(std::function<void(std::string)> melder) { (void)melder; }
 };
 
 // The one line the user reads when the session cannot enforce what the lock claims.

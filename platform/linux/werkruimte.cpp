@@ -126,6 +126,13 @@ std::vector<Proces> LinuxWerkruimte::met_app_id(std::string_view id) {
     return uit;
 }
 
+std::vector<Proces> LinuxWerkruimte::verschenen() {
+    std::vector<Proces> uit;
+    for (auto pid : vensters_.verschenen())
+        if (auto p = met_pid(pid)) uit.push_back(std::move(*p));
+    return uit;
+}
+
 Afloop LinuxWerkruimte::verhef_eigen() { return vensters_.verhef_eigen(static_cast<std::int32_t>(::getpid())); }
 
 std::optional<std::string> LinuxWerkruimte::app_pad(std::string_view id) {

@@ -40,6 +40,7 @@ public:
     void open_url(std::string_view adres) override;
     ProcesPeiling peil(std::int32_t pid) override;
     std::optional<std::string> icoon_png(const std::string& pad) override;
+    std::vector<Proces> verschenen() override;
     Wekking wacht_op_verandering(std::chrono::milliseconds duur) override {
         return vensters_.wacht_op_voorgrondwissel(duur);
     }

@@ -172,6 +172,15 @@ public:
         if (it == iconen.end()) return std::nullopt;
         return it->second;
     }
+    // Windows that appeared since the last round: none unless a test gives them.
+    std::vector<std::int32_t> nieuwe_vensters;
+    std::vector<Proces> verschenen() override {
+        std::lock_guard s(slot);
+        std::vector<Proces> uit;
+        for (auto pid : std::exchange(nieuwe_vensters, {}))
+            if (auto p = met_pid(pid)) uit.push_back(std::move(*p));
+        return uit;
+    }
     // News of the front application: none unless a test gives it.
     std::function<Wekking(std::chrono::milliseconds)> bij_wachten;
     Wekking wacht_op_verandering(std::chrono::milliseconds duur) override {

@@ -237,7 +237,9 @@ public:
 
     // A GTK program as a native Wayland client, or as an X11 client of the
     // shell's Xwayland.
-    Kindproces start_gtk(const std::string& programma, bool x11) {
+    Kindproces start_gtk(const std::string& programma, bool x11) { return start_gtk(std::vector{programma}, x11); }
+    Kindproces start_gtk(const std::vector<std::string>& argv, bool x11) {
+        const auto& programma = fs::path(argv.at(0)).filename().string();
         std::map<std::string, std::string> extra{{"GDK_BACKEND", x11 ? "x11" : "wayland"}};
         if (x11) {
             auto x = xwayland();
@@ -247,7 +249,7 @@ public:
             extra["WAYLAND_DISPLAY"] = "";
         }
         int log = ::open((map_.pad / (programma + ".log")).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        auto k = proef::start_kind({programma}, proef::omgeving_met(extra), {{log, 1}, {log, 2}});
+        auto k = proef::start_kind(argv, proef::omgeving_met(extra), {{log, 1}, {log, 2}});
         ::close(log);
         return k;
     }
@@ -267,6 +269,13 @@ public:
         auto v = waarden;
         v.push_back(nullptr);
         g_settings_set_strv(s, sleutel, v.data());
+        g_settings_sync();
+        g_object_unref(s);
+    }
+    // A setting of another schema of the session (org.gnome.desktop.wm.preferences, say).
+    void zet_tekst(const char* schema, const char* sleutel, const char* waarde) {
+        GSettings* s = g_settings_new(schema);
+        g_settings_set_string(s, sleutel, waarde);
         g_settings_sync();
         g_object_unref(s);
     }

@@ -45,6 +45,9 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
         auto b = maak_gnome_diensten();
         EXPECT_EQ(b->vensters->naam(), "gnome");
         EXPECT_EQ(b->vensters->beperking(), std::string(lb::beperking_gnome_log_opnieuw_in));
+        // The window system's own line, which the program says at start.
+        ASSERT_TRUE(b->platform->vensterbeperking);
+        EXPECT_EQ(b->platform->vensterbeperking(), std::string(lb::beperking_gnome_log_opnieuw_in));
         EXPECT_FALSE(b->platform->werkruimte.verberg(1));
         auto map = g.thuis() / ".local/share/gnome-shell/extensions" / lb::gnome::uuid;
         EXPECT_EQ(proef::lees_bestand(map / "extension.js"),
@@ -96,6 +99,39 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
         slot.open();
         slot.ronde();
         EXPECT_TRUE(wacht_tot(10s, [&] { return g.zichtbaar_vooraan(demo.pid()); }));
+    }
+
+    // A locked application's new window that GNOME leaves without the focus
+    // (another window has it; "… is ready") is hidden all the same, with the
+    // guard's own loop running, and never comes to the front. The stand-in's
+    // window asks not to take the focus, as such a window stands in a user's
+    // session; an X11 client can ask it (GNOME 43 focuses a new native window
+    // of a session without input whatever it asks, and the extension tells of
+    // both kinds alike).
+    for (auto geval : {Geval{"xwayland", true}}) {
+        SCOPED_TRACE(geval.naam);
+        const std::vector<std::string> stand_in{"/usr/bin/python3", ZINDRA_TWEE_VENSTERS, "--zonder-focus"};
+        std::string id;
+        {
+            auto eerst = g.start_gtk(stand_in, geval.x11);
+            ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(eerst.pid()); })) << g.beschrijf();
+            auto app = platform::lopende_app(p.werkruimte.met_pid(eerst.pid()).value_or(platform::Proces{}));
+            ASSERT_TRUE(app && !app->id.empty());
+            id = app->id;
+        }
+        auto ander = g.start_gtk("gtk3-widget-factory", false);
+        ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_venster(ander.pid()); })) << g.beschrijf();
+        ASSERT_TRUE(g.activeer(ander.pid()));
+        ASSERT_TRUE(wacht_tot(20s, [&] { return g.voorste() == ander.pid(); }));
+        Slot slot(p, id);
+        LopendeWachter lus(slot);
+        auto nieuw = g.start_gtk(stand_in, geval.x11);
+        bool vooraan_geweest = false;
+        EXPECT_TRUE(wacht_tot(20s, [&] {
+            vooraan_geweest = vooraan_geweest || g.voorste() == nieuw.pid();
+            return g.verborgen(nieuw.pid());
+        })) << id << ": " << g.beschrijf();
+        EXPECT_FALSE(vooraan_geweest) << "GNOME gave the new window the focus: this case needs one without";
     }
 
     // The program's window (here another GTK program's) above a locked one,

@@ -141,7 +141,8 @@ std::optional<std::vector<KWinVenster>> KWinBureaublad::vensters() {
     auto teken = "zindra-waarnemer " + std::to_string(++waarnemingen_) + " ";
     auto script = "print(\"" + teken +
                   "\" + JSON.stringify(workspace.clientList().map(function (c) {\n"
-                  "    return {pid: c.pid, klasse: String(c.resourceClass), min: c.minimized, boven: c.keepAbove,\n"
+                  "    return {pid: c.pid, klasse: String(c.resourceClass), titel: String(c.caption), min: c.minimized,\n"
+                  "            boven: c.keepAbove,\n"
                   "            actief: c.active, stapel: c.stackingOrder};\n"
                   "})));\n";
     std::optional<std::vector<KWinVenster>> uit;
@@ -155,7 +156,7 @@ std::optional<std::vector<KWinVenster>> KWinBureaublad::vensters() {
                 if (!j.is_array()) return false;
                 uit.emplace();
                 for (const auto& v : j)
-                    uit->push_back({v.value("pid", 0), v.value("klasse", ""), v.value("min", false),
+                    uit->push_back({v.value("pid", 0), v.value("klasse", ""), v.value("titel", ""), v.value("min", false),
                                     v.value("boven", false), v.value("actief", false), v.value("stapel", 0)});
                 return true;
             }
@@ -188,6 +189,13 @@ bool KWinBureaublad::laad_script(const std::string& tekst, const char* naam) {
     std::ofstream(pad) << tekst;
     auto* bus = verbind(busadres_);
     bool gedaan = bus && lb::kwin::laad_script(bus, pad, naam);
+    sluit(bus);
+    return gedaan;
+}
+
+bool KWinBureaublad::ontlaad_script(const char* naam) {
+    auto* bus = verbind(busadres_);
+    bool gedaan = bus && lb::kwin::ontlaad_script(bus, naam);
     sluit(bus);
     return gedaan;
 }

@@ -22,6 +22,7 @@ namespace zindra::proef {
 struct KWinVenster {
     std::int32_t pid = 0;
     std::string klasse;
+    std::string titel;
     bool geminimaliseerd = false;
     bool boven = false;  // kept above the others
     bool actief = false;
@@ -55,6 +56,8 @@ public:
 
     // Whether KWin has a script of this name loaded (false when it did not answer).
     bool script_geladen(const char* naam);
+    // Unloads the script of this name, as any client of the bus can.
+    bool ontlaad_script(const char* naam);
     // Loads and runs `tekst` as a script of this name.
     bool laad_script(const std::string& tekst, const char* naam);
     // Calls a method of the desktop service's object on the bus as any other

@@ -18,15 +18,25 @@
 namespace zindra::app::test {
 
 struct KWinOpstelling : Bewaking {
+    // Before the desktop's services, which log until they are gone.
+    std::mutex log_slot_;
+    std::vector<std::string> log_;
     proef::KWinBureaublad kwin;
     std::unique_ptr<lb::LinuxBureau> diensten;
 
     KWinOpstelling() {
-        auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
+        auto log = [this](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
             std::cerr << doel << ": " << tekst << "\n";
+            std::lock_guard s(log_slot_);
+            log_.push_back(tekst);
         };
         diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
         bewaak(*diensten->platform);
+    }
+    // The program's log lines that hold `teken`.
+    std::size_t logregels_met(std::string_view teken) {
+        std::lock_guard s(log_slot_);
+        return std::ranges::count_if(log_, [&](const std::string& r) { return r.find(teken) != std::string::npos; });
     }
     // Every window of the process, as KWin says, holds `eis`.
     bool alle(std::int32_t pid, const std::function<bool(const proef::KWinVenster&)>& eis) {

@@ -4,6 +4,7 @@
 // cannot run the user reads one honest line. What KWin did is read back by a
 // script of the test's own, not through the back end under test.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,61 @@ TEST(KWin, OurWindowIsRaisedAboveTheFrontAppAndTheScriptGoesWithTheService) {
     o.diensten.reset();
     EXPECT_TRUE(wacht_tot(40s, [&] { return !o.kwin.script_geladen(lb::kwin::scriptnaam); }))
         << "the script stayed loaded without its service";
+}
+
+// The program asks for its lock window to go above the moment it shows it.
+// Built anew (the user closed the last one), the window is mapped by KWin a
+// moment later, while the program's main window is up: the new window is
+// the one that must go and stay above, not the main window.
+TEST(KWin, ALockWindowBuiltAnewGoesAboveAndTheMainWindowDoesNot) {
+    KWinOpstelling o;
+    auto eigen = o.kwin.start_wayland({"/usr/bin/python3", ZINDRA_TWEE_VENSTERS});
+    auto voor = o.kwin.start_wayland({"gtk3-demo"});
+    auto venster = [&](const char* titel) -> std::optional<proef::KWinVenster> {
+        for (auto& v : o.kwin.vensters_van(eigen.pid))
+            if (v.titel == titel) return v;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(wacht_tot(30s, [&] { return venster("hoofd") && !o.kwin.vensters_van(voor.pid).empty(); }))
+        << o.kwin.kwin_uitvoer();
+    ASSERT_TRUE(o.diensten->vensters->haal_terug(voor.pid));
+
+    EXPECT_TRUE(o.diensten->vensters->verhef_eigen(eigen.pid));
+    ASSERT_EQ(::kill(eigen.pid, SIGUSR1), 0);  // the lock window is shown after the request
+    EXPECT_TRUE(wacht_tot(10s, [&] {
+        auto s = venster("schild");
+        return s && s->boven;
+    })) << "the new window did not go above";
+    auto h = venster("hoofd");
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(h->boven) << "the main window stayed above the others";
+
+    // Activating the other application leaves it above.
+    ASSERT_TRUE(o.diensten->vensters->haal_terug(voor.pid));
+    ASSERT_TRUE(wacht_tot(5s, [&] { return o.vooraan(voor.pid); }));
+    auto s = venster("schild");
+    auto ander = o.kwin.vensters_van(voor.pid);
+    ASSERT_TRUE(s && !ander.empty());
+    EXPECT_GT(s->stapel, ander.front().stapel);
+}
+
+// A user unloads our script from KWin: the service notices within a second
+// or two, loads it again and says so in the program's log, and the next hide
+// works.
+TEST(KWin, AnUnloadedScriptIsLoadedAgainAtOnceAndLogged) {
+    KWinOpstelling o;
+    ASSERT_EQ(o.p->beperking(), std::nullopt) << o.kwin.kwin_uitvoer();
+    auto app = o.kwin.start_wayland({"gtk3-demo"});
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(app.pid); })) << o.kwin.kwin_uitvoer();
+
+    ASSERT_TRUE(o.kwin.ontlaad_script(lb::kwin::scriptnaam));
+    // Well inside the 12 s after which a silent script counts as gone.
+    EXPECT_TRUE(wacht_tot(8s, [&] {
+        return o.logregels_met("uitgeladen; het is opnieuw geladen") == 1 && o.kwin.script_geladen(lb::kwin::scriptnaam);
+    })) << o.kwin.kwin_uitvoer();
+    EXPECT_TRUE(o.p->werkruimte.verberg(app.pid));
+    EXPECT_TRUE(wacht_tot(5s, [&] { return o.alle(app.pid, [](const auto& v) { return v.geminimaliseerd; }); }));
+    EXPECT_EQ(o.p->beperking(), std::nullopt);
 }
 
 // A Wayland session without KWin: the stand-in with the line of every

@@ -7,6 +7,8 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_TABBLADEN="${CMAKE_CURRENT_SOU
 target_compile_definitions(${doel} PRIVATE ZINDRA_KLIK="${CMAKE_CURRENT_SOURCE_DIR}/linux/klik.py")
 # A window of a program built on a web engine, from the source tree.
 target_compile_definitions(${doel} PRIVATE ZINDRA_MOTORVENSTER="${CMAKE_CURRENT_SOURCE_DIR}/linux/motorvenster.py")
+# A stand-in for the program's own windows (twee_vensters.py).
+target_compile_definitions(${doel} PRIVATE ZINDRA_TWEE_VENSTERS="${CMAKE_CURRENT_SOURCE_DIR}/linux/twee_vensters.py")
 # One private desktop with real browsers at a time: run side by side they
 # would only measure each other.
 set(extra_eigenschappen RESOURCE_LOCK echt_bureaublad TIMEOUT 240)

@@ -38,6 +38,8 @@ public:
     virtual Bewaking& bewaking() = 0;
     // The browser as a native client of this compositor, with a fresh profile.
     virtual proef::Proces start_browser(Browsersoort soort, const std::string& adres) = 0;
+    // A second window of the first browser started, on `adres`.
+    virtual void nieuw_venster(Browsersoort soort, const std::string& adres) = 0;
     // What a user's click on the window does, where a new window of a client
     // without an activation token stays unfocused in a session without input.
     virtual void klik(const proef::Proces&) {}
@@ -51,12 +53,22 @@ public:
     proef::Proces start(Browsersoort soort, const std::string& adres, const std::string& wayland) {
         proef::Browserkeuze k;
         k.wayland_display = wayland;
-        lijst_.push_back(proef::start_browser(map_.pad / std::to_string(lijst_.size()), soort, adres, k));
+        lijst_.push_back(proef::start_browser(map_.pad / std::to_string(profielen_++), soort, adres, k));
         return lijst_.back().proces();
+    }
+    // A new window of the running browser with the `nummer`th profile, as a
+    // user's second start of the browser opens one: that start hands the
+    // address to the running browser and ends.
+    void nieuw_venster(std::size_t nummer, Browsersoort soort, const std::string& adres, const std::string& wayland) {
+        proef::Browserkeuze k;
+        k.wayland_display = wayland;
+        k.argumenten = {"--new-window"};
+        lijst_.push_back(proef::start_browser(map_.pad / std::to_string(nummer), soort, adres, k));
     }
 
 private:
     proef::TijdelijkeMap map_;
+    std::size_t profielen_ = 0;
     std::vector<proef::Kindproces> lijst_;  // stop before their profiles go
 };
 
@@ -73,6 +85,9 @@ public:
         // By the socket's path: the session's runtime folder is nobody's, and
         // Firefox refuses to run as root in a session of another user.
         return browsers_.start(soort, adres, (sway_.sessie.runtime() / sway_.sessie.wayland()).string());
+    }
+    void nieuw_venster(Browsersoort soort, const std::string& adres) override {
+        browsers_.nieuw_venster(0, soort, adres, (sway_.sessie.runtime() / sway_.sessie.wayland()).string());
     }
     std::string vensters(const proef::Proces& b) override {
         std::string uit;
@@ -93,6 +108,9 @@ public:
     Bewaking& bewaking() override { return kwin_; }
     proef::Proces start_browser(Browsersoort soort, const std::string& adres) override {
         return browsers_.start(soort, adres, kwin_.kwin.wayland());
+    }
+    void nieuw_venster(Browsersoort soort, const std::string& adres) override {
+        browsers_.nieuw_venster(0, soort, adres, kwin_.kwin.wayland());
     }
     std::string vensters(const proef::Proces& b) override {
         std::string uit;
@@ -121,6 +139,9 @@ public:
     Bewaking& bewaking() override { return bewaking_; }
     proef::Proces start_browser(Browsersoort soort, const std::string& adres) override {
         return browsers_.start(soort, adres, shell_.wayland());
+    }
+    void nieuw_venster(Browsersoort soort, const std::string& adres) override {
+        browsers_.nieuw_venster(0, soort, adres, shell_.wayland());
     }
     void klik(const proef::Proces& b) override {
         if (wacht_tot(60s, [&] { return shell_.heeft_venster(b.pid); })) (void)shell_.activeer(b.pid);
@@ -212,6 +233,67 @@ TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
     EXPECT_TRUE(beeld->restanten().empty()) << stand();
 }
 
+// A browser whose window shows an allowed page opens a new window on a
+// locked site, and then another on another locked page: each is read in its
+// turn and reaches the lock page, with no tab of the locked site left and the
+// browser not hidden as a whole.
+class TweedeVenster : public ::testing::TestWithParam<Geval> {};
+
+TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
+    const Geval& g = GetParam();
+    ASSERT_TRUE(proef::WaylandSessie::mogelijk()) << "een eigen naamruimte vraagt root";
+    auto bureau = maak(g.compositor);
+    auto& b = bureau->bewaking();
+    Slotsites s;
+    s.sluit_sites(b);
+    const auto vrij = s.site_adres("rustig.test", "/vrij");
+    const auto slotpagina = s.slot_begin();
+    // Each new window on a page of its own, so each gets a lock page of its own.
+    struct Pagina {
+        std::string adres, titel;
+    };
+    std::vector<Pagina> dichte_paginas;
+    for (int keer = 1; keer <= 2; ++keer) {
+        auto pad = "/watch?v=" + std::to_string(keer) + "-" + g.naam;
+        dichte_paginas.push_back({s.site_adres("www.afleiding.test", pad), Slotsites::site_titel("www.afleiding.test", pad)});
+    }
+
+    auto browser = bureau->start_browser(g.browser, vrij);
+    bureau->klik(browser);
+    ASSERT_TRUE(wacht_tot(60s, [&] {
+        auto beeld = s.kijker().kijk(browser.pid);
+        return b.vooraan(browser.pid) && beeld && beeld->paginas(Slotsites::site_titel("rustig.test", "/vrij"), vrij) > 0;
+    })) << "de browser kwam niet vooraan met " << vrij << "; vensters: " << bureau->vensters(browser);
+
+    std::optional<proef::Browserbeeld> beeld;
+    std::size_t dichte = 0, slotpaginas = 0;
+    auto kijk = [&](std::size_t vensters) {
+        beeld = s.kijker().kijk(browser.pid);
+        dichte = 0;
+        for (const auto& p : dichte_paginas) dichte += beeld ? beeld->paginas(p.titel, p.adres) : 1;
+        slotpaginas = beeld ? beeld->paginas("Zindra", slotpagina) : 0;
+        return beeld && beeld->gevonden && dichte == 0 && slotpaginas >= vensters;
+    };
+    auto stand = [&] {
+        return std::to_string(dichte) + " locked page(s), " + std::to_string(slotpaginas) + " lock page(s), " +
+               std::to_string(b.schilden_nu()) + " lock window(s); vensters: " + bureau->vensters(browser) +
+               (beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"));
+    };
+    {
+        LopendeWachter lus(b);
+        for (std::size_t keer = 1; keer <= dichte_paginas.size(); ++keer) {
+            SCOPED_TRACE(keer);
+            bureau->nieuw_venster(g.browser, dichte_paginas[keer - 1].adres);
+            EXPECT_TRUE(wacht_tot(30s, [&] { return kijk(keer); })) << g.naam << ": " << stand();
+            std::this_thread::sleep_for(3 * slot::wachter_pauze);
+            EXPECT_TRUE(kijk(keer)) << g.naam << ": the locked site came back; " << stand();
+        }
+    }
+    EXPECT_EQ(b.schilden_nu(), 0u) << "the browser was hidden instead; " << stand();
+    ASSERT_TRUE(beeld);
+    EXPECT_TRUE(beeld->restanten().empty()) << stand();
+}
+
 constexpr auto Firefox = Browsersoort::FirefoxEsr;
 constexpr auto Chromium = Browsersoort::Chromium;
 
@@ -222,6 +304,10 @@ INSTANTIATE_TEST_SUITE_P(Linux, OpWayland,
                                            Geval{"KWinChromium", Compositor::KWin, Chromium},
                                            Geval{"GnomeFirefox", Compositor::Gnome, Firefox},
                                            Geval{"GnomeChromium", Compositor::Gnome, Chromium}),
+                         [](const auto& p) { return std::string(p.param.naam); });
+
+INSTANTIATE_TEST_SUITE_P(Linux, TweedeVenster,
+                         ::testing::Values(Geval{"SwayChromium", Compositor::Sway, Chromium}),
                          [](const auto& p) { return std::string(p.param.naam); });
 
 }  // namespace

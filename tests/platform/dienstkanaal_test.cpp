@@ -37,6 +37,8 @@ constexpr std::int32_t hangt = 666, sterft = 667, stopt = 668;
 constexpr std::int32_t storm = 669, later = 670;
 // Answered, then the service's reading loop hangs in a process that runs on.
 constexpr std::int32_t doof = 671;
+// Hiding this makes windows appear unfocused and the back end write a log line.
+constexpr std::int32_t verschijnt = 672;
 // What a read may take beyond its deadline (4 s): killing and reaping, on a busy machine.
 constexpr auto lees_termijn = 4s;
 constexpr auto speling = 1500ms;
@@ -120,6 +122,22 @@ TEST(Dienstkanaal, EveryCallCrossesWithItsArgumentsAndAnswer) {
     EXPECT_EQ(d.tabs.lees(7, BrowserSoort::Chromium).soort, TabLezing::GeenBoom);
     EXPECT_TRUE(d.tabs.zonder_boom(7));
     EXPECT_EQ(d.waarschuwingen(), 0) << d.log();
+}
+
+// Windows that appeared without the focus cross once each, asked only of a
+// service whose window system tells of them; the back end's log lines reach
+// the program's log as they come.
+TEST(Dienstkanaal, AppearedWindowsAndTheBackEndsLogLinesCross) {
+    Nepdienst d;
+    ASSERT_TRUE(d.kanaal.start());
+    EXPECT_TRUE(d.vensters.meldt_verschenen());
+    EXPECT_TRUE(d.vensters.verschenen().empty());
+    EXPECT_TRUE(d.vensters.verberg(verschijnt));
+    EXPECT_EQ(d.vensters.verschenen(), (std::vector<std::int32_t>{43, 44}));
+    EXPECT_TRUE(d.vensters.verschenen().empty());
+    // Sent before the answer on the same line, so read before it.
+    EXPECT_NE(d.log().find("bureaudienst: het script was weg en is terug"), std::string::npos) << d.log();
+    EXPECT_EQ(d.waarschuwingen(), 1) << d.log();
 }
 
 // The guard's pause ends when the service tells of a change of the front

@@ -59,7 +59,12 @@ TEST(Aflossing, TheHandoverStartsTheInstalledVersionOnceTheOldOneLetsGo) {
 
     auto r = bijwerken::start_aflossing(app, bijwerken::Uitgave{"1.1.0", "", "", "", ""}, t.gz(), false);
     ASSERT_TRUE(r) << r.error();
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lib / "zindra"))) << "the new folder is in place";
+    // The install's path leads to the new version's copy, no longer to the old program.
+    std::error_code fout;
+    auto nieuw = fs::canonical(lib / "zindra", fout);
+    EXPECT_FALSE(fout) << fout.message();
+    EXPECT_TRUE(fs::is_regular_file(nieuw)) << "the new version is in place";
+    EXPECT_NE(nieuw, fs::canonical(ZINDRA_EXE)) << "the new version is in place";
     std::this_thread::sleep_for(800ms);
     EXPECT_FALSE(fs::exists(gestart)) << "nothing starts while the old version lives";
 

@@ -233,4 +233,6 @@ export interface SchildStand {
   rondeEinde: number | null;
   vlamSchaal: number;
   klokVerschil: number;
+  /** What this session cannot enforce of the lock; absent from an older program. */
+  beperking?: string | null;
 }

@@ -11,7 +11,7 @@ target_link_libraries(zindra_platform_bureau PUBLIC PkgConfig::GIO)
 set(ZINDRA_GNOME_UUID "zindra@zindra.nl")
 # The extension's version in its metadata; a user's copy is replaced whenever
 # its files differ from the shipped ones, whatever this says.
-set(ZINDRA_GNOME_VERSIE 1)
+set(ZINDRA_GNOME_VERSIE 2)
 set(ZINDRA_GNOME_UITBREIDING ${CMAKE_BINARY_DIR}/app/gnome-uitbreiding)
 
 set(bron ${CMAKE_CURRENT_SOURCE_DIR}/gnome/extensie)

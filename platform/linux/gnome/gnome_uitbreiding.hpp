@@ -18,7 +18,7 @@ inline constexpr const char* busnaam = "nl.zindra.Vensters";
 inline constexpr const char* objectpad = "/nl/zindra/Vensters";
 inline constexpr const char* koppelvlak = "nl.zindra.Vensters1";
 // The interface version this program speaks (VERSIE in vensterwacht.js).
-inline constexpr unsigned versie = 1;
+inline constexpr unsigned versie = 2;
 
 // The form of the extension a shell of this version loads ("43.9"): the
 // `imports` form before 45, ES modules from 45 on.

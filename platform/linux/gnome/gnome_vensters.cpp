@@ -26,6 +26,15 @@ Variant roep(GDBusConnection* bus, const char* methode, GVariant* args, const ch
 // A pid the extension accepts: its bus type is unsigned, and 0 is no process.
 bool geldig(std::int32_t pid) { return pid > 0; }
 
+// The pid of a signal's (pid, desktop id); 0 for one past the signed range,
+// none for a signal of another shape.
+std::optional<std::int32_t> pid_van_signaal(GVariant* p) {
+    if (!g_variant_is_of_type(p, G_VARIANT_TYPE("(us)"))) return std::nullopt;
+    guint32 pid = 0;
+    g_variant_get(p, "(u&s)", &pid, nullptr);
+    return pid <= 0x7fffffff ? static_cast<std::int32_t>(pid) : 0;
+}
+
 }  // namespace
 
 std::optional<std::string> gnome_beperking(gnome::Stand stand, bool geinstalleerd) {
@@ -72,11 +81,25 @@ void GnomeVensters::kijk() {
     auto voorgrond = g_dbus_connection_signal_subscribe(
         bus_, gnome::busnaam, gnome::koppelvlak, "FrontChanged", gnome::objectpad, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* p, gpointer ik) {
-            if (!g_variant_is_of_type(p, G_VARIANT_TYPE("(us)"))) return;
-            guint32 pid = 0;
-            g_variant_get(p, "(u&s)", &pid, nullptr);
+            auto pid = pid_van_signaal(p);
+            if (!pid) return;
             auto* zelf = static_cast<GnomeVensters*>(ik);
-            zelf->voorste_.store(pid <= 0x7fffffff ? static_cast<std::int32_t>(pid) : 0);
+            zelf->voorste_.store(*pid);
+            zelf->sein_.meld();
+        },
+        this, nullptr);
+    auto verschenen = g_dbus_connection_signal_subscribe(
+        bus_, gnome::busnaam, gnome::koppelvlak, "WindowShown", gnome::objectpad, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* p, gpointer ik) {
+            auto pid = pid_van_signaal(p);
+            if (!pid || !geldig(*pid)) return;
+            auto* zelf = static_cast<GnomeVensters*>(ik);
+            {
+                std::lock_guard s(zelf->slot_);
+                auto& lijst = zelf->verschenen_;
+                // Bounded: a guard that stopped asking does not let it grow.
+                if (std::ranges::find(lijst, *pid) == lijst.end() && lijst.size() < 64) lijst.push_back(*pid);
+            }
             zelf->sein_.meld();
         },
         this, nullptr);
@@ -99,6 +122,7 @@ void GnomeVensters::kijk() {
     g_bus_unwatch_name(naam);
     g_dbus_connection_signal_unsubscribe(bus_, eigenschap);
     g_dbus_connection_signal_unsubscribe(bus_, uitbreiding);
+    g_dbus_connection_signal_unsubscribe(bus_, verschenen);
     g_dbus_connection_signal_unsubscribe(bus_, voorgrond);
     // Callbacks already queued for this context run no more once it is popped.
     g_main_context_pop_thread_default(context_);
@@ -179,6 +203,11 @@ std::optional<std::string> GnomeVensters::vensterklasse(std::int32_t pid) {
     auto v = vensters();
     if (!v) return std::nullopt;
     return klasse_van(*v, pid);
+}
+
+std::vector<std::int32_t> GnomeVensters::verschenen() {
+    std::lock_guard s(slot_);
+    return std::exchange(verschenen_, {});
 }
 
 std::optional<std::string> GnomeVensters::beperking() {

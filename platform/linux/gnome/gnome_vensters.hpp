@@ -60,6 +60,9 @@ public:
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
     void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
+    // From the extension's WindowShown, kept here until asked.
+    std::vector<std::int32_t> verschenen() override;
+    bool meldt_verschenen() const override { return true; }
 
 private:
     struct Venster {
@@ -80,7 +83,8 @@ private:
     std::atomic<std::int32_t> voorste_{0};
     std::mutex slot_;
     std::optional<std::string> beperking_;
-    Voorgrondsein sein_;  // told of every FrontChanged
+    Voorgrondsein sein_;  // told of every FrontChanged and WindowShown
+    std::vector<std::int32_t> verschenen_;  // under slot_
 
     GMainContext* context_ = nullptr;
     GMainLoop* lus_ = nullptr;

@@ -110,6 +110,15 @@ std::expected<void, std::string> laad_script(GDBusConnection* bus, const std::fi
     return std::unexpected("KWin start het script niet: " + fout.tekst());
 }
 
+std::optional<bool> is_geladen(GDBusConnection* bus, const char* naam) {
+    Fout fout;
+    auto a = roep(bus, scripting_pad, scripting, "isScriptLoaded", g_variant_new("(s)", naam), "(b)", fout);
+    if (!a) return std::nullopt;
+    gboolean geladen = FALSE;
+    g_variant_get(a.v, "(b)", &geladen);
+    return geladen != FALSE;
+}
+
 bool ontlaad_script(GDBusConnection* bus, const char* naam) {
     Fout fout;
     auto a = roep(bus, scripting_pad, scripting, "unloadScript", g_variant_new("(s)", naam), "(b)", fout);

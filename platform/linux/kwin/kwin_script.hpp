@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ std::expected<std::filesystem::path, std::string> schrijf_script(std::string_vie
 // that name and runs it.
 std::expected<void, std::string> laad_script(GDBusConnection* bus, const std::filesystem::path& pad,
                                              const char* naam = scriptnaam);
+
+// Whether KWin has a script of this name loaded; none when it did not answer.
+std::optional<bool> is_geladen(GDBusConnection* bus, const char* naam = scriptnaam);
 
 // Unloads the script of this name; true when KWin had it loaded.
 bool ontlaad_script(GDBusConnection* bus, const char* naam = scriptnaam);

@@ -38,6 +38,9 @@ constexpr auto stil_antwoord = 4s;
 constexpr auto levensteken = 12s;
 // A lost script is loaded again at most this often.
 constexpr auto herlaad_pauze = 10s;
+// How often the script's presence is checked: an unload (by a user with
+// `unloadScript`, or KWin started anew) must not leave the lock down long.
+constexpr auto bewaak_elke = 1s;
 
 bool is_ok(const std::optional<Json>& u) {
     return u && u->is_object() && u->contains("ok") && (*u)["ok"].is_boolean() && (*u)["ok"].get<bool>();
@@ -98,7 +101,23 @@ struct KWinVensters::Binnen {
     std::string voor_klasse;
     Voorgrondsein sein;  // told of every activation
 
+    std::mutex laad_slot;  // one load at a time, from any thread
+    std::mutex log_slot;
+    std::function<void(std::string)> logregel;
+    std::thread bewaker;
+    std::mutex bewaak_slot;
+    std::condition_variable bewaak_wek;
+    bool stoppen = false;
+
     ~Binnen() {
+        if (bewaker.joinable()) {
+            {
+                std::lock_guard s(bewaak_slot);
+                stoppen = true;
+            }
+            bewaak_wek.notify_all();
+            bewaker.join();
+        }
         if (geladen) kwin::ontlaad_script(bus);
         if (registratie) g_dbus_connection_unregister_object(bus, registratie);
         if (draad.joinable()) {
@@ -176,6 +195,7 @@ struct KWinVensters::Binnen {
     }
 
     std::expected<void, std::string> laad() {
+        std::lock_guard l(laad_slot);
         auto kwin = kwin::eigenaar_kwin(bus);
         if (kwin.empty()) return std::unexpected(std::string("KWin is niet op de sessiebus"));
         {
@@ -199,6 +219,41 @@ struct KWinVensters::Binnen {
             herlaadpoging = nu;
         }
         (void)laad();
+    }
+
+    void meld(std::string regel) {
+        std::lock_guard s(log_slot);
+        if (logregel) logregel(std::move(regel));
+    }
+
+    // On the watcher's thread: KWin says our script is no longer loaded.
+    // The dead script's standing question takes no more requests (they
+    // would be lost), and the script is loaded again at once.
+    void herlaad_na_verlies() {
+        {
+            std::unique_lock l(laad_slot);
+            // Someone else loaded it in the meantime.
+            if (kwin::is_geladen(bus).value_or(true)) return;
+        }
+        {
+            std::lock_guard s(slot);
+            if (staande) beantwoord(std::exchange(staande, nullptr), Json{{"nr", 0}});
+            gehoord.reset();
+            herlaadpoging = Klok::now();
+        }
+        auto r = laad();
+        meld(r ? std::string("KWin had het script van Zindra uitgeladen; het is opnieuw geladen")
+               : "KWin had het script van Zindra uitgeladen; opnieuw laden mislukte: " + r.error());
+    }
+
+    void bewaak() {
+        std::unique_lock s(bewaak_slot);
+        while (!bewaak_wek.wait_for(s, bewaak_elke, [&] { return stoppen; })) {
+            s.unlock();
+            // No answer says nothing: KWin may be busy, or gone with the session.
+            if (kwin::is_geladen(bus) == false) herlaad_na_verlies();
+            s.lock();
+        }
     }
 
     // Hands a request to the script and waits for its outcome.
@@ -292,6 +347,7 @@ std::expected<std::unique_ptr<KWinVensters>, std::string> KWinVensters::start(co
     if (!b->gewekt.wait_for(s, instellingen.opstart, [&] { return b->gehoord.has_value(); }))
         return std::unexpected(std::string(beperking_kwin_script));
     s.unlock();
+    b->bewaker = std::thread([binnen = b.get()] { binnen->bewaak(); });
     return std::unique_ptr<KWinVensters>(new KWinVensters(std::move(b)));
 }
 
@@ -317,7 +373,16 @@ Afloop KWinVensters::verberg(std::int32_t pid) { return is_ok(b_->vraag_over("ve
 
 Afloop KWinVensters::haal_terug(std::int32_t pid) { return is_ok(b_->vraag_over("haal_terug", pid)); }
 
-Afloop KWinVensters::verhef_eigen(std::int32_t eigen_pid) { return is_ok(b_->vraag_over("verhef", eigen_pid)); }
+Afloop KWinVensters::verhef_eigen(std::int32_t eigen_pid) {
+    // The window asked for may be mapped a moment after the request; the
+    // script raises it when it comes, and the answer waits for that.
+    auto einde = Klok::now() + eigen_geduld;
+    for (;;) {
+        if (is_ok(b_->vraag_over("verhef", eigen_pid))) return true;
+        if (Klok::now() >= einde) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
 
 std::optional<std::vector<std::int32_t>> KWinVensters::pids_met_venster() {
     auto u = b_->vraag(Json{{"doe", "lijst"}});
@@ -340,6 +405,11 @@ std::optional<std::string> KWinVensters::vensterklasse(std::int32_t pid) {
 }
 
 void KWinVensters::bij_voorgrondwissel(std::function<void()> melder) { b_->sein.zet(std::move(melder)); }
+
+void KWinVensters::bij_logregel(std::function<void(std::string)> melder) {
+    std::lock_guard s(b_->log_slot);
+    b_->logregel = std::move(melder);
+}
 
 std::optional<std::string> KWinVensters::beperking() {
     std::lock_guard s(b_->slot);

@@ -53,6 +53,11 @@ public:
     std::optional<std::string> vensterklasse(std::int32_t pid) override;
     std::optional<std::string> beperking() override;
     void bij_voorgrondwissel(std::function<void()> melder) override;
+    // The script unloaded under us, noticed within a second and loaded again.
+    void bij_logregel(std::function<void(std::string)> melder) override;
+
+    // How long verhef_eigen waits for a window of its own to appear.
+    static constexpr std::chrono::milliseconds eigen_geduld{1000};
 
     struct Binnen;
 

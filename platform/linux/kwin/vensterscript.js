@@ -34,7 +34,7 @@ function voorkant() {
 
 function vensters(pid) {
     return alle().filter(function (c) {
-        return c.pid === pid && (c.normalWindow || c.dialog || c.utility);
+        return c.pid === pid && eigen(c);
     });
 }
 
@@ -43,6 +43,22 @@ function bovenste(lijst) {
     for (var i = 0; i < lijst.length; ++i)
         if (lijst[i].active) return lijst[i];
     return lijst[lijst.length - 1];
+}
+
+function eigen(c) { return c.normalWindow || c.dialog || c.utility; }
+
+// The program asks for its lock window to go above the moment it shows it,
+// and KWin may map that window only a moment later (a window closed by the
+// user is built anew): a window of the same process that appears within this
+// time is the one asked for, and takes the raise over.
+var verhef_geduld = 3000;
+var verheffing = null;  // {pid, tot, venster}
+
+function verhef_venster(c) {
+    c.minimized = false;
+    c.keepAbove = true;
+    maak_actief(c);
+    return c.keepAbove;
 }
 
 var doen = {
@@ -58,14 +74,15 @@ var doen = {
         maak_actief(bovenste(w));
         return {ok: true};
     },
+    // The newest window: a window shown again is a new one to KWin, so the
+    // lock window just shown is the newest of the process.
     verhef: function (v) {
         var w = vensters(v.pid);
+        verheffing = {pid: v.pid, tot: Date.now() + verhef_geduld, venster: null};
         if (!w.length) return {ok: false};
-        var c = bovenste(w);
-        c.minimized = false;
-        c.keepAbove = true;
-        maak_actief(c);
-        return {ok: c.keepAbove};
+        var c = w[w.length - 1];
+        verheffing.venster = c;
+        return {ok: verhef_venster(c)};
     },
     lijst: function () {
         var pids = [];
@@ -102,6 +119,15 @@ function vraag(uitslag) {
         vraag(u);
     });
 }
+
+(zes ? workspace.windowAdded : workspace.clientAdded).connect(function (c) {
+    var v = verheffing;
+    if (!v || c.pid !== v.pid || Date.now() > v.tot || !eigen(c)) return;
+    // The window raised in its place was not the one meant.
+    if (v.venster && v.venster !== c) v.venster.keepAbove = false;
+    v.venster = c;
+    verhef_venster(c);
+});
 
 (zes ? workspace.windowActivated : workspace.clientActivated).connect(function () {
     callDBus(dienst, pad, koppel, "Actief", JSON.stringify(voorkant()));

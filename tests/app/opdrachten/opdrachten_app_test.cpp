@@ -395,6 +395,22 @@ TEST_F(AppOpdrachten, ShieldStateFlameFields) {
     EXPECT_FALSE(v(stand(), "brandt").als_bool());
 }
 
+// What this session cannot enforce stands in the lock window too: a start at
+// login may never show the main window.
+TEST_F(AppOpdrachten, ShieldStateCarriesTheSessionsLine) {
+    doel(app_doel("Slack", toestand::SchildReden::AppOpSlot));
+    EXPECT_TRUE(v(stand(), "beperking").is_null());
+    toestand::AppEigenschappen eig;
+    eig.beperking = [] { return std::optional<std::string>("Log opnieuw in om Zindra apps te laten verbergen: …"); };
+    Opdrachtomgeving kopie{looptijd, gedeeld, eig, &d};
+    std::promise<Uitslag> p;
+    roep_aan(kopie, Aanroep{"schild_stand", Json::object(), "schild",
+                            Antwoordgreep([&p](Uitslag u) { p.set_value(std::move(u)); })});
+    auto u = p.get_future().get();
+    ASSERT_TRUE(u);
+    EXPECT_EQ(v(*u, "beperking").als_tekst(), "Log opnieuw in om Zindra apps te laten verbergen: …");
+}
+
 TEST_F(AppOpdrachten, ShieldButtons) {
     // Words that are not actions close the shield and bring nothing back.
     for (const char* w : {"oke", "Verder", ""}) {

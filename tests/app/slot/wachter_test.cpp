@@ -294,6 +294,56 @@ TEST(Wachter, AFailedRedirectHidesTheBrowserInTheSameRound) {
     EXPECT_TRUE(weg.getoond.empty());
 }
 
+// A window that opens without the focus (GNOME may leave a new window
+// unfocused) is judged as the front one is, in the round after it appeared: a
+// locked application's is hidden behind the lock window, a browser's locked
+// site goes to the lock page. Our own windows stay out of it.
+TEST(Wachter, AWindowThatAppearsWithoutTheFocusIsJudgedToo) {
+    WachterOpstelling o;
+    o.zet([](toestand::Toestand& t, kern::Moment) {
+        t.bureaublad.linux = {{"com.discordapp.Discord", "Discord"}};
+        t.bureaublad.sites = {"youtube.com"};
+    });
+    o.voor(8, "org.gnome.TextEditor", "Text Editor");
+    auto achter = [&](std::int32_t pid, const nep::DesktopApp& app) {
+        std::lock_guard s(o.d.slot);
+        o.d.processen[pid] = nep::linux_proces(o.map.pad, pid, app);
+        o.d.nieuwe_vensters.push_back(pid);
+    };
+    achter(7, nep::DesktopApp{"com.discordapp.Discord", "Discord", "/usr/bin/Discord"});
+    achter(4242, nep::DesktopApp{"com.discordapp.Discord", "Discord", "/usr/bin/Discord"});
+    o.ronde();
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::AppOpSlot);
+    EXPECT_EQ(o.getoond[0].app->pid, 7);
+    EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{7});
+    EXPECT_EQ(o.d.voor, 8);
+
+    o.tabs.adres = "https://www.youtube.com/watch";
+    achter(5, nep::chromium);
+    o.rondes(1);
+    EXPECT_EQ(o.tabs.adres, "http://127.0.0.1:4100/slot?naam=youtube.com");
+    EXPECT_EQ(o.getoond.size(), 1u);
+    // Judged once: in front of nothing, it is not read again.
+    o.tabs.adres = "https://www.youtube.com/watch";
+    o.rondes(3);
+    EXPECT_EQ(o.tabs.adres, "https://www.youtube.com/watch");
+
+    // A new window still loading shows nothing to read: it is read again in
+    // the next rounds, for a while.
+    for (auto [pid, rondes, verlegd] : {std::tuple{6, 2, true}, std::tuple{9, 8, false}}) {
+        SCOPED_TRACE(pid);
+        o.tabs.soort = nep::NepTabs::TabLezing::Niets;
+        achter(pid, nep::chromium);
+        o.rondes(rondes);
+        o.tabs.soort = nep::NepTabs::TabLezing::Adres;
+        o.tabs.adres = "https://www.youtube.com/watch";
+        o.rondes(1);
+        EXPECT_EQ(o.tabs.adres != "https://www.youtube.com/watch", verlegd);
+        o.rondes(1);
+    }
+}
+
 // The lock list names an application by the id its executable gives too, so
 // a window class or launch record of another name does not free it.
 TEST(Wachter, ALockedAppIsKnownByItsExecutableToo) {

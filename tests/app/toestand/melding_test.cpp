@@ -73,3 +73,27 @@ TEST(TerugkeerMelding, OnlyWhileARoundBurnsOrTheVaultIsClosedAndTheUserWantsNoti
         looptijd.wacht();
     }
 }
+
+TEST(BeperkingMelding, TheWindowSystemsLineOnlyWhenThereIsOneAndTheUserWantsNotifications) {
+    const std::string lijn = "Log opnieuw in om Zindra apps te laten verbergen: de GNOME-uitbreiding is geïnstalleerd maar nog niet actief.";
+    struct Geval {
+        const char* naam;
+        std::optional<std::string> lijn;
+        bool meldingen;
+        std::optional<std::string> tekst;
+    };
+    const Geval gevallen[] = {
+        {"lijn", lijn, true, lijn},
+        {"lijn zonder meldingen", lijn, false, std::nullopt},
+        {"geen lijn", std::nullopt, true, std::nullopt},
+        {"lege lijn", "", true, std::nullopt},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.naam);
+        basis::Looptijd looptijd;
+        zindra::proef::ProefOmgeving proef(looptijd);
+        proef.gedeeld.verander([&](toestand::Toestand& t, kern::Moment) { t.voorkeuren.meldingen = g.meldingen; });
+        EXPECT_EQ(beperking_melding(proef.gedeeld, g.lijn), g.tekst);
+        looptijd.wacht();
+    }
+}

@@ -9,6 +9,8 @@
 // and two that stand for the window system's focus events:
 //   669  hiding it sends a thousand "front changed" events before it answers
 //   670  hiding it sends one such event 100 ms later, from a thread of its own
+// and one for windows that appear unfocused and the back end's log lines:
+//   672  hiding it makes windows of 43 and 44 appear and writes a log line
 // With "--stom" it never says hello.
 #include <pthread.h>
 #include <signal.h>
@@ -66,6 +68,14 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 sein_.meld();
             }).detach();
+        if (pid == 672) {
+            {
+                std::lock_guard s(slot_);
+                verschenen_ = {43, 44};
+                if (logregel_) logregel_("het script was weg en is terug");
+            }
+            sein_.meld();
+        }
         std::lock_guard s(slot_);
         lijn_ = "na het verbergen";
         return true;
@@ -85,6 +95,15 @@ public:
         return lijn_;
     }
     void bij_voorgrondwissel(std::function<void()> melder) override { sein_.zet(std::move(melder)); }
+    std::vector<std::int32_t> verschenen() override {
+        std::lock_guard s(slot_);
+        return std::exchange(verschenen_, {});
+    }
+    bool meldt_verschenen() const override { return true; }
+    void bij_logregel(std::function<void(std::string)> melder) override {
+        std::lock_guard s(slot_);
+        logregel_ = std::move(melder);
+    }
     // Its news covers every change of the front (a fixed one here).
     std::optional<std::uint64_t> voorgrondstand() override { return 0; }
 
@@ -92,6 +111,8 @@ private:
     Voorgrondsein sein_;
     std::mutex slot_;
     std::optional<std::string> lijn_;
+    std::vector<std::int32_t> verschenen_;
+    std::function<void(std::string)> logregel_;
 };
 
 class NepTabs final : public Tabdienst {

@@ -68,6 +68,7 @@ export function schildStand(s: MockStaat, scenario: string, nu: number): SchildS
   return {
     doelwit, soort: 'slot', tekst, voorbeeld: false, brandt: s.phase === 'burning',
     rondeStart: s.roundStartedAt, rondeEinde: s.roundEndsAt, vlamSchaal: vlamSchaal(s.streak), klokVerschil: 0,
+    beperking: s.beperking,
   };
 }
 

@@ -4,6 +4,7 @@ import { api } from '../brug/api';
 import { probeer } from '../brug/bron';
 import { zetKlokVerschil } from '../brug/klok';
 import { Achtergrond } from '../onderdelen/Achtergrond';
+import { Beperking } from '../onderdelen/Beperking';
 import { GroteKnop } from '../onderdelen/knoppen';
 import { Ringtekening } from '../tekening/Ringtekening';
 import { Vlamtekening } from '../tekening/Vlamtekening';
@@ -82,6 +83,7 @@ export function SchildVenster() {
         </div>
         <h1 className="schild-titel">{t.titel}</h1>
         <p className="schild-onder">{t.ondertitel}</p>
+        <Beperking tekst={stand.beperking ?? null} />
         <div className="schild-knoppen">
           {t.actie && <GroteKnop titel={t.actie.label} op={() => doe(t.actie!.soort)} uit={bezig} focus />}
           <GroteKnop titel={t.primair} soort="stil" op={() => doe('oke')} focus={!t.actie} />

@@ -55,4 +55,29 @@ describe('SchildVenster', () => {
     expect(gevraagd.at(-1)).toBe('schild_stand');
     vi.unstubAllGlobals();
   });
+
+  it("says what this session cannot enforce, and nothing where it can", async () => {
+    const lijn = 'Log opnieuw in om Zindra apps te laten verbergen: de GNOME-uitbreiding is geïnstalleerd maar nog niet actief.';
+    let beperking: string | null = lijn;
+    zetBackendVoorTest({
+      venster: 'schild',
+      vraag: async (naam) => naam === 'schild_stand' ? {
+        doelwit: 'Discord', soort: 'slot', voorbeeld: false, brandt: false, rondeStart: null, rondeEinde: null,
+        vlamSchaal: 1, klokVerschil: 0, beperking,
+        tekst: { titel: 'Discord staat op slot', ondertitel: '', primair: 'Oké', actie: null, open: false },
+      } : null,
+      luister: () => () => {},
+      autostart: { staatAan: async () => false, zet: async () => null },
+    });
+    vi.stubGlobal('matchMedia', () => ({ matches: true, addEventListener() {}, removeEventListener() {} }));
+    const { container, unmount } = render(<SchildVenster />);
+    await act(async () => {});
+    expect(container.querySelector('.beperking')?.textContent).toBe(lijn);
+    unmount();
+    beperking = null;
+    const tweede = render(<SchildVenster />);
+    await act(async () => {});
+    expect(tweede.container.querySelector('.beperking')).toBeNull();
+    vi.unstubAllGlobals();
+  });
 });

@@ -1,7 +1,8 @@
 // The window guard both module forms share (put in place by the build, see
 // ../gnome.cmake): exports nl.zindra.Vensters on the session bus so
-// the Zindra desktop service can read the front window and hide, bring back
-// or raise every window of one process. Only windows of the pid asked for are
+// the Zindra desktop service can read the front window, learn of every new
+// window (which may open without the focus) and hide, bring back or raise
+// every window of one process. Only windows of the pid asked for are
 // touched; a pid that no process can have is refused.
 const BUSNAAM = 'nl.zindra.Vensters';
 const OBJECTPAD = '/nl/zindra/Vensters';
@@ -13,9 +14,10 @@ const KOPPELVLAK = `<node><interface name="nl.zindra.Vensters1">
   <method name="ShowPid"><arg type="u" direction="in" name="pid"/><arg type="b" direction="out" name="shown"/></method>
   <method name="RaisePid"><arg type="u" direction="in" name="pid"/><arg type="b" direction="in" name="above"/><arg type="b" direction="out" name="raised"/></method>
   <signal name="FrontChanged"><arg type="u" name="pid"/><arg type="s" name="desktop_id"/></signal>
+  <signal name="WindowShown"><arg type="u" name="pid"/><arg type="s" name="desktop_id"/></signal>
 </interface></node>`;
 // Raised with the interface: the desktop service compares it with its own.
-const VERSIE = 1;
+const VERSIE = 2;
 // The window types of an application's own windows (its dialogs go with it).
 const EIGEN_SOORTEN = [Meta.WindowType.NORMAL, Meta.WindowType.DIALOG, Meta.WindowType.MODAL_DIALOG, Meta.WindowType.UTILITY];
 
@@ -56,6 +58,48 @@ var Vensterwacht = class Vensterwacht {
         this._naam = Gio.bus_own_name_on_connection(Gio.DBus.session, BUSNAAM, Gio.BusNameOwnerFlags.NONE, null, null);
         this._focus = global.display.connect('notify::focus-window', () => this._volgFocus());
         this._volgFocus();
+        // A new window is told when it is made and again when it is shown,
+        // focused or not: GNOME may give it no focus ("… is ready"), and what
+        // it shows is in sight. (A window that asks for no focus on map may
+        // never be told as shown.)
+        this._nieuw = new Map();
+        this._gemaakt = global.display.connect('window-created', (d, w) => this._volgNieuw(w));
+    }
+
+    _volgNieuw(w) {
+        if (w.is_override_redirect() || !EIGEN_SOORTEN.includes(w.get_window_type()))
+            return;
+        const volg = {signalen: [], stil: 0};
+        this._nieuw.set(w, volg);
+        // Told once the shell has taken the window in, and again when shown.
+        volg.stil = GLib.idle_add(GLib.PRIORITY_DEFAULT_IDLE, () => {
+            volg.stil = 0;
+            this._meldNieuw(w);
+            return GLib.SOURCE_REMOVE;
+        });
+        volg.signalen = [
+            w.connect('shown', () => {
+                this._laatNieuwLos(w);
+                this._meldNieuw(w);
+            }),
+            w.connect('unmanaged', () => this._laatNieuwLos(w)),
+        ];
+    }
+
+    _laatNieuwLos(w) {
+        const volg = this._nieuw.get(w);
+        if (!volg)
+            return;
+        volg.signalen.forEach(id => w.disconnect(id));
+        if (volg.stil)
+            GLib.source_remove(volg.stil);
+        this._nieuw.delete(w);
+    }
+
+    _meldNieuw(w) {
+        const pid = w.get_pid();
+        if (pid > 0)
+            this._object.emit_signal('WindowShown', new GLib.Variant('(us)', [pid, bureaubladId(w)]));
     }
 
     // A minimised window can keep the focus (when no other window takes it)
@@ -87,6 +131,8 @@ var Vensterwacht = class Vensterwacht {
 
     uit() {
         global.display.disconnect(this._focus);
+        global.display.disconnect(this._gemaakt);
+        [...this._nieuw.keys()].forEach(w => this._laatNieuwLos(w));
         this._laatFocusLos();
         Gio.bus_unown_name(this._naam);
         this._object.unexport();
