@@ -79,6 +79,7 @@ struct Bureaufaciliteiten {
 
 int main(int argc, char** argv) {
     app::basis::negeer_sigpipe();
+    app::basis::neem_systeemzone();
     auto args = app::proces::args_van(argc, argv);
     if (auto code = app::proces::draai_kindrol(args)) return *code;
     // A question at the terminal starts nothing, not even a watchdog.

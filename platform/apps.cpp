@@ -123,6 +123,7 @@ std::optional<LopendeApp> lopende_app(const Proces& p) {
     if (p.programma_id && *p.programma_id != app.id) app.programma_id = *p.programma_id;
     if (p.motor) {
         app.soort = soort_van(*p.motor);
+        app.ingebed = p.ingebed && app.soort != Geen;
     } else {
         const auto* rij = zoek_browser(app.id);
         app.soort = rij ? rij->soort : Geen;

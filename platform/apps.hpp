@@ -37,6 +37,10 @@ struct LopendeApp {
     BrowserSoort soort = BrowserSoort::Geen;
     // The id the executable alone gives, where it differs from `id`.
     std::string programma_id{};
+    // A program built on a browser engine (Proces::ingebed): read only where
+    // its window shows a browser's address field, never hidden for what
+    // cannot be read.
+    bool ingebed = false;
     bool operator==(const LopendeApp&) const = default;
 
     // Whether this is the application with that id, by either name, ASCII case folded.

@@ -37,6 +37,10 @@ struct Proces {
     // The application id its executable alone gives (the launch record and
     // the window class are the user's to set); none when that is app_id.
     std::optional<std::string> programma_id{};
+    // The engine is carried by a program built on it (an Electron, CEF or Qt
+    // WebEngine program, a WebKitGTK mail or help program), not by a
+    // browser's own build: it is a browser only where its window shows one.
+    bool ingebed = false;
 };
 
 // How a call that acts on the desktop ended: done, refused, or no answer in

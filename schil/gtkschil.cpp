@@ -153,6 +153,8 @@ struct GtkSchil::Binnen {
     bool vastgehouden = false;
     GtkSchil::Opzet opzet;
     bool opgezet = false;
+    // Who may say the session ends; made and dropped by draai().
+    std::unique_ptr<Sessiebeheer> sessiebeheer;
     bool software_gl = false;
     app::basis::Hoofddraadwaarde<bool> eerste_beeld_gemeld;
 
@@ -681,9 +683,17 @@ int bij_opdrachtregel(GApplication* app, GApplicationCommandLine* regel, gpointe
     return 0;
 }
 
+void bij_sessie_einde(gpointer data) {
+    auto* b = static_cast<GtkSchil::Binnen*>(data);
+    if (b->afh.sessie_eindigt) b->afh.sessie_eindigt();
+}
+
 // The application tells a session's end from a plain kill; Control+C (SIGINT)
 // is a kill from outside like any other.
 void beeindig(GtkSchil::Binnen* b, int signaal) {
+    // Plasma and Xfce tell their clients nothing over the bus: their manager
+    // is asked now whether it is logging out.
+    if (signaal == SIGTERM && b->sessiebeheer && b->sessiebeheer->eindigt()) bij_sessie_einde(b);
     if (b->afh.beeindigd)
         b->afh.beeindigd(signaal);
     else
@@ -698,42 +708,6 @@ gboolean bij_beeindiging(gpointer data) {
 gboolean bij_onderbreking(gpointer data) {
     beeindig(static_cast<GtkSchil::Binnen*>(data), SIGINT);
     return G_SOURCE_CONTINUE;
-}
-
-void bij_sessie_einde(GtkApplication*, gpointer data) {
-    auto* b = static_cast<GtkSchil::Binnen*>(data);
-    if (b->afh.sessie_eindigt) b->afh.sessie_eindigt();
-}
-
-void bij_afsluiten_systeem(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* waarden,
-                           gpointer data) {
-    gboolean begint = FALSE;
-    if (g_variant_is_of_type(waarden, G_VARIANT_TYPE("(b)"))) g_variant_get(waarden, "(b)", &begint);
-    if (begint) bij_sessie_einde(nullptr, data);
-}
-
-void bij_beheerder(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* naam, GVariant*,
-                   gpointer data) {
-    std::string_view n(naam);
-    if (n == "QueryEndSession" || n == "EndSession" || n == "Stop") bij_sessie_einde(nullptr, data);
-}
-
-// The session manager's word to its clients, taken only from the manager the
-// session really runs (by its unique name, which the bus daemon vouches for).
-guint volg_sessiebeheerder(GDBusConnection* bus, const std::string& beheerder, GtkSchil::Binnen* b) {
-    return g_dbus_connection_signal_subscribe(bus, beheerder.c_str(), "org.gnome.SessionManager.ClientPrivate",
-                                              nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, bij_beheerder, b,
-                                              nullptr);
-}
-
-// logind announces a shutdown or restart on the system bus; without that bus
-// (containers, tests) only the session manager's word counts.
-guint volg_logind(GDBusConnection** bus, GtkSchil::Binnen* b) {
-    *bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
-    if (!*bus) return 0;
-    return g_dbus_connection_signal_subscribe(*bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager",
-                                              "PrepareForShutdown", "/org/freedesktop/login1", nullptr,
-                                              G_DBUS_SIGNAL_FLAGS_NONE, bij_afsluiten_systeem, b, nullptr);
 }
 
 }  // namespace
@@ -754,17 +728,21 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     if (!b_->opties.enkel_exemplaar) vlaggen |= G_APPLICATION_NON_UNIQUE;
     b_->app = gtk_application_new(b_->opties.app_id.c_str(), static_cast<GApplicationFlags>(vlaggen));
     g_signal_connect(b_->app, "command-line", G_CALLBACK(bij_opdrachtregel), b_.get());
-    // The session manager says when the session ends, so a SIGTERM that
-    // follows is told from a plain kill. Only a manager the session really
-    // runs is registered with (GTK would quit on any owner's "Stop") and
-    // listened to. Set before the registration, which starts the application up.
+    // The session manager and logind say when the session ends, so a SIGTERM
+    // that follows is told from a plain kill. Only a manager the session
+    // really runs is registered with (GTK would quit on any owner's "Stop")
+    // and listened to. Set before the registration, which starts the
+    // application up; logind without a system bus (containers, tests) is none.
     GDBusConnection* sessiebus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    auto beheerder = schil::echte_sessiebeheerder(sessiebus);
-    guint beheer = 0;
-    if (beheerder) {
-        g_object_set(b_->app, "register-session", TRUE, nullptr);
-        beheer = volg_sessiebeheerder(sessiebus, *beheerder, b_.get());
-    }
+    GDBusConnection* systeembus = schil::open_systeembus();
+    b_->sessiebeheer = std::make_unique<Sessiebeheer>(sessiebus, systeembus, Sessiebeheer::echte_toets(systeembus),
+                                                      [b = b_.get()] { bij_sessie_einde(b); });
+    if (b_->sessiebeheer->soort() == Beheerdersoort::gnome) g_object_set(b_->app, "register-session", TRUE, nullptr);
+    auto sluit_bussen = [&] {
+        b_->sessiebeheer.reset();
+        if (systeembus) g_object_unref(systeembus);
+        if (sessiebus) g_object_unref(sessiebus);
+    };
 
     GError* fout = nullptr;
     if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
@@ -775,14 +753,14 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
         if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
             app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", fout ? fout->message : "");
             g_clear_error(&fout);
+            sluit_bussen();
             return 1;
         }
     }
     if (g_application_get_is_remote(G_APPLICATION(b_->app))) {
         // A second start: the first instance gets our arguments.
         b_->tweede = true;
-        if (beheer) g_dbus_connection_signal_unsubscribe(sessiebus, beheer);
-        if (sessiebus) g_object_unref(sessiebus);
+        sluit_bussen();
         return g_application_run(G_APPLICATION(b_->app), argc, argv);
     }
 
@@ -796,8 +774,6 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(veilig, schema.c_str());
     webkit_web_context_register_uri_scheme(b_->context, schema.c_str(), bij_schema, b_.get(), nullptr);
 
-    GDBusConnection* systeembus = nullptr;
-    guint logind = volg_logind(&systeembus, b_.get());
     guint term = g_unix_signal_add(SIGTERM, bij_beeindiging, b_.get());
     guint intr = g_unix_signal_add(SIGINT, bij_onderbreking, b_.get());
     g_application_run(G_APPLICATION(b_->app), argc, argv);
@@ -809,10 +785,7 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     b_->eindig();
     g_source_remove(term);
     g_source_remove(intr);
-    if (logind) g_dbus_connection_signal_unsubscribe(systeembus, logind);
-    if (systeembus) g_object_unref(systeembus);
-    if (beheer) g_dbus_connection_signal_unsubscribe(sessiebus, beheer);
-    if (sessiebus) g_object_unref(sessiebus);
+    sluit_bussen();
     RunGebeurtenis einde{RunSoort::einde, b_->code, false, b_->gevraagd};
     if (b_->afh.run) b_->afh.run(einde);
     return b_->code;

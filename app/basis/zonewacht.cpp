@@ -130,6 +130,12 @@ bool systeemzone_veranderd() { return systeemwacht->veranderd(); }
 
 }  // namespace
 
+void neem_systeemzone() {
+    if (!std::getenv("TZ")) return;
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
 void bewaak_systeemzone() {
     static std::once_flag eens;
     std::call_once(eens, [] {

@@ -29,6 +29,11 @@ private:
     std::unique_ptr<Binnen> binnen_;
 };
 
+// The zone that governs the lock is the system's (/etc/localtime), not one a
+// user names for the next start: TZ is taken out of this process's
+// environment, and so out of everything it starts. Before any thread starts.
+void neem_systeemzone();
+
 // For the application: the zone's readings (kern/zonelezing.hpp) look at the
 // system's zone only when /etc/localtime or what it names changed. Nothing is
 // installed when TZ is set (glibc then reads no file, and reading is cheap) or

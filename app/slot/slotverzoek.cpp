@@ -154,20 +154,30 @@ std::string zoek_parameter(const std::vector<Parameter>& paren, std::string_view
     return {};
 }
 
+namespace {
+
+// The headers every reply carries, from the caching on, up to the body's length.
+void vaste_koppen(std::string& uit, Bewaren bewaren, std::size_t lengte, Verbinding verbinding) {
+    uit += "Cache-Control: ";
+    uit += bewaren == Bewaren::een_jaar ? "max-age=31536000, immutable" : "no-store";
+    uit += "\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nReferrer-Policy: no-referrer\r\n"
+           "Content-Security-Policy: ";
+    uit += beleid;
+    uit += "\r\nContent-Length: " + std::to_string(lengte) + "\r\n";
+    if (verbinding == Verbinding::sluiten) uit += "Connection: close\r\n";
+    uit += "\r\n";
+}
+
+}  // namespace
+
 std::string maak_antwoord(unsigned status, std::string_view type, std::string_view lichaam, Bewaren bewaren,
                           Verbinding verbinding) {
     std::string uit = statusregel(status);
     uit.reserve(uit.size() + 512 + lichaam.size());
     uit += "Content-Type: ";
     uit += type;
-    uit += "\r\nCache-Control: ";
-    uit += bewaren == Bewaren::een_jaar ? "max-age=31536000, immutable" : "no-store";
-    uit += "\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nReferrer-Policy: no-referrer\r\n"
-           "Content-Security-Policy: ";
-    uit += beleid;
-    uit += "\r\nContent-Length: " + std::to_string(lichaam.size()) + "\r\n";
-    if (verbinding == Verbinding::sluiten) uit += "Connection: close\r\n";
     uit += "\r\n";
+    vaste_koppen(uit, bewaren, lichaam.size(), verbinding);
     uit += lichaam;
     return uit;
 }
@@ -176,9 +186,8 @@ std::string maak_doorverwijzing(std::string_view naar, Verbinding verbinding) {
     std::string uit = statusregel(303);
     uit += "Location: ";
     uit += naar;
-    uit += "\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nContent-Length: 0\r\n";
-    if (verbinding == Verbinding::sluiten) uit += "Connection: close\r\n";
     uit += "\r\n";
+    vaste_koppen(uit, Bewaren::niet, 0, verbinding);
     return uit;
 }
 

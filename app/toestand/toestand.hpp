@@ -99,8 +99,8 @@ struct Toestand {
     // stored or shown; a pass of the clock whose tick found nothing due leaves
     // it. The commit keeps what it built against it.
     std::uint64_t wijziging = 0;
-    // Set by each commit: this pass changed the data file's text and it could
-    // not be written. A command that made such a change must not answer ok.
+    // Set by each commit: the state this pass left is not on disk (its write
+    // failed). A command whose pass this was must not answer ok.
     bool onbewaard = false;
     std::optional<Antwoord> verzoek;
     std::optional<SchildDoel> schild;

@@ -119,7 +119,36 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
     wek_sync_als_nodig(t, nu);
 }
 
+namespace {
+
+std::optional<struct stat> kijk(const std::filesystem::path& pad) {
+    struct stat st {};
+    if (::stat(pad.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+bool zelfde(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
+bool AppVastlegger::van_buiten_veranderd(const Toestand& t) const {
+    if (!geschreven_) return false;
+    auto st = kijk(t.paden.hoofdpad);
+    const Kenmerk& k = *geschreven_;
+    return !st || st->st_dev != k.apparaat || st->st_ino != k.inode || st->st_size != k.grootte ||
+           !zelfde(st->st_mtim, k.gewijzigd) || !zelfde(st->st_ctim, k.veranderd);
+}
+
 void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
+    // The data file holds the program's state, and only that: an outside
+    // change while it runs (an edit that would take sites off the lock at the
+    // next start, a removal) is replaced at the next beat.
+    if (van_buiten_veranderd(t)) {
+        basis::log_waarschuwing(doel_opslag, "het gegevensbestand is van buiten veranderd: Zindra zet zijn eigen stand terug");
+        geschreven_.reset();
+        opslagBewaard_ = false;
+        opgeslagen_.reset();
+    }
     // The document is a function of the state alone: unchanged since the last
     // text that was written, it is not even built.
     if (opgeslagen_ == t.wijziging) return;
@@ -133,11 +162,9 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
     opslagBewaard_ = false;
 
     if (auto r = schrijf_veilig(t.paden.hoofdpad, delen, diensten_); !r) {
-        // Only a pass that changed the text made a change that is now lost
-        // on a stop; a retry of the same text is no news for its caller.
-        std::string tekst = opslag_.tekst();
-        t.onbewaard = tekst != onbewaardeTekst_;
-        onbewaardeTekst_ = std::move(tekst);
+        // Whatever this pass's caller asked for is not on disk, also when it
+        // changed nothing in memory (a repeat of a change that failed before).
+        t.onbewaard = true;
         std::string oorzaak = r.error().message();
         if (oorzaak != laatsteSchrijfFout_ || kern::min_sat(nu, laatsteSchrijfLog_) >= schrijf_log_afstand) {
             basis::log_fout(doel_kern, "bewaren mislukt: {}", oorzaak);
@@ -155,7 +182,10 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
                                                            {"stijl", kern::stijl_woord(kern::BerichtStijl::Succes)}})));
     }
     laatsteSchrijfFout_.clear();
-    onbewaardeTekst_.clear();
+    if (auto st = kijk(t.paden.hoofdpad))
+        geschreven_ = Kenmerk{st->st_dev, st->st_ino, st->st_size, st->st_mtim, st->st_ctim};
+    else
+        geschreven_.reset();
 
     if (t.paden.reservepad) {
         if (auto r = schrijf_veilig(*t.paden.reservepad, delen, diensten_); r) {

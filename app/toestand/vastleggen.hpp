@@ -8,7 +8,10 @@
 // the lock.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/toestand/beeld.hpp"
@@ -38,6 +41,8 @@ private:
     void zend(std::string_view naam, std::string payload);
     void zend(std::string_view naam, std::shared_ptr<const std::string> payload);
     void schrijf_opslag(Toestand& t, kern::Moment nu);
+    // Whether the data file on disk is no longer the one the last write left.
+    bool van_buiten_veranderd(const Toestand& t) const;
     void wek_sync_als_nodig(Toestand& t, kern::Moment nu);
 
     basis::AppContext& ctx_;
@@ -52,14 +57,21 @@ private:
     bool opslagBewaard_ = false;
     // The change counter of the last data-file text written (or found equal).
     std::optional<std::uint64_t> opgeslagen_;
+    // What the data file looked like after the last write: another hand on it
+    // (an editor, a copy put back) changes one of these.
+    struct Kenmerk {
+        dev_t apparaat = 0;
+        ino_t inode = 0;
+        off_t grootte = 0;
+        timespec gewijzigd{}, veranderd{};
+    };
+    std::optional<Kenmerk> geschreven_;
     // The change count at which every section but the session's equalled its base.
     std::optional<std::uint64_t> secties_gelijk_;
     // A failing data-file write is retried by every commit but logged only
     // when its cause changes or a minute has passed. Touched under the lock.
     std::string laatsteSchrijfFout_;
     kern::Moment laatsteSchrijfLog_ = 0;
-    // The text of the last failed write; empty after a success.
-    std::string onbewaardeTekst_;
 };
 
 // Shown in every window while saving fails, as often as the failure is

@@ -34,6 +34,8 @@ constexpr std::size_t max_browsers = 8;
 constexpr auto poll = 15ms;
 constexpr std::uint32_t toets_return = 0xff0d;
 constexpr std::uint32_t toets_escape = 0xff1b;
+constexpr std::uint32_t toets_w = 0x0077;
+constexpr std::uint32_t toets_control = 1 << 2;  // the modifier mask of Control
 
 template <class T>
 struct GVrij {
@@ -143,12 +145,13 @@ AtspiRole rol(Aanroep& a, AtspiAccessible* e) {
     return a([&](GError** f) { return atspi_accessible_get_role(e, f); });
 }
 
-// The first element under `wortel` (document order) with the role, or with
-// the one object attribute; optionally only those with a state.
-Acc eerste(Aanroep& a, AtspiAccessible* wortel, std::optional<AtspiRole> r, const char* sleutel, const char* waarde,
-           std::optional<AtspiStateType> staat) {
+// The first `max` elements under `wortel` (document order) with the role, or
+// with the one object attribute; optionally only those with a state.
+std::vector<Acc> vind(Aanroep& a, AtspiAccessible* wortel, std::optional<AtspiRole> r, const char* sleutel,
+                      const char* waarde, std::optional<AtspiStateType> staat, int max) {
+    std::vector<Acc> uit;
     GRef<AtspiCollection> col(atspi_accessible_get_collection_iface(wortel));
-    if (!col) return nullptr;
+    if (!col) return uit;
     GArray* rollen = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
     if (r) g_array_append_val(rollen, *r);
     GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
@@ -165,15 +168,59 @@ Acc eerste(Aanroep& a, AtspiAccessible* wortel, std::optional<AtspiRole> r, cons
     g_array_free(rollen, TRUE);
     g_hash_table_unref(attrs);
     GArray* vondst = a([&](GError** f) {
-        return atspi_collection_get_matches(col.get(), regel.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, f);
+        return atspi_collection_get_matches(col.get(), regel.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, max, TRUE, f);
     });
-    Acc uit;
     if (vondst) {
-        if (vondst->len) uit.reset(static_cast<AtspiAccessible*>(g_object_ref(g_array_index(vondst, AtspiAccessible*, 0))));
-        for (guint i = 0; i < vondst->len; ++i) g_object_unref(g_array_index(vondst, AtspiAccessible*, i));
+        // The array's references become ours.
+        for (guint i = 0; i < vondst->len; ++i) uit.emplace_back(g_array_index(vondst, AtspiAccessible*, i));
         g_array_free(vondst, TRUE);
     }
     return uit;
+}
+
+Acc eerste(Aanroep& a, AtspiAccessible* wortel, std::optional<AtspiRole> r, const char* sleutel, const char* waarde,
+           std::optional<AtspiStateType> staat) {
+    auto v = vind(a, wortel, r, sleutel, waarde, staat, 1);
+    return v.empty() ? nullptr : std::move(v.front());
+}
+
+// Gone: the element left its parent (which no longer knows it) or died.
+bool is_weg(AtspiAccessible* e) {
+    GError* f = nullptr;
+    int plek = atspi_accessible_get_index_in_parent(e, &f);
+    if (f) {
+        g_error_free(f);
+        return true;
+    }
+    GRef<AtspiStateSet> set(atspi_accessible_get_state_set(e));
+    return plek < 0 || (set && atspi_state_set_contains(set.get(), ATSPI_STATE_DEFUNCT));
+}
+
+// Whether `e` belongs to the window's own controls, not to a page shown in it
+// (a page draws tool bars and tabs of its own).
+bool buiten_pagina(Aanroep& a, AtspiAccessible* e, AtspiAccessible* venster) {
+    Acc huidig(static_cast<AtspiAccessible*>(g_object_ref(e)));
+    for (int stap = 0; stap < 64 && huidig && huidig.get() != venster; ++stap) {
+        auto r = rol(a, huidig.get());
+        if (r == ATSPI_ROLE_DOCUMENT_WEB || r == ATSPI_ROLE_DOCUMENT_FRAME || r == ATSPI_ROLE_EMBEDDED) return false;
+        huidig.reset(a([&](GError** f) { return atspi_accessible_get_parent(huidig.get(), f); }));
+    }
+    return true;
+}
+
+// A browser's window by its shape, where its address field has no name the
+// program knows: page tabs and a tool bar holding an editable line, both
+// outside the page.
+bool browservorm(Aanroep& a, AtspiAccessible* venster) {
+    constexpr int max = 8;
+    auto tabs = vind(a, venster, ATSPI_ROLE_PAGE_TAB, nullptr, nullptr, std::nullopt, max);
+    if (std::ranges::none_of(tabs, [&](const Acc& t) { return buiten_pagina(a, t.get(), venster); })) return false;
+    for (const auto& balk : vind(a, venster, ATSPI_ROLE_TOOL_BAR, nullptr, nullptr, std::nullopt, max)) {
+        if (!buiten_pagina(a, balk.get(), venster)) continue;
+        for (auto r : {ATSPI_ROLE_ENTRY, ATSPI_ROLE_TEXT})
+            if (eerste(a, balk.get(), r, nullptr, nullptr, ATSPI_STATE_EDITABLE)) return true;
+    }
+    return false;
 }
 
 std::string document_attribuut(Aanroep& a, AtspiAccessible* doc, const char* naam) {
@@ -205,6 +252,11 @@ struct Browser {
     Acc veld;
     Acc tabblad;  // remembered for the road without keys
     bool gewekt = false;
+    // Whether the window shows an address field; a window that showed none
+    // is looked at a few times more while its tree may still be growing.
+    bool balk = false;
+    int balk_zoektochten = 0;
+    Klok::time_point balk_weer{};
     Klok::time_point rust_tot{};
 };
 
@@ -293,6 +345,9 @@ struct AtspiTabs::Staat {
             if (b.venster.get() != nieuw.get()) {
                 b.veld.reset();
                 b.gewekt = false;
+                b.balk = false;
+                b.balk_zoektochten = 0;
+                b.balk_weer = {};
             }
             b.venster = std::move(nieuw);
         }
@@ -325,14 +380,20 @@ struct AtspiTabs::Staat {
         auto doc = eerste(a, b.venster.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
         if (!doc) return std::nullopt;
         auto url = document_adres(a, soort, doc.get());
-        if (url.empty() && soort == BrowserSoort::Chromium) return adres_uit_veld(a, soort, b);
+        // A Chromium tab that is still loading its first page shows a
+        // document with nothing in it yet, while its address field already
+        // shows the site without its scheme: the document names the page
+        // exactly (the lock page's way back) a moment later.
+        if (url.empty() && soort == BrowserSoort::Chromium && !document_attribuut(a, doc.get(), "MimeType").empty())
+            return adres_uit_veld(a, soort, b);
         if (url.empty()) return std::nullopt;
         return url;
     }
 
-    // Chromium keeps the address of an incognito page out of its document:
-    // the address field shows it then, without "http://" or "https://" (and
-    // while the user types in it, it shows what they type: nothing to read).
+    // A page whose document does not name its address (Chromium has kept it
+    // out of incognito pages): the address field shows it, without "http://"
+    // or "https://" (and while the user types in it, it shows what they type:
+    // nothing to read).
     std::optional<std::string> adres_uit_veld(Aanroep& a, BrowserSoort soort, Browser& b) {
         return veldadres(a, zoek_veld(a, soort, b));
     }
@@ -374,6 +435,16 @@ struct AtspiTabs::Staat {
         for (auto [k, v] : soort == BrowserSoort::Chromium ? std::array{chromium, gecko} : std::array{gecko, chromium})
             if (auto veld = eerste(a, venster, std::nullopt, k, v, std::nullopt)) return veld;
         return nullptr;
+    }
+
+    bool toont_adresbalk(Aanroep& a, BrowserSoort soort, Browser& b) {
+        constexpr int max_zoektochten = 3;
+        if (!b.venster || b.balk) return b.balk;
+        if (b.balk_zoektochten >= max_zoektochten || Klok::now() < b.balk_weer) return false;
+        b.balk = zoek_veld(a, soort, b) != nullptr || browservorm(a, b.venster.get());
+        ++b.balk_zoektochten;
+        b.balk_weer = Klok::now() + 2s;
+        return b.balk;
     }
 
     Acc zoek_veld(Aanroep& a, BrowserSoort soort, Browser& b) {
@@ -468,19 +539,20 @@ TabLezing AtspiTabs::lees(std::int32_t pid, BrowserSoort soort) {
     s_->pomp();
     auto& b = s_->browser(pid);
     if (Klok::now() < b.rust_tot) return {TabLezing::Stil, {}};
-    return s_->veilig(pid, TabLezing{TabLezing::Stil, {}}, TabLezing{TabLezing::Niets, {}}, [&] {
+    return s_->veilig(pid, TabLezing{TabLezing::Stil, {}, false}, TabLezing{TabLezing::Niets, {}, false}, [&] {
         auto a = s_->lezing();
         if (!s_->zoek_venster(a, pid, b)) {
             auto jaren = leeftijd(pid);
             bool zonder = jaren && *jaren >= boom_wacht_s;
             s_->markeer_zonder_boom(pid, zonder);
             s_->browsers.erase(pid);
-            return TabLezing{zonder ? TabLezing::GeenBoom : TabLezing::Niets, {}};
+            return TabLezing{zonder ? TabLezing::GeenBoom : TabLezing::Niets, {}, false};
         }
         s_->markeer_zonder_boom(pid, false);
+        bool balk = s_->toont_adresbalk(a, soort, b);
         auto adres = s_->lees_adres(a, soort, b);
-        if (!adres) return TabLezing{TabLezing::Niets, {}};
-        return TabLezing{TabLezing::Adres, std::move(*adres)};
+        if (!adres) return TabLezing{TabLezing::Niets, {}, balk};
+        return TabLezing{TabLezing::Adres, std::move(*adres), balk};
     });
 }
 
@@ -612,18 +684,7 @@ Afloop AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige
             }
             return nullptr;
         };
-        // Gone: the tab left its list (its parent no longer knows it) or the
-        // element died with it.
-        auto weg = [&] {
-            GError* f = nullptr;
-            int plek = atspi_accessible_get_index_in_parent(b.tabblad.get(), &f);
-            if (f) {
-                g_error_free(f);
-                return true;
-            }
-            GRef<AtspiStateSet> set(atspi_accessible_get_state_set(b.tabblad.get()));
-            return plek < 0 || (set && atspi_state_set_contains(set.get(), ATSPI_STATE_DEFUNCT));
-        };
+        auto weg = [&] { return is_weg(b.tabblad.get()); };
         // Pressed once, and once more when it is still there after a while.
         for (int poging = 0; poging < 2; ++poging) {
             auto k = knop();
@@ -646,6 +707,39 @@ Afloop AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige
             }
         }
         return false;
+    });
+}
+
+Afloop AtspiTabs::sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort) {
+    if (!s_->kan_typen) return Afloop::Geweigerd;
+    return s_->vraag(pid, [&](Browser& b) {
+        auto einde = Klok::now() + 2 * s_->maat.lees_budget() + 1s;
+        auto a = s_->aanroep(einde);
+        if (!s_->zoek_venster(a, pid, b) || !b.venster) return false;
+        // The key goes to the input focus: only into the active window, and
+        // never into one with tabs, where it would close a tab the user chose.
+        if (!heeft_staat(a, b.venster.get(), ATSPI_STATE_ACTIVE) ||
+            eerste(a, b.venster.get(), ATSPI_ROLE_PAGE_TAB, nullptr, nullptr, std::nullopt))
+            return false;
+        Acc venster = std::move(b.venster);
+        b.veld.reset();
+        GError* f = nullptr;
+        bool gestuurd = atspi_generate_keyboard_event(toets_control, nullptr, ATSPI_KEY_LOCKMODIFIERS, &f) &&
+                        atspi_generate_keyboard_event(toets_w, nullptr, ATSPI_KEY_SYM, &f);
+        GError* los = nullptr;
+        atspi_generate_keyboard_event(toets_control, nullptr, ATSPI_KEY_UNLOCKMODIFIERS, &los);
+        if (los) g_error_free(los);
+        if (f) {
+            g_error_free(f);
+            return false;
+        }
+        if (!gestuurd) return false;
+        // A loaded browser takes a second or more to close a window.
+        for (;;) {
+            if (is_weg(venster.get())) return true;
+            if (Klok::now() >= einde) return false;
+            std::this_thread::sleep_for(poll);
+        }
     });
 }
 

@@ -39,6 +39,7 @@ public:
     Afloop open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
     bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
     Afloop sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) override;
+    Afloop sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) override;
     bool zonder_boom(std::int32_t pid) override;
 
     struct Staat;

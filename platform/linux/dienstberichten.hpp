@@ -164,12 +164,14 @@ struct Waarde<std::vector<T>> {
 
 template <>
 struct Waarde<TabLezing> {
-    static Json naar(const TabLezing& l) { return Json::array({Waarde<TabLezing::Soort>::naar(l.soort), l.adres}); }
+    static Json naar(const TabLezing& l) {
+        return Json::array({Waarde<TabLezing::Soort>::naar(l.soort), l.adres, l.adresbalk});
+    }
     static TabLezing van(const Json& j) {
-        if (!j.is_array() || j.size() != 2) throw Berichtfout("geen lezing");
+        if (!j.is_array() || j.size() != 3) throw Berichtfout("geen lezing");
         auto soort = Waarde<TabLezing::Soort>::van(j[0]);
         if (soort > TabLezing::Stil) throw Berichtfout("onbekende lezing");
-        return TabLezing{soort, Waarde<std::string>::van(j[1])};
+        return TabLezing{soort, Waarde<std::string>::van(j[1]), Waarde<bool>::van(j[2])};
     }
 };
 
@@ -252,9 +254,11 @@ inline constexpr Methode<&Tabdienst::onthoud_tabblad> tabs_onthoud_tabblad{"tabs
 inline constexpr Methode<&Tabdienst::open_in_browser> tabs_open_in_browser{"tabs.open_in_browser"};
 inline constexpr Methode<&Tabdienst::toont_ergens> tabs_toont_ergens{"tabs.toont_ergens"};
 inline constexpr Methode<&Tabdienst::sluit_onthouden> tabs_sluit_onthouden{"tabs.sluit_onthouden"};
-inline constexpr std::tuple tab_methoden{tabs_actieve_pid,     tabs_lees,           tabs_typ_adres,
+inline constexpr Methode<&Tabdienst::sluit_venster_zonder_tabs> tabs_sluit_venster_zonder_tabs{
+    "tabs.sluit_venster_zonder_tabs"};
+inline constexpr std::tuple tab_methoden{tabs_actieve_pid,     tabs_lees,            tabs_typ_adres,
                                          tabs_bevestig,        tabs_onthoud_tabblad, tabs_open_in_browser,
-                                         tabs_toont_ergens,    tabs_sluit_onthouden};
+                                         tabs_toont_ergens,    tabs_sluit_onthouden, tabs_sluit_venster_zonder_tabs};
 
 // The calls of the window system. naam, heeft_scherm and bus_kan_typen come
 // once in the hello, beperking with every answer.

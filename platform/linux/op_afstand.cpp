@@ -200,6 +200,10 @@ Afloop TabsOpAfstand::sluit_onthouden(std::int32_t pid, BrowserSoort soort, Enig
     return roep(dienst::tabs_sluit_onthouden, sluit_termijn, Afloop::GeenAntwoord, pid, soort, enige);
 }
 
+Afloop TabsOpAfstand::sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) {
+    return roep(dienst::tabs_sluit_venster_zonder_tabs, sluit_termijn, Afloop::GeenAntwoord, pid, soort);
+}
+
 bool TabsOpAfstand::zonder_boom(std::int32_t pid) {
     std::lock_guard s(slot_);
     return zonder_.contains(pid);

@@ -73,13 +73,25 @@ bool TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huid
 // The lock page opens in the running browser, in whichever window the
 // browser picks (a private window's address opens in a normal one); once it
 // shows anywhere (or the new tab stands beside it), the locked tab is closed
-// and must be gone. A window without
-// tabs (an app window) has no tab to close: the guard hides the browser.
+// and must be gone. A window without tabs (a popup a page opened) is closed
+// first, while it is still the active one, and the lock page then opens
+// beside the page that opened it; where it cannot be closed, the guard hides
+// the browser.
 std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& app, std::string_view adres) {
     Tabdienst& t = *tabs_;
     auto einde = tijd_.monotoon() + budget(zonder_toetsen_budget);
-    if (auto a = t.onthoud_tabblad(app.pid, app.soort); !a)
-        return mislukt(a, "het tabblad waar het om ging is niet te vinden");
+    if (auto a = t.onthoud_tabblad(app.pid, app.soort); !a) {
+        if (a == Afloop::GeenAntwoord) return mislukt(a, "");
+        if (auto s = t.sluit_venster_zonder_tabs(app.pid, app.soort); !s)
+            return mislukt(s, "het tabblad waar het om ging is niet te vinden");
+        if (!t.toont_ergens(app.pid, app.soort, adres))
+            if (auto o = t.open_in_browser(app.pid, app.soort, adres); !o)
+                return mislukt(o, "de browser liet het adres niet openen");
+        // The locked page went with its window; a lock page that loads slower
+        // than the budget still comes.
+        while (!t.toont_ergens(app.pid, app.soort, adres) && tijd_.monotoon() < einde) tijd_.slaap(poll);
+        return {};
+    }
     if (!t.toont_ergens(app.pid, app.soort, adres))
         if (auto a = t.open_in_browser(app.pid, app.soort, adres); !a)
             return mislukt(a, "de browser liet het adres niet openen");
@@ -114,6 +126,7 @@ void TabBrowsers::sluit_achtergebleven(const LopendeApp& app) {
 
 AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
     if (app.pid <= 0) return {AdresUitslag::Niets, {}};
+    if (app.ingebed) return lees_ingebed(app);
     if (!tabs_) return {AdresUitslag::Onleesbaar, {}};
     // WebKitGTK keeps its pages in a process of their own, out of the tree the
     // browser's window shows.
@@ -132,6 +145,19 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
         case TabLezing::Niets:
         case TabLezing::Stil: break;
     }
+    return {AdresUitslag::Niets, {}};
+}
+
+// A program built on a browser engine that cannot be read is left alone: it
+// is taken for a browser only once its window shows one, and then read (or,
+// for WebKit, hidden) as the browser it shows.
+AdresUitslag TabBrowsers::lees_ingebed(const LopendeApp& app) {
+    if (!tabs_ || !vertrouwen_.vertrouwd(Vragen::niet)) return {AdresUitslag::Niets, {}};
+    auto l = lees_getimed(app);
+    if (!l.adresbalk) return {AdresUitslag::Niets, {}};
+    if (app.soort == BrowserSoort::Safari) return {AdresUitslag::Onleesbaar, {}};
+    if (l.soort != TabLezing::Adres) return {AdresUitslag::Niets, {}};
+    if (auto adres = schoon_adres(l.adres)) return AdresUitslag::met(std::move(*adres));
     return {AdresUitslag::Niets, {}};
 }
 

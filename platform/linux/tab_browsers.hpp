@@ -8,7 +8,9 @@
 // be read here: it is unreadable, which hides it while sites are watched. The one
 // permission is the desktop's accessibility switch. Without a tab service (a
 // session without an accessibility bus) no browser can be read, which the
-// guard's unreadable-browser rule then covers.
+// guard's unreadable-browser rule then covers. A program built on a browser
+// engine is read only while its window shows a browser, and never hidden for
+// what cannot be read.
 #pragma once
 
 #include <expected>
@@ -42,6 +44,7 @@ public:
     std::optional<GeinstalleerdeBrowser> installatie(const BekendeBrowser& rij) override;
 
 private:
+    AdresUitslag lees_ingebed(const LopendeApp& app);
     std::expected<void, std::string> zonder_toetsen(const LopendeApp& app, std::string_view adres);
     bool wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
                            std::chrono::nanoseconds einde);

@@ -27,6 +27,10 @@ struct TabLezing {
     using enum Soort;
     Soort soort = Niets;
     std::string adres;
+    // The active window shows a browser's address field: Firefox's or
+    // Chromium's own, or an editable line in a tool bar beside page tabs,
+    // outside the page. A program built on a browser engine shows none.
+    bool adresbalk = false;
     bool operator==(const TabLezing&) const = default;
 };
 
@@ -64,6 +68,14 @@ public:
     // which closes the window (and a browser with no other window).
     enum class EnigeTab : std::uint8_t { laten_staan, ook_sluiten };
     virtual Afloop sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) = 0;
+    // Closes the active window when it shows no tabs (a popup a page opened)
+    // with the browser's own key for it; done once it is gone. Refused where
+    // keys cannot be typed.
+    virtual Afloop sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) {
+        (void)pid;
+        (void)soort;
+        return Afloop::Geweigerd;
+    }
     // Whether the processes of this application were seen without a tree
     // while the accessibility switch was on (a Chromium started before it).
     // Safe from any thread.

@@ -1,9 +1,14 @@
 #include "platform/linux/wachter_identiteit.hpp"
 
+#include <elf.h>
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -144,8 +149,9 @@ std::optional<Bureaubladitem> Bureaubladregister::zoek_programma(const std::stri
     return std::nullopt;
 }
 
-Webmotor webmotor_uit_maps(std::string_view maps) {
-    bool pak = false, icu = false;
+Motorvondst motor_uit_maps(std::string_view maps) {
+    bool pak = false, icu = false, epiphany = false;
+    std::optional<Webmotor> bibliotheek;
     std::size_t begin = 0;
     while (begin < maps.size()) {
         auto eind = maps.find('\n', begin);
@@ -155,26 +161,109 @@ Webmotor webmotor_uit_maps(std::string_view maps) {
         auto slash = regel.find('/');
         if (slash == std::string_view::npos) continue;
         auto naam = basisnaam(regel.substr(slash));
-        if (naam.starts_with("libxul.so")) return Webmotor::Gecko;
+        if (naam.starts_with("libxul.so")) return {Webmotor::Gecko, true};
         if (naam.starts_with("libwebkit2gtk-") || naam.starts_with("libwebkitgtk-") || naam.starts_with("libWPEWebKit-"))
-            return Webmotor::WebKit;
-        if (naam.starts_with("libQt5WebEngineCore.so") || naam.starts_with("libQt6WebEngineCore.so") ||
-            naam == "libcef.so")
-            return Webmotor::Chromium;
+            bibliotheek = Webmotor::WebKit;
+        else if (naam.starts_with("libQt5WebEngineCore.so") || naam.starts_with("libQt6WebEngineCore.so") ||
+                 naam == "libcef.so")
+            bibliotheek = bibliotheek.value_or(Webmotor::Chromium);
+        epiphany = epiphany || naam == "libephymain.so";
         pak = pak || naam == "resources.pak" || naam == "qtwebengine_resources.pak";
         icu = icu || naam == "icudtl.dat";
     }
-    return pak && icu ? Webmotor::Chromium : Webmotor::Geen;
+    if (bibliotheek == Webmotor::WebKit) return {Webmotor::WebKit, epiphany};
+    if (bibliotheek || (pak && icu)) return {Webmotor::Chromium, false};
+    return {};
 }
 
-std::optional<Webmotor> webmotor_van(std::int32_t pid) {
+std::optional<Motorvondst> motor_van(std::int32_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/maps", std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream tekst;
     tekst << in.rdbuf();
     auto maps = tekst.str();
     if (maps.empty()) return std::nullopt;  // a kernel thread, or not ours to read
-    return webmotor_uit_maps(maps);
+    return motor_uit_maps(maps);
+}
+
+namespace {
+
+// The class name Chromium's views give its address field.
+constexpr std::string_view chromium_adresbalk = "OmniboxViewViews";
+
+struct Leesgreep {
+    int fd;
+    ~Leesgreep() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool lees_op(int fd, void* doel, std::size_t n, std::uint64_t plek) {
+    return ::pread(fd, doel, n, static_cast<off_t>(plek)) == static_cast<ssize_t>(n);
+}
+
+// Where the read-only data of a 64-bit ELF file lies; none for another file.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> rodata_van(int fd) {
+    Elf64_Ehdr kop{};
+    if (!lees_op(fd, &kop, sizeof kop, 0) || std::memcmp(kop.e_ident, ELFMAG, SELFMAG) != 0 ||
+        kop.e_ident[EI_CLASS] != ELFCLASS64 || kop.e_shentsize != sizeof(Elf64_Shdr) || kop.e_shstrndx >= kop.e_shnum ||
+        kop.e_shnum > 4096)
+        return std::nullopt;
+    std::vector<Elf64_Shdr> secties(kop.e_shnum);
+    if (!lees_op(fd, secties.data(), secties.size() * sizeof(Elf64_Shdr), kop.e_shoff)) return std::nullopt;
+    const auto& namen = secties[kop.e_shstrndx];
+    if (namen.sh_size > (1u << 20)) return std::nullopt;
+    std::string tabel(namen.sh_size, '\0');
+    if (!lees_op(fd, tabel.data(), tabel.size(), namen.sh_offset)) return std::nullopt;
+    for (const auto& s : secties) {
+        if (s.sh_name >= tabel.size() || s.sh_type != SHT_PROGBITS) continue;
+        if (std::string_view(tabel.c_str() + s.sh_name) == ".rodata") return std::pair{s.sh_offset, s.sh_size};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool elf_draagt(int fd, std::string_view merk) {
+    std::uint64_t begin = 0, lengte = 0;
+    if (auto r = rodata_van(fd)) {
+        std::tie(begin, lengte) = *r;
+    } else {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0) return false;
+        lengte = static_cast<std::uint64_t>(st.st_size);
+    }
+    // In pieces that overlap by the mark's length, so none is cut in two.
+    constexpr std::size_t stuk = 4 << 20;
+    std::string buffer(stuk + merk.size(), '\0');
+    const std::boyer_moore_horspool_searcher zoeker(merk.begin(), merk.end());
+    for (std::uint64_t plek = 0; plek < lengte; plek += stuk) {
+        auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), lengte - plek));
+        auto gelezen = ::pread(fd, buffer.data(), n, static_cast<off_t>(begin + plek));
+        if (gelezen <= 0) return false;
+        auto eind = buffer.begin() + gelezen;
+        if (std::search(buffer.begin(), eind, zoeker) != eind) return true;
+    }
+    return false;
+}
+
+bool Bouwkenner::is_chromium_browser(std::int32_t pid) {
+    // The file the process runs, also when it was renamed or removed since.
+    Leesgreep exe{::open(("/proc/" + std::to_string(pid) + "/exe").c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st{};
+    if (exe.fd < 0 || ::fstat(exe.fd, &st) != 0) return false;
+    auto sleutel = std::tuple{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                              static_cast<std::int64_t>(st.st_size),
+                              static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+    {
+        std::lock_guard s(slot_);
+        if (auto it = gezien_.find(sleutel); it != gezien_.end()) return it->second;
+    }
+    bool browser = elf_draagt(exe.fd, chromium_adresbalk);
+    std::lock_guard s(slot_);
+    if (gezien_.size() >= 64) gezien_.clear();
+    gezien_[sleutel] = browser;
+    return browser;
 }
 
 bool is_webbrowser(const Bureaubladitem& item) {

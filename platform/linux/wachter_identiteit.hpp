@@ -2,10 +2,13 @@
 // engine. The desktop-file id (without ".desktop") is the application's id on
 // Linux and the entry's Name its display name. A process is matched by what
 // launched it (GIO's launch record, a Flatpak sandbox), then by its window
-// class (StartupWMClass), then by its executable. The launch record and the
-// window class are the user's to set, so whether a process is a browser is
-// decided by what it mapped (webmotor_van) and by the entry its executable
-// alone gives (van_programma), never by those two.
+// class (StartupWMClass), then by its executable. The launch record, the
+// window class, the executable's name and the user's own desktop entries are
+// the user's to set, so whether a process is a browser is decided first by
+// what it mapped and runs (motor_van, Bouwkenner): a browser's own build is a
+// browser under any name. A program built on the engine is a browser only by
+// what it shows (a browser's address field) or by an entry that calls it one;
+// either can only make it more of a browser, never less.
 #pragma once
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/diensten.hpp"
@@ -48,12 +52,36 @@ private:
     std::optional<std::chrono::steady_clock::time_point> gelezen_;
 };
 
-// The web engine among the files the process mapped: Gecko's libxul,
-// Chromium's resource packs (also Electron and embedded Chromium), a WebKit
-// library; Geen when none, none when the map cannot be read.
-std::optional<Webmotor> webmotor_van(std::int32_t pid);
+// The web engine among the files a process mapped, and whether those files
+// are a browser's own build of it: Gecko's libxul (only Mozilla's browsers
+// carry it), Epiphany's own library beside WebKitGTK. Chromium's resource
+// packs, libcef and Qt WebEngine are mapped alike by Chromium's browsers and
+// by the programs built on them: there the executable decides (Bouwkenner).
+struct Motorvondst {
+    Webmotor motor = Webmotor::Geen;
+    bool browserbouw = false;
+    bool operator==(const Motorvondst&) const = default;
+};
+// None when the map cannot be read.
+std::optional<Motorvondst> motor_van(std::int32_t pid);
 // Reads the engine from the text of a /proc/PID/maps.
-Webmotor webmotor_uit_maps(std::string_view maps);
+Motorvondst motor_uit_maps(std::string_view maps);
+
+// Whether a process runs a Chromium browser's own build: its executable
+// carries the class of Chromium's address field, which the programs built on
+// the engine (Electron, CEF, Qt WebEngine) leave out. A renamed copy is the
+// same file; each file is read once (by device, inode, size and change time).
+class Bouwkenner {
+public:
+    bool is_chromium_browser(std::int32_t pid);
+
+private:
+    std::mutex slot_;
+    std::map<std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>, bool> gezien_;
+};
+// Whether the open ELF file's read-only data (the whole file where it names
+// no such section) holds `merk`.
+bool elf_draagt(int fd, std::string_view merk);
 // Whether an entry names a web browser (its Categories hold WebBrowser).
 bool is_webbrowser(const Bureaubladitem& item);
 

@@ -79,7 +79,8 @@ std::optional<Proces> LinuxWerkruimte::met_pid(std::int32_t pid) {
     p.pid = pid;
     p.uitvoerbaar = exe;
     auto klasse = vensters_.vensterklasse(pid);
-    if (auto item = register_.van_proces(pid, p.uitvoerbaar, klasse)) {
+    auto item = register_.van_proces(pid, p.uitvoerbaar, klasse);
+    if (item) {
         p.app_id = item->id;
         p.naam = item->naam;
         if (!item->pad.empty()) p.app_pad = item->pad;
@@ -87,11 +88,18 @@ std::optional<Proces> LinuxWerkruimte::met_pid(std::int32_t pid) {
     std::optional<Bureaubladitem> eigen;
     if (p.uitvoerbaar) eigen = register_.van_programma(*p.uitvoerbaar);
     if (eigen && eigen->id != p.app_id) p.programma_id = eigen->id;
-    p.motor = webmotor_van(pid);
-    // WebKit also draws mail and help programs: one is a browser when its
-    // executable's own entry says so, or when it has no entry at all (a
-    // browser outside the desktop's menus, a renamed copy).
-    if (p.motor == Webmotor::WebKit && eigen && !is_webbrowser(*eigen)) p.motor = Webmotor::Geen;
+    auto vondst = motor_van(pid);
+    if (vondst) p.motor = vondst->motor;
+    // Editors, chat, mail and help programs carry the engines too. Only a
+    // browser's own build is a browser whatever it is called; any other
+    // carrier is one where an entry that names it says so (which a user can
+    // only add, not take from a browser's own build), and otherwise only where
+    // its window shows a browser (TabBrowsers).
+    if (vondst && vondst->motor != Webmotor::Geen) {
+        bool eigen_bouw = vondst->browserbouw || (vondst->motor == Webmotor::Chromium && bouw_.is_chromium_browser(pid));
+        bool genoemd = (eigen && is_webbrowser(*eigen)) || (item && is_webbrowser(*item));
+        p.ingebed = !eigen_bouw && !genoemd;
+    }
     std::lock_guard s(slot_);
     if (gekend_.size() >= 64) gekend_.clear();
     gekend_[pid] = {*start, p};

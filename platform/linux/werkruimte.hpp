@@ -49,6 +49,7 @@ private:
     Venstersysteem& vensters_;
     Tabdienst* tabs_;
     Bureaubladregister register_;
+    Bouwkenner bouw_;
     std::mutex slot_;
     std::map<std::int32_t, std::pair<std::uint64_t, Proces>> gekend_;  // pid -> (start, process)
     // The front as last read, with the window system's count of news before

@@ -25,12 +25,15 @@ struct NepTabs final : linux_bureau::Tabdienst {
 
     TabLezing::Soort soort = TabLezing::Adres;
     std::string adres = "https://www.afleiding.test/watch";
+    bool adresbalk = true;  // the window shows a browser's address field
     Typuitslag typen = Typuitslag::Gezet;
     bool return_werkt = true;
     bool opent = true;
     bool sluit = true;
     int sluit_weigert = 0;  // closes that fail before `sluit` decides
     bool naast = true;  // the locked tab has another beside it
+    bool tabbladen = true;  // the window shows tabs (no popup)
+    bool venster_sluit = true;  // a window without tabs closes on the browser's key
     std::string veld;
     std::string elders;  // what another window of the browser shows
     std::set<std::int32_t> zonder;
@@ -38,7 +41,9 @@ struct NepTabs final : linux_bureau::Tabdienst {
     std::function<void()> bij_typen;  // runs while an address is typed
 
     std::optional<std::int32_t> actieve_pid() override { return std::nullopt; }
-    TabLezing lees(std::int32_t, BrowserSoort) override { return {soort, soort == TabLezing::Adres ? adres : ""}; }
+    TabLezing lees(std::int32_t, BrowserSoort) override {
+        return {soort, soort == TabLezing::Adres ? adres : "", adresbalk};
+    }
     Typuitslag typ_adres(std::int32_t, BrowserSoort, std::string_view a, std::chrono::nanoseconds) override {
         stappen.push_back("typ");
         if (bij_typen) bij_typen();
@@ -52,6 +57,12 @@ struct NepTabs final : linux_bureau::Tabdienst {
     }
     Afloop onthoud_tabblad(std::int32_t, BrowserSoort) override {
         stappen.push_back("onthoud");
+        return tabbladen;
+    }
+    Afloop sluit_venster_zonder_tabs(std::int32_t, BrowserSoort) override {
+        stappen.push_back("sluit venster");
+        if (tabbladen || !venster_sluit) return false;
+        adres = "https://rustig.test/opener";  // the window that opened it comes to the front
         return true;
     }
     Afloop open_in_browser(std::int32_t, BrowserSoort, std::string_view a) override {

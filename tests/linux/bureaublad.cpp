@@ -501,14 +501,16 @@ Kindproces start_browser(const std::filesystem::path& profiel, Browsersoort soor
 
 std::filesystem::path Bureaublad::hernoemde_kopie(Browsersoort soort, const std::string& naam) {
     namespace fs = std::filesystem;
-    if (soort == Browsersoort::Epiphany) throw std::invalid_argument("geen kopie van epiphany");
-    fs::path bron = soort == Browsersoort::FirefoxEsr ? "/usr/lib/firefox-esr" : "/usr/lib/chromium";
-    std::string hoofd = soort == Browsersoort::FirefoxEsr ? "firefox-esr" : "chromium";
+    // Epiphany's program finds its own libraries by an absolute path: it
+    // runs from anywhere alone.
+    bool epiphany = soort == Browsersoort::Epiphany;
+    fs::path bron = soort == Browsersoort::FirefoxEsr ? "/usr/lib/firefox-esr" : epiphany ? "/usr/bin" : "/usr/lib/chromium";
+    std::string hoofd = soort == Browsersoort::FirefoxEsr ? "firefox-esr" : epiphany ? "epiphany" : "chromium";
     auto doel = map_.pad / ("kopie-" + hoofd);
     fs::create_directories(doel);
     for (const auto& e : fs::directory_iterator(bron)) {
         auto n = e.path().filename().string();
-        if (n == hoofd || n == "firefox-bin" || n == naam) continue;
+        if (epiphany || n == hoofd || n == "firefox-bin" || n == naam) continue;
         fs::create_symlink(e.path(), doel / n);
     }
     // A hard link is a copy as far as /proc can tell, without writing 300 MB.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "kern/procent.hpp"
 #include "platform/linux/x11/x11_scherm.hpp"
 #include "platform/toestemming.hpp"
 #include "wachter_opstelling.hpp"
@@ -63,6 +64,28 @@ TEST_P(EchteBrowser, ALockedSiteLandsOnTheLockPageAndAnOpenSiteStays) {
 
 INSTANTIATE_TEST_SUITE_P(Linux, EchteBrowser, ::testing::Values(Browsersoort::FirefoxEsr, Browsersoort::Chromium),
                          [](const auto& p) { return std::string(p.param == Browsersoort::FirefoxEsr ? "FirefoxEsr" : "Chromium"); });
+
+// The lock page's way back is the page that was locked, scheme and all, also
+// when the guard looks while the tab still loads it: Chromium's address field
+// then already shows the site, but without "http://" and "www.".
+TEST(EchtBureaublad, TheLockPagesWayBackIsTheLockedPageItself) {
+    Opstelling o;
+    auto dicht = o.site_adres("www.afleiding.test", "/traag/watch?v=1");
+    LopendeWachter lus(o);
+    auto browser = o.bureaublad.start_browser(Browsersoort::Chromium, dicht);
+    std::string terug;
+    ASSERT_TRUE(wacht_tot(60s, [&] {
+        for (const auto& [regel, status] : o.slot->verzoeken()) {
+            auto begin = regel.find("&terug=");
+            if (!regel.starts_with("GET /slot?") || begin == std::string::npos) continue;
+            begin += 7;
+            terug = kern::procent_decodeer(regel.substr(begin, regel.find_first_of("& ", begin) - begin));
+            return true;
+        }
+        return false;
+    })) << "de slotpagina werd niet gevraagd; verzoeken: " << o.slot->verzoeken().size();
+    EXPECT_EQ(terug, dicht);
+}
 
 // A locked application is hidden within one round, and brought back by the
 // lock window's way out when the lock opens.

@@ -27,6 +27,7 @@ enum class Vermomming {
     Kopie,          // the browser's program copied under another name
     Prive,          // a private or incognito window
     AppVenster,     // a Chromium app window, without tabs or address field
+    Popup,          // a popup window a page opened, without tabs
 };
 
 struct Omweg {
@@ -52,9 +53,12 @@ const Omweg omwegen[] = {
     {"FirefoxRenamedCopy", Firefox, Kopie},
     {"ChromiumRenamedCopy", Chromium, Kopie},
     {"EpiphanyOutsideTheTable", Browsersoort::Epiphany, Geen},
+    {"EpiphanyRenamedCopy", Browsersoort::Epiphany, Kopie},
     {"FirefoxPrivateWindow", Firefox, Prive},
     {"ChromiumIncognitoWindow", Chromium, Prive},
     {"ChromiumAppWindow", Chromium, AppVenster},
+    {"FirefoxPopup", Firefox, Popup},
+    {"ChromiumPopup", Chromium, Popup},
     {"FirefoxUnderWeston", Firefox, Geen, true},
     {"ChromiumUnderWeston", Chromium, Geen, true},
     {"FirefoxPrivateWindowUnderWeston", Firefox, Prive, true},
@@ -99,6 +103,13 @@ proef::Browserkeuze keuze_voor(const Omweg& c, Opstelling& o, std::string& adres
             k.argumenten = {"--app=" + adres};
             adres.clear();
             break;
+        case Popup: {
+            // The browser opens an allowed page, which opens the locked one in a popup.
+            auto pad = adres.find("/watch");
+            adres = o.site_adres("rustig.test", "/popup" + adres.substr(pad));
+            // The popup opens from a click on the page's link (klik.py).
+            break;
+        }
     }
     if (c.soort == Browsersoort::Epiphany) k.proxy_poort = o.site.poort();
     if (c.weston) k.wayland_display = o.wayland;
@@ -125,14 +136,19 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
     std::string adres = dicht;
     auto keuze = keuze_voor(c, o, adres);
     auto browser = o.bureaublad.start_browser(c.soort, adres, keuze);
+    if (c.vermomming == Popup) {
+        auto klik = proef::start_kind({"/usr/bin/python3", ZINDRA_KLIK, std::to_string(browser.pid)}, proef::omgeving_met({}));
+        ASSERT_EQ(klik.wacht(), 0) << "de link van " << adres << " liet zich niet aanklikken";
+    }
     ASSERT_TRUE(o.wacht_op_site(browser, dicht, titel))
         << "de browser kwam niet voor met " << dicht << ": " << o.afscherming(browser, dicht, titel).beschrijving();
 
     std::optional<proef::Drukte> drukte;
     if (c.druk) drukte.emplace();
-    // Without keys (Weston) the browser's own program is started to hand the
-    // address over, which alone takes seconds on a loaded machine.
-    const auto termijn = c.druk || c.weston ? 10s : 6s;
+    // Without keys (Weston), or from a popup it closed, the browser's own
+    // program is started to hand the address over, which alone takes seconds
+    // on a loaded machine.
+    const auto termijn = c.druk || c.weston || c.vermomming == Popup ? 10s : 6s;
     LopendeWachter lus(o);
     auto gezien = Klok::now();
     Afscherming a;
@@ -149,6 +165,10 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
     a = o.afscherming(browser, dicht, titel);
     EXPECT_TRUE(a.weg()) << c.naam << ": de dichte site kwam terug; " << a.beschrijving();
     EXPECT_TRUE(a.opgeruimd()) << c.naam << ": er bleef iets achter; " << a.beschrijving();
+    if (c.vermomming == Popup) {
+        // As a tab: the popup closed, the lock page beside the page that opened it.
+        EXPECT_FALSE(a.verborgen) << c.naam << ": de browser werd verborgen; " << a.beschrijving();
+    }
     if (c.weston) {
         // Nothing can be hidden here: the lock page must do it alone.
         EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_wayland));

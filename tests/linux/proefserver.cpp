@@ -117,10 +117,26 @@ void ProefServer::bedien(int klant) {
         if (n <= 0) return;
         binnen.append(buf, static_cast<std::size_t>(n));
     }
+    // A page under /traag/ answers after a while: long enough for the guard
+    // to look at a tab that is still loading it.
+    if (binnen.find(" /traag/") != std::string::npos) {
+        for (int i = 0; i < 20 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     // The title names the page ("Proefsite www.afleiding.test/watch?v=1"),
     // so a test can tell a browser's tabs apart by their names.
-    std::string lichaam = "<!doctype html><html><head><title>" + paginatitel(binnen) +
-                          "</title></head><body><p>proef</p></body></html>";
+    // A page under /popup/ is one link that opens the rest of its path on
+    // www.afleiding.test in a popup window.
+    std::string link = "<p>proef</p>";
+    if (auto p = binnen.find(" /popup/"); p != std::string::npos && p < binnen.find("\r\n")) {
+        std::string pad;
+        for (char c : binnen.substr(p + 7, binnen.find(' ', p + 1) - p - 7))
+            if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/?=.-_").find(c) != std::string_view::npos)
+                pad += c;
+        link = "<a href=\"#\" onclick=\"window.open('http://www.afleiding.test:" + std::to_string(poort_) + pad +
+               "', '', 'popup'); return false;\">popup</a>";
+    }
+    std::string lichaam = "<!doctype html><html><head><title>" + paginatitel(binnen) + "</title></head><body>" +
+                          link + "</body></html>";
     std::string antwoord = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                            std::to_string(lichaam.size()) + "\r\nConnection: close\r\n\r\n" + lichaam;
     {

@@ -1,5 +1,7 @@
 // Loopback HTTP helpers for the desktop tests: a site that answers every GET
-// with a small page, and a pass-through in front of the lock-page server
+// with a small page (a page under /traag/ after two seconds; one under /popup/
+// is a link that opens the rest of its path on www.afleiding.test in a popup
+// window), and a pass-through in front of the lock-page server
 // that records each request line with the status of its answer.
 #pragma once
 

@@ -5,6 +5,10 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zi
 target_compile_definitions(${doel} PRIVATE ZINDRA_BOUWMAP="${CMAKE_BINARY_DIR}" ZINDRA_BRONMAP="${CMAKE_SOURCE_DIR}")
 # The observer of every tab runs beside the test, from the source tree.
 target_compile_definitions(${doel} PRIVATE ZINDRA_TABBLADEN="${CMAKE_CURRENT_SOURCE_DIR}/linux/tabbladen.py")
+# A user's click on a page's link, beside the test, from the source tree.
+target_compile_definitions(${doel} PRIVATE ZINDRA_KLIK="${CMAKE_CURRENT_SOURCE_DIR}/linux/klik.py")
+# A window of a program built on a web engine, from the source tree.
+target_compile_definitions(${doel} PRIVATE ZINDRA_MOTORVENSTER="${CMAKE_CURRENT_SOURCE_DIR}/linux/motorvenster.py")
 # A stand-in for the program's own windows (twee_vensters.py).
 target_compile_definitions(${doel} PRIVATE ZINDRA_TWEE_VENSTERS="${CMAKE_CURRENT_SOURCE_DIR}/linux/twee_vensters.py")
 # One private desktop with real browsers at a time: run side by side they

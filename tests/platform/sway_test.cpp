@@ -353,7 +353,8 @@ TEST_F(SwayTest, ARestartedCompositorIsReachedAgainAndAGoneOneSaysSo) {
 // other desktops.
 TEST_F(SwayTest, TheSessionTakesSwayOnlyWhereItsSocketAnswers) {
     v.reset();
-    proef::Omgevingswaarde w("WAYLAND_DISPLAY", "wayland-1"), x("DISPLAY", ":0");
+    // No X display that answers: one would name the desktop X11.
+    proef::Omgevingswaarde w("WAYLAND_DISPLAY", "wayland-1"), x("DISPLAY", nullptr);
     struct Geval {
         const char* sock;
         std::string_view naam;

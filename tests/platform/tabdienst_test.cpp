@@ -154,6 +154,33 @@ TEST(Tabdienst, WithoutKeysTheAddressOpensInANewTabAndTheOldOneCloses) {
     EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "onthoud", "sluit"}));
 }
 
+// A popup a page opened (its address field read-only, no tabs) is closed,
+// and the lock page opens beside the page that opened it; where it cannot be
+// closed, the redirect fails and the guard hides the browser.
+TEST(Tabdienst, APopupClosesAndTheLockPageOpensBesideItsOpener) {
+    TabdienstOpstelling o;
+    o.tabs.typen = Typuitslag::Mislukt;
+    o.tabs.tabbladen = false;
+    ASSERT_TRUE(o.verleg());
+    EXPECT_EQ(o.tabs.stappen, (std::vector<std::string>{"typ", "onthoud", "sluit venster", "open"}));
+    EXPECT_EQ(o.tabs.elders, slotpagina);
+    // A lock page slower than the budget still comes: the locked page went with its window.
+    TabdienstOpstelling traag;
+    traag.tabs.typen = Typuitslag::Mislukt;
+    traag.tabs.tabbladen = false;
+    traag.tabs.opent = false;
+    EXPECT_TRUE(traag.verleg());
+
+    TabdienstOpstelling vast;
+    vast.tabs.typen = Typuitslag::Mislukt;
+    vast.tabs.tabbladen = false;
+    vast.tabs.venster_sluit = false;
+    auto r = vast.verleg();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "het tabblad waar het om ging is niet te vinden");
+    EXPECT_EQ(vast.tabs.elders, "") << "the lock page opens only once the popup is gone";
+}
+
 // A locked tab that would not close while the lock page showed stays behind
 // the lock page, where the guard sees nothing locked: the browser's next read
 // closes it, and only it.

@@ -13,3 +13,17 @@ add_executable(gio_tests ${CMAKE_CURRENT_SOURCE_DIR}/platform/linux/gio_test.cpp
 target_link_libraries(gio_tests PRIVATE zindra_platform_gio GTest::gtest_main PkgConfig::GDK_PIXBUF_PROEF)
 target_include_directories(gio_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 gtest_discover_tests(gio_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS platform)
+# Which processes that carry a web engine are browsers: stand-ins that map an
+# engine's files (one with the mark of a Chromium browser's own build), under
+# desktop entries of their own. GIO reads the entries once per process.
+foreach(merk IN ITEMS "" "-adresbalk")
+  add_executable(zindra-proefmotor${merk} ${CMAKE_CURRENT_SOURCE_DIR}/platform/motor/proefmotor.cpp)
+endforeach()
+target_compile_definitions(zindra-proefmotor-adresbalk PRIVATE ZINDRA_PROEF_ADRESBALK)
+add_executable(herkenning_tests ${CMAKE_CURRENT_SOURCE_DIR}/platform/motor/browserherkenning_test.cpp)
+target_link_libraries(herkenning_tests PRIVATE zindra_platform_linux GTest::gtest_main)
+target_include_directories(herkenning_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+add_dependencies(herkenning_tests zindra-proefmotor zindra-proefmotor-adresbalk)
+target_compile_definitions(herkenning_tests PRIVATE ZINDRA_PROEFMOTOR="$<TARGET_FILE:zindra-proefmotor>"
+                                                    ZINDRA_PROEFMOTOR_ADRESBALK="$<TARGET_FILE:zindra-proefmotor-adresbalk>")
+gtest_discover_tests(herkenning_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS platform)

@@ -1,5 +1,6 @@
-// Which web engine a process carries, from the files it mapped: what a user
-// cannot change with a flag or a window class.
+// Which web engine a process carries, from the files it mapped, and whether
+// they are a browser's own build of it: what a user cannot change with a
+// flag, a window class or a new name.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,34 +13,42 @@ std::string regel(std::string_view pad) {
     return "7f0000000000-7f0000001000 r--p 00000000 08:01 1234    " + std::string(pad) + "\n";
 }
 
-TEST(Webmotor, TheMappedFilesNameTheEngine) {
+TEST(Webmotor, TheMappedFilesNameTheEngineAndABrowsersOwnBuild) {
     struct Geval {
         std::vector<std::string_view> paden;
-        Webmotor motor;
+        Motorvondst vondst;
     };
     for (const auto& g : std::initializer_list<Geval>{
-             {{"/usr/lib/firefox-esr/libxul.so", "/usr/lib/x86_64-linux-gnu/libc.so.6"}, Webmotor::Gecko},
+             {{"/usr/lib/firefox-esr/libxul.so", "/usr/lib/x86_64-linux-gnu/libc.so.6"}, {Webmotor::Gecko, true}},
              // A renamed copy still maps its engine, wherever it lies.
-             {{"/home/a/vim-map/vim", "/usr/lib/firefox-esr/libxul.so"}, Webmotor::Gecko},
+             {{"/home/a/vim-map/vim", "/usr/lib/firefox-esr/libxul.so"}, {Webmotor::Gecko, true}},
+             // Chromium's packs and libraries are mapped alike by the browser and
+             // by programs built on it: the executable decides.
              {{"/usr/lib/chromium/chromium", "/usr/lib/chromium/resources.pak", "/usr/lib/chromium/icudtl.dat"},
-              Webmotor::Chromium},
-             {{"/usr/share/code/code", "/usr/share/code/resources.pak", "/usr/share/code/icudtl.dat"}, Webmotor::Chromium},
-             {{"/usr/lib/x86_64-linux-gnu/libQt6WebEngineCore.so.6.4.2"}, Webmotor::Chromium},
-             {{"/usr/lib/x86_64-linux-gnu/libwebkit2gtk-4.1.so.0.13.7"}, Webmotor::WebKit},
+              {Webmotor::Chromium, false}},
+             {{"/usr/share/code/code", "/usr/share/code/resources.pak", "/usr/share/code/icudtl.dat"},
+              {Webmotor::Chromium, false}},
+             {{"/usr/lib/x86_64-linux-gnu/libQt6WebEngineCore.so.6.4.2"}, {Webmotor::Chromium, false}},
+             {{"/opt/spotify/libcef.so"}, {Webmotor::Chromium, false}},
+             {{"/usr/lib/x86_64-linux-gnu/libwebkit2gtk-4.1.so.0.13.7"}, {Webmotor::WebKit, false}},
+             // Epiphany's own library, under whatever name its program runs.
+             {{"/home/a/kopie/vim", "/usr/lib/x86_64-linux-gnu/epiphany-browser/libephymain.so",
+               "/usr/lib/x86_64-linux-gnu/libwebkit2gtk-4.1.so.0.13.7"},
+              {Webmotor::WebKit, true}},
              // One pack alone is any program's resources.
-             {{"/opt/spel/resources.pak"}, Webmotor::Geen},
-             {{"/usr/bin/gedit", "/usr/lib/x86_64-linux-gnu/libgtk-3.so.0"}, Webmotor::Geen},
-             {{"[heap]", "[vdso]"}, Webmotor::Geen},
+             {{"/opt/spel/resources.pak"}, {}},
+             {{"/usr/bin/gedit", "/usr/lib/x86_64-linux-gnu/libgtk-3.so.0"}, {}},
+             {{"[heap]", "[vdso]"}, {}},
          }) {
         std::string maps;
         for (auto p : g.paden) maps += regel(p);
-        EXPECT_EQ(webmotor_uit_maps(maps), g.motor) << maps;
+        EXPECT_EQ(motor_uit_maps(maps), g.vondst) << maps;
     }
 }
 
 TEST(Webmotor, AProcessThatIsGoneHasNoneAndThisOneHasNoEngine) {
-    EXPECT_EQ(webmotor_van(getpid()), Webmotor::Geen);
-    EXPECT_FALSE(webmotor_van(0x3ffffffe));
+    EXPECT_EQ(motor_van(getpid()), Motorvondst{});
+    EXPECT_FALSE(motor_van(0x3ffffffe));
 }
 
 }  // namespace

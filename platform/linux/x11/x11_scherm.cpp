@@ -156,6 +156,14 @@ std::unique_ptr<X11Scherm> X11Scherm::verbind() {
     return std::unique_ptr<X11Scherm>(new X11Scherm(std::move(s)));
 }
 
+bool X11Scherm::is_xwayland() {
+    std::lock_guard slot(slot_);
+    static constexpr char naam[] = "XWAYLAND";
+    Antwoord<xcb_query_extension_reply_t> r(
+        xcb_query_extension_reply(s_->c, xcb_query_extension(s_->c, sizeof naam - 1, naam), nullptr));
+    return r && r->present;
+}
+
 bool X11Scherm::vensterbeheerder() {
     std::lock_guard slot(slot_);
     return s_->wm();

@@ -24,6 +24,9 @@ public:
     X11Scherm(const X11Scherm&) = delete;
     X11Scherm& operator=(const X11Scherm&) = delete;
 
+    // Whether the server is Xwayland (it has the XWAYLAND extension): then it
+    // sees only the X11 clients of a Wayland desktop.
+    bool is_xwayland();
     // Whether an EWMH window manager manages the screen now.
     bool vensterbeheerder();
     // The process of the active window; none without a window manager.

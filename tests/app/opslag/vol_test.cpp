@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The changes a user makes, and one that changes nothing.
+// The changes a user makes.
 struct Wijziging {
     const char* args;
     const char* opgeslagen;  // what the data file holds once it is saved
@@ -50,8 +50,13 @@ void proef_volle_schijf(test::AppOpstelling& app, const std::function<void(bool)
         auto u = app.roep("zet_voorkeur", w.args);
         EXPECT_EQ(u ? std::string("ok") : u.error(), toestand::tekst_bewaren_mislukt) << w.args;
     }
-    // A command that changes nothing has nothing to lose: ok.
-    EXPECT_TRUE(app.roep("zet_voorkeur", R"({"naam":"meldingen","waarde":false})"));
+    // Asking again changes nothing in memory, but what was asked is still not
+    // on disk: no ok, neither for a repeat nor for an add tried twice.
+    EXPECT_FALSE(app.roep("zet_voorkeur", wijzigingen[0].args));
+    for (int keer = 0; keer < 2; ++keer) {
+        auto u = app.roep("sites_erbij", R"({"invoer":["afleiding.example"]})");
+        EXPECT_EQ(u ? std::string("ok") : u.error(), toestand::tekst_bewaren_mislukt) << keer;
+    }
     // What a kill now would leave: none of the refused changes, as answered.
     EXPECT_EQ(zindra::proef::lees_bestand(bestand), voor);
     app.tik();  // the clock's retry fails too, and tells nobody it worked
@@ -61,6 +66,9 @@ void proef_volle_schijf(test::AppOpstelling& app, const std::function<void(bool)
     app.tik();
     std::string na = zindra::proef::lees_bestand(bestand);
     for (const auto& w : wijzigingen) EXPECT_NE(na.find(w.opgeslagen), std::string::npos) << w.opgeslagen;
+    EXPECT_NE(na.find("afleiding.example"), std::string::npos);
+    // With everything on disk a command that changes nothing has nothing to lose: ok.
+    EXPECT_TRUE(app.roep("zet_voorkeur", R"({"naam":"meldingen","waarde":false})"));
     app.tik();
     EXPECT_TRUE(app.roep("zet_voorkeur", R"({"naam":"ingewerkt","waarde":false})"));
     EXPECT_EQ(berichten(app, toestand::tekst_weer_bewaard), 1);

@@ -159,6 +159,8 @@ struct SlotserverTest : ::testing::Test {
 
 TEST_F(SlotserverTest, OnlyThePageAndFontAreServedWithFixedHeaders) {
     start();
+    auto sleutel = app.gedeeld.context().slotKort.bewaar("http://127.0.0.1:" + std::to_string(poort) + "/slot?soort=slot");
+    auto kort = std::string(basis::Kortadressen::pad) + sleutel;
     struct {
         const char* methode;
         const char* doel;
@@ -174,12 +176,15 @@ TEST_F(SlotserverTest, OnlyThePageAndFontAreServedWithFixedHeaders) {
         {"HEAD", "/slot", 404, "text/plain; charset=utf-8"},
         {"GET", "/api/actie", 404, "text/plain; charset=utf-8"},
         {"POST", "/slot", 404, "text/plain; charset=utf-8"},
+        {"GET", kort.c_str(), 303, nullptr},  // the short address leads on, with no body
     };
     for (const auto& g : gevallen) {
         auto r = vraag(g.methode, g.doel);
         SCOPED_TRACE(std::string(g.methode) + " " + g.doel);
         EXPECT_EQ(r.status, g.status);
-        EXPECT_EQ(r.veld("Content-Type"), g.type);
+        if (g.type) {
+            EXPECT_EQ(r.veld("Content-Type"), g.type);
+        }
         EXPECT_EQ(r.veld("X-Content-Type-Options"), "nosniff");
         EXPECT_EQ(r.veld("X-Frame-Options"), "DENY");
         EXPECT_EQ(r.veld("Referrer-Policy"), "no-referrer");
