@@ -1,6 +1,7 @@
 // The real program on the tests' own display and session bus: started with a
 // private home, and ended for good (no watchdog brings it back afterwards).
 #pragma once
+#include "tests/app/hulp/starten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 #include <cctype>
@@ -30,19 +31,6 @@ inline std::vector<std::string> eigen_omgeving(const std::filesystem::path& map)
                              {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}})
         uit.push_back(std::string(naam) + "=" + (map / sub).string());
     return uit;
-}
-
-// Starts `programma` with exactly this environment; its pid, -1 when it could not.
-inline pid_t start_met(const std::string& programma, const std::vector<std::string>& omgeving,
-                       std::vector<std::string> args) {
-    args.insert(args.begin(), programma);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : omgeving) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, programma.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
 inline pid_t start_programma(const std::vector<std::string>& omgeving, std::vector<std::string> args) {

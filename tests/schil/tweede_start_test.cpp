@@ -44,7 +44,29 @@ int wacht_op_code(pid_t pid, std::chrono::milliseconds max) {
     return -1;
 }
 
-// How many top-level windows of the process are on screen.
+// Is the window one of the program's own notifications (shown in a window of
+// its own where no notification service runs), not a window the user opens?
+bool is_melding(Display* d, Window w) {
+    Atom soort_atoom = XInternAtom(d, "_NET_WM_WINDOW_TYPE", True);
+    Atom melding = XInternAtom(d, "_NET_WM_WINDOW_TYPE_NOTIFICATION", True);
+    if (soort_atoom == None || melding == None) return false;
+    Atom soort;
+    int formaat;
+    unsigned long stuks, rest;
+    unsigned char* data = nullptr;
+    bool ja = false;
+    if (XGetWindowProperty(d, w, soort_atoom, 0, 8, False, XA_ATOM, &soort, &formaat, &stuks, &rest, &data) == Success &&
+        data) {
+        auto* soorten = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < stuks; ++i) ja = ja || soorten[i] == melding;
+    }
+    if (data) XFree(data);
+    return ja;
+}
+
+// How many top-level windows of the process are on screen, its notifications
+// left out: a start may tell something (that apps cannot be hidden here)
+// without showing the program.
 int getoonde_vensters(pid_t pid) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return -1;
@@ -63,7 +85,8 @@ int getoonde_vensters(pid_t pid) {
                 data && stuks == 1) {
                 long eigenaar = *reinterpret_cast<long*>(data);
                 XWindowAttributes att;
-                if (eigenaar == pid && XGetWindowAttributes(d, kinderen[i], &att) && att.map_state == IsViewable)
+                if (eigenaar == pid && XGetWindowAttributes(d, kinderen[i], &att) && att.map_state == IsViewable &&
+                    !is_melding(d, kinderen[i]))
                     ++aantal;
             }
             if (data) XFree(data);

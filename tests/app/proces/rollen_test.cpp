@@ -2,6 +2,7 @@
 // end of the session), it is brought back by its watchdog; stopped in order,
 // it stays away. The windows are left out (the zindra-zonder-schil build of
 // the program) so only the processes are under test.
+#include "tests/app/hulp/starten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 #include "tests/app/hulp/wachten.hpp"
 
@@ -589,13 +590,9 @@ TEST(Rollen, AWatchdogWhoseLimitsWereLoweredIsReplaced) {
     // Runs a command as that user.
     auto start_als = [&](std::vector<std::string> woorden) {
         woorden.insert(woorden.begin(), als.begin(), als.end());
-        std::vector<char*> argv, envp;
-        for (auto& w : woorden) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        for (auto& w : omgeving) envp.push_back(w.data());
-        envp.push_back(nullptr);
-        pid_t pid = -1;
-        return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+        auto programma = woorden.front();
+        woorden.erase(woorden.begin());
+        return zindra::proef::start_met(programma, omgeving, std::move(woorden));
     };
     pid_t eerste = start_als({(inst.map / "zindra").string()});
     ASSERT_GT(eerste, 0);
