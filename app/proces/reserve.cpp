@@ -83,27 +83,33 @@ bool herstel_grens(int soort, std::uint64_t toen) {
     return ::setrlimit(soort, &r) == 0;
 }
 
-// The forked child's way into the program: what posix_spawn would set up for
-// a detached child (a session of its own, a clean signal state, the null
-// device on standard input and error, no other descriptor), then exec. Only
-// system calls: nothing here may allocate.
-[[noreturn]] void word_programma(const char* exe, char* const* argv, int uitvoer, int status) {
+// Puts the descriptors `van[i]` on the numbers `naar[i]` (kept across exec),
+// marks every other one to close at exec, and gives the signals their
+// defaults. Only system calls: this runs in a fork of a process that may have
+// other threads.
+void zet_klaar_voor_exec(const int* van, const int* naar, int aantal) {
+    int tijdelijk[4];
+    for (int i = 0; i < aantal; ++i) tijdelijk[i] = ::fcntl(van[i], F_DUPFD_CLOEXEC, 10);
+    for (int i = 0; i < aantal; ++i)
+        if (tijdelijk[i] >= 0) ::dup2(tijdelijk[i], naar[i]);
+    ::syscall(SYS_close_range, static_cast<unsigned>(naar[aantal - 1] + 1), ~0u, CLOSE_RANGE_CLOEXEC);
     struct sigaction standaard {};
     standaard.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &standaard, nullptr);
     sigset_t leeg;
     sigemptyset(&leeg);
     ::sigprocmask(SIG_SETMASK, &leeg, nullptr);
+}
+
+// The forked child's way into the program: what posix_spawn would set up for
+// a detached child (a session of its own, the null device on standard input
+// and error), then exec.
+[[noreturn]] void word_programma(const char* exe, char* const* argv, int uitvoer, int status) {
     (void)::setsid();
-    int leeg_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (leeg_fd >= 0) {
-        ::dup2(leeg_fd, STDIN_FILENO);
-        ::dup2(leeg_fd, STDERR_FILENO);
-    }
-    ::dup2(uitvoer, STDOUT_FILENO);
-    // Whatever else is open goes at the exec; the status pipe with it, so
-    // its closing tells the reserve the program runs.
-    ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+    int leeg = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int van[] = {leeg, uitvoer, leeg};
+    int naar[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    zet_klaar_voor_exec(van, naar, 3);
     ::execve(exe, argv, environ);
     int fout = errno;
     (void)!::write(status, &fout, sizeof fout);
@@ -178,11 +184,10 @@ Antwoord start_voor_ouder(std::string_view verzoek, int uitvoer) {
 
 }  // namespace
 
-std::optional<Reserve> Reserve::maak() {
+std::optional<Reserve> Reserve::maak(Grenzen grenzen) {
     int paar[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar) != 0) return std::nullopt;
     basis::Bestandsgreep eigen(paar[0]), ander(paar[1]);
-    auto grenzen = eigen_grenzen();
     pid_t ouder = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) return std::nullopt;
@@ -208,6 +213,18 @@ std::optional<Reserve> Reserve::maak() {
     }
     ander.sluit();
     return Reserve(pid, std::move(eigen), grenzen);
+}
+
+std::optional<Reserve> Reserve::neem(pid_t pid, int lijn, Grenzen grenzen) {
+    int soort = 0;
+    socklen_t l = sizeof soort;
+    siginfo_t info{};
+    if (pid <= 0 || ::getsockopt(lijn, SOL_SOCKET, SO_TYPE, &soort, &l) != 0 || soort != SOCK_SEQPACKET ||
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return std::nullopt;
+    // Ours alone: nothing this watchdog starts inherits it.
+    ::fcntl(lijn, F_SETFD, FD_CLOEXEC);
+    return Reserve(pid, basis::Bestandsgreep(lijn), grenzen);
 }
 
 Reserve::Reserve(Reserve&& o) noexcept
@@ -307,6 +324,152 @@ std::expected<basis::Losgelaten, std::string> Reserve::start(const std::filesyst
     if (a.pid <= 0 || ::waitid(P_PID, static_cast<id_t>(a.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
         return std::unexpected(std::string("de reserve antwoordde onzin"));
     return basis::Losgelaten{a.pid, std::move(lees)};
+}
+
+namespace {
+
+std::optional<std::uint64_t> lees_getal(std::string_view s) {
+    std::uint64_t w = 0;
+    auto [eind, fout] = std::from_chars(s.data(), s.data() + s.size(), w);
+    if (s.empty() || fout != std::errc{} || eind != s.data() + s.size()) return std::nullopt;
+    return w;
+}
+
+std::optional<std::string_view> optie_waarde(std::span<const std::string> args, std::string_view voorvoegsel) {
+    for (const auto& a : args)
+        if (std::string_view(a).starts_with(voorvoegsel)) return std::string_view(a).substr(voorvoegsel.size());
+    return std::nullopt;
+}
+
+constexpr std::string_view reservekind_voorvoegsel = "--reservekind=";
+constexpr std::string_view ouder_voorvoegsel = "--ouder=";
+// Room in an argument for a pid written after the fork, where nothing may allocate.
+constexpr std::size_t pid_ruimte = 12;
+
+// Writes `getal` in decimal at `plek` (pid_ruimte bytes), ended by a NUL.
+void schrijf_pid(char* plek, long getal) {
+    char omgekeerd[pid_ruimte];
+    std::size_t n = 0;
+    unsigned long w = getal > 0 ? static_cast<unsigned long>(getal) : 0;
+    do {
+        omgekeerd[n++] = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w && n < pid_ruimte - 1);
+    for (std::size_t i = 0; i < n; ++i) plek[i] = omgekeerd[n - 1 - i];
+    plek[n] = '\0';
+}
+
+
+}  // namespace
+
+std::string grenzen_optie(Grenzen g) {
+    return "--grenzen=" + std::to_string(g.processen) + ":" + std::to_string(g.bestanden);
+}
+
+std::optional<Grenzen> lees_grenzen_optie(std::span<const std::string> args) {
+    auto w = optie_waarde(args, "--grenzen=");
+    if (!w) return std::nullopt;
+    auto dubbelepunt = w->find(':');
+    if (dubbelepunt == std::string_view::npos) return std::nullopt;
+    auto p = lees_getal(w->substr(0, dubbelepunt)), f = lees_getal(w->substr(dubbelepunt + 1));
+    if (!p || !f) return std::nullopt;
+    return Grenzen{*p, *f};
+}
+
+std::optional<pid_t> lees_reservekind(std::span<const std::string> args) {
+    auto w = optie_waarde(args, reservekind_voorvoegsel);
+    auto pid = w ? lees_getal(*w) : std::nullopt;
+    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(INT32_MAX)) return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+std::expected<basis::Kind, std::string> start_met_reserve(const std::filesystem::path& exe,
+                                                          std::span<const std::string> args,
+                                                          const std::filesystem::path& naam) {
+    auto fout = [](std::string_view wat) { return std::unexpected(std::string(wat) + ": " + std::strerror(errno)); };
+    int p[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0) return fout("geen lijn naar het kind");
+    basis::Bestandsgreep lijn_kind(p[0]), lijn_eigen(p[1]);
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, p) != 0) return fout("geen lijn naar de reserve");
+    basis::Bestandsgreep reserve_hond(p[0]), reserve_zelf(p[1]);
+    if (::pipe2(p, O_CLOEXEC) != 0) return fout("geen lijn van het kind");
+    basis::Bestandsgreep status_lees(p[0]), status_schrijf(p[1]);
+    basis::Bestandsgreep leeg(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!leeg) return fout("geen /dev/null");
+
+    // Everything the two children need, made before the fork: after it, only system calls.
+    auto grenzen = grenzen_optie(eigen_grenzen());
+    std::vector<std::string> hond{naam.string()};
+    hond.insert(hond.end(), args.begin(), args.end());
+    hond.push_back(grenzen);
+    hond.push_back(std::string(reservekind_voorvoegsel) + std::string(pid_ruimte, '0'));
+    std::vector<std::string> reserve{naam.string(), "--reserve", grenzen,
+                                     std::string(ouder_voorvoegsel) + std::string(pid_ruimte, '0')};
+    char* reservekind_plek = hond.back().data() + reservekind_voorvoegsel.size();
+    char* ouder_plek = reserve.back().data() + ouder_voorvoegsel.size();
+    auto argv_van = [](std::vector<std::string>& houder) {
+        std::vector<char*> argv;
+        for (auto& a : houder) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return argv;
+    };
+    auto hond_argv = argv_van(hond), reserve_argv = argv_van(reserve);
+    const char* pad = exe.c_str();
+
+    long pid = ::syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0);
+    if (pid < 0) return fout("starten mislukt");
+    if (pid == 0) {
+        // The watchdog-to-be: a process group of its own, as start_kind gives.
+        ::setpgid(0, 0);
+        long ik = ::syscall(SYS_getpid);
+        long r = ::syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0);
+        if (r == 0) {
+            // The reserve: goes with the watchdog, holds only its line.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::syscall(SYS_getppid) != ik) ::_exit(0);
+            schrijf_pid(ouder_plek, ik);
+            int van[] = {leeg.fd(), leeg.fd(), leeg.fd(), reserve_zelf.fd()};
+            int naar[] = {0, 1, 2, reserve_lijn_fd};
+            zet_klaar_voor_exec(van, naar, 4);
+            ::execve(pad, reserve_argv.data(), environ);
+            ::_exit(127);
+        }
+        schrijf_pid(reservekind_plek, r > 0 ? r : 0);
+        int van[] = {lijn_kind.fd(), leeg.fd(), leeg.fd(), reserve_hond.fd()};
+        int naar[] = {0, 1, 2, reserve_lijn_fd};
+        zet_klaar_voor_exec(van, naar, 4);
+        ::execve(pad, hond_argv.data(), environ);
+        int e = errno;
+        (void)!::write(status_schrijf.fd(), &e, sizeof e);
+        ::_exit(127);
+    }
+    status_schrijf.sluit();
+    int e = 0;
+    ssize_t n;
+    do {
+        n = ::read(status_lees.fd(), &e, sizeof e);
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof e)) {
+        while (::waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return std::unexpected(std::string("starten mislukt: ") + std::strerror(e));
+    }
+    return basis::Kind(static_cast<pid_t>(pid), lijn_eigen.laat_los());
+}
+
+int reserve_rol(std::span<const std::string> args) {
+    // A watchdog that ended before this ran has left nothing to serve.
+    auto ouder = optie_waarde(args, ouder_voorvoegsel);
+    auto pid = ouder ? lees_getal(*ouder) : std::nullopt;
+    auto grenzen = lees_grenzen_optie(args);
+    if (!pid || !grenzen || static_cast<std::uint64_t>(::getppid()) != *pid) return 0;
+    int soort = 0;
+    socklen_t l = sizeof soort;
+    if (::getsockopt(reserve_lijn_fd, SOL_SOCKET, SO_TYPE, &soort, &l) != 0 || soort != SOCK_SEQPACKET) return 0;
+    ::fcntl(reserve_lijn_fd, F_SETFD, FD_CLOEXEC);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (static_cast<std::uint64_t>(::getppid()) != *pid) return 0;
+    reserve_lus(reserve_lijn_fd, *grenzen);
 }
 
 }  // namespace zindra::app::proces

@@ -10,7 +10,7 @@
 
 namespace zindra::app::proces {
 
-enum class Rol { app, waakhond, aflossing };
+enum class Rol { app, waakhond, aflossing, reserve };
 
 struct RolKeuze {
     Rol rol = Rol::app;
@@ -18,7 +18,8 @@ struct RolKeuze {
 };
 
 // Every option is compared as a whole argument, wherever it stands (the
-// program path included); "--aflossing" wins over "--waakhond".
+// program path included); "--aflossing" wins over "--waakhond", which wins
+// over "--reserve" (the watchdog's reserve).
 RolKeuze kies_rol(std::span<const std::string> args);
 
 // The restart chain carried by "--herstart=teller:tijd".

@@ -101,7 +101,8 @@ struct RolOmgeving {
     // for none. Asked whenever the watch wakes and before each relaunch.
     std::function<int()> verzorg_reserve;
     std::chrono::milliseconds stil_na = stil_termijn;
-    static RolOmgeving echt(Overname overname = Overname::afwachten);
+    // A watchdog's (afwachten) takes over the reserve its arguments name.
+    static RolOmgeving echt(Overname overname = Overname::afwachten, std::span<const std::string> args = {});
 };
 
 // Both roles read their input first and end with exit status 0.

@@ -595,11 +595,16 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
         const char* naam;
         Eerst eerst;
         bool tegelijk;  // the kill in the same moment as the limit
+        // The limit the moment the watchdog's process appears, before it ran
+        // a line of its own; the program itself as its watchdog, as installed,
+        // whose loading takes a while.
+        bool bij_verschijnen = false;
     } gevallen[] = {
         {"the limit, the kill a beat later", Eerst::niets, false},
         {"the limit and the kill at once", Eerst::niets, true},
         {"the reserve killed first", Eerst::reserve_gedood, true},
         {"the reserve held short first", Eerst::reserve_begrensd, true},
+        {"the limit and the kill as the watchdog appears", Eerst::niets, true, true},
     };
     if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
     if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the program as nobody";
@@ -631,11 +636,28 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
             int status = -1;
             return grens > 0 && ::waitpid(grens, &status, 0) == grens && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         };
+        if (g.bij_verschijnen) fs::remove(inst.map / "zindra-waakhond");
         pid_t eerste = start_als({(inst.map / "zindra").string()});
         ASSERT_GT(eerste, 0);
+        pid_t hond = 0;
+        if (g.bij_verschijnen) {
+            ASSERT_TRUE(zindra::proef::wacht_tot(
+                [&] {
+                    for (pid_t k : kinderen_van(eerste))
+                        if (argumenten(k).find("--waakhond") != std::string::npos) hond = k;
+                    return hond != 0;
+                },
+                15s));
+            ASSERT_TRUE(begrens(hond));
+            ::kill(eerste, SIGKILL);
+            ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+            EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 20s)) << lees_bestand(p.log);
+            EXPECT_EQ(lees_bestand(p.log).find("kon niet terugkomen"), std::string::npos) << lees_bestand(p.log);
+            continue;
+        }
         auto s = wacht_op_stand(p.stand, 1, 15s);
         ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
-        pid_t hond = s[0].waakhond;
+        hond = s[0].waakhond;
         // Its one child while it watches: the reserve.
         auto reserve_van = [&](pid_t h) {
             auto k = kinderen_van(h);
@@ -662,6 +684,8 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
         if (!g.tegelijk) {
             ASSERT_TRUE(wacht_op_nieuwe_hond(eerste, hond, 15s)) << lees_bestand(p.log);
             EXPECT_NE(lees_bestand(p.log).find(" WARN  de grenzen van de waakhond waren verlaagd\n"), std::string::npos);
+            // Killed with its watchdog: no reserve is left behind.
+            if (reserve > 0) EXPECT_TRUE(wacht_op_einde(reserve, 5s));
         }
         ::kill(eerste, SIGKILL);
         ASSERT_TRUE(wacht_op_einde(eerste, 5s));
