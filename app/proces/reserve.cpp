@@ -107,7 +107,7 @@ void zet_klaar_voor_exec(const int* van, const int* naar, int aantal) {
 [[noreturn]] void word_programma(const char* exe, char* const* argv, int uitvoer, int status) {
     (void)::setsid();
     int leeg = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    int van[] = {leeg, uitvoer, leeg};
+    int van[] = {leeg, uitvoer >= 0 ? uitvoer : leeg, leeg};
     int naar[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
     zet_klaar_voor_exec(van, naar, 3);
     ::execve(exe, argv, environ);
@@ -169,7 +169,7 @@ Antwoord start_voor_ouder(std::string_view verzoek, int uitvoer) {
                 uitvoer = basis::Bestandsgreep(fd);
             }
         Antwoord a;
-        if (!uitvoer || (bericht.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+        if (bericht.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) {
             a.fout = EINVAL;
         } else if (!herstel_grens(RLIMIT_NPROC, grenzen.processen) || !herstel_grens(RLIMIT_NOFILE, grenzen.bestanden)) {
             // Held short from outside: what it started would be held short too.
@@ -256,8 +256,10 @@ bool Reserve::in_orde() {
     pollfd p{lijn_.fd(), POLLIN, 0};
     if (::poll(&p, 1, 0) != 0) return false;  // it ended (its end closed)
     if (basis::proces_gestopt(pid_)) return false;
+    // Limits that cannot be read (this watchdog held short of descriptors)
+    // are no reason to give up the one process that can still start ours.
     auto nu = grenzen_van(pid_);
-    return nu && !nu->lager_dan(grenzen_);
+    return !nu || !nu->lager_dan(grenzen_);
 }
 
 std::expected<basis::Losgelaten, std::string> Reserve::start(const std::filesystem::path& exe,
@@ -273,22 +275,30 @@ std::expected<basis::Losgelaten, std::string> Reserve::start(const std::filesyst
         verzoek.push_back('\0');
     }
     if (verzoek.size() > verzoek_max) return std::unexpected(std::string("te lange opdracht"));
+    // Without a descriptor to spare (a file limit put on this watchdog) the
+    // program starts without its line back: it is let go, not waited for,
+    // which beats not starting it at all.
     int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(std::string("geen lijn van het kind: ") + std::strerror(errno));
-    basis::Bestandsgreep lees(p[0]), schrijf(p[1]);
+    basis::Bestandsgreep lees, schrijf;
+    if (::pipe2(p, O_CLOEXEC) == 0) {
+        lees = basis::Bestandsgreep(p[0]);
+        schrijf = basis::Bestandsgreep(p[1]);
+    }
     iovec iov{verzoek.data(), verzoek.size()};
     alignas(cmsghdr) char controle[CMSG_SPACE(sizeof(int))] = {};
     msghdr bericht{};
     bericht.msg_iov = &iov;
     bericht.msg_iovlen = 1;
-    bericht.msg_control = controle;
-    bericht.msg_controllen = sizeof controle;
-    auto* c = CMSG_FIRSTHDR(&bericht);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    int fd = schrijf.fd();
-    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    if (schrijf) {
+        bericht.msg_control = controle;
+        bericht.msg_controllen = sizeof controle;
+        auto* c = CMSG_FIRSTHDR(&bericht);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        int fd = schrijf.fd();
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
     ssize_t n;
     do {
         n = ::sendmsg(lijn_.fd(), &bericht, MSG_NOSIGNAL);

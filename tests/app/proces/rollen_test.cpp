@@ -571,12 +571,12 @@ TEST(Rollen, AWatchdogHeldByATracerIsReplacedWithinSeconds) {
 
 namespace {
 
-// What a process limit leaves a process: its "Max processes" soft value.
-std::string procesgrens_van(pid_t pid) {
+// A limit's soft value as a process has it ("Max processes", "Max open files").
+std::string grens_van(pid_t pid, const std::string& naam) {
     auto t = lees_bestand("/proc/" + std::to_string(pid) + "/limits");
-    auto i = t.find("Max processes");
+    auto i = t.find(naam);
     if (i == std::string::npos) return {};
-    std::istringstream in(t.substr(i + 13));
+    std::istringstream in(t.substr(i + naam.size()));
     std::string zacht;
     in >> zacht;
     return zacht;
@@ -599,12 +599,14 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
         // a line of its own; the program itself as its watchdog, as installed,
         // whose loading takes a while.
         bool bij_verschijnen = false;
+        const char* grens = "--nproc=1:1";
     } gevallen[] = {
         {"the limit, the kill a beat later", Eerst::niets, false},
         {"the limit and the kill at once", Eerst::niets, true},
         {"the reserve killed first", Eerst::reserve_gedood, true},
         {"the reserve held short first", Eerst::reserve_begrensd, true},
         {"the limit and the kill as the watchdog appears", Eerst::niets, true, true},
+        {"a file limit and the kill at once", Eerst::niets, true, false, "--nofile=3:3"},
     };
     if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
     if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the program as nobody";
@@ -631,8 +633,8 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
             return zindra::proef::start_met(programma, omgeving, std::move(woorden));
         };
         // What the user can do to a process of theirs.
-        auto begrens = [&](pid_t pid) {
-            pid_t grens = start_als({"/usr/bin/prlimit", "--pid", std::to_string(pid), "--nproc=1:1"});
+        auto begrens = [&](pid_t pid, const char* optie = "--nproc=1:1") {
+            pid_t grens = start_als({"/usr/bin/prlimit", "--pid", std::to_string(pid), optie});
             int status = -1;
             return grens > 0 && ::waitpid(grens, &status, 0) == grens && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         };
@@ -648,7 +650,7 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
                     return hond != 0;
                 },
                 15s));
-            ASSERT_TRUE(begrens(hond));
+            ASSERT_TRUE(begrens(hond, g.grens));
             ::kill(eerste, SIGKILL);
             ASSERT_TRUE(wacht_op_einde(eerste, 5s));
             EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 20s)) << lees_bestand(p.log);
@@ -680,12 +682,14 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
                 << lees_bestand(p.log);
             EXPECT_TRUE(zindra::proef::wacht_tot([&] { return ::kill(oud, 0) != 0; }, 5s));
         }
-        ASSERT_TRUE(begrens(hond));
+        ASSERT_TRUE(begrens(hond, g.grens));
         if (!g.tegelijk) {
             ASSERT_TRUE(wacht_op_nieuwe_hond(eerste, hond, 15s)) << lees_bestand(p.log);
             EXPECT_NE(lees_bestand(p.log).find(" WARN  de grenzen van de waakhond waren verlaagd\n"), std::string::npos);
             // Killed with its watchdog: no reserve is left behind.
-            if (reserve > 0) EXPECT_TRUE(wacht_op_einde(reserve, 5s));
+            if (reserve > 0) {
+                EXPECT_TRUE(wacht_op_einde(reserve, 5s));
+            }
         }
         ::kill(eerste, SIGKILL);
         ASSERT_TRUE(wacht_op_einde(eerste, 5s));
@@ -693,13 +697,17 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
         auto na = wacht_op_stand(p.stand, 2, 5s);
         ASSERT_EQ(na.size(), 2u) << lees_bestand(p.log);
         // Back without the limit, with a watchdog of its own that can start it again.
-        EXPECT_NE(procesgrens_van(na[1].app), "1");
-        EXPECT_NE(procesgrens_van(na[1].waakhond), "1");
+        for (pid_t pid : {na[1].app, na[1].waakhond}) {
+            EXPECT_NE(grens_van(pid, "Max processes"), "1");
+            EXPECT_NE(grens_van(pid, "Max open files"), "3");
+        }
         EXPECT_EQ(lees_bestand(p.log).find("kon niet terugkomen"), std::string::npos) << lees_bestand(p.log);
         // The watchdog that brought it back ends, and its reserve with it.
         if (g.tegelijk) {
             EXPECT_TRUE(wacht_op_einde(hond, 10s));
-            if (reserve > 0) EXPECT_TRUE(wacht_op_einde(reserve, 5s));
+            if (reserve > 0) {
+                EXPECT_TRUE(wacht_op_einde(reserve, 5s));
+            }
         }
     }
 }
