@@ -1,5 +1,6 @@
-// The command line: which of the three roles this process plays, and the
-// options the application role hands to its start-up.
+// The command line: which role this process plays (the application, its
+// watchdog, the watchdog's reserve, the handover), and the options the
+// application role hands to its start-up.
 #pragma once
 #include <cstdint>
 #include <optional>
