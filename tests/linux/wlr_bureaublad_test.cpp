@@ -46,5 +46,19 @@ TEST(Phoc, ALockedAppIsSaidOurWindowRaisedAndTheAppBroughtBack) {
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.vooraan(demo.pid); }));
 }
 
+// An X11 client under phoc's Xwayland is in the list under its X11 class
+// ("Gtk3-demo"), which leads to its program as a desktop's window classes do.
+TEST(Phoc, AnXwaylandWindowIsFoundByItsClass) {
+    if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
+    PhocOpstelling o(PhocOpstelling::Xwayland::aan);
+    auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); }));
+    EXPECT_EQ(o.diensten->vensters->vensterklasse(demo.pid), "Gtk3-demo");
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
+    o.ronde();
+    ASSERT_EQ(o.schilden.size(), 1u);
+    EXPECT_EQ(o.schilden[0].app->pid, demo.pid);
+}
+
 }  // namespace
 }  // namespace zindra::app::test

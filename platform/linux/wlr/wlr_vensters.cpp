@@ -15,6 +15,7 @@
 
 #include "platform/linux/gio_apps.hpp"
 #include "platform/linux/wlr/wlr_herkomst.hpp"
+#include "platform/linux/x11/x11_scherm.hpp"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace zindra::platform::linux_bureau {
@@ -77,6 +78,8 @@ struct WlrVensters::Staat {
     std::optional<Klok::time_point> apps_gelezen;
     GDBusConnection* bus = nullptr;
     bool bus_gezocht = false;
+    std::unique_ptr<X11Scherm> xwayland;
+    bool xwayland_gezocht = false;
 
     ~Staat() {
         for (auto& l : lagen)
@@ -116,6 +119,23 @@ struct WlrVensters::Staat {
         return static_cast<std::int32_t>(pid);
     }
 
+    // An Xwayland window's app_id is its X11 class, and its process is named
+    // on the window (_NET_WM_PID) through the compositor's X11 window
+    // manager. Reached only once a name is to be looked up, so probing never
+    // starts an Xwayland that waits to be asked for.
+    std::vector<std::int32_t> xwayland_processen(const std::string& klasse) {
+        if (!xwayland_gezocht) {
+            xwayland_gezocht = true;
+            if (const char* d = std::getenv("DISPLAY"); d && *d)
+                if (auto x = X11Scherm::verbind(); x && x->is_xwayland()) xwayland = std::move(x);
+        }
+        std::vector<std::int32_t> uit;
+        if (!xwayland || !xwayland->vensterbeheerder()) return uit;
+        for (auto pid : xwayland->pids_met_venster())
+            if (xwayland->vensterklasse(pid) == klasse) uit.push_back(pid);
+        return uit;
+    }
+
     // The processes of an app_id, by the roads in wlr_vensters.hpp.
     std::vector<std::int32_t> zoek_processen(const std::string& app_id) {
         std::lock_guard s(herkomst_slot);
@@ -124,6 +144,7 @@ struct WlrVensters::Staat {
             if (ouder > 1) return {ouder};
         }
         if (auto eigenaar = booteigenaar(app_id)) return {*eigenaar};
+        if (auto x11 = xwayland_processen(app_id); !x11.empty()) return x11;
         auto nu = Klok::now();
         if (!apps_gelezen || nu - *apps_gelezen > apps_vers) {
             apps = gio::alle_apps(gio::standaard_exportmappen());
