@@ -86,7 +86,8 @@ TEST(LinuxWerkruimte, TheFrontIsAskedAgainOnlyAfterNewsWhereTheNewsCoversEveryCh
 // Where the window system only guesses the front's process from the name its
 // client chose, a program that took another's name is still seen by the
 // process the accessibility bus names for the active frame, and hidden as
-// the window in front.
+// the window in front once two reads agree (a bus that lags a switch of
+// windows names the last one once).
 TEST(LinuxWerkruimte, TheAccessibilityBusWinsOverAFrontGuessedFromAName) {
     const auto eigen = static_cast<std::int32_t>(::getpid());
     const auto ouder = static_cast<std::int32_t>(::getppid());
@@ -94,14 +95,16 @@ TEST(LinuxWerkruimte, TheAccessibilityBusWinsOverAFrontGuessedFromAName) {
         const char* naam;
         bool raadt;
         std::optional<std::int32_t> venster, bus, verwacht;
+        int lezingen;
         std::vector<std::string> verbergen;
         bool verborgen;
     } gevallen[] = {
-        {"guessed, the bus names another", true, eigen, ouder, ouder, {"voorste", "verberg"}, true},
-        {"guessed, the bus names none", true, eigen, std::nullopt, eigen, {"verberg"}, false},
-        {"guessed, the bus names the same", true, eigen, eigen, eigen, {"verberg"}, false},
-        {"guessed, no name led anywhere", true, std::nullopt, ouder, ouder, {"voorste", "verberg"}, true},
-        {"the window system's own answer", false, eigen, ouder, eigen, {"verberg"}, false},
+        {"guessed, the bus names another twice", true, eigen, ouder, ouder, 2, {"voorste", "verberg"}, true},
+        {"guessed, the bus names another once", true, eigen, ouder, ouder, 1, {"verberg"}, false},
+        {"guessed, the bus names none", true, eigen, std::nullopt, eigen, 2, {"verberg"}, false},
+        {"guessed, the bus names the same", true, eigen, eigen, eigen, 2, {"verberg"}, false},
+        {"guessed, no name led anywhere", true, std::nullopt, ouder, ouder, 2, {"voorste", "verberg"}, true},
+        {"the window system's own answer", false, eigen, ouder, eigen, 2, {"verberg"}, false},
     };
     for (const auto& g : gevallen) {
         SCOPED_TRACE(g.naam);
@@ -111,11 +114,24 @@ TEST(LinuxWerkruimte, TheAccessibilityBusWinsOverAFrontGuessedFromAName) {
         nep::NepTabs tabs;
         tabs.actief = g.bus;
         LinuxWerkruimte w(v, &tabs);
-        auto voor = w.voorste();
-        EXPECT_EQ(voor ? std::optional(voor->pid) : std::nullopt, g.verwacht);
+        for (int i = 0; i < g.lezingen; ++i) {
+            auto voor = w.voorste();
+            EXPECT_EQ(voor ? std::optional(voor->pid) : std::nullopt, g.verwacht);
+        }
         EXPECT_EQ(static_cast<bool>(w.verberg(*g.verwacht)), g.verborgen);
         EXPECT_EQ(v.verborgen, g.verbergen);
     }
+    // Over another guess the count starts again: the window in front changed.
+    TelVensters v;
+    v.raadt = true;
+    nep::NepTabs tabs;
+    tabs.actief = ouder;
+    LinuxWerkruimte w(v, &tabs);
+    (void)w.voorste();
+    v.voor = std::nullopt;
+    (void)w.voorste();
+    EXPECT_FALSE(w.verberg(ouder));
+    EXPECT_EQ(v.verborgen, std::vector<std::string>{"verberg"});
 }
 
 }  // namespace

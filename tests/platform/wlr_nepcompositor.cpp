@@ -32,6 +32,7 @@ struct NepLaag {
 struct NepCompositor::Staat {
     wl_display* scherm = nullptr;
     int wek = -1;
+    wl_event_source* wekbron = nullptr;
     bool volgt = true;
     std::mutex slot;
     std::vector<std::function<void()>> taken;
@@ -183,7 +184,7 @@ NepCompositor::NepCompositor(const std::filesystem::path& runtime, std::string s
     wl_global_create(s_->scherm, &wl_seat_interface, 1, s_.get(), bind_zit);
     wl_global_create(s_->scherm, &zwlr_foreign_toplevel_manager_v1_interface, 3, s_.get(), bind_beheer);
     s_->wek = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(wl_display_get_event_loop(s_->scherm), s_->wek, WL_EVENT_READABLE, wek_op, s_.get());
+    s_->wekbron = wl_event_loop_add_fd(wl_display_get_event_loop(s_->scherm), s_->wek, WL_EVENT_READABLE, wek_op, s_.get());
     s_->draad = std::thread([st = s_.get()] {
         auto* lus = wl_display_get_event_loop(st->scherm);
         while (!st->stop.load()) {
@@ -199,6 +200,7 @@ NepCompositor::~NepCompositor() {
     (void)!::write(s_->wek, &een, sizeof een);
     s_->draad.join();
     wl_display_destroy_clients(s_->scherm);
+    wl_event_source_remove(s_->wekbron);
     wl_display_destroy(s_->scherm);
     ::close(s_->wek);
 }
