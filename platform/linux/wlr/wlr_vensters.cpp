@@ -53,6 +53,14 @@ struct Bovenlaag {
     std::optional<Klok::time_point> gezocht;
 };
 
+// A round trip asked after requests: its answer comes after every event the
+// compositor sent for them.
+struct Synchronisatie {
+    WlrVensters::Staat* staat = nullptr;
+    wl_callback* terug = nullptr;
+    std::uint64_t nr = 0;
+};
+
 struct WlrVensters::Staat {
     wl_display* scherm = nullptr;
     wl_registry* register_ = nullptr;
@@ -67,6 +75,8 @@ struct WlrVensters::Staat {
     std::vector<std::uint64_t> nieuw;                  // shown since the last verschenen()
     std::optional<std::uint64_t> gelezen;              // the front at the last voorste_pid
     std::map<std::int32_t, std::set<std::uint64_t>> verborgen_voor;  // what verberg(pid) minimised
+    std::uint64_t gevraagd = 0, beantwoord = 0;         // round trips asked, and answered up to
+    std::vector<std::unique_ptr<Synchronisatie>> onderweg;
     bool weigerde = false;                              // a minimise was ignored
     bool weigering_gemeld = false;
     std::function<void(std::string)> log;
@@ -82,6 +92,7 @@ struct WlrVensters::Staat {
     bool xwayland_gezocht = false;
 
     ~Staat() {
+        for (auto& z : onderweg) wl_callback_destroy(z->terug);
         for (auto& l : lagen)
             if (l->h) zwlr_foreign_toplevel_handle_v1_destroy(l->h);
         if (beheer) zwlr_foreign_toplevel_manager_v1_destroy(beheer);
@@ -179,12 +190,18 @@ struct WlrVensters::Staat {
         }
     }
 
-    void verstuur() { wl_display_flush(scherm); }
+    // Sends the requests made so far with a round trip behind them (under
+    // the lock); its number, for wacht.
+    std::uint64_t verstuur();
 
-    // Waits under `s` until `klaar` holds, the connection went or `duur` passed.
+    // Waits under `s` until the compositor answered round trip `nr` and
+    // `klaar` holds, the connection went or `duur` passed: a state read
+    // before the answer may be one the requests already changed.
     template <class F>
-    bool wacht(std::unique_lock<std::mutex>& s, std::chrono::milliseconds duur, const std::atomic<bool>& verbonden, F klaar) {
-        return veranderd.wait_for(s, duur, [&] { return klaar() || !verbonden.load(); }) && klaar();
+    bool wacht(std::unique_lock<std::mutex>& s, std::uint64_t nr, std::chrono::milliseconds duur,
+               const std::atomic<bool>& verbonden, F klaar) {
+        veranderd.wait_for(s, duur, [&] { return !verbonden.load() || (beantwoord >= nr && klaar()); });
+        return verbonden.load() && klaar();
     }
 };
 
@@ -282,6 +299,19 @@ void globaal(void* data, wl_registry* r, std::uint32_t naam, const char* koppelv
 void weg(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener register_luisteraar = {globaal, weg};
 
+void beantwoord(void* data, wl_callback*, std::uint32_t) {
+    auto* z = static_cast<Synchronisatie*>(data);
+    auto* st = z->staat;
+    {
+        std::lock_guard s(st->slot);
+        st->beantwoord = std::max(st->beantwoord, z->nr);
+        wl_callback_destroy(z->terug);
+        std::erase_if(st->onderweg, [&](const auto& o) { return o.get() == z; });
+    }
+    st->veranderd.notify_all();
+}
+const wl_callback_listener terug_luisteraar = {beantwoord};
+
 std::vector<std::uint64_t> van_pid(const Staat& st, std::int32_t pid) {
     std::vector<std::uint64_t> uit;
     for (const auto& l : st.lagen)
@@ -290,6 +320,26 @@ std::vector<std::uint64_t> van_pid(const Staat& st, std::int32_t pid) {
 }
 
 }  // namespace
+
+std::uint64_t WlrVensters::Staat::verstuur() {
+    auto z = std::make_unique<Synchronisatie>();
+    z->staat = this;
+    z->nr = ++gevraagd;
+    // Made on a queue no one reads, so its answer cannot be handed out
+    // before it has a listener; then put on the listener thread's queue.
+    wl_event_queue* stil = wl_display_create_queue(scherm);
+    auto* omhulsel = static_cast<wl_display*>(wl_proxy_create_wrapper(scherm));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(omhulsel), stil);
+    z->terug = wl_display_sync(omhulsel);
+    wl_proxy_wrapper_destroy(omhulsel);
+    wl_callback_add_listener(z->terug, &terug_luisteraar, z.get());
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(z->terug), nullptr);
+    wl_event_queue_destroy(stil);
+    wl_display_flush(scherm);
+    auto nr = z->nr;
+    onderweg.push_back(std::move(z));
+    return nr;
+}
 
 std::unique_ptr<WlrVensters> WlrVensters::verbind() {
     // Only the display the session names: libwayland's default name could
@@ -401,14 +451,14 @@ Afloop WlrVensters::minimaliseer(std::unique_lock<std::mutex>& s, std::int32_t p
         s_->verborgen_voor[pid].insert(nr);
         zwlr_foreign_toplevel_handle_v1_set_minimized(l->h);
     }
-    s_->verstuur();
+    auto sync = s_->verstuur();
     auto alle_klein = [&] {
         return std::ranges::all_of(doel, [&](auto nr) {
             auto* l = s_->met_nr(nr);
             return !l || l->klein;
         });
     };
-    if (s_->wacht(s, s_->weigerde ? geduld_na_weigering : geduld, verbonden_, alle_klein)) {
+    if (s_->wacht(s, sync, s_->weigerde ? geduld_na_weigering : geduld, verbonden_, alle_klein)) {
         s_->weigerde = false;
         return true;
     }
@@ -439,8 +489,8 @@ Afloop WlrVensters::haal_terug(std::int32_t pid) {
         if (auto* l = s_->met_nr(nr); l && l->klein) zwlr_foreign_toplevel_handle_v1_unset_minimized(l->h);
     auto voor = doel.back();  // the newest
     if (s_->zitplaats) zwlr_foreign_toplevel_handle_v1_activate(s_->met_nr(voor)->h, s_->zitplaats);
-    s_->verstuur();
-    return s_->wacht(s, geduld, verbonden_, [&] {
+    auto sync = s_->verstuur();
+    return s_->wacht(s, sync, geduld, verbonden_, [&] {
         auto* l = s_->met_nr(voor);
         return l && !l->klein && (l->actief || !s_->zitplaats);
     });
@@ -458,16 +508,16 @@ Afloop WlrVensters::verhef_eigen(std::int32_t eigen_pid) {
             auto* l = s_->met_nr(nr);
             if (l->klein) zwlr_foreign_toplevel_handle_v1_unset_minimized(l->h);
             zwlr_foreign_toplevel_handle_v1_activate(l->h, s_->zitplaats);
-            s_->verstuur();
+            auto sync = s_->verstuur();
             auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(einde - Klok::now());
-            return s_->wacht(s, std::max(rest, std::chrono::milliseconds(200)), verbonden_, [&] {
+            return s_->wacht(s, sync, std::max(rest, std::chrono::milliseconds(200)), verbonden_, [&] {
                 auto* e = s_->met_nr(nr);
                 return e && e->actief && !e->klein;
             });
         }
         if (!s_->zitplaats || Klok::now() >= einde) return false;
         // The shell maps the lock window on its own thread: wait for it a moment.
-        s_->wacht(s, 50ms, verbonden_, [] { return false; });
+        s_->wacht(s, 0, 50ms, verbonden_, [] { return false; });
     }
 }
 
