@@ -16,8 +16,11 @@ namespace zindra::proef {
 class NepCompositor {
 public:
     enum class Minimaliseren { volgt, genegeerd };
+    // Lijst::ontbreekt: a compositor without the list (cage).
+    enum class Lijst { aangeboden, ontbreekt };
     // Listens on `socket` in the folder `runtime` (XDG_RUNTIME_DIR).
-    NepCompositor(const std::filesystem::path& runtime, std::string socket, Minimaliseren minimaliseren);
+    NepCompositor(const std::filesystem::path& runtime, std::string socket, Minimaliseren minimaliseren,
+                  Lijst lijst = Lijst::aangeboden);
     ~NepCompositor();
     NepCompositor(const NepCompositor&) = delete;
     NepCompositor& operator=(const NepCompositor&) = delete;

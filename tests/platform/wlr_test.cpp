@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "platform/linux/sessie.hpp"
 #include "platform/linux/wlr/wlr_vensters.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 #include "tests/app/hulp/wachten.hpp"
@@ -46,8 +47,9 @@ struct WlrOpstelling {
     proef::TijdelijkeMap runtime;
     NepCompositor compositor;
     proef::Omgevingswaarde wayland;
-    explicit WlrOpstelling(NepCompositor::Minimaliseren m)
-        : compositor(runtime.pad, "wayland-nep", m), wayland("WAYLAND_DISPLAY", (runtime.pad / "wayland-nep").c_str()) {}
+    explicit WlrOpstelling(NepCompositor::Minimaliseren m, NepCompositor::Lijst lijst = NepCompositor::Lijst::aangeboden)
+        : compositor(runtime.pad, "wayland-nep", m, lijst),
+          wayland("WAYLAND_DISPLAY", (runtime.pad / "wayland-nep").c_str()) {}
 };
 
 TEST(Wlr, TheFrontAppIsHiddenBroughtBackAndOurWindowRaised) {
@@ -163,6 +165,22 @@ TEST(Wlr, ACompositorThatGoesIsSaidAndOneWithoutTheListIsNotTaken) {
     EXPECT_FALSE(WlrVensters::verbind());
     proef::Omgevingswaarde geen("WAYLAND_DISPLAY", nullptr);
     EXPECT_FALSE(WlrVensters::verbind()) << "no display named: not libwayland's default name";
+}
+
+// The session's choice: a wlroots compositor without sway's IPC that offers
+// the list is served by this back end; one without it (cage) gets the line
+// of Wayland desktops that cannot hide.
+TEST(Wlr, TheSessionTakesTheListWhereItIsOffered) {
+    for (auto lijst : {NepCompositor::Lijst::aangeboden, NepCompositor::Lijst::ontbreekt}) {
+        const bool aangeboden = lijst == NepCompositor::Lijst::aangeboden;
+        SCOPED_TRACE(aangeboden ? "with the list" : "without the list");
+        WlrOpstelling o(NepCompositor::Minimaliseren::volgt, lijst);
+        proef::Omgevingswaarde sway("SWAYSOCK", nullptr), x("DISPLAY", nullptr), soort("XDG_SESSION_TYPE", "wayland"),
+            bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zindra-geen-bus");
+        auto v = kies_venstersysteem();
+        EXPECT_EQ(v->naam(), aangeboden ? "wlr" : "geen");
+        EXPECT_EQ(v->beperking(), aangeboden ? std::nullopt : std::optional(std::string(beperking_wayland)));
+    }
 }
 
 }  // namespace
