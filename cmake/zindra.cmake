@@ -137,3 +137,55 @@ function(_zindra_schrijf_lagen)
 endfunction()
 
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zindra_schrijf_lagen)
+
+# Precompiled headers for the test programs, whose sources are compiled a few
+# at a time (tests/CMakeLists.txt): parsing GoogleTest, Asio and Beast is then
+# most of a compiler run, so each set below is compiled once, by a holder
+# library with the flags of the targets that use it, and reused by them. The
+# program's own libraries take none: their time goes into generating code
+# (Asio's coroutines above all), and loading a header of this size costs a
+# source that needs little of it more than it saves. Only outside libraries'
+# headers go in, never the program's own: what a target may include
+# (zindra_koppen, tests/lagen.cmake) stays as it was. A source still includes
+# every header it uses; a build with -DZINDRA_VOORKOPPEN=OFF shows one that
+# forgets.
+option(ZINDRA_VOORKOPPEN "Precompile the large libraries' headers" ON)
+
+set(zindra_voorkoppen_std
+  <algorithm> <atomic> <chrono> <cstdint> <expected> <filesystem> <functional> <map> <memory> <mutex> <optional>
+  <string> <string_view> <thread> <vector>)
+set(zindra_voorkoppen_net
+  <boost/asio/any_io_executor.hpp> <boost/asio/as_tuple.hpp> <boost/asio/awaitable.hpp> <boost/asio/co_spawn.hpp>
+  <boost/asio/detached.hpp> <boost/asio/experimental/awaitable_operators.hpp>
+  <boost/asio/experimental/concurrent_channel.hpp> <boost/asio/io_context.hpp> <boost/asio/ip/tcp.hpp>
+  <boost/asio/post.hpp> <boost/asio/redirect_error.hpp> <boost/asio/steady_timer.hpp> <boost/asio/strand.hpp>
+  <boost/asio/this_coro.hpp> <boost/asio/thread_pool.hpp> <boost/asio/use_awaitable.hpp>
+  <boost/beast/core.hpp> <boost/beast/http.hpp>)
+set(zindra_voorkoppen_proef <gtest/gtest.h>)
+
+# A holder of precompiled headers: naam, then KOPPEN (the headers), OPTIES and
+# DEFINITIES (the compile options and definitions of its users beyond the
+# common ones) and OP (the libraries whose include folders the headers need).
+# The users' definitions must match the holder's where the headers look at
+# them (BOOST_ASIO_*), and so must their optimisation level:
+# GCC refuses a header compiled otherwise and parses the text instead, so a
+# mismatch costs time, never correctness.
+function(zindra_voorkop_houder naam)
+  cmake_parse_arguments(PARSE_ARGV 1 V "" "" "KOPPEN;OPTIES;DEFINITIES;OP")
+  if(NOT ZINDRA_VOORKOPPEN)
+    return()
+  endif()
+  set(leeg ${CMAKE_CURRENT_BINARY_DIR}/${naam}.cpp)
+  file(CONFIGURE OUTPUT ${leeg} CONTENT "// Holds precompiled headers only.\n")
+  add_library(${naam} OBJECT ${leeg})
+  target_precompile_headers(${naam} PRIVATE ${V_KOPPEN})
+  target_compile_options(${naam} PRIVATE ${V_OPTIES})
+  target_compile_definitions(${naam} PRIVATE ${V_DEFINITIES})
+  target_link_libraries(${naam} PRIVATE ${V_OP})
+endfunction()
+
+function(zindra_voorkop doel houder)
+  if(ZINDRA_VOORKOPPEN)
+    target_precompile_headers(${doel} REUSE_FROM ${houder})
+  endif()
+endfunction()

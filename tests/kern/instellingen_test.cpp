@@ -14,7 +14,7 @@ using namespace zindra::kern::test;
 namespace {
 
 // Monday 14 December 2026, 11:00 in a fixed UTC+1 zone.
-const Moment nu = utc(2026, 12, 14, 10);
+const Moment instel_nu = utc(2026, 12, 14, 10);
 // Open only on Tuesday mornings: shut now.
 const Tijdvak dinsdag{"di", {3}, 540, 600};
 
@@ -65,7 +65,7 @@ TEST(Instellingen, NewSettingsFollowTheRulesOfTheSafetyNetAndTheVault) {
         {"een open sessie sluit zoals hij opende",
          [](Werkstaat& w) {
              w.staat.tegoedSeconds = 300;
-             open_sessie(w, nu - 60'000, 300);
+             open_sessie(w, instel_nu - 60'000, 300);
          },
          [](Configuratie& c) { c.slotModus = SlotModus::Schema; },
          [](const Werkstaat& w) {
@@ -80,26 +80,26 @@ TEST(Instellingen, NewSettingsFollowTheRulesOfTheSafetyNetAndTheVault) {
         g.vooraf(w);
         Configuratie c = w.staat.config;
         g.nieuw(c);
-        wijzig_config(w, c, nu);
+        wijzig_config(w, c, instel_nu);
         g.toets(w);
     }
 }
 
 TEST(Instellingen, TheSafetyNetSwitchesOffOnlyAfterADayToThinkItOver) {
     Staat s;
-    vraag_vangnet_uit(s, nu);  // off already: nothing to ask
+    vraag_vangnet_uit(s, instel_nu);  // off already: nothing to ask
     EXPECT_EQ(s.vangnetUitVanaf, std::nullopt);
 
     vangnet_aan(s);
     EXPECT_TRUE(s.config.vangnet);
-    vraag_vangnet_uit(s, nu);
-    EXPECT_EQ(s.vangnetUitVanaf, nu + vangnet_bedenktijd);
-    vraag_vangnet_uit(s, nu + 1000);  // asking again does not move the moment
-    EXPECT_EQ(s.vangnetUitVanaf, nu + vangnet_bedenktijd);
+    vraag_vangnet_uit(s, instel_nu);
+    EXPECT_EQ(s.vangnetUitVanaf, instel_nu + vangnet_bedenktijd);
+    vraag_vangnet_uit(s, instel_nu + 1000);  // asking again does not move the moment
+    EXPECT_EQ(s.vangnetUitVanaf, instel_nu + vangnet_bedenktijd);
     annuleer_vangnet_uit(s);
     EXPECT_EQ(s.vangnetUitVanaf, std::nullopt);
 
-    vraag_vangnet_uit(s, nu);
+    vraag_vangnet_uit(s, instel_nu);
     vangnet_aan(s);  // switching on again cancels the request
     EXPECT_EQ(s.vangnetUitVanaf, std::nullopt);
     EXPECT_TRUE(s.config.vangnet);

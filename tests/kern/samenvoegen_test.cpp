@@ -14,15 +14,15 @@ using namespace zindra::kern;
 
 namespace {
 
-constexpr Moment nu = 1797242400000;  // 2026-12-14 10:00 UTC
+constexpr Moment samen_nu = 1797242400000;  // 2026-12-14 10:00 UTC
 constexpr Moment minuut = 60'000;
 
 struct Proef : Toestel {
     using Toestel::Toestel;
-    Json sectie(std::string_view naam) { return *sectie_json(naam, ws.staat, lijsten, nu); }
+    Json sectie(std::string_view naam) { return *sectie_json(naam, ws.staat, lijsten, samen_nu); }
     void zet_basis(std::string naam, std::string_view w, std::int64_t v = 1) { boek.basis[std::move(naam)] = {v, js(w)}; }
     SamenvoegUitslag voeg_samen(const Verzonden& vz, const SyncAntwoord& a) {
-        return zindra::kern::voeg_samen(boek, vz, a, ws, lijsten, nu);
+        return zindra::kern::voeg_samen(boek, vz, a, ws, lijsten, samen_nu);
     }
 };
 
@@ -30,7 +30,7 @@ SyncAntwoord antwoord(std::int64_t tijdperk = 0) {
     SyncAntwoord a;
     a.versie = 9;
     a.tijdperk = tijdperk;
-    a.nu = nu;
+    a.nu = samen_nu;
     return a;
 }
 
@@ -79,7 +79,7 @@ TEST(Samenvoegen, APlannedWipeNotYetSentChangesNothing) {
 TEST(Samenvoegen, AnsweredWipeDropsTheSentFactsAndKeepsTheRest) {
     Proef t("a");
     t.boek.wisGepland = true;
-    t.boek.laatsteSync = nu - minuut;
+    t.boek.laatsteSync = samen_nu - minuut;
     t.boek.wachtrij = {feit("r:1", 600, 1), feit("r:2", 600, 1)};
     auto uit = t.voeg_samen(verzonden({"r:1"}, {}, 0, true), antwoord(3));  // a new epoch, but asked for: no reset
     EXPECT_FALSE(t.boek.wisGepland);
@@ -93,11 +93,11 @@ TEST(Samenvoegen, AnsweredWipeDropsTheSentFactsAndKeepsTheRest) {
 TEST(Samenvoegen, ANewEpochAfterAnEarlierRoundTakesTheGroupsState) {
     Proef t("a");
     t.boek.tijdperk = 1;
-    t.boek.laatsteSync = nu - minuut;
+    t.boek.laatsteSync = samen_nu - minuut;
     t.boek.wachtrij = {feit("r:1", 600, 1)};
     t.zet_basis("sleutel", R"({"vanaf": null})");
     t.zet_basis("sessie", json_schrijf(t.sectie("sessie")));
-    t.s().volgendeSleutelVanaf = nu + 10 * minuut;  // changed here since the base
+    t.s().volgendeSleutelVanaf = samen_nu + 10 * minuut;  // changed here since the base
     t.s().streak = 4;                                // likewise, and sent, but refused
 
     Verzonden vz;
@@ -118,7 +118,7 @@ TEST(Samenvoegen, ANewEpochAfterAnEarlierRoundTakesTheGroupsState) {
     // Our own value, refused and written by us: left as it is even on a reset.
     Proef eigen("a");
     eigen.boek.tijdperk = 1;
-    eigen.boek.laatsteSync = nu - minuut;
+    eigen.boek.laatsteSync = samen_nu - minuut;
     eigen.s().volgendeSleutelVanaf = 77;
     auto b = antwoord(2);
     b.afgewezen = {"sleutel"};
@@ -138,7 +138,7 @@ TEST(Samenvoegen, TheFirstSyncKeepsTheQueue) {
     EXPECT_EQ(t.s().totalRounds, 3);
     EXPECT_FALSE(t.boek.inheems);
     EXPECT_TRUE(t.boek.eersteSyncGedaan);
-    EXPECT_EQ(t.boek.laatsteSync, nu);
+    EXPECT_EQ(t.boek.laatsteSync, samen_nu);
 }
 
 TEST(Samenvoegen, AcceptedButChangedHereSinceKeepsTheLocalValue) {
@@ -200,7 +200,7 @@ TEST(Samenvoegen, TheLinuxListStaysAgainstADeviceThatDoesNotKnowIt) {
         EXPECT_EQ(t.lijsten.sites, std::vector<std::string>{"a.nl"});
         EXPECT_EQ(t.lijsten.linux, linux);
         EXPECT_TRUE(uit.meer) << "the list goes out again";
-        EXPECT_TRUE(sectie_gewijzigd(t.boek.basis, "bureaublad", t.s(), t.lijsten, nu));
+        EXPECT_TRUE(sectie_gewijzigd(t.boek.basis, "bureaublad", t.s(), t.lijsten, samen_nu));
         EXPECT_EQ(lees_app_refs(t.boek.basis.at("bureaublad").w, "linux"), std::nullopt);
     }
 }
@@ -244,12 +244,12 @@ TEST(Samenvoegen, AnUnchangedSectionIsTakenOver) {
 
 TEST(Samenvoegen, AFinishedRoundIsCountedBeforeTheNewRound) {
     Proef t("a");
-    Moment mijn_start = nu - 30 * minuut;
+    Moment mijn_start = samen_nu - 30 * minuut;
     t.s().phase = Fase::AwaitingHearth;
     t.s().laatsteRondeStart = mijn_start;
     t.s().rondesGezien = {mijn_start};
     t.zet_basis("sessie", R"({"fase": "atHearth"})");
-    Moment hun_start = nu - 5 * minuut;
+    Moment hun_start = samen_nu - 5 * minuut;
     auto a = antwoord();
     a.totalen = {0, 7};
     meld(a, "sessie",
@@ -269,20 +269,20 @@ TEST(Samenvoegen, AFinishedRoundIsCountedBeforeTheNewRound) {
 
 TEST(Samenvoegen, AnOpenSessionGivesWayToAnothersAndReturnsItsUnusedCredit) {
     Proef t("a");
-    Moment start = nu - 209'500;
+    Moment start = samen_nu - 209'500;
     t.s().scrollStartedAt = start;
-    t.s().scrollEndsAt = nu + 90'500;
+    t.s().scrollEndsAt = samen_nu + 90'500;
     t.s().sessiesGezien = {start};
     t.zet_basis("scroll", R"({"start": null, "einde": null, "sessies": []})");
     auto a = antwoord();
-    meld(a, "scroll", vul_json(R"({"start": %1, "einde": %2, "sessies": [%1]})", nu - 10'000, nu + 290'000), "b");
+    meld(a, "scroll", vul_json(R"({"start": %1, "einde": %2, "sessies": [%1]})", samen_nu - 10'000, samen_nu + 290'000), "b");
     t.voeg_samen({}, a);
     ASSERT_EQ(t.boek.wachtrij.size(), 1u);
     const Feit& f = t.boek.wachtrij[0];
     EXPECT_EQ(f.id, "f:" + std::to_string(start));
     EXPECT_EQ(f.tg, 90);     // unused seconds back to the credit (earn mode)
     EXPECT_EQ(f.som.spentMinutes, 4);   // 300 planned - 90 unused = 210 s = 3.5 min
-    EXPECT_EQ(t.s().scrollStartedAt, nu - 10'000);
+    EXPECT_EQ(t.s().scrollStartedAt, samen_nu - 10'000);
     EXPECT_EQ(t.s().tegoedSeconds, 90);
 }
 
@@ -321,9 +321,9 @@ TEST(Samenvoegen, AClosedVaultHoldsOffALocalEscape) {
 
 TEST(Samenvoegen, AModeChangeClosesTheOpenSessionUnderTheOldMode) {
     Proef t("a");
-    Moment start = nu - 180'000;
+    Moment start = samen_nu - 180'000;
     t.s().scrollStartedAt = start;
-    t.s().scrollEndsAt = nu + 120'000;  // a slice of credit, two minutes left
+    t.s().scrollEndsAt = samen_nu + 120'000;  // a slice of credit, two minutes left
     t.zet_basis("config", json_schrijf(t.sectie("config")));
     Json hun = t.sectie("config");
     for (auto& [k, v] : hun.als_object())
@@ -370,7 +370,7 @@ TEST(Samenvoegen, SentButUnansweredSectionsKeepTheirBase) {
 
 TEST(Samenvoegen, TheSafetyNetGoesOffAtTheAgreedMoment) {
     Proef t("a");
-    Moment uit_vanaf = nu - 1;
+    Moment uit_vanaf = samen_nu - 1;
     t.s().config.vangnet = true;
     t.s().vangnetUitVanaf = uit_vanaf;
     t.zet_basis("vangnet", vul_json(R"({"uitVanaf": %1})", uit_vanaf, 0));
@@ -381,8 +381,8 @@ TEST(Samenvoegen, TheSafetyNetGoesOffAtTheAgreedMoment) {
 
     Proef later("a");  // the agreed time has not come at the service
     later.s().config.vangnet = true;
-    later.s().vangnetUitVanaf = nu + 1;
-    later.zet_basis("vangnet", vul_json(R"({"uitVanaf": %1})", nu + 1, 0));
+    later.s().vangnetUitVanaf = samen_nu + 1;
+    later.zet_basis("vangnet", vul_json(R"({"uitVanaf": %1})", samen_nu + 1, 0));
     later.voeg_samen({}, antwoord());
     EXPECT_TRUE(later.s().config.vangnet);
 }

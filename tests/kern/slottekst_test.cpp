@@ -30,7 +30,7 @@ TEST(SlotTekst, Durations) {
 TEST(SlotTekst, MomentsRelativeToNow) {
     MetTz tz(tz_amsterdam);
     const Tijdzone lok = Tijdzone::lokaal();
-    const Moment nu = utc(2026, 12, 15, 22, 30);  // Tuesday 23:30 local
+    const Moment slot_nu = utc(2026, 12, 15, 22, 30);  // Tuesday 23:30 local
     struct Geval {
         Moment moment;
         const char* tekst;
@@ -42,7 +42,7 @@ TEST(SlotTekst, MomentsRelativeToNow) {
         {utc(2026, 12, 14, 12, 0), "ma 13:00"},  // an earlier day also names its weekday
         {utc(2026, 12, 19, 0, 0), "za 01:00"},
     };
-    for (const auto& g : gevallen) EXPECT_EQ(moment_tekst(g.moment, nu, lok), g.tekst);
+    for (const auto& g : gevallen) EXPECT_EQ(moment_tekst(g.moment, slot_nu, lok), g.tekst);
     // Summer time is honoured.
     EXPECT_EQ(moment_tekst(utc(2026, 7, 1, 6, 30), utc(2026, 7, 1, 6, 0), lok), "08:30");
 }
@@ -50,7 +50,7 @@ TEST(SlotTekst, MomentsRelativeToNow) {
 namespace {
 
 const Tijdzone zone = Tijdzone::vast(3600);
-const Moment nu = utc(2026, 12, 14, 10);  // Monday 11:00 local
+const Moment slot_nu = utc(2026, 12, 14, 10);  // Monday 11:00 local
 
 SlotWeergave dicht(std::string titel, std::string onder, std::optional<SlotKnop> actie = std::nullopt,
                    std::string primair = "Oké") {
@@ -88,15 +88,15 @@ TEST(SlotTekst, DecisionMatrix) {
         {"safety net switching off",
          [](Staat& s) {
              s.config.vangnet = true;
-             s.vangnetUitVanaf = nu + 86'400'000;
+             s.vangnetUitVanaf = slot_nu + 86'400'000;
          },
          "x.com", true, Bereik::Altijd, true, dicht("x.com blijft dicht", vangnet_tekst + " Het gaat uit op morgen 11:00.")},
-        {"session open", [](Staat& s) { s.scrollEndsAt = nu + 1; }, "x.com", false, Bereik::Altijd, true, open_x},
+        {"session open", [](Staat& s) { s.scrollEndsAt = slot_nu + 1; }, "x.com", false, Bereik::Altijd, true, open_x},
         {"rounds only, no round", [](Staat&) {}, "x.com", false, Bereik::Ronde, true, open_x},
         {"burning, 10 s left",
          [](Staat& s) {
              s.phase = Fase::Burning;
-             s.roundEndsAt = nu + 10'000;
+             s.roundEndsAt = slot_nu + 10'000;
              s.tegoedSeconds = 59;
          },
          "  \u00a0", false, Bereik::Altijd, true,
@@ -105,7 +105,7 @@ TEST(SlotTekst, DecisionMatrix) {
         {"burning, 61 min 1 s left",
          [](Staat& s) {
              s.phase = Fase::Burning;
-             s.roundEndsAt = nu + 3'661'000;
+             s.roundEndsAt = slot_nu + 3'661'000;
          },
          "x.com", false, Bereik::Ronde, true,
          dicht("De vlam brandt", "Nog 1 u 02 m focus. x.com wacht wel tot je ronde klaar is.", std::nullopt,
@@ -146,7 +146,7 @@ TEST(SlotTekst, DecisionMatrix) {
         {"schema, strict, waiting",
          [&](Staat& s) {
              schema(Uitweg::Streng)(s);
-             s.volgendeSleutelVanaf = nu + 3'600'000;
+             s.volgendeSleutelVanaf = slot_nu + 3'600'000;
          },
          "x.com", false, Bereik::Altijd, true,
          dicht("x.com staat op slot", "Geen openingstijd ingesteld. Volgende sleutel vanaf 12:00.")},
@@ -162,7 +162,7 @@ TEST(SlotTekst, DecisionMatrix) {
     for (const auto& g : gevallen) {
         Staat s;
         g.zet(s);
-        EXPECT_EQ(slot_tekst(s, g.doel, g.vangnetBlok, g.bereik, g.magOntsteken, nu, zone), g.verwacht) << g.naam;
+        EXPECT_EQ(slot_tekst(s, g.doel, g.vangnetBlok, g.bereik, g.magOntsteken, slot_nu, zone), g.verwacht) << g.naam;
     }
 }
 
@@ -180,7 +180,7 @@ TEST(SlotTekst, JsonUnderTekstInFixedKeyOrder) {
     s.tegoedSeconds = 1000;
     Json antwoord = Json::object();
     antwoord.voeg_toe("status", "ok");
-    slotweergave_naar_json(antwoord, slot_tekst(s, "x.com", false, Bereik::Altijd, true, nu, zone));
+    slotweergave_naar_json(antwoord, slot_tekst(s, "x.com", false, Bereik::Altijd, true, slot_nu, zone));
     EXPECT_EQ(json_schrijf(antwoord),
               R"({"status":"ok","tekst":{"titel":"x.com staat op slot","ondertitel":"Je hebt 16 min scroll-tegoed. )"
               R"(Verzilver het hier, of laat het staan.","primair":"Oké","actie":{"soort":"ontgrendel","label":)"

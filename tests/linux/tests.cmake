@@ -12,8 +12,10 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_MOTORVENSTER="${CMAKE_CURRENT_
 # A stand-in for the program's own windows (twee_vensters.py).
 target_compile_definitions(${doel} PRIVATE ZINDRA_TWEE_VENSTERS="${CMAKE_CURRENT_SOURCE_DIR}/linux/twee_vensters.py")
 # One private desktop with real browsers at a time: run side by side they
-# would only measure each other.
-set(extra_eigenschappen RESOURCE_LOCK echt_bureaublad TIMEOUT 240)
+# would only measure each other. One after the other they are the longest
+# road through ctest, so it starts them first (COST) and runs the rest beside
+# them; on a fresh build it has no times of its own to order by yet.
+set(extra_eigenschappen RESOURCE_LOCK echt_bureaublad TIMEOUT 240 COST 1000)
 # A keyboard for the headless sway seat (virtueel_toetsenbord.cpp).
 pkg_check_modules(PROEF_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
 target_link_libraries(${doel} PRIVATE PkgConfig::PROEF_WAYLAND)

@@ -294,20 +294,18 @@ TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
     EXPECT_TRUE(beeld->restanten().empty()) << stand();
 }
 
-constexpr auto Firefox = Browsersoort::FirefoxEsr;
-constexpr auto Chromium = Browsersoort::Chromium;
 
 INSTANTIATE_TEST_SUITE_P(Linux, OpWayland,
-                         ::testing::Values(Geval{"SwayFirefox", Compositor::Sway, Firefox},
-                                           Geval{"SwayChromium", Compositor::Sway, Chromium},
-                                           Geval{"KWinFirefox", Compositor::KWin, Firefox},
-                                           Geval{"KWinChromium", Compositor::KWin, Chromium},
-                                           Geval{"GnomeFirefox", Compositor::Gnome, Firefox},
-                                           Geval{"GnomeChromium", Compositor::Gnome, Chromium}),
+                         ::testing::Values(Geval{"SwayFirefox", Compositor::Sway, Browsersoort::FirefoxEsr},
+                                           Geval{"SwayChromium", Compositor::Sway, Browsersoort::Chromium},
+                                           Geval{"KWinFirefox", Compositor::KWin, Browsersoort::FirefoxEsr},
+                                           Geval{"KWinChromium", Compositor::KWin, Browsersoort::Chromium},
+                                           Geval{"GnomeFirefox", Compositor::Gnome, Browsersoort::FirefoxEsr},
+                                           Geval{"GnomeChromium", Compositor::Gnome, Browsersoort::Chromium}),
                          [](const auto& p) { return std::string(p.param.naam); });
 
 INSTANTIATE_TEST_SUITE_P(Linux, TweedeVenster,
-                         ::testing::Values(Geval{"SwayChromium", Compositor::Sway, Chromium}),
+                         ::testing::Values(Geval{"SwayChromium", Compositor::Sway, Browsersoort::Chromium}),
                          [](const auto& p) { return std::string(p.param.naam); });
 
 }  // namespace

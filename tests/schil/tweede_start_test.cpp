@@ -29,8 +29,8 @@ namespace {
 
 using zindra::proef::eigen_omgeving;
 
-pid_t start(const std::vector<std::string>& omgeving, std::vector<std::string> args) {
-    return zindra::proef::start_programma(omgeving, std::move(args));
+pid_t start(const std::vector<std::string>& variabelen, std::vector<std::string> args) {
+    return zindra::proef::start_programma(variabelen, std::move(args));
 }
 
 // The exit code of our child, or -1 when it did not end within `max`.

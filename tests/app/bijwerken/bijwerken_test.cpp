@@ -55,9 +55,9 @@ struct NepBijwerker final : Bijwerker {
     std::vector<std::string> lijsten;
     std::vector<std::string> geinstalleerd;
 
-    KijkUit kijk(std::span<const std::string> l, std::chrono::milliseconds limiet) override {
+    KijkUit kijk(std::span<const std::string> l, std::chrono::milliseconds termijn) override {
         ++kijkKeer;
-        EXPECT_EQ(limiet, std::chrono::milliseconds(30000));
+        EXPECT_EQ(termijn, std::chrono::milliseconds(30000));
         if (tijdensKijk) tijdensKijk();
         std::lock_guard s(slot);
         lijsten.assign(l.begin(), l.end());

@@ -31,7 +31,7 @@ toestand::MenubalkStand stand() {
 }
 
 template <class F>
-bool wacht_tot(F f) {
+bool wacht_op(F f) {
     for (int i = 0; i < 300; ++i) {
         if (f()) return true;
         std::this_thread::sleep_for(10ms);
@@ -146,14 +146,14 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
 
     bij_bladmenu(s, "open");
     // Shown and brought to the front: its thread has done all it does.
-    EXPECT_TRUE(wacht_tot([&] {
+    EXPECT_TRUE(wacht_op([&] {
         auto h = s.handelingen();
         return std::find(h.begin(), h.end(), "vooraan hoofd") != h.end();
     }));
     EXPECT_TRUE(s.is_zichtbaar("hoofd"));
 
     bij_bladmenu(s, "bijwerken");
-    EXPECT_TRUE(wacht_tot([&] {
+    EXPECT_TRUE(wacht_op([&] {
         for (const auto& e : s.gebeurtenissen())
             if (e.naam == "open" && e.payload == R"({"scherm":"instellingen","actie":"bijwerken"})") return true;
         return false;
@@ -165,7 +165,7 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
         t.werkstaat.staat.roundEndsAt = nu + 600'000;
     });
     bij_bladmenu(s, "stop");
-    EXPECT_TRUE(wacht_tot([&] {
+    EXPECT_TRUE(wacht_op([&] {
         for (const auto& e : s.gebeurtenissen())
             if (e.naam == "bericht" && e.payload == R"({"tekst":"Stoppen kan na je ronde.","stijl":"waarschuwing"})")
                 return true;
@@ -178,6 +178,6 @@ TEST(BijBladmenu, OpenShowsStopEndsOrExplainsAndUpdateOpensItsSettings) {
         t.werkstaat.staat.roundEndsAt.reset();
     });
     bij_bladmenu(s, "stop");
-    EXPECT_TRUE(wacht_tot([&] { return s.stops() == std::vector<int>{0}; }));
+    EXPECT_TRUE(wacht_op([&] { return s.stops() == std::vector<int>{0}; }));
     looptijd.wacht();
 }

@@ -200,7 +200,7 @@ TEST_F(AppOpdrachten, StartAtLoginRulesAndFailures) {
     eig.vanSchijfkopie = true;
     Opdrachtomgeving kopie{looptijd, gedeeld, eig, &d};
     std::promise<Uitslag> p;
-    roep_aan(kopie, Aanroep{"zet_autostart", *json_lees(R"({"aan":true})"), "hoofd",
+    roep_aan(kopie, opdrachten::Aanroep{"zet_autostart", *json_lees(R"({"aan":true})"), "hoofd",
                             Antwoordgreep([&p](Uitslag u) { p.set_value(std::move(u)); })});
     EXPECT_EQ(p.get_future().get(),
               weigering("Zet Zindra eerst in de map Programma's. Daarna kan hij meestarten met je Mac."));
@@ -404,7 +404,7 @@ TEST_F(AppOpdrachten, ShieldStateCarriesTheSessionsLine) {
     eig.beperking = [] { return std::optional<std::string>("Log opnieuw in om Zindra apps te laten verbergen: …"); };
     Opdrachtomgeving kopie{looptijd, gedeeld, eig, &d};
     std::promise<Uitslag> p;
-    roep_aan(kopie, Aanroep{"schild_stand", Json::object(), "schild",
+    roep_aan(kopie, opdrachten::Aanroep{"schild_stand", Json::object(), "schild",
                             Antwoordgreep([&p](Uitslag u) { p.set_value(std::move(u)); })});
     auto u = p.get_future().get();
     ASSERT_TRUE(u);

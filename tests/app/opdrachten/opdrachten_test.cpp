@@ -56,7 +56,7 @@ TEST(Opdrachttabel, FindsEveryNameAndNoNearMiss) {
 
 TEST_F(Dispatcher, UnknownNameIsLeftToTheCallerAndAnsweredNotFound) {
     bool beantwoord = false;
-    Aanroep a{"Start_ronde", Json::object(), "hoofd", Antwoordgreep([&](Uitslag) { beantwoord = true; })};
+    opdrachten::Aanroep a{"Start_ronde", Json::object(), "hoofd", Antwoordgreep([&](Uitslag) { beantwoord = true; })};
     EXPECT_FALSE(verdeel_opdracht(omgeving, std::move(a)));
     EXPECT_FALSE(beantwoord);
     EXPECT_EQ(a.naam, "Start_ronde");  // still the caller's
@@ -130,7 +130,7 @@ TEST_F(Dispatcher, AnExceptionInABodyIsAnsweredOnce) {
                    }};
     int antwoorden = 0;
     Uitslag laatste;
-    Aanroep a{"gooit", Json::object(), "hoofd", Antwoordgreep([&](Uitslag u) {
+    opdrachten::Aanroep a{"gooit", Json::object(), "hoofd", Antwoordgreep([&](Uitslag u) {
                   ++antwoorden;
                   laatste = std::move(u);
               })};

@@ -68,9 +68,9 @@ TEST(InstallatieTerug, ARemovedInstallComesBackWholeWithItsExtension) {
         ASSERT_TRUE(w);
         fs::remove_all(i.inst);
         twee_tikken(*w);
-        EXPECT_EQ(lees_bestand(i.inst / "zindra"), "#!/bin/sh\necho oud\n");
-        EXPECT_EQ(lees_bestand(i.inst / "zindra-bureaudienst"), "dienst oud");
-        EXPECT_EQ(lees_bestand(i.inst / "gnome-uitbreiding/module/extension.js"), "// oud");
+        EXPECT_EQ(zindra::proef::lees_bestand(i.inst / "zindra"), "#!/bin/sh\necho oud\n");
+        EXPECT_EQ(zindra::proef::lees_bestand(i.inst / "zindra-bureaudienst"), "dienst oud");
+        EXPECT_EQ(zindra::proef::lees_bestand(i.inst / "gnome-uitbreiding/module/extension.js"), "// oud");
         EXPECT_EQ(basis::zoek_installatie(fs::canonical(i.inst / "zindra")), i.inst);
         EXPECT_TRUE(fs::equivalent(i.starter, i.inst / "zindra")) << "the launcher is put back too";
         EXPECT_EQ(std::distance(fs::directory_iterator(i.lib), fs::directory_iterator()), 1);
@@ -91,10 +91,10 @@ TEST(InstallatieTerug, AnUpdateCutBetweenItsRenamesKeepsTheNewVersion) {
     ASSERT_TRUE(bijwerken::pak_uit(kopie("nieuw").gz(), werk));
     fs::rename(i.inst, werk / "oud");
     twee_tikken(*w);
-    EXPECT_EQ(lees_bestand(i.inst / "zindra"), "#!/bin/sh\necho nieuw\n");
-    EXPECT_EQ(lees_bestand(i.inst / "gnome-uitbreiding/module/extension.js"), "// nieuw");
+    EXPECT_EQ(zindra::proef::lees_bestand(i.inst / "zindra"), "#!/bin/sh\necho nieuw\n");
+    EXPECT_EQ(zindra::proef::lees_bestand(i.inst / "gnome-uitbreiding/module/extension.js"), "// nieuw");
     // And a later recovery has nothing left to undo.
     EXPECT_TRUE(basis::herstel_installatie(i.inst));
-    EXPECT_EQ(lees_bestand(i.inst / "zindra"), "#!/bin/sh\necho nieuw\n");
+    EXPECT_EQ(zindra::proef::lees_bestand(i.inst / "zindra"), "#!/bin/sh\necho nieuw\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(i.lib), fs::directory_iterator()), 1);
 }

@@ -79,7 +79,7 @@ struct NepWereld {
 std::string wacht_op_verslag(const fs::path& basis, pid_t pid) {
     auto pad = basis.string() + "." + std::to_string(pid);
     for (int i = 0; i < 500 && !fs::exists(pad); ++i) std::this_thread::sleep_for(10ms);
-    return lees_bestand(pad);
+    return zindra::proef::lees_bestand(pad);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ TEST(WaakhondRol, RelaunchesUnlessTheLastLineIsStopWithTheSecretItGotFirst) {
         EXPECT_EQ(waakhond_rol(args, fd, w.omgeving()), 0);
         ::close(fd);
         ASSERT_EQ(w.herstarts.size(), g.herstart ? 1u : 0u) << g.invoer;
-        auto log = lees_bestand(map.pad / "zindra.log");
+        auto log = zindra::proef::lees_bestand(map.pad / "zindra.log");
         if (!g.herstart) {
             EXPECT_EQ(log, "");
             continue;
@@ -181,7 +181,7 @@ TEST(WaakhondRol, WithoutADisplayItSaysSoAndBringsNothingBack) {
     EXPECT_EQ(waakhond_rol(Args{"zindra", "--waakhond", "--logboek=" + map.pad.string()}, fd, o), 0);
     ::close(fd);
     EXPECT_TRUE(w.herstarts.empty());
-    auto log = lees_bestand(map.pad / "zindra.log");
+    auto log = zindra::proef::lees_bestand(map.pad / "zindra.log");
     EXPECT_TRUE(log.ends_with(" INFO  waakhond: Zindra verdween, maar het beeldscherm :7 is weg; Zindra komt niet terug\n"))
         << log;
 }
@@ -226,7 +226,7 @@ TEST(WaakhondRol, RepeatedVanishingWaitsLongerAndSaysSo) {
         ASSERT_EQ(w.slapen.size(), teller == 5 ? 2u : 1u);
         EXPECT_EQ(w.slapen[0], herstart_wachttijd(n));
         EXPECT_EQ(w.herstarts.at(0).first[1], "--herstart=" + std::to_string(n) + ":1700000000000");
-        auto log = lees_bestand(map.pad / "zindra.log");
+        auto log = zindra::proef::lees_bestand(map.pad / "zindra.log");
         bool waarschuwt = log.find("keer kort na elkaar; even wachten voor de volgende poging") != std::string::npos;
         EXPECT_EQ(waarschuwt, n >= 4) << n;
         if (teller == 5) {
@@ -252,7 +252,7 @@ TEST(WaakhondRol, AProgramThatEndsBeforeItsOwnWatchdogRunsIsBroughtBackAgain) {
     EXPECT_EQ(w.slapen, (std::vector<std::chrono::milliseconds>{500ms, 2000ms, 5000ms}));
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(w.herstarts[n - 1].first[1], "--herstart=" + std::to_string(n) + ":1700000000000");
-    EXPECT_NE(lees_bestand(map.pad / "zindra.log").find("(poging 3)\n"), std::string::npos);
+    EXPECT_NE(zindra::proef::lees_bestand(map.pad / "zindra.log").find("(poging 3)\n"), std::string::npos);
 }
 
 TEST(WaakhondRol, AnswersTheBeatAndBringsBackAStoppedProgram) {
@@ -295,7 +295,7 @@ TEST(WaakhondRol, AnswersTheBeatAndBringsBackAStoppedProgram) {
         ::close(lijn[1]);
         EXPECT_EQ(w.gedood, g.gedood ? 1 : 0) << g.naam;
         EXPECT_EQ(w.herstarts.size(), 1u) << g.naam;
-        auto log = lees_bestand(map.pad / "zindra.log");
+        auto log = zindra::proef::lees_bestand(map.pad / "zindra.log");
         EXPECT_EQ(log.find("waakhond: Zindra gaf geen teken van leven meer en wordt opnieuw gestart") != std::string::npos,
                   g.gedood)
             << log;
@@ -330,7 +330,7 @@ TEST(AflossingRol, StartsTheNewVersionOnlyAfterGaTryingFiveTimes) {
         EXPECT_EQ(aflossing_rol(args, fd, w.omgeving()), 0);
         ::close(fd);
         ASSERT_EQ(w.herstarts.size(), g.herstarts) << g.invoer;
-        auto log = lees_bestand(map.pad / "zindra.log");
+        auto log = zindra::proef::lees_bestand(map.pad / "zindra.log");
         if (g.herstarts == 0) {
             EXPECT_EQ(log, "");
             continue;
@@ -414,7 +414,7 @@ TEST(StartLos, RelaunchIsDetachedAndKeepsOurVariables) {
     std::string verslag;
     for (int i = 0; i < 500 && verslag.empty(); ++i) {
         for (const auto& e : fs::directory_iterator(map.pad))
-            if (!e.path().string().ends_with(".tmp")) verslag = lees_bestand(e.path());
+            if (!e.path().string().ends_with(".tmp")) verslag = zindra::proef::lees_bestand(e.path());
         if (verslag.empty()) std::this_thread::sleep_for(10ms);
     }
     ::unsetenv("ZINDRA_PROEF_X");

@@ -18,7 +18,7 @@ toestand::Stats met_rondes(std::initializer_list<std::pair<const char*, std::int
     return s;
 }
 
-year_month_day dag(const char* sleutel) { return *toestand::lees_dag_sleutel(sleutel); }
+year_month_day dag(const char* tekst) { return *toestand::lees_dag_sleutel(tekst); }
 
 }  // namespace
 

@@ -460,7 +460,9 @@ TEST_F(Commit, BetweenChangesTheViewTurnsWhereAFreshBuildWould) {
         std::string verzonden;
         for (const auto& [naam, payload] : vensters.events)
             if (naam == "beeld") verzonden = payload;
-        if (!verzonden.empty()) ASSERT_EQ(verzonden, verwacht) << "minuut " << minuut;
+        if (!verzonden.empty()) {
+            ASSERT_EQ(verzonden, verwacht) << "minuut " << minuut;
+        }
     }
     // Key wait, a (starts, b within it), a ends, b ends, night starts, the date, night ends.
     EXPECT_GE(wendingen, 7);
