@@ -122,7 +122,8 @@ void dien(int fd, Venstersysteem& vensters, Tabbron tabbron) {
                    {"scherm", vensters.heeft_scherm()},
                    {"typen", vensters.bus_kan_typen()},
                    {"beperking", beperking()},
-                   {"verschijnt", vensters.meldt_verschenen()}}}});
+                   {"verschijnt", vensters.meldt_verschenen()},
+                   {"raadt", vensters.raadt_voorgrond()}}}});
 
     // At most one notice in flight: the next window call the program asks
     // (its guard's round reads the front first) opens the way for another.

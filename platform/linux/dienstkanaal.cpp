@@ -81,6 +81,7 @@ std::optional<Dienstfeiten> feiten_van(const Json& h) {
         if (auto t = h.find("tabs"); t != h.end()) f.tabs = t->get<bool>();
         f.beperking = dienst::Waarde<std::optional<std::string>>::van(h.at("beperking"));
         f.verschijnt = h.value("verschijnt", false);
+        f.raadt = h.value("raadt", false);
         return f;
     } catch (const std::exception&) {
         return std::nullopt;
