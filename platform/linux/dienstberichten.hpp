@@ -4,7 +4,10 @@
 // guard round) and a new call then needs no format of its own: its
 // arguments and answer are encoded from the member's own types.
 //
-//   hello    {"hallo": {"versie", "naam", "scherm", "typen", "tabs", "beperking", "verschijnt", "raadt"}}
+//   hello    {"hallo": {"versie", "naam", "scherm", "typen", "beperking", "verschijnt", "raadt"}}
+//            as soon as the window system answers, then
+//   tabs     {"tabs": true|false}   whether it reaches the accessibility bus,
+//            once it tried (tab calls wait for it; window calls do not)
 //   request  {"id": n, "m": "tabs.lees", "a": [pid, soort]}
 //   answer   {"id": n, "r": <answer>}  or  {"id": n, "fout": "..."}
 //   notice   {"wissel": true}   the front application may have changed
@@ -54,7 +57,7 @@ using Json = nlohmann::json;
 // The descriptor the service finds its end of the socket pair on.
 inline constexpr int lijn = 3;
 // Raised with "versie" when the messages change shape.
-inline constexpr int protocolversie = 2;
+inline constexpr int protocolversie = 3;
 // The ping: the program trusts the silence of a service only while it knows
 // the service is alive.
 inline constexpr std::string_view levensteken = "leef";
