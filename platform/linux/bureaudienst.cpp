@@ -117,7 +117,8 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
                    {"typen", vensters.bus_kan_typen()},
                    {"tabs", tabs != nullptr},
                    {"beperking", beperking()},
-                   {"verschijnt", vensters.meldt_verschenen()}}}});
+                   {"verschijnt", vensters.meldt_verschenen()},
+                   {"raadt", vensters.raadt_voorgrond()}}}});
 
     // At most one notice in flight: the next window call the program asks
     // (its guard's round reads the front first) opens the way for another.

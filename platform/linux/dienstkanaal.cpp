@@ -81,6 +81,7 @@ std::optional<Dienstfeiten> feiten_van(const Json& h) {
         f.tabs = h.at("tabs").get<bool>();
         f.beperking = dienst::Waarde<std::optional<std::string>>::van(h.at("beperking"));
         f.verschijnt = h.value("verschijnt", false);
+        f.raadt = h.value("raadt", false);
         return f;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -41,6 +41,7 @@ struct Dienstfeiten {
     bool tabs = false;  // whether it reaches the accessibility bus
     std::optional<std::string> beperking;
     bool verschijnt = false;  // the window system tells of windows that appear
+    bool raadt = false;       // its front process is guessed from a name (raadt_voorgrond)
 };
 
 class Dienstkanaal {
