@@ -6,7 +6,11 @@
 // (the order alternating, so neither pays the other's journal flush).
 //   - "Verandering": a preference switched, at 10 and 3,000 days of history and
 //     1,000 locked sites; counters "opdracht_us", "vloer_us", "verhouding" and
-//     "extra_us" (the median of the pairs' differences);
+//     "extra_us" (the median of the pairs' differences). Where the windows'
+//     script engine is built in (JavaScriptCore), the command's time includes
+//     what the interface does with the view model it receives: the event's
+//     text parsed and its members put over the view model held ("ui_us" alone).
+//     The test host is $ZINDRA_TESTHOST when set (another build's, to compare);
 //   - "TikZonderVerandering": the clock's pass with nothing due through the
 //     same line protocol, answered by a line the host refuses; it has no floor
 //     and should not grow with history;
@@ -35,6 +39,10 @@
 #include <vector>
 
 #include <future>
+
+#if ZINDRA_BENCH_JSC
+#include <jsc/jsc.h>
+#endif
 
 #include "app/basis/afgifte.hpp"
 #include "app/basis/looptijd.hpp"
@@ -117,12 +125,13 @@ public:
         posix_spawn_file_actions_adddup2(&acties, in[0], 0);
         posix_spawn_file_actions_adddup2(&acties, uit[1], 1);
         posix_spawn_file_actions_addopen(&acties, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args{ZINDRA_TESTHOST, "--data", map_.string(), "--nu", std::to_string(begin_ms),
+        const char* host = std::getenv("ZINDRA_TESTHOST") ? std::getenv("ZINDRA_TESTHOST") : ZINDRA_TESTHOST;
+        std::vector<std::string> args{host, "--data", map_.string(), "--nu", std::to_string(begin_ms),
                                       "--tz", "CET-1CEST,M3.5.0,M10.5.0/3"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, ZINDRA_TESTHOST, &acties, nullptr, argv.data(), environ) != 0) std::abort();
+        if (::posix_spawn(&pid_, host, &acties, nullptr, argv.data(), environ) != 0) std::abort();
         posix_spawn_file_actions_destroy(&acties);
         ::close(in[0]);
         ::close(uit[1]);
@@ -146,7 +155,9 @@ public:
     struct Regel {
         std::string begin;
         std::size_t lengte = 0;
+        std::string heel;  // the whole line, for lines that start with `bewaar`
     };
+    std::string bewaar;
     void vraag(std::string_view tekst, std::string_view einde) {
         regels.clear();
         while (!tekst.empty()) {
@@ -164,7 +175,8 @@ public:
                     gezocht_ = 0;
                     return;
                 }
-                regels.push_back(Regel{std::string(regel.substr(0, 64)), regel.size()});
+                regels.push_back(Regel{std::string(regel.substr(0, 64)), regel.size(),
+                                       !bewaar.empty() && regel.starts_with(bewaar) ? std::string(regel) : std::string()});
             }
             rest_.erase(0, regel_begin);
             gezocht_ = rest_.size();
@@ -193,8 +205,53 @@ private:
     std::size_t gezocht_ = 0;  // rest_ holds no line end before this
 };
 
+// What a window's page does with an event "beeld": the payload's text parsed
+// and its members put over the view model held (ui/src/brug), in the windows'
+// own script engine. Without it the interface's share is not counted.
+class Interface {
+public:
+#if ZINDRA_BENCH_JSC
+    Interface() : ctx_(jsc_context_new()) {
+        JSCValue* f = jsc_context_evaluate(ctx_, R"(
+            (() => {
+              let gehouden = null;
+              return (regel) => {
+                const deel = JSON.parse(regel).payload;
+                gehouden = gehouden ? { ...gehouden, ...deel } : deel;
+                return Object.keys(deel).length;
+              };
+            })())", -1);
+        ontvang_ = f;
+    }
+    ~Interface() {
+        g_object_unref(ontvang_);
+        g_object_unref(ctx_);
+    }
+    // The time it took, in µs.
+    double ontvang(const std::string& regel) {
+        auto t0 = Klok::now();
+        JSCValue* r = jsc_value_function_call(ontvang_, G_TYPE_STRING, regel.c_str(), G_TYPE_NONE);
+        double us = us_sinds(t0);
+        if (!r || !jsc_value_is_number(r)) std::abort();
+        g_object_unref(r);
+        return us;
+    }
+    static constexpr bool telt = true;
+
+private:
+    JSCContext* ctx_;
+    JSCValue* ontvang_;
+#else
+    double ontvang(const std::string&) { return 0; }
+    static constexpr bool telt = false;
+#endif
+};
+
 void Verandering(benchmark::State& state) {
     Host host(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Interface ui;
+    std::vector<double> ui_tijden;
+    host.bewaar = R"({"event":"beeld")";
     Paren paren;
     bool aan = true;  // as in a fresh document: the first command switches it off
     std::size_t beeld_bytes = 0;
@@ -206,11 +263,15 @@ void Verandering(benchmark::State& state) {
             auto t0 = Klok::now();
             host.vraag(regel, R"({"antwoord")");
             double us = us_sinds(t0);
-            bool beeld = std::any_of(host.regels.begin(), host.regels.end(), [&](const Host::Regel& r) {
-                if (!r.begin.starts_with(R"({"event":"beeld")")) return false;
+            bool beeld = false;
+            for (const auto& r : host.regels) {
+                if (r.heel.empty()) continue;
+                beeld = true;
                 beeld_bytes = r.lengte;
-                return true;
-            });
+                double u = ui.ontvang(r.heel);
+                ui_tijden.push_back(u);
+                us += u;
+            }
             if (!beeld) state.SkipWithError("geen beeld na de opdracht");
             return us;
         };
@@ -226,6 +287,7 @@ void Verandering(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(fs::file_size(host.data_ / "zindra.json"));
     state.counters["beeld_bytes"] = static_cast<double>(beeld_bytes);
+    if (Interface::telt) state.counters["ui_us"] = mediaan(ui_tijden);
     paren.meld(state, "opdracht");
 }
 BENCHMARK(Verandering)

@@ -344,7 +344,9 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
     if (rustte_) return nullptr;
     Beeld b = maak_beeld_zonder_opslag(t, nu, ctx, eig);
     rust_ = Rust{std::move(grond), nu, keerpunt(s, b, nu)};
-    bool zwaar_veranderd = false;
+    // Which of the kept members read otherwise than when they were last given.
+    bool eerste = !gegeven_;
+    bool staat_nieuw = eerste, bureaublad_nieuw = eerste, apps_nieuw = eerste;
     if (wijziging_ != t.wijziging) {
         // The state around its days, with the days' text kept while they stay equal.
         bool dagen_nieuw = stats_.ververs(s.stats);
@@ -353,10 +355,10 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
         static const std::vector<std::string_view> dagen_pad[] = {{"stats"}};
         std::swap(staat_, vorigeStaat_);
         schrijf_skelet(w, dagen_pad, staat_);
-        bool lijsten_nieuw =
+        staat_nieuw |= dagen_nieuw || staat_ != vorigeStaat_;
+        bureaublad_nieuw |=
             bureaublad_.ververs(t.bureaublad, [](const auto& bl) { return kern::json_schrijf(bureaublad_beeld_json(bl)); });
-        lijsten_nieuw |= apps_.ververs(basis::eigen_apps(t.bureaublad), [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
-        zwaar_veranderd = !wijziging_ || dagen_nieuw || lijsten_nieuw || staat_ != vorigeStaat_;
+        apps_nieuw |= apps_.ververs(basis::eigen_apps(t.bureaublad), [](const auto& l) { return kern::json_schrijf(app_refs_json(l)); });
         // The figures follow the days' journal: only the changed months are looked at.
         if (cijfers_.ververs(s.stats)) dag_.clear();  // the streak up to today is counted again below
         wijziging_ = t.wijziging;
@@ -370,49 +372,44 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
     b.besteDag = cijfers_.beste_dag();
     b.totaalFocusMinuten = cijfers_.totaal_focus_minuten();
 
-    // The other members, in the order of the whole text, each with its key.
+    // The members that changed, in the order of the whole text, each with its
+    // key; the other members' texts are kept to compare with next time.
     Json w = beeld_naar_json(b);
-    std::string licht;
-    licht.reserve(licht_.size() + 64);
+    auto uit = std::make_shared<std::string>();
+    uit->reserve(eerste ? staat_.tekst.size() + stats_.grootte() + bureaublad_.tekst().size() + apps_.tekst().size() + 4096
+                        : 1024);
+    *uit += '{';
+    auto lid = [&uit](std::string_view k) -> std::string& {
+        if (uit->size() > 1) *uit += ',';
+        kern::json_tekst_in(k, *uit);
+        *uit += ':';
+        return *uit;
+    };
+    std::size_t i = 0;
+    std::string tekst;
     for (const auto& [k, v] : w.als_object()) {
-        if (k == lid_staat || k == lid_bureaublad || k == lid_apps) continue;
-        kern::json_tekst_in(k, licht);
-        licht += ':';
-        kern::json_schrijf_in(v, licht);
-        licht += ',';
+        if (k == lid_staat) {
+            if (staat_nieuw) vul_skelet_in(staat_, [&](std::size_t, std::string& u) { u += stats_.tekst(); }, lid(k));
+        } else if (k == lid_bureaublad) {
+            if (bureaublad_nieuw) lid(k) += bureaublad_.tekst();
+        } else if (k == lid_apps) {
+            if (apps_nieuw) lid(k) += apps_.tekst();
+        } else {
+            tekst.clear();
+            kern::json_schrijf_in(v, tekst);
+            if (i == leden_.size()) leden_.emplace_back(k, std::string());
+            auto& [sleutel, oud] = leden_[i++];
+            if (eerste || sleutel != k || oud != tekst) {
+                lid(k) += tekst;
+                sleutel = k;
+                std::swap(oud, tekst);
+            }
+        }
     }
-    if (!zwaar_veranderd && licht == licht_) return nullptr;
-    licht_ = std::move(licht);
-
-    // The text last given out is written over once its event has gone: a
-    // fresh buffer for every change of a long history costs more than filling it.
-    std::shared_ptr<std::string> buffer;
-    if (uit_ && uit_.use_count() == 1) {
-        // Pairs with the release of the reader's last reference.
-        std::atomic_thread_fence(std::memory_order_acquire);
-        buffer = std::move(uit_);
-        buffer->clear();
-    } else {
-        buffer = std::make_shared<std::string>();
-    }
-    std::string& uit = *buffer;
-    uit.reserve(licht_.size() + staat_.tekst.size() + stats_.grootte() + bureaublad_.tekst().size() +
-                apps_.tekst().size() + 64);
-    uit += '{';
-    bool eerste = true;
-    for (const auto& [k, v] : w.als_object()) {
-        if (!eerste) uit += ',';
-        eerste = false;
-        kern::json_tekst_in(k, uit);
-        uit += ':';
-        if (k == lid_staat) vul_skelet_in(staat_, [&](std::size_t, std::string& u) { u += stats_.tekst(); }, uit);
-        else if (k == lid_bureaublad) uit += bureaublad_.tekst();
-        else if (k == lid_apps) uit += apps_.tekst();
-        else kern::json_schrijf_in(v, uit);
-    }
-    uit += '}';
-    uit_ = buffer;
-    return buffer;
+    if (uit->size() == 1) return nullptr;
+    *uit += '}';
+    gegeven_ = true;
+    return uit;
 }
 
 }  // namespace zindra::app::toestand

@@ -1,5 +1,6 @@
 // The view model: everything the interface renders, built from the shared
-// state at a moment and sent whole as the event "beeld". Derived data only:
+// state at a moment and sent as the event "beeld" (whole at first, then the
+// members that changed). Derived data only:
 // building it changes nothing. The lock-page token, the sync token and the
 // join secret never enter it.
 #pragma once
@@ -115,22 +116,30 @@ kern::Json beeld_naar_json(const Beeld& b);
 // Sorts the members of every object, at every level, by their key's bytes.
 void sorteer_sleutels(kern::Json& w);
 
-// The view model's text for the commit, at a cost that does not grow with what
-// is stored: the state with every day, the lock lists and the figures over all
-// days are written again only when the state's change counter (`wijziging`)
+// What the commit sends of the view model, at a cost that does not grow with
+// what is stored: the state with every day, the lock lists and the figures over
+// all days are written again only when the state's change counter (`wijziging`)
 // moved on, the day's streak also when the day did; the rest when the moment
 // reaches one of the view's turning points (below), else nothing is built.
-// The text is exactly that of `beeld_naar_json(maak_beeld(...))`.
+//
+// The first text is the whole view model, exactly that of
+// `beeld_naar_json(maak_beeld(...))`; after it, a text holds only the members
+// whose text changed since the last one given, so a window that puts each
+// text's members over the ones it holds holds the whole view model again. A
+// switched preference then sends a few hundred bytes, not every stored day.
 class BeeldTekst {
 public:
-    // The text when it differs from the one given last; null when it is the same.
-    // The text is not changed afterwards while anyone else holds it.
+    // The members that differ from the ones given last, as one JSON object;
+    // null when none does.
     std::shared_ptr<const std::string> nieuw(const Toestand& t, kern::Moment nu, const basis::AppContext& ctx,
                                      const AppEigenschappen& eig);
 
     // Did the last `nieuw` find the view at rest: the same ground, and the
     // moment between the last build and its next turning point?
     bool rustte() const { return rustte_; }
+    // The first moment at which the view as last built can read otherwise
+    // with its ground unchanged; 0 before the first build.
+    kern::Moment rust_tot() const { return rust_ ? rust_->tot : 0; }
 
     // What the last build depended on besides the moment. Between changes of
     // the state the view moves only at fixed moments: a round, pause, scroll
@@ -163,8 +172,9 @@ private:
     DagenCijfers cijfers_;
     std::string dag_;
     std::int64_t dagReeks_ = 0;
-    std::string licht_;  // the other members, as last given
-    std::shared_ptr<std::string> uit_;  // the whole text as last given
+    // The other members' texts as last given, in the text's order, with their keys.
+    std::vector<std::pair<std::string, std::string>> leden_;
+    bool gegeven_ = false;  // a first, whole text was given
 };
 
 // The status word of the sync part.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "tests/steun/hand_afgifte.hpp"
+#include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -29,12 +31,33 @@ namespace zindra::app::test {
 using namespace zindra::app::opslag;
 using namespace zindra::app::toestand;
 
+// Puts the members of a "beeld" payload over those of the view model a window
+// holds, as the interface does: the first payload is whole, later ones hold
+// what changed.
+inline void houd_beeld_bij(kern::Json& gehouden, const std::string& payload) {
+    auto deel = kern::json_lees(payload);
+    if (!deel || !deel->is_object()) throw std::runtime_error("een beeld dat geen object is: " + payload);
+    if (!gehouden.is_object()) gehouden = kern::Json::object();
+    auto& leden = gehouden.als_object();
+    for (const auto& [k, v] : deel->als_object()) {
+        auto plek = std::lower_bound(leden.begin(), leden.end(), k, [](const auto& lid, const std::string& s) { return lid.first < s; });
+        if (plek != leden.end() && plek->first == k) plek->second = v;
+        else leden.insert(plek, {k, v});
+    }
+}
+
 struct NepVensters final : Vensters {
     std::mutex slot;
     std::vector<std::pair<std::string, std::string>> events;
+    kern::Json gehouden;  // the view model as a window holds it after every event so far
     void zend(std::string_view naam, const std::string& payload) override {
         std::lock_guard s(slot);
         events.emplace_back(naam, payload);
+        if (naam == "beeld") houd_beeld_bij(gehouden, payload);
+    }
+    std::string beeld() {
+        std::lock_guard s(slot);
+        return kern::json_schrijf(gehouden);
     }
     std::vector<std::string> namen() {
         std::lock_guard s(slot);

@@ -294,10 +294,7 @@ TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
             return std::pair{json_schrijf(toestand::beeld_naar_json(maak_beeld(t, toestand::klok_nu(ctx), ctx, vastlegger.eigenschappen()))),
                              opslag_tekst(t)};
         });
-        std::string verzonden;
-        for (const auto& [naam, payload] : vensters.events)
-            if (naam == "beeld") verzonden = payload;
-        EXPECT_EQ(verzonden, beeld);
+        EXPECT_EQ(vensters.beeld(), beeld);
         EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "zindra.json"), opslag);
         EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "reserve" / "zindra.reserve.json"), opslag);
     };
@@ -336,6 +333,63 @@ TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
         tik();
         EXPECT_EQ(diensten.geschreven, 0);
         EXPECT_TRUE(vensters.events.empty());
+    }
+}
+
+TEST_F(Commit, TheClockMaySleepWhileNothingMovesAndIsWokenWhenACountdownStarts) {
+    tik();
+    // At the hearth nothing counts down and the view has no turning point.
+    EXPECT_GT(ctx.klokRustTot.load(), klok_nu(ctx));
+    zet([](Toestand& t, Moment nu) { t.werkstaat.staat.pauseEndsAt = nu + 60'000; });
+    EXPECT_EQ(ctx.klokRustTot.load(), klok_nu(ctx) + 60'000);  // the view turns when the pause ends
+    zet([](Toestand& t, Moment nu) {
+        auto& st = t.werkstaat.staat;
+        st.pauseEndsAt.reset();
+        st.phase = Fase::Burning;
+        st.roundStartedAt = nu;
+        st.roundEndsAt = nu + 25 * 60'000;
+    });
+    EXPECT_EQ(ctx.klokRustTot.load(), 0);  // the menu bar counts down every second
+    // The sleeping clock thread was woken; a deadline far beyond any wait.
+    std::stop_source stop;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ctx.klokWekker.slaap(stop.get_token(), std::chrono::seconds(60)));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+}
+
+TEST_F(Commit, AChangeSendsOnlyTheMembersOfTheViewItChanged) {
+    // With a long history a switched preference must not send every stored
+    // day and site again: only what reads otherwise goes out.
+    zet([](toestand::Toestand& t, Moment nu) { vul_geschiedenis(t, 1000, nu); });
+    auto sleutels = [&] {
+        std::vector<std::string> k;
+        for (const auto& [naam, payload] : vensters.events)
+            if (naam == "beeld") {
+                auto deel = json_lees(payload);
+                for (const auto& [sleutel, w] : deel->als_object()) k.push_back(sleutel);
+            }
+        return k;
+    };
+    using Sleutels = std::vector<std::string>;
+    struct Geval {
+        const char* wat;
+        std::function<void(toestand::Toestand&, Moment)> verander;
+        Sleutels verwacht;
+    } gevallen[] = {
+        {"a preference", [](toestand::Toestand& t, Moment) { t.voorkeuren.meldingen = !t.voorkeuren.meldingen; }, Sleutels{"voorkeuren"}},
+        {"a site", [](toestand::Toestand& t, Moment) { t.bureaublad.sites.push_back("nieuw.example"); }, Sleutels{"bureaublad"}},
+        {"an application of this desktop", [](toestand::Toestand& t, Moment) { t.bureaublad.linux.push_back({"spel", "Spel"}); },
+         Sleutels{"apps", "bureaublad"}},
+        {"the credit", [](toestand::Toestand& t, Moment) { t.werkstaat.staat.tegoedSeconds += 600; }, Sleutels{"staat", "tegoedMinuten"}},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.wat);
+        vergeet_uitvoer();
+        zet(g.verander);
+        EXPECT_EQ(sleutels(), g.verwacht);
+        EXPECT_EQ(vensters.beeld(), gedeeld.lees([&](const toestand::Toestand& t) {
+            return json_schrijf(beeld_naar_json(maak_beeld(t, klok_nu(ctx), ctx, vastlegger.eigenschappen())));
+        }));
     }
 }
 
@@ -399,15 +453,12 @@ TEST_F(Commit, TextsBuiltFromWhatChangedEqualAFreshBuildAfterEveryKindOfChange) 
          }},
         {"the first day of an empty history", [&](toestand::Toestand& t, Moment nu) { t.werkstaat.staat.stats[vandaag(t, nu)].rounds = 1; }},
     };
-    std::string verzonden;  // the view model the windows hold
     auto vergelijk = [&] {
         auto [beeld, opslag] = gedeeld.lees([&](const toestand::Toestand& t) {
             return std::pair{json_schrijf(toestand::beeld_naar_json(maak_beeld(t, toestand::klok_nu(ctx), ctx, vastlegger.eigenschappen()))),
                              opslag_tekst(t)};
         });
-        for (const auto& [naam, payload] : vensters.events)
-            if (naam == "beeld") verzonden = payload;
-        EXPECT_EQ(verzonden, beeld);
+        EXPECT_EQ(vensters.beeld(), beeld);
         EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "zindra.json"), opslag);
         EXPECT_EQ(zindra::proef::lees_bestand(map.pad / "reserve" / "zindra.reserve.json"), opslag);
     };
@@ -457,11 +508,8 @@ TEST_F(Commit, BetweenChangesTheViewTurnsWhereAFreshBuildWould) {
         std::string nu = vers();
         if (nu != verwacht) ++wendingen;
         verwacht = nu;
-        std::string verzonden;
-        for (const auto& [naam, payload] : vensters.events)
-            if (naam == "beeld") verzonden = payload;
-        if (!verzonden.empty()) {
-            ASSERT_EQ(verzonden, verwacht) << "minuut " << minuut;
+        if (!vensters.events.empty()) {
+            ASSERT_EQ(vensters.beeld(), verwacht) << "minuut " << minuut;
         }
     }
     // Key wait, a (starts, b within it), a ends, b ends, night starts, the date, night ends.
@@ -497,6 +545,6 @@ TEST_F(Commit, AZoneChangedUnderTheProgramIsSeenAtTheNextBeat) {
         return json_schrijf(beeld_naar_json(maak_beeld(t, klok_nu(ctx), ctx, vastlegger.eigenschappen())));
     });
     ASSERT_EQ(vensters.namen(), std::vector<std::string>{"beeld"});
-    EXPECT_EQ(vensters.events[0].second, vers);
+    EXPECT_EQ(vensters.beeld(), vers);
     EXPECT_NE(vers.find(R"("dagSleutel":"2026-12-15")"), std::string::npos);
 }

@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { zetBackendVoorTest, type Backend } from './backend';
-import { BEELD_WACHTTIJDEN, Bron, foutTekst, probeer as probeerZonderBron, useBeeld, useMelding, useProbeer } from './bron';
+import { BEELD_WACHTTIJDEN, Bron, foutTekst, pasBeeldAan, probeer as probeerZonderBron, useBeeld, useMelding, useProbeer } from './bron';
 import { nu, zetKlokVerschil } from './klok';
 
 type Luisteraar = (p: unknown) => void;
@@ -41,17 +41,33 @@ afterEach(() => {
 });
 
 describe('Bron', () => {
-  it('listens before it asks, and an early event counts as the view model', async () => {
-    let antwoord!: (b: unknown) => void;
-    const b = nepBackend((naam) => (naam === 'beeld' ? new Promise((r) => (antwoord = r)) : Promise.resolve([])));
+  it('listens before it asks; an event during the request makes the reply of unknown age, so it asks again', async () => {
+    const antwoorden: ((b: unknown) => void)[] = [];
+    const b = nepBackend((naam) => (naam === 'beeld' ? new Promise((r) => antwoorden.push(r)) : Promise.resolve([])));
     zetBackendVoorTest(b);
-    render(<Bron><Status /></Bron>);
+    const { container } = render(<Bron><Status /></Bron>);
     expect(b.volgorde.slice(0, 3)).toEqual(['luister beeld', 'luister bericht', 'vraag beeld']);
-    await act(async () => b.zend('beeld', beeld({ statusRegel: 'Focus · de vlam brandt', app: { klokVerschil: 2300 } })));
+    // Only what changed: nothing to put it over yet.
+    await act(async () => b.zend('beeld', { statusRegel: 'Focus · de vlam brandt' }));
+    await act(async () => antwoorden[0](beeld()));
+    expect(container.textContent).toBe('');
+    expect(antwoorden).toHaveLength(2);
+    await act(async () => antwoorden[1](beeld({ statusRegel: 'Focus · de vlam brandt', app: { klokVerschil: 2300 } })));
     expect(screen.getByText('Focus · de vlam brandt')).toBeTruthy();
     expect(nu()).toBe(1_002_300);
-    await act(async () => antwoord(beeld()));
-    expect(screen.getByText('De vlam wacht op jou')).toBeTruthy();
+  });
+
+  it('puts the members of each event over the view model held', async () => {
+    const b = nepBackend(async (naam) => (naam === 'beeld' ? beeld({ app: { klokVerschil: 2300 } }) : []));
+    zetBackendVoorTest(b);
+    render(<Bron><Status /></Bron>);
+    await act(async () => {});
+    await act(async () => b.zend('beeld', { statusRegel: 'Focus · de vlam brandt' }));
+    expect(screen.getByText('Focus · de vlam brandt')).toBeTruthy();
+    expect(nu()).toBe(1_002_300); // the clock's offset was not in the event and stays
+    await act(async () => b.zend('beeld', { app: { klokVerschil: 0 } }));
+    expect(nu()).toBe(1_000_000);
+    expect(screen.getByText('Focus · de vlam brandt')).toBeTruthy();
   });
 
   it('retries a failed first request with growing waits until a view model arrives', async () => {
@@ -74,21 +90,22 @@ describe('Bron', () => {
     expect(pogingen).toBe(4);
   });
 
-  it('stops retrying once an event brought the view model', async () => {
+  it('keeps retrying while only events came, then takes the whole view model', async () => {
     let pogingen = 0;
     const b = nepBackend(async (naam) => {
       if (naam === 'beeld') {
-        pogingen++;
-        throw new Error('weg');
+        if (++pogingen < 3) throw new Error('weg');
+        return beeld();
       }
       return [];
     });
     zetBackendVoorTest(b);
-    render(<Bron><Status /></Bron>);
+    const { container } = render(<Bron><Status /></Bron>);
     await act(async () => void (await vi.advanceTimersByTimeAsync(100)));
-    await act(async () => b.zend('beeld', beeld()));
+    await act(async () => b.zend('beeld', { statusRegel: 'Focus · de vlam brandt' }));
+    expect(container.textContent).toBe('');
     await act(async () => void (await vi.advanceTimersByTimeAsync(30_000)));
-    expect(pogingen).toBe(1);
+    expect(pogingen).toBe(3);
     expect(screen.getByText('De vlam wacht op jou')).toBeTruthy();
   });
 
@@ -167,6 +184,19 @@ describe('Bron', () => {
   it('useBeeld outside a Bron throws', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(() => render(<Status />)).toThrow('useBeeld() buiten <Bron>');
+  });
+});
+
+describe('pasBeeldAan', () => {
+  it('replaces the members given and keeps the others as they were', () => {
+    const oud = beeld({ week: [{ dag: 'a' }], bureaublad: { sites: ['x.example'], appsLinux: [] } }) as never as Parameters<typeof pasBeeldAan>[0];
+    const nieuw = pasBeeldAan(oud, { statusRegel: 'Focus · de vlam brandt' });
+    expect(nieuw.statusRegel).toBe('Focus · de vlam brandt');
+    expect(nieuw.week).toBe(oud.week);
+    expect(nieuw.bureaublad).toBe(oud.bureaublad);
+    expect(oud.statusRegel).toBe('De vlam wacht op jou');
+    // A member the platform fills in is filled in when it comes anew.
+    expect(pasBeeldAan(oud, { bureaublad: { sites: [] } as never }).bureaublad.appsLinux).toEqual([]);
   });
 });
 

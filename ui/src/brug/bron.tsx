@@ -86,6 +86,17 @@ function useToast(): [Toast | null, Melder] {
 const isBericht = (p: unknown): p is Bericht =>
   !!p && typeof p === 'object' && typeof (p as Bericht).tekst === 'string';
 
+/**
+ * Puts the members of a "beeld" event over the view model held. The program
+ * sends the whole view model once and after that only the members that
+ * changed; the members that did not keep their identity, so what renders
+ * from them alone need not render again.
+ */
+export function pasBeeldAan(gehouden: Beeld, deel: Partial<Beeld>): Beeld {
+  const samen = { ...gehouden, ...deel } as Beeld;
+  return 'app' in deel || 'bureaublad' in deel ? vulAan(samen) : samen;
+}
+
 /** Retries the first view-model request with growing waits until one arrives. */
 export const BEELD_WACHTTIJDEN = [250, 500, 1000, 2000, 4000];
 
@@ -96,26 +107,48 @@ export function Bron({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let levend = true;
-    let heeftBeeld = false;
+    let gehouden: Beeld | null = null;
+    let vraagt = false; // a request for the whole view model is under way
+    let ertussen = false; // ... and an event came meanwhile: which of the two is newer is unknown
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const neem = (b: unknown) => {
+    const houd = (b: Beeld) => {
+      gehouden = b;
+      zetKlokVerschil(b.app?.klokVerschil);
+      zetBeeld(b);
+    };
+    // The whole view model, as the command gives it.
+    const neemHeel = (b: unknown) => {
+      vraagt = false;
       if (!levend || !b || typeof b !== 'object') return;
-      heeftBeeld = true;
-      zetKlokVerschil((b as Beeld).app?.klokVerschil);
-      zetBeeld(vulAan(b as Beeld));
+      if (ertussen) {
+        // Events kept what is held up to date; with nothing held, ask again.
+        ertussen = false;
+        if (!gehouden) vraag(0);
+        return;
+      }
+      houd(vulAan(b as Beeld));
+    };
+    // An event: the members that changed (all of them the first time).
+    const neemDeel = (p: unknown) => {
+      if (!levend || !p || typeof p !== 'object') return;
+      if (vraagt) ertussen = true;
+      if (gehouden) houd(pasBeeldAan(gehouden, p as Partial<Beeld>));
     };
     // Listeners first: an event may arrive before the first reply.
-    const stopBeeld = api.op('beeld', neem);
+    const stopBeeld = api.op('beeld', neemDeel);
     const stopBericht = api.op('bericht', (p) => {
       if (levend && isBericht(p)) meld(p.tekst, p.stijl ?? 'info');
     });
     const vraag = (poging: number) => {
-      api.beeld().then(neem, (fout) => {
-        if (!levend || heeftBeeld) return;
+      vraagt = true;
+      api.beeld().then(neemHeel, (fout) => {
+        vraagt = false;
+        ertussen = false;
+        if (!levend || gehouden) return;
         if (poging === 0) void api.log(`${api.venster}: eerste beeld mislukt: ${foutTekst(fout)}`);
         const wacht = BEELD_WACHTTIJDEN[Math.min(poging, BEELD_WACHTTIJDEN.length - 1)];
         timer = setTimeout(() => {
-          if (levend && !heeftBeeld) vraag(poging + 1);
+          if (levend && !gehouden) vraag(poging + 1);
         }, wacht);
       });
     };

@@ -73,13 +73,15 @@ const luisteraars = new Map<string, Set<(payload: unknown) => void>>();
 export function installeerOntvanger(): void {
   const g = (window.__ZINDRA__ ??= {});
   g.ontvang = (naam, payloadTekst) => {
+    const ontvangers = luisteraars.get(String(naam));
+    if (!ontvangers?.size) return; // nobody here reads it: not even parsed
     let payload: unknown;
     try {
       payload = JSON.parse(payloadTekst);
     } catch {
       return; // a payload that is not JSON is dropped, never evaluated
     }
-    for (const f of [...(luisteraars.get(String(naam)) ?? [])]) {
+    for (const f of [...ontvangers]) {
       try {
         f(payload);
       } catch (e) {
