@@ -11,7 +11,6 @@
 
 #include "app/basis/kortadressen.hpp"
 #include "app/basis/tokencel.hpp"
-#include "app/basis/wekker.hpp"
 
 namespace zindra::app::basis {
 class AppContext;
@@ -55,12 +54,6 @@ public:
     std::atomic<bool> gekoppeld{false};
     // A jump was taken out of the offset and not yet reported.
     std::atomic<bool> klokVersprongen{false};
-    // Up to this moment of the application clock the clock thread's beats
-    // would move nothing: the view rests and no countdown runs. 0: it must
-    // beat every second. Set by every commit; a commit that ends such a rest
-    // wakes the thread through `klokWekker`.
-    std::atomic<std::int64_t> klokRustTot{0};
-    Wekker klokWekker;
     // The guard's last heartbeat on the monotonic clock; 0 = never stored.
     std::atomic<std::int64_t> hartslag{0};
     // The lock page's token, copied once at start-up before the lock-page

@@ -16,17 +16,6 @@ std::chrono::milliseconds klok_wachttijd(std::int64_t klok_nu_ms) {
     return std::chrono::milliseconds(1005 - r);
 }
 
-std::chrono::milliseconds klok_wachttijd(std::int64_t klok_nu_ms, std::int64_t rust_tot) {
-    auto gewoon = klok_wachttijd(klok_nu_ms);
-    if (rust_tot <= klok_nu_ms) return gewoon;
-    // Wide arithmetic: the rest may last to the end of time (no turning point).
-    __int128 volgende = static_cast<__int128>(klok_nu_ms) + gewoon.count();  // the next beat
-    __int128 uiterst = volgende + (klop_termijn - std::chrono::seconds(1)) / std::chrono::milliseconds(1);
-    __int128 doel = volgende;
-    while (doel < rust_tot && doel < uiterst) doel += 1000;
-    return std::chrono::milliseconds(static_cast<std::int64_t>(doel - klok_nu_ms));
-}
-
 bool wachter_stil(std::int64_t hartslag_ms, std::int64_t nu_ms) {
     if (hartslag_ms == 0) return false;
     // Wide arithmetic: a damaged value must not wrap into a young age.

@@ -19,14 +19,6 @@ namespace zindra::app::proces {
 // following one. Negative clock values count their remainder as 0..999.
 std::chrono::milliseconds klok_wachttijd(std::int64_t klok_nu_ms);
 
-// The same while the commit says nothing moves before `rust_tot` (0: no
-// rest): the whole seconds before it are slept through, up to the
-// watchdog's beat (klop_termijn), so the beat lands at the first whole second
-// (+5 ms) at or after the turning point, or at the third second at the latest.
-// What the beat watches besides the view (the clock's jumps, the data file,
-// the guard, the install) is then looked at every third second.
-std::chrono::milliseconds klok_wachttijd(std::int64_t klok_nu_ms, std::int64_t rust_tot);
-
 // Is the guard's heartbeat more than 20 seconds old? Both times on one
 // monotonic clock; a heartbeat never stored (0) is not judged, and a heartbeat
 // that lies ahead counts as age 0.

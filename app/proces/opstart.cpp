@@ -39,13 +39,10 @@ namespace zindra::app::proces {
 namespace {
 
 // The clock thread proper: one beat about 5 ms after every whole second of the
-// application clock, or, while the view rests and nothing counts down, after
-// the seconds in which nothing can move (a commit that needs the beat again
-// wakes it). A beat catches its own failures, so the loop ends only when the
-// shell's tasks stop.
-void klok_lus(basis::Taken&, KlokOmgeving& o, std::stop_token st) {
-    auto& ctx = o.gedeeld.context();
-    while (ctx.klokWekker.slaap(st, klok_wachttijd(toestand::klok_nu(ctx), ctx.klokRustTot.load()))) klok_slag(o);
+// application clock. A beat catches its own failures, so the loop ends only
+// when the shell's tasks stop.
+void klok_lus(basis::Taken& taken, KlokOmgeving& o, std::stop_token st) {
+    while (taken.slaap(st, klok_wachttijd(toestand::klok_nu(o.gedeeld.context())))) klok_slag(o);
 }
 
 void start_klok(Procesdiensten& d) {

@@ -137,9 +137,6 @@ public:
     // Did the last `nieuw` find the view at rest: the same ground, and the
     // moment between the last build and its next turning point?
     bool rustte() const { return rustte_; }
-    // The first moment at which the view as last built can read otherwise
-    // with its ground unchanged; 0 before the first build.
-    kern::Moment rust_tot() const { return rust_ ? rust_->tot : 0; }
 
     // What the last build depended on besides the moment. Between changes of
     // the state the view moves only at fixed moments: a round, pause, scroll

@@ -106,16 +106,6 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
         }
     }
 
-    // The clock thread may sleep through the seconds before the view's next
-    // turning point while nothing counts down; a change that ends such a rest
-    // wakes it, so a round just lit counts down from its first second.
-    kern::Moment rust_tot = menubalkTelt_ ? 0 : beeld_.rust_tot();
-    kern::Moment was = ctx_.klokRustTot.exchange(rust_tot);
-    if (was > nu && (rust_tot == 0 || rust_tot < was) && wereld_.snel) {
-        basis::Wekker* w = &ctx_.klokWekker;
-        wereld_.snel->geef_af([w] { w->wek(); });
-    }
-
     // 7. Start at login, once per start of a need.
     const auto& c = ws.staat.config;
     bool nodig = c.vangnet || (c.slotModus == kern::SlotModus::Schema && c.uitweg == kern::Uitweg::Kluis);

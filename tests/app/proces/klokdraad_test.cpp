@@ -24,25 +24,6 @@ TEST(KlokWachttijd, WakesFiveMillisecondsAfterTheNextSecond) {
     for (auto [nu, ms] : gevallen) EXPECT_EQ(klok_wachttijd(nu).count(), ms) << nu;
 }
 
-TEST(KlokWachttijd, AtRestItSleepsToTheTurningPointOrTheWatchdogsBeat) {
-    constexpr std::int64_t s = 1'700'000'000'000;  // a whole second
-    struct Geval {
-        std::int64_t nu, rust_tot, ms;
-    } gevallen[] = {
-        {s + 200, 0, 805},                     // no rest: the next second
-        {s + 200, s + 100, 805},               // a rest already over
-        {s + 200, s + 1005, 805},              // the turning point is the next beat itself
-        {s + 200, s + 1700, 1805},             // the first beat at or after it
-        {s + 200, s + 2005, 1805},
-        {s + 200, s + 2006, 2805},
-        {s + 200, s + 60'000, 2805},           // no later than the watchdog's third second
-        {s + 200, INT64_MAX, 2805},            // nothing ahead at all
-        {s + 3, INT64_MAX, 1002 + 2000},       // 0-5 ms after a second counts from the following one
-        {INT64_MAX - 100, INT64_MAX, 1005 - 707},  // the next beat lies past the end of any rest
-    };
-    for (const auto& g : gevallen) EXPECT_EQ(klok_wachttijd(g.nu, g.rust_tot).count(), g.ms) << g.nu - s << " " << g.rust_tot;
-}
-
 TEST(WachterStil, MoreThanTwentySecondsOnOneMonotonicClock) {
     struct Geval {
         std::int64_t hartslag, nu;

@@ -336,27 +336,6 @@ TEST_F(Commit, KeptPartsGiveTheBytesOfAFreshBuildAtEveryHistorySize) {
     }
 }
 
-TEST_F(Commit, TheClockMaySleepWhileNothingMovesAndIsWokenWhenACountdownStarts) {
-    tik();
-    // At the hearth nothing counts down and the view has no turning point.
-    EXPECT_GT(ctx.klokRustTot.load(), klok_nu(ctx));
-    zet([](Toestand& t, Moment nu) { t.werkstaat.staat.pauseEndsAt = nu + 60'000; });
-    EXPECT_EQ(ctx.klokRustTot.load(), klok_nu(ctx) + 60'000);  // the view turns when the pause ends
-    zet([](Toestand& t, Moment nu) {
-        auto& st = t.werkstaat.staat;
-        st.pauseEndsAt.reset();
-        st.phase = Fase::Burning;
-        st.roundStartedAt = nu;
-        st.roundEndsAt = nu + 25 * 60'000;
-    });
-    EXPECT_EQ(ctx.klokRustTot.load(), 0);  // the menu bar counts down every second
-    // The sleeping clock thread was woken; a deadline far beyond any wait.
-    std::stop_source stop;
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(ctx.klokWekker.slaap(stop.get_token(), std::chrono::seconds(60)));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
-}
-
 TEST_F(Commit, AChangeSendsOnlyTheMembersOfTheViewItChanged) {
     // With a long history a switched preference must not send every stored
     // day and site again: only what reads otherwise goes out.
