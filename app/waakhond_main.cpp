@@ -15,6 +15,8 @@ using namespace zindra;
 
 int main(int argc, char** argv) {
     app::basis::negeer_sigpipe();
+    auto args = app::proces::args_van(argc, argv);
+    if (app::proces::kies_rol(args).rol == app::proces::Rol::reserve) return app::proces::reserve_rol(args);
     // What it brings back is the program that started it, named as argv[0]
     // (the program may be gone before this runs), not itself; else the
     // program beside it.
@@ -26,6 +28,6 @@ int main(int argc, char** argv) {
     } else if (!fout) {
         app::basis::onthoud_eigen_pad(zelf.parent_path() / app::proces::programma_naam);
     }
-    auto args = app::proces::args_van(argc, argv);
-    return app::proces::waakhond_rol(args, STDIN_FILENO, app::proces::RolOmgeving::echt());
+    return app::proces::waakhond_rol(args, STDIN_FILENO,
+                                     app::proces::RolOmgeving::echt(app::proces::Overname::afwachten, args));
 }

@@ -6,6 +6,7 @@
 #   ~/.local/lib/zindra/versies/<id>/        a copy, made by maak_installatiemap:
 #       zindra                               the program
 #       zindra-bureaudienst                  its desktop service, started by it
+#       zindra-waakhond                      its watchdog, started by it
 #       gnome-uitbreiding/                   the GNOME Shell extension the service
 #                                            installs for the user
 #       .zindra-installatie                  the mark
@@ -17,20 +18,24 @@
 
 installatie_bron=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Makes the folder $2 (named "zindra") holding the program $1 and the desktop
-# service built beside it (the build always makes both), without their
-# debugging symbols, and the mark.
+# Makes the folder $2 (named "zindra") holding the program $1, the desktop
+# service and the small watchdog built beside it (the build makes all three),
+# without their debugging symbols, and the mark. Without the small watchdog
+# the program runs as its own, and the web engine it loads starts a thread
+# before any line of ours: under a process limit that watchdog cannot start.
 maak_installatiemap() {
   local programma=$1 doel=$2 naam dienst
   dienst=$(dirname "$programma")/zindra-bureaudienst
   mkdir -p "$doel"
   install -m 0755 "$programma" "$doel/zindra"
   [[ -x "$dienst" ]] && install -m 0755 "$dienst" "$doel/zindra-bureaudienst"
+  [[ -x "$(dirname "$programma")/zindra-waakhond" ]] &&
+    install -m 0755 "$(dirname "$programma")/zindra-waakhond" "$doel/zindra-waakhond"
   if [[ -d "$(dirname "$programma")/gnome-uitbreiding" ]]; then
     cp -R "$(dirname "$programma")/gnome-uitbreiding" "$doel/"
     chmod -R u=rwX,go=rX "$doel/gnome-uitbreiding"
   fi
-  for naam in zindra zindra-bureaudienst; do
+  for naam in zindra zindra-bureaudienst zindra-waakhond; do
     if [[ -f "$doel/$naam" && "$(head -c 4 "$doel/$naam")" == $'\x7fELF' ]]; then
       strip --strip-debug "$doel/$naam"
     fi

@@ -17,6 +17,7 @@ bool heeft_optie(std::span<const std::string> args, std::string_view optie) {
 RolKeuze kies_rol(std::span<const std::string> args) {
     if (heeft_optie(args, "--aflossing")) return {Rol::aflossing, heeft_optie(args, "--zichtbaar")};
     if (heeft_optie(args, "--waakhond")) return {Rol::waakhond, false};
+    if (heeft_optie(args, "--reserve")) return {Rol::reserve, false};
     return {Rol::app, false};
 }
 

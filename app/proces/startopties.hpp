@@ -1,5 +1,6 @@
-// The command line: which of the three roles this process plays, and the
-// options the application role hands to its start-up.
+// The command line: which role this process plays (the application, its
+// watchdog, the watchdog's reserve, the handover), and the options the
+// application role hands to its start-up.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -10,7 +11,7 @@
 
 namespace zindra::app::proces {
 
-enum class Rol { app, waakhond, aflossing };
+enum class Rol { app, waakhond, aflossing, reserve };
 
 struct RolKeuze {
     Rol rol = Rol::app;
@@ -18,7 +19,8 @@ struct RolKeuze {
 };
 
 // Every option is compared as a whole argument, wherever it stands (the
-// program path included); "--aflossing" wins over "--waakhond".
+// program path included); "--aflossing" wins over "--waakhond", which wins
+// over "--reserve" (the watchdog's reserve).
 RolKeuze kies_rol(std::span<const std::string> args);
 
 // The restart chain carried by "--herstart=teller:tijd".

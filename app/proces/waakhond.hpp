@@ -2,6 +2,7 @@
 // application's record of its watchdog child.
 #pragma once
 #include "app/basis/kindproces.hpp"
+#include "app/proces/reserve.hpp"
 #include "app/proces/startopties.hpp"
 
 #include <chrono>
@@ -58,14 +59,6 @@ inline constexpr std::chrono::seconds stil_termijn{60};
 // alarm costs only a new watchdog.
 inline constexpr std::chrono::seconds hond_stil_termijn{5};
 
-// The soft limits on processes and open files that matter to a watchdog,
-// UINT64_MAX for none.
-struct Grenzen {
-    std::uint64_t processen = 0, bestanden = 0;
-    bool operator==(const Grenzen&) const = default;
-};
-// Read from the text of /proc/<pid>/limits; none when it lacks either line.
-std::optional<Grenzen> lees_grenzen(std::string_view limits);
 // Whether the process runs with lower limits than this one: a watchdog that
 // got ours at its start had them lowered from outside.
 bool lager_begrensd(pid_t pid);
@@ -103,8 +96,13 @@ struct RolOmgeving {
     std::function<bool()> app_gestopt;
     std::function<void()> dood_app;
     std::function<std::optional<std::string>()> geen_scherm;  // unset: the display is not asked
+    // Looks after the watchdog's reserve (a new one for one that ended, was
+    // stopped or held short) and gives the line that tells of its end, -1
+    // for none. Asked whenever the watch wakes and before each relaunch.
+    std::function<int()> verzorg_reserve;
     std::chrono::milliseconds stil_na = stil_termijn;
-    static RolOmgeving echt(Overname overname = Overname::afwachten);
+    // A watchdog's (afwachten) takes over the reserve its arguments name.
+    static RolOmgeving echt(Overname overname = Overname::afwachten, std::span<const std::string> args = {});
 };
 
 // Both roles read their input first and end with exit status 0.

@@ -10,6 +10,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -107,17 +109,21 @@ void eindig_met_programma(int fd) {
     }).detach();
 }
 
-void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
+void dien(int fd, Venstersysteem& vensters, Tabbron tabbron) {
     Zender zender(fd);
     auto beperking = [&] { return Waarde<std::optional<std::string>>::naar(vensters.beperking()); };
+    // Said as soon as the window system answers: a service the program
+    // replaced can hide a window from here on, while connecting to the
+    // accessibility bus (a few round trips on the session bus, slow on a
+    // loaded machine) follows on the tab thread, whose calls wait for it.
     zender.zend({{"hallo",
                   {{"versie", protocolversie},
                    {"naam", std::string(vensters.naam())},
                    {"scherm", vensters.heeft_scherm()},
                    {"typen", vensters.bus_kan_typen()},
-                   {"tabs", tabs != nullptr},
                    {"beperking", beperking()},
-                   {"verschijnt", vensters.meldt_verschenen()}}}});
+                   {"verschijnt", vensters.meldt_verschenen()},
+                   {"raadt", vensters.raadt_voorgrond()}}}});
 
     // At most one notice in flight: the next window call the program asks
     // (its guard's round reads the front first) opens the way for another.
@@ -138,6 +144,12 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
 
     Werker venster_werker;
     Werker tab_werker;
+    // Only the tab thread touches it: set by its first task, before any tab call.
+    std::unique_ptr<Tabdienst> tabs;
+    tab_werker.voeg_toe([&zender, &tabs, bron = std::move(tabbron)] {
+        tabs = bron();
+        zender.zend({{"tabs", tabs != nullptr}});
+    });
     std::map<std::string, Aanbod, std::less<>> aanbod;
     auto bied_venster = [&]<auto F>(Methode<F> m) {
         aanbod[std::string(m.naam)] = {&venster_werker, [&vensters, &wissel_onderweg, beperking](const Json& a) {
@@ -151,7 +163,9 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
                                        }};
     };
     auto bied_tab = [&]<auto F>(Methode<F> m) {
-        aanbod[std::string(m.naam)] = {&tab_werker, [tabs](const Json& a) {
+        aanbod[std::string(m.naam)] = {&tab_werker, [&tabs](const Json& a) {
+                                           // The program asks none where the service said so; an early one gets no.
+                                           if (!tabs) throw std::runtime_error("geen toegankelijkheidsbus");
                                            using Args = typename Lid<decltype(F)>::Args;
                                            auto args = args_van<Args>(a);
                                            Json uit;
@@ -164,7 +178,7 @@ void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs) {
                                        }};
     };
     std::apply([&](auto... m) { (bied_venster(m), ...); }, venster_methoden);
-    if (tabs) std::apply([&](auto... m) { (bied_tab(m), ...); }, tab_methoden);
+    std::apply([&](auto... m) { (bied_tab(m), ...); }, tab_methoden);
 
     std::vector<char> buf(max_bericht + 1);
     for (;;) {

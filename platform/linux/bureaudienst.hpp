@@ -9,6 +9,9 @@
 // never holds up hiding a window; each client sees one thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "platform/linux/tabdienst.hpp"
 #include "platform/linux/venstersysteem.hpp"
 
@@ -19,8 +22,13 @@ namespace zindra::platform::linux_bureau {
 // never keep the service alive without its program.
 void eindig_met_programma(int fd);
 
-// Says hello and serves both services over `fd` until the program closes its
-// end, then ends the process. `tabs` may be none (no accessibility bus).
-[[noreturn]] void dien(int fd, Venstersysteem& vensters, Tabdienst* tabs);
+// Makes the tab service, on the tab thread after the hello; none where the
+// session has no accessibility bus.
+using Tabbron = std::function<std::unique_ptr<Tabdienst>()>;
+
+// Says hello once the window system is there, then tells whether it has the
+// tab service (made by `tabbron`), and serves both services over `fd` until
+// the program closes its end, then ends the process.
+[[noreturn]] void dien(int fd, Venstersysteem& vensters, Tabbron tabbron);
 
 }  // namespace zindra::platform::linux_bureau

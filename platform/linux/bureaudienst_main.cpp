@@ -25,7 +25,9 @@ int main() {
     eindig_met_programma(dienst::lijn);
 
     auto vensters = kies_venstersysteem();
-    std::unique_ptr<AtspiTabs> tabs;
-    if (vensters->heeft_scherm()) tabs = AtspiTabs::maak(vensters->bus_kan_typen());
-    dien(dienst::lijn, *vensters, tabs.get());
+    bool scherm = vensters->heeft_scherm(), typen = vensters->bus_kan_typen();
+    dien(dienst::lijn, *vensters, [scherm, typen]() -> std::unique_ptr<Tabdienst> {
+        if (!scherm) return nullptr;
+        return AtspiTabs::maak(typen);
+    });
 }

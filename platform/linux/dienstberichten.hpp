@@ -4,7 +4,10 @@
 // guard round) and a new call then needs no format of its own: its
 // arguments and answer are encoded from the member's own types.
 //
-//   hello    {"hallo": {"versie", "naam", "scherm", "typen", "tabs", "beperking", "verschijnt"}}
+//   hello    {"hallo": {"versie", "naam", "scherm", "typen", "beperking", "verschijnt", "raadt"}}
+//            as soon as the window system answers, then
+//   tabs     {"tabs": true|false}   whether it reaches the accessibility bus,
+//            once it tried (tab calls wait for it; window calls do not)
 //   request  {"id": n, "m": "tabs.lees", "a": [pid, soort]}
 //   answer   {"id": n, "r": <answer>}  or  {"id": n, "fout": "..."}
 //   notice   {"wissel": true}   the front application may have changed
@@ -54,7 +57,7 @@ using Json = nlohmann::json;
 // The descriptor the service finds its end of the socket pair on.
 inline constexpr int lijn = 3;
 // Raised with "versie" when the messages change shape.
-inline constexpr int protocolversie = 2;
+inline constexpr int protocolversie = 3;
 // The ping: the program trusts the silence of a service only while it knows
 // the service is alive.
 inline constexpr std::string_view levensteken = "leef";
@@ -265,6 +268,7 @@ inline constexpr std::tuple tab_methoden{tabs_actieve_pid,     tabs_lees,       
 inline constexpr Methode<&Venstersysteem::voorste_pid> vensters_voorste_pid{"vensters.voorste_pid"};
 inline constexpr Methode<&Venstersysteem::kent_voorgrond> vensters_kent_voorgrond{"vensters.kent_voorgrond"};
 inline constexpr Methode<&Venstersysteem::verberg> vensters_verberg{"vensters.verberg"};
+inline constexpr Methode<&Venstersysteem::verberg_voorste> vensters_verberg_voorste{"vensters.verberg_voorste"};
 inline constexpr Methode<&Venstersysteem::haal_terug> vensters_haal_terug{"vensters.haal_terug"};
 inline constexpr Methode<&Venstersysteem::verhef_eigen> vensters_verhef_eigen{"vensters.verhef_eigen"};
 inline constexpr Methode<&Venstersysteem::pids_met_venster> vensters_pids_met_venster{"vensters.pids_met_venster"};
@@ -274,6 +278,6 @@ inline constexpr Methode<&Venstersysteem::verschenen> vensters_verschenen{"venst
 inline constexpr std::tuple venster_methoden{vensters_voorste_pid,       vensters_kent_voorgrond, vensters_verberg,
                                              vensters_haal_terug,        vensters_verhef_eigen,
                                              vensters_pids_met_venster, vensters_vensterklasse,
-                                             vensters_verschenen};
+                                             vensters_verschenen,        vensters_verberg_voorste};
 
 }  // namespace zindra::platform::linux_bureau::dienst

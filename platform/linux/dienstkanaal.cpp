@@ -78,9 +78,10 @@ std::optional<Dienstfeiten> feiten_van(const Json& h) {
         f.naam = h.at("naam").get<std::string>();
         f.heeft_scherm = h.at("scherm").get<bool>();
         f.bus_kan_typen = h.at("typen").get<bool>();
-        f.tabs = h.at("tabs").get<bool>();
+        if (auto t = h.find("tabs"); t != h.end()) f.tabs = t->get<bool>();
         f.beperking = dienst::Waarde<std::optional<std::string>>::van(h.at("beperking"));
         f.verschijnt = h.value("verschijnt", false);
+        f.raadt = h.value("raadt", false);
         return f;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -97,6 +98,8 @@ struct Dienstkanaal::Lopend {
     Klok::time_point gestart;
     Klok::time_point gehoord;  // its last message
     bool gegroet = false;
+    // Its hello's facts while its word on the accessibility bus is to come.
+    std::optional<Dienstfeiten> voorlopig;
     bool binnen = false;  // reaped
     // Stopped or killed by someone else: its end is no failure to start.
     bool van_buiten = false;
@@ -172,6 +175,11 @@ std::uint64_t Dienstkanaal::wacht_op_wissel(std::uint64_t gezien, Klok::duration
     std::unique_lock s(slot_);
     wissel_.wait_for(s, termijn, [&] { return wissels_ > gezien; });
     return wissels_;
+}
+
+void Dienstkanaal::stel_feiten_locked(Dienstfeiten f) {
+    feiten_houder_ = std::make_unique<Dienstfeiten>(std::move(f));
+    feiten_.store(feiten_houder_.get(), std::memory_order_release);
 }
 
 void Dienstkanaal::storing_locked(const std::string& wat) {
@@ -269,11 +277,22 @@ void Dienstkanaal::lees(Lopend* l) {
                                       std::to_string(ms(l->gehoord - l->gestart)) + " ms");
             if (!feiten_houder_ && h->is_object())
                 if (auto f = feiten_van(*h)) {
-                    feiten_houder_ = std::make_unique<Dienstfeiten>(std::move(*f));
-                    feiten_.store(feiten_houder_.get(), std::memory_order_release);
+                    if (h->contains("tabs"))
+                        stel_feiten_locked(std::move(*f));
+                    else
+                        l->voorlopig = std::move(*f);
                 }
             ++diensten_;
             antwoord_.notify_all();
+            continue;
+        }
+        if (auto t = bericht.find("tabs"); t != bericht.end()) {
+            if (l->voorlopig && t->is_boolean()) {
+                l->voorlopig->tabs = t->get<bool>();
+                if (!feiten_houder_) stel_feiten_locked(std::move(*l->voorlopig));
+                antwoord_.notify_all();
+            }
+            l->voorlopig.reset();
             continue;
         }
         if (auto r = bericht.find("log"); r != bericht.end()) {
@@ -413,7 +432,15 @@ const Dienstfeiten* Dienstkanaal::start() {
     std::unique_lock s(slot_);
     if (!huidig_ && (Klok::now() < niet_voor_ || !start_locked())) return feiten();
     auto l = huidig_;
-    antwoord_.wait_until(s, l->gestart + opties_.start_termijn, [&] { return l->gegroet || huidig_ != l; });
+    antwoord_.wait_until(s, l->gestart + opties_.start_termijn,
+                         [&] { return (l->gegroet && feiten_houder_) || huidig_ != l; });
+    if (huidig_ == l && l->gegroet && !feiten_houder_ && l->voorlopig) {
+        // A bus that is there but slow: its calls wait for it, or run into their deadlines.
+        log(LogNiveau::Debug, "de bureaudienst is nog met de toegankelijkheidsbus bezig");
+        l->voorlopig->tabs = true;
+        stel_feiten_locked(std::move(*l->voorlopig));
+        l->voorlopig.reset();
+    }
     if (huidig_ == l && !l->gegroet) {
         trek_terug_locked(l, "de bureaudienst zei binnen " + std::to_string(opties_.start_termijn.count()) +
                                  " ms niets en is gestopt");

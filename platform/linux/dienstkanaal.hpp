@@ -32,8 +32,9 @@
 
 namespace zindra::platform::linux_bureau {
 
-// What the service said in its first hello: facts of the session that do not
-// change while it lasts.
+// What the first service said in its hello and its word on the
+// accessibility bus after it: facts of the session that do not change while
+// it lasts.
 struct Dienstfeiten {
     std::string naam;  // the window system's back end
     bool heeft_scherm = false;
@@ -41,6 +42,7 @@ struct Dienstfeiten {
     bool tabs = false;  // whether it reaches the accessibility bus
     std::optional<std::string> beperking;
     bool verschijnt = false;  // the window system tells of windows that appear
+    bool raadt = false;       // its front process is guessed from a name (raadt_voorgrond)
 };
 
 class Dienstkanaal {
@@ -65,8 +67,10 @@ public:
     Dienstkanaal(const Dienstkanaal&) = delete;
     Dienstkanaal& operator=(const Dienstkanaal&) = delete;
 
-    // Starts the service when none runs and waits for its hello, at most the
-    // start deadline: the session's facts, or none.
+    // Starts the service when none runs and waits for its hello and its word
+    // on the accessibility bus, at most the start deadline: the session's
+    // facts, or none. A service that said hello but is still connecting to
+    // the bus then is taken to reach it.
     const Dienstfeiten* start();
     // Sends one request; the answer object (with "r"), or none when the
     // service could not be asked, did not answer within `termijn`, or could
@@ -79,7 +83,8 @@ public:
     enum class Opnieuw : std::uint8_t { niet, eenmaal };
     std::optional<dienst::Json> vraag(std::string_view methode, dienst::Json args, Klok::duration termijn,
                                       Opnieuw opnieuw = Opnieuw::niet);
-    // The first hello's facts; set once, then never changed. None before.
+    // The session's facts, from the first service that told them all; set
+    // once, then never changed. None before.
     const Dienstfeiten* feiten() const { return feiten_.load(std::memory_order_acquire); }
     // The process of the running service, if one runs.
     std::optional<pid_t> pid() const;
@@ -115,6 +120,7 @@ private:
     // Joins the readers of services taken back and reaps them, waiting at most `geduld`.
     void ruim_op(Klok::duration geduld);
     void log(LogNiveau n, const std::string& tekst) const;
+    void stel_feiten_locked(Dienstfeiten f);
 
     Opties opties_;
     std::vector<std::string> omgeving_;

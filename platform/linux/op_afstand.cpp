@@ -87,6 +87,10 @@ Afloop VenstersOpAfstand::verberg(std::int32_t pid) {
     return roep(dienst::vensters_verberg, verberg_termijn, Afloop::GeenAntwoord, pid);
 }
 
+Afloop VenstersOpAfstand::verberg_voorste(std::int32_t pid) {
+    return roep(dienst::vensters_verberg_voorste, verberg_termijn, Afloop::GeenAntwoord, pid);
+}
+
 Afloop VenstersOpAfstand::haal_terug(std::int32_t pid) {
     return roep(dienst::vensters_haal_terug, venster_termijn, Afloop::GeenAntwoord, pid);
 }
@@ -113,6 +117,11 @@ std::optional<std::string> VenstersOpAfstand::beperking() {
 std::vector<std::int32_t> VenstersOpAfstand::verschenen() {
     if (!meldt_verschenen()) return {};
     return roep(dienst::vensters_verschenen, venster_termijn, std::vector<std::int32_t>{});
+}
+
+bool VenstersOpAfstand::raadt_voorgrond() const {
+    auto f = k_.feiten();
+    return f && f->raadt;
 }
 
 bool VenstersOpAfstand::meldt_verschenen() const {

@@ -35,7 +35,9 @@ public:
     bool bus_kan_typen() const override;
     std::optional<std::int32_t> voorste_pid() override;
     bool kent_voorgrond() override;
+    bool raadt_voorgrond() const override;
     Afloop verberg(std::int32_t pid) override;
+    Afloop verberg_voorste(std::int32_t pid) override;
     Afloop haal_terug(std::int32_t pid) override;
     Afloop verhef_eigen(std::int32_t eigen_pid) override;
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;

@@ -13,6 +13,7 @@
 #include "platform/linux/gnome/gnome_vensters.hpp"
 #include "platform/linux/kwin/kwin_vensters.hpp"
 #include "platform/linux/sway/sway_vensters.hpp"
+#include "platform/linux/wlr/wlr_vensters.hpp"
 #include "platform/linux/x11/x11_vensters.hpp"
 
 namespace zindra::platform::linux_bureau {
@@ -63,6 +64,9 @@ std::optional<std::unique_ptr<Venstersysteem>> sway_sessie() {
 // The Wayland desktops' back ends. They see the X11 clients too.
 std::unique_ptr<Venstersysteem> wayland_sessie() {
     if (auto s = sway_sessie()) return std::move(*s);
+    // Other wlroots compositors (labwc, wayfire, river, phoc): their list of
+    // toplevels, where they offer it.
+    if (auto wlr = WlrVensters::verbind()) return wlr;
     // KDE Plasma: KWin answers on the session bus and runs our script.
     if (auto kwin = kies_kwin()) return kwin;
     // GNOME Shell: the extension the program ships (org.gnome.Shell owned).

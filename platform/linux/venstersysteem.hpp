@@ -34,8 +34,18 @@ public:
     // Whether voorste_pid is the window system's own answer; where it is not,
     // the accessibility bus's active frame is asked instead.
     virtual bool kent_voorgrond() = 0;
+    // Whether voorste_pid is only guessed from a name the front window's
+    // client chose (a wlroots compositor's app_id): then the accessibility
+    // bus's active frame, whose process the bus itself vouches for, wins
+    // where it names one, so a program cannot hide behind another's name.
+    virtual bool raadt_voorgrond() const { return false; }
     // Hides every window of the process; done when all are hidden.
     virtual Afloop verberg(std::int32_t pid) = 0;
+    // Hides the window that was in front at the last voorste_pid, which the
+    // caller knows by another road (the accessibility bus) to be `pid`'s
+    // where the window system only guessed (raadt_voorgrond); haal_terug(pid)
+    // brings it back. Only while that window is still in front.
+    virtual Afloop verberg_voorste(std::int32_t pid) { return verberg(pid); }
     // Shows and activates the process's topmost window.
     virtual Afloop haal_terug(std::int32_t pid) = 0;
     // Raises a window of the program itself (process `eigen_pid`) above the others.

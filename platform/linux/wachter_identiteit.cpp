@@ -152,6 +152,12 @@ std::optional<Bureaubladitem> Bureaubladregister::zoek_programma(const std::stri
 Motorvondst motor_uit_maps(std::string_view maps) {
     bool pak = false, icu = false, epiphany = false;
     std::optional<Webmotor> bibliotheek;
+    // Gecko's folder, and the folders whose browser/omni.ja is mapped: the
+    // browser's own part of Firefox (its window, address field and tabs),
+    // which it cannot run without and the other programs on Gecko (mail,
+    // calendars) do not carry.
+    std::optional<std::string_view> gecko;
+    std::vector<std::string_view> browserdelen;
     std::size_t begin = 0;
     while (begin < maps.size()) {
         auto eind = maps.find('\n', begin);
@@ -160,8 +166,12 @@ Motorvondst motor_uit_maps(std::string_view maps) {
         begin = eind + 1;
         auto slash = regel.find('/');
         if (slash == std::string_view::npos) continue;
-        auto naam = basisnaam(regel.substr(slash));
-        if (naam.starts_with("libxul.so")) return {Webmotor::Gecko, true};
+        auto pad = regel.substr(slash);
+        auto naam = basisnaam(pad);
+        auto map = pad.substr(0, pad.size() - naam.size());
+        if (naam.starts_with("libxul.so")) gecko = map;
+        if (naam == "omni.ja" && map.ends_with("/browser/"))
+            browserdelen.push_back(map.substr(0, map.size() - std::string_view("browser/").size()));
         if (naam.starts_with("libwebkit2gtk-") || naam.starts_with("libwebkitgtk-") || naam.starts_with("libWPEWebKit-"))
             bibliotheek = Webmotor::WebKit;
         else if (naam.starts_with("libQt5WebEngineCore.so") || naam.starts_with("libQt6WebEngineCore.so") ||
@@ -171,6 +181,7 @@ Motorvondst motor_uit_maps(std::string_view maps) {
         pak = pak || naam == "resources.pak" || naam == "qtwebengine_resources.pak";
         icu = icu || naam == "icudtl.dat";
     }
+    if (gecko) return {Webmotor::Gecko, std::ranges::find(browserdelen, *gecko) != browserdelen.end()};
     if (bibliotheek == Webmotor::WebKit) return {Webmotor::WebKit, epiphany};
     if (bibliotheek || (pak && icu)) return {Webmotor::Chromium, false};
     return {};
@@ -200,6 +211,88 @@ struct Leesgreep {
 
 bool lees_op(int fd, void* doel, std::size_t n, std::uint64_t plek) {
     return ::pread(fd, doel, n, static_cast<off_t>(plek)) == static_cast<ssize_t>(n);
+}
+
+// What a 64-bit ELF file's program headers say of it: a program names the
+// loader that runs it (PT_INTERP); a library names itself (DT_SONAME), and
+// the loader does neither.
+struct Elfsoort {
+    bool elf = false;
+    bool vraagt_lader = false;
+    bool bibliotheek = false;
+};
+
+Elfsoort elfsoort(int fd) {
+    Elf64_Ehdr kop{};
+    Elfsoort uit;
+    if (!lees_op(fd, &kop, sizeof kop, 0) || std::memcmp(kop.e_ident, ELFMAG, SELFMAG) != 0 ||
+        kop.e_ident[EI_CLASS] != ELFCLASS64 || kop.e_phentsize != sizeof(Elf64_Phdr) || kop.e_phnum > 256)
+        return uit;
+    uit.elf = true;
+    std::vector<Elf64_Phdr> koppen(kop.e_phnum);
+    if (!lees_op(fd, koppen.data(), koppen.size() * sizeof(Elf64_Phdr), kop.e_phoff)) return uit;
+    for (const auto& k : koppen) {
+        if (k.p_type == PT_INTERP) uit.vraagt_lader = true;
+        if (k.p_type != PT_DYNAMIC || k.p_filesz > (64u << 10)) continue;
+        std::vector<Elf64_Dyn> dyn(k.p_filesz / sizeof(Elf64_Dyn));
+        if (!lees_op(fd, dyn.data(), dyn.size() * sizeof(Elf64_Dyn), k.p_offset)) continue;
+        for (const auto& d : dyn) {
+            if (d.d_tag == DT_NULL) break;
+            if (d.d_tag == DT_SONAME) uit.bibliotheek = true;
+        }
+    }
+    return uit;
+}
+
+struct Programma {
+    std::string pad;
+    int fd = -1;
+};
+
+// The program a process runs. Its executable, except where that is the
+// dynamic loader run as a command (`ld.so PROGRAM`): the kernel then names
+// the loader, and the program is the mapped file that asks for a loader and
+// is no library. The descriptor is the caller's to close; -1 when the
+// process is gone.
+Programma programma_van(std::int32_t pid) {
+    auto map = "/proc/" + std::to_string(pid);
+    Programma uit;
+    std::error_code fout;
+    uit.pad = fs::read_symlink(map + "/exe", fout).string();
+    if (fout) return uit;
+    uit.fd = ::open((map + "/exe").c_str(), O_RDONLY | O_CLOEXEC);
+    if (uit.fd < 0) return uit;
+    auto soort = elfsoort(uit.fd);
+    if (!soort.elf || soort.vraagt_lader) return uit;
+    struct stat zelf{};
+    if (::fstat(uit.fd, &zelf) != 0) return uit;
+    std::ifstream in(map + "/maps", std::ios::binary);
+    std::string regel;
+    std::vector<std::uint64_t> gezien{static_cast<std::uint64_t>(zelf.st_ino)};
+    while (std::getline(in, regel)) {
+        // address perms offset dev inode path
+        std::istringstream velden(regel);
+        std::string adres, rechten, plek, apparaat;
+        std::uint64_t inode = 0;
+        if (!(velden >> adres >> rechten >> plek >> apparaat >> inode) || inode == 0 ||
+            plek.find_first_not_of('0') != std::string::npos || std::ranges::find(gezien, inode) != gezien.end())
+            continue;
+        gezien.push_back(inode);
+        auto slash = regel.find('/');
+        if (slash == std::string::npos || regel.ends_with(" (deleted)")) continue;
+        std::string pad = regel.substr(slash);
+        int fd = ::open(pad.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st{};
+        auto s = elfsoort(fd);
+        if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_ino) == inode && s.vraagt_lader &&
+            !s.bibliotheek) {
+            ::close(uit.fd);
+            return {std::move(pad), fd};
+        }
+        ::close(fd);
+    }
+    return uit;
 }
 
 // Where the read-only data of a 64-bit ELF file lies; none for another file.
@@ -249,7 +342,7 @@ bool elf_draagt(int fd, std::string_view merk) {
 
 bool Bouwkenner::is_chromium_browser(std::int32_t pid) {
     // The file the process runs, also when it was renamed or removed since.
-    Leesgreep exe{::open(("/proc/" + std::to_string(pid) + "/exe").c_str(), O_RDONLY | O_CLOEXEC)};
+    Leesgreep exe{programma_van(pid).fd};
     struct stat st{};
     if (exe.fd < 0 || ::fstat(exe.fd, &st) != 0) return false;
     auto sleutel = std::tuple{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
@@ -295,10 +388,10 @@ std::optional<std::string> stat_veld(std::int32_t pid, int n) {
 }  // namespace
 
 std::optional<std::string> uitvoerbaar_van(std::int32_t pid) {
-    std::error_code fout;
-    auto exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", fout);
-    if (fout) return std::nullopt;
-    return exe.string();
+    auto p = programma_van(pid);
+    if (p.fd < 0) return std::nullopt;
+    ::close(p.fd);
+    return std::move(p.pad);
 }
 
 std::optional<std::int32_t> ouder_van(std::int32_t pid) {

@@ -53,8 +53,9 @@ private:
 };
 
 // The web engine among the files a process mapped, and whether those files
-// are a browser's own build of it: Gecko's libxul (only Mozilla's browsers
-// carry it), Epiphany's own library beside WebKitGTK. Chromium's resource
+// are a browser's own build of it: Firefox's browser part (browser/omni.ja
+// beside Gecko's libxul, which mail and calendar programs on Gecko lack),
+// Epiphany's own library beside WebKitGTK. Chromium's resource
 // packs, libcef and Qt WebEngine are mapped alike by Chromium's browsers and
 // by the programs built on them: there the executable decides (Bouwkenner).
 struct Motorvondst {
@@ -70,7 +71,9 @@ Motorvondst motor_uit_maps(std::string_view maps);
 // Whether a process runs a Chromium browser's own build: its executable
 // carries the class of Chromium's address field, which the programs built on
 // the engine (Electron, CEF, Qt WebEngine) leave out. A renamed copy is the
-// same file; each file is read once (by device, inode, size and change time).
+// same file, and one started through the dynamic loader is read as the
+// program the loader loaded; each file is read once (by device, inode, size
+// and change time).
 class Bouwkenner {
 public:
     bool is_chromium_browser(std::int32_t pid);

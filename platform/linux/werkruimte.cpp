@@ -52,8 +52,21 @@ std::optional<Proces> LinuxWerkruimte::voorste() {
     if (!bekend) {
         pid = vensters_.voorste_pid();
         bool gedekt = stand && vensters_.voorgrondstand();
-        if (!pid && !gedekt && !vensters_.kent_voorgrond() && tabs_) pid = tabs_->actieve_pid();
+        std::optional<BusVoor> bus_voor;
+        if (!gedekt && tabs_) {
+            if (vensters_.raadt_voorgrond()) {
+                if (auto actief = tabs_->actieve_pid(); actief && actief != pid) {
+                    bus_voor = BusVoor{*actief, pid, 1};
+                    pid = actief;
+                }
+            } else if (!pid && !vensters_.kent_voorgrond()) {
+                pid = tabs_->actieve_pid();
+            }
+        }
         std::lock_guard s(slot_);
+        if (bus_voor && bus_voor_ && bus_voor_->bus == bus_voor->bus && bus_voor_->gok == bus_voor->gok)
+            bus_voor->keer = bus_voor_->keer + 1;
+        bus_voor_ = bus_voor;
         // Kept with the count from before the read: news during it makes the next call read again.
         if (gedekt)
             voorgrond_ = Voorgrond{*stand, pid};
@@ -131,6 +144,20 @@ std::vector<Proces> LinuxWerkruimte::verschenen() {
     for (auto pid : vensters_.verschenen())
         if (auto p = met_pid(pid)) uit.push_back(std::move(*p));
     return uit;
+}
+
+Afloop LinuxWerkruimte::verberg(std::int32_t pid) {
+    bool bus_voor;
+    {
+        std::lock_guard s(slot_);
+        bus_voor = bus_voor_ && bus_voor_->bus == pid && bus_voor_->keer >= 2;
+    }
+    if (!bus_voor) return vensters_.verberg(pid);
+    // Its window in front carries another program's name (or one that leads
+    // nowhere): that window, and any the process has under its own name.
+    auto voorste = vensters_.verberg_voorste(pid);
+    auto eigen = vensters_.verberg(pid);
+    return voorste.soort == Afloop::Gedaan ? voorste : eigen;
 }
 
 Afloop LinuxWerkruimte::verhef_eigen() { return vensters_.verhef_eigen(static_cast<std::int32_t>(::getpid())); }

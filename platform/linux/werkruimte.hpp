@@ -32,7 +32,10 @@ public:
     // The running copies with this id, oldest first; a child process of a
     // copy (a browser's content processes) is no copy of its own.
     std::vector<Proces> met_app_id(std::string_view id) override;
-    Afloop verberg(std::int32_t pid) override { return vensters_.verberg(pid); }
+    // A process the accessibility bus named in front over the window
+    // system's guess (raadt_voorgrond), on two reads in a row, has its
+    // window hidden as the window that was in front at the last read.
+    Afloop verberg(std::int32_t pid) override;
     Afloop haal_naar_voren(std::int32_t pid) override { return vensters_.haal_terug(pid); }
     Afloop verhef_eigen() override;
     // The desktop entry of an installed application, by desktop-file id.
@@ -59,6 +62,16 @@ private:
         std::optional<std::int32_t> pid;
     };
     std::optional<Voorgrond> voorgrond_;
+    // The process the accessibility bus named at the last read where the
+    // window system's guess named another (or none), and on how many reads
+    // in a row it did so over the same guess: a bus that lags a switch of
+    // windows names the one that was in front a moment ago, never twice.
+    struct BusVoor {
+        std::int32_t bus = 0;
+        std::optional<std::int32_t> gok;
+        int keer = 0;
+    };
+    std::optional<BusVoor> bus_voor_;
 };
 
 }  // namespace zindra::platform::linux_bureau

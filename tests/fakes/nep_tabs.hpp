@@ -40,7 +40,8 @@ struct NepTabs final : linux_bureau::Tabdienst {
     std::vector<std::string> stappen;
     std::function<void()> bij_typen;  // runs while an address is typed
 
-    std::optional<std::int32_t> actieve_pid() override { return std::nullopt; }
+    std::optional<std::int32_t> actief;  // the process of the active frame, where the bus names one
+    std::optional<std::int32_t> actieve_pid() override { return actief; }
     TabLezing lees(std::int32_t, BrowserSoort) override {
         return {soort, soort == TabLezing::Adres ? adres : "", adresbalk};
     }

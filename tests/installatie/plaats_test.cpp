@@ -39,6 +39,9 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         // The desktop service built beside the program goes with it.
         schrijf_bestand(map.pad / "zindra-bureaudienst", "#!/bin/sh\necho dienst\n");
         fs::permissions(map.pad / "zindra-bureaudienst", fs::perms::owner_all);
+        // So does the small watchdog: the program as its own would load the web engine.
+        schrijf_bestand(map.pad / "zindra-waakhond", "#!/bin/sh\necho waakhond\n");
+        fs::permissions(map.pad / "zindra-waakhond", fs::perms::owner_all);
         // And so does the GNOME Shell extension it installs.
         fs::create_directories(map.pad / "gnome-uitbreiding/klassiek/zindra@zindra.nl");
         schrijf_bestand(map.pad / "gnome-uitbreiding/klassiek/zindra@zindra.nl/extension.js", "// js\n");
@@ -48,6 +51,7 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         EXPECT_EQ(lees_bestand(lib / "zindra"), "#!/bin/sh\necho oud\n");
         EXPECT_EQ(lees_bestand(lib / "zindra-bureaudienst"), "#!/bin/sh\necho dienst\n");
         EXPECT_EQ(fs::status(lib / "zindra-bureaudienst").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+        EXPECT_EQ(lees_bestand(lib / "zindra-waakhond"), "#!/bin/sh\necho waakhond\n");
         EXPECT_EQ(lees_bestand(lib / "gnome-uitbreiding/klassiek/zindra@zindra.nl/extension.js"), "// js\n");
         EXPECT_EQ(zindra::app::basis::zoek_installatie(lib / "zindra"), lib);
         EXPECT_EQ(zindra::app::basis::stabiel_pad(lib / "zindra"), starter);

@@ -10,6 +10,7 @@
 // be left behind (one lock page, no typed text in an address field).
 // Every tab is read by an observer outside the test process.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -137,7 +138,9 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
     auto keuze = keuze_voor(c, o, adres);
     auto browser = o.bureaublad.start_browser(c.soort, adres, keuze);
     if (c.vermomming == Popup) {
-        auto klik = proef::start_kind({"/usr/bin/python3", ZINDRA_KLIK, std::to_string(browser.pid)}, proef::omgeving_met({}));
+        // Its standard error in the test's output: what it saw when it found no link.
+        auto klik = proef::start_kind({"/usr/bin/python3", ZINDRA_KLIK, std::to_string(browser.pid)}, proef::omgeving_met({}),
+                                      {{STDERR_FILENO, 2}});
         ASSERT_EQ(klik.wacht(), 0) << "de link van " << adres << " liet zich niet aanklikken";
     }
     ASSERT_TRUE(o.wacht_op_site(browser, dicht, titel))

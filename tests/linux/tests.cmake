@@ -19,3 +19,6 @@ set(extra_eigenschappen RESOURCE_LOCK echt_bureaublad TIMEOUT 240 COST 1000)
 # A keyboard for the headless sway seat (virtueel_toetsenbord.cpp).
 pkg_check_modules(PROEF_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
 target_link_libraries(${doel} PRIVATE PkgConfig::PROEF_WAYLAND)
+# phoc's settings for the tests (phoc_opstelling.hpp).
+target_compile_definitions(${doel} PRIVATE ZINDRA_PHOC_INI="${CMAKE_CURRENT_SOURCE_DIR}/linux/phoc.ini"
+                                           ZINDRA_PHOC_XWAYLAND_INI="${CMAKE_CURRENT_SOURCE_DIR}/linux/phoc-xwayland.ini")

@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <future>
 #include <mutex>
 #include <string>
@@ -39,6 +41,8 @@ constexpr std::int32_t storm = 669, later = 670;
 constexpr std::int32_t doof = 671;
 // Hiding this makes windows appear unfocused and the back end write a log line.
 constexpr std::int32_t verschijnt = 672;
+// Kills the first service of a channel started with "--merk"; its successors answer.
+constexpr std::int32_t sterft_eenmaal = 673;
 // What a read may take beyond its deadline (4 s): killing and reaping, on a busy machine.
 constexpr auto lees_termijn = 4s;
 constexpr auto speling = 1500ms;
@@ -253,6 +257,52 @@ TEST(Dienstkanaal, AServiceKilledFromOutsideIsReplacedWithoutBackingOff) {
     EXPECT_EQ(d.waarschuwingen(), keer) << d.log();
 }
 
+// The first service of a channel, told by a file that only it could create.
+struct Merkbestand {
+    std::string pad;
+    Merkbestand() {
+        char sjabloon[] = "/tmp/zindra-merk-XXXXXX";
+        if (!::mkdtemp(sjabloon)) throw std::runtime_error("geen map voor het merk");
+        pad = std::string(sjabloon) + "/eerste";
+    }
+    ~Merkbestand() {
+        ::unlink(pad.c_str());
+        ::rmdir(pad.substr(0, pad.rfind('/')).c_str());
+    }
+};
+
+// A window call whose service dies under it is asked of the successor, which
+// the channel started at once, within the call's own deadline: the hide a
+// killed service took along still happens.
+TEST(Dienstkanaal, AWindowCallWhoseServiceDiesIsAskedOfItsSuccessor) {
+    Merkbestand merk;
+    Nepdienst d({"--merk", merk.pad});
+    ASSERT_TRUE(d.kanaal.start());
+    auto oud = d.kanaal.pid();
+    ASSERT_TRUE(oud);
+    EXPECT_EQ(d.vensters.verberg(sterft_eenmaal).soort, Afloop::Gedaan) << d.log();
+    EXPECT_NE(d.kanaal.pid(), oud);
+    EXPECT_EQ(d.waarschuwingen(), 1) << d.log();
+}
+
+// A fresh service hides as soon as its window system answers: reaching the
+// accessibility bus, slow on a loaded machine, holds up only the tab calls.
+// The first start waits for the bus's word, so the session's facts are whole.
+TEST(Dienstkanaal, ASuccessorHidesWhileItsBusStillConnects) {
+    Merkbestand merk;
+    Nepdienst d({"--merk", merk.pad, "--trage-bus"});
+    auto feiten = d.kanaal.start();
+    ASSERT_TRUE(feiten) << d.log();
+    EXPECT_TRUE(feiten->tabs);
+    auto oud = d.kanaal.pid();
+    ASSERT_TRUE(oud);
+    ASSERT_EQ(::kill(*oud, SIGKILL), 0);
+    ASSERT_TRUE(binnen(5s, [&] { return d.kanaal.pid() && d.kanaal.pid() != oud; }));
+    // Its bus takes ten seconds; hiding has three.
+    EXPECT_EQ(d.vensters.verberg(1).soort, Afloop::Gedaan) << d.log();
+    EXPECT_EQ(d.vensters.voorste_pid(), 42);
+}
+
 // A call the service did not answer in time is told apart from one it
 // refused: only the first is worth asking again, of its replacement.
 TEST(Dienstkanaal, NoAnswerIsToldApartFromARefusal) {
@@ -394,7 +444,10 @@ TEST(Bureaudienst, EndsWhenTheProgramsEndCloses) {
         ASSERT_TRUE(hallo.contains("hallo")) << hallo.dump();
         if (naam == ZINDRA_BUREAUDIENST) {
             EXPECT_EQ(hallo["hallo"]["naam"], "geen");
-            EXPECT_EQ(hallo["hallo"]["tabs"], false);
+            // Its word on the accessibility bus follows the hello.
+            n = ::recv(paar[0], buf, sizeof buf, 0);
+            ASSERT_GT(n, 0);
+            EXPECT_EQ(dienst::Json::parse(buf, buf + n), (dienst::Json{{"tabs", false}}));
         } else {
             std::string vraag = R"({"id":1,"m":"tabs.lees","a":[666,2]})";
             ASSERT_GT(::send(paar[0], vraag.data(), vraag.size(), 0), 0);

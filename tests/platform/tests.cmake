@@ -27,3 +27,19 @@ add_dependencies(herkenning_tests zindra-proefmotor zindra-proefmotor-adresbalk)
 target_compile_definitions(herkenning_tests PRIVATE ZINDRA_PROEFMOTOR="$<TARGET_FILE:zindra-proefmotor>"
                                                     ZINDRA_PROEFMOTOR_ADRESBALK="$<TARGET_FILE:zindra-proefmotor-adresbalk>")
 gtest_discover_tests(herkenning_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS platform)
+# A stand-in compositor offering the list of toplevels (wlr_nepcompositor.cpp):
+# the server side generated from the protocol the program's back end uses.
+pkg_check_modules(WAYLAND_SERVER_PROEF REQUIRED IMPORTED_TARGET wayland-server)
+set(wlr_proef_uit ${CMAKE_CURRENT_BINARY_DIR}/wlr-proef)
+add_custom_command(
+  OUTPUT ${wlr_proef_uit}/wlr-foreign-toplevel-management-unstable-v1-server-protocol.h
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${wlr_proef_uit}
+  COMMAND ${WAYLAND_SCANNER} server-header
+          ${CMAKE_SOURCE_DIR}/platform/linux/wlr/protocol/wlr-foreign-toplevel-management-unstable-v1.xml
+          ${wlr_proef_uit}/wlr-foreign-toplevel-management-unstable-v1-server-protocol.h
+  DEPENDS ${CMAKE_SOURCE_DIR}/platform/linux/wlr/protocol/wlr-foreign-toplevel-management-unstable-v1.xml
+  VERBATIM)
+target_sources(${doel} PRIVATE ${wlr_proef_uit}/wlr-foreign-toplevel-management-unstable-v1-server-protocol.h)
+target_include_directories(${doel} SYSTEM PRIVATE ${wlr_proef_uit})
+# The interfaces themselves come from the back end's library.
+target_link_libraries(${doel} PRIVATE PkgConfig::WAYLAND_SERVER_PROEF)

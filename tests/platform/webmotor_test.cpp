@@ -19,9 +19,16 @@ TEST(Webmotor, TheMappedFilesNameTheEngineAndABrowsersOwnBuild) {
         Motorvondst vondst;
     };
     for (const auto& g : std::initializer_list<Geval>{
-             {{"/usr/lib/firefox-esr/libxul.so", "/usr/lib/x86_64-linux-gnu/libc.so.6"}, {Webmotor::Gecko, true}},
-             // A renamed copy still maps its engine, wherever it lies.
-             {{"/home/a/vim-map/vim", "/usr/lib/firefox-esr/libxul.so"}, {Webmotor::Gecko, true}},
+             // Firefox: Gecko with its browser part beside it.
+             {{"/usr/lib/firefox-esr/libxul.so", "/usr/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/firefox-esr/omni.ja",
+               "/usr/lib/firefox-esr/browser/omni.ja"},
+              {Webmotor::Gecko, true}},
+             // A renamed copy still maps its engine and that part, wherever it lies.
+             {{"/home/a/vim-map/vim", "/usr/lib/firefox-esr/libxul.so", "/usr/lib/firefox-esr/browser/omni.ja"},
+              {Webmotor::Gecko, true}},
+             // A mail program on Gecko has no browser part; one elsewhere is not its own.
+             {{"/usr/lib/thunderbird/libxul.so", "/usr/lib/thunderbird/omni.ja"}, {Webmotor::Gecko, false}},
+             {{"/usr/lib/thunderbird/libxul.so", "/home/a/browser/omni.ja"}, {Webmotor::Gecko, false}},
              // Chromium's packs and libraries are mapped alike by the browser and
              // by programs built on it: the executable decides.
              {{"/usr/lib/chromium/chromium", "/usr/lib/chromium/resources.pak", "/usr/lib/chromium/icudtl.dat"},

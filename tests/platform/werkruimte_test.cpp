@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "fakes/nep_tabs.hpp"
 #include "platform/linux/werkruimte.hpp"
 
 namespace zindra::platform {
@@ -18,6 +21,7 @@ class TelVensters final : public Venstersysteem {
 public:
     std::optional<std::int32_t> voor = static_cast<std::int32_t>(::getpid());
     std::optional<std::uint64_t> stand;  // none: news may miss a change
+    bool raadt = false;                  // the front is guessed from a client's chosen name
     int gevraagd = 0;
 
     std::string_view naam() const override { return "tel"; }
@@ -28,7 +32,16 @@ public:
         return voor;
     }
     bool kent_voorgrond() override { return true; }
-    Afloop verberg(std::int32_t) override { return Afloop::Gedaan; }
+    bool raadt_voorgrond() const override { return raadt; }
+    std::vector<std::string> verborgen;  // "verberg" / "voorste", in order
+    Afloop verberg(std::int32_t) override {
+        verborgen.push_back("verberg");
+        return Afloop::Geweigerd;
+    }
+    Afloop verberg_voorste(std::int32_t) override {
+        verborgen.push_back("voorste");
+        return Afloop::Gedaan;
+    }
     Afloop haal_terug(std::int32_t) override { return Afloop::Gedaan; }
     Afloop verhef_eigen(std::int32_t) override { return Afloop::Gedaan; }
     std::optional<std::vector<std::int32_t>> pids_met_venster() override { return std::nullopt; }
@@ -68,6 +81,57 @@ TEST(LinuxWerkruimte, TheFrontIsAskedAgainOnlyAfterNewsWhereTheNewsCoversEveryCh
     v.voor = std::nullopt;
     EXPECT_FALSE(w.voorste());
     EXPECT_EQ(v.gevraagd, 5);
+}
+
+// Where the window system only guesses the front's process from the name its
+// client chose, a program that took another's name is still seen by the
+// process the accessibility bus names for the active frame, and hidden as
+// the window in front once two reads agree (a bus that lags a switch of
+// windows names the last one once).
+TEST(LinuxWerkruimte, TheAccessibilityBusWinsOverAFrontGuessedFromAName) {
+    const auto eigen = static_cast<std::int32_t>(::getpid());
+    const auto ouder = static_cast<std::int32_t>(::getppid());
+    struct Geval {
+        const char* naam;
+        bool raadt;
+        std::optional<std::int32_t> venster, bus, verwacht;
+        int lezingen;
+        std::vector<std::string> verbergen;
+        bool verborgen;
+    } gevallen[] = {
+        {"guessed, the bus names another twice", true, eigen, ouder, ouder, 2, {"voorste", "verberg"}, true},
+        {"guessed, the bus names another once", true, eigen, ouder, ouder, 1, {"verberg"}, false},
+        {"guessed, the bus names none", true, eigen, std::nullopt, eigen, 2, {"verberg"}, false},
+        {"guessed, the bus names the same", true, eigen, eigen, eigen, 2, {"verberg"}, false},
+        {"guessed, no name led anywhere", true, std::nullopt, ouder, ouder, 2, {"voorste", "verberg"}, true},
+        {"the window system's own answer", false, eigen, ouder, eigen, 2, {"verberg"}, false},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.naam);
+        TelVensters v;
+        v.raadt = g.raadt;
+        v.voor = g.venster;
+        nep::NepTabs tabs;
+        tabs.actief = g.bus;
+        LinuxWerkruimte w(v, &tabs);
+        for (int i = 0; i < g.lezingen; ++i) {
+            auto voor = w.voorste();
+            EXPECT_EQ(voor ? std::optional(voor->pid) : std::nullopt, g.verwacht);
+        }
+        EXPECT_EQ(static_cast<bool>(w.verberg(*g.verwacht)), g.verborgen);
+        EXPECT_EQ(v.verborgen, g.verbergen);
+    }
+    // Over another guess the count starts again: the window in front changed.
+    TelVensters v;
+    v.raadt = true;
+    nep::NepTabs tabs;
+    tabs.actief = ouder;
+    LinuxWerkruimte w(v, &tabs);
+    (void)w.voorste();
+    v.voor = std::nullopt;
+    (void)w.voorste();
+    EXPECT_FALSE(w.verberg(ouder));
+    EXPECT_EQ(v.verborgen, std::vector<std::string>{"verberg"});
 }
 
 }  // namespace

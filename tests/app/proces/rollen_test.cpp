@@ -569,44 +569,145 @@ TEST(Rollen, AWatchdogHeldByATracerIsReplacedWithinSeconds) {
     EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
 }
 
-TEST(Rollen, AWatchdogWhoseLimitsWereLoweredIsReplaced) {
+namespace {
+
+// A limit's soft value as a process has it ("Max processes", "Max open files").
+std::string grens_van(pid_t pid, const std::string& naam) {
+    auto t = lees_bestand("/proc/" + std::to_string(pid) + "/limits");
+    auto i = t.find(naam);
+    if (i == std::string::npos) return {};
+    std::istringstream in(t.substr(i + naam.size()));
+    std::string zacht;
+    in >> zacht;
+    return zacht;
+}
+
+}  // namespace
+
+TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
     // As an ordinary user: a process limit does not bind root. Under root the
-    // program runs as nobody, in a folder of its own.
-    Plek p;
-    Installatie inst(p);
-    std::vector<std::string> als;
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the program as nobody";
-        for (const auto& e : fs::recursive_directory_iterator(p.map.pad))
-            (void)::lchown(e.path().c_str(), 65534, 65534);
-        (void)::chown(p.map.pad.c_str(), 65534, 65534);
-        als = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
-    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
-    std::vector<std::string> omgeving;
-    for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("HOME=")) omgeving.emplace_back(*e);
-    omgeving.push_back("HOME=" + p.map.pad.string());
-    // Runs a command as that user.
-    auto start_als = [&](std::vector<std::string> woorden) {
-        woorden.insert(woorden.begin(), als.begin(), als.end());
-        auto programma = woorden.front();
-        woorden.erase(woorden.begin());
-        return zindra::proef::start_met(programma, omgeving, std::move(woorden));
+    // program runs as nobody, in a folder of its own. The limit set on the
+    // watchdog and the program killed in the same moment leaves the program
+    // no beat to replace the watchdog: the watchdog's reserve, forked at its
+    // start with the limits it had then, brings the program back.
+    enum class Eerst { niets, reserve_gedood, reserve_begrensd };
+    struct Geval {
+        const char* naam;
+        Eerst eerst;
+        bool tegelijk;  // the kill in the same moment as the limit
+        // The limit the moment the watchdog's process appears, before it ran
+        // a line of its own; the program itself as its watchdog, as installed,
+        // whose loading takes a while.
+        bool bij_verschijnen = false;
+        const char* grens = "--nproc=1:1";
+    } gevallen[] = {
+        {"the limit, the kill a beat later", Eerst::niets, false},
+        {"the limit and the kill at once", Eerst::niets, true},
+        {"the reserve killed first", Eerst::reserve_gedood, true},
+        {"the reserve held short first", Eerst::reserve_begrensd, true},
+        {"the limit and the kill as the watchdog appears", Eerst::niets, true, true},
+        {"a file limit and the kill at once", Eerst::niets, true, false, "--nofile=3:3"},
     };
-    pid_t eerste = start_als({(inst.map / "zindra").string()});
-    ASSERT_GT(eerste, 0);
-    auto s = wacht_op_stand(p.stand, 1, 15s);
-    ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
-    pid_t hond = s[0].waakhond;
-    // What the user can do to a process of theirs.
-    pid_t grens = start_als({"/usr/bin/prlimit", "--pid", std::to_string(hond), "--nproc=1:1"});
-    int status = -1;
-    ASSERT_EQ(::waitpid(grens, &status, 0), grens);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(wacht_op_nieuwe_hond(eerste, hond, 15s)) << lees_bestand(p.log);
-    EXPECT_NE(lees_bestand(p.log).find(" WARN  de grenzen van de waakhond waren verlaagd\n"), std::string::npos);
-    ::kill(eerste, SIGKILL);
-    ASSERT_TRUE(wacht_op_einde(eerste, 5s));
-    EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the program as nobody";
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.naam);
+        Plek p;
+        Installatie inst(p);
+        std::vector<std::string> als;
+        if (::geteuid() == 0) {
+            for (const auto& e : fs::recursive_directory_iterator(p.map.pad))
+                (void)::lchown(e.path().c_str(), 65534, 65534);
+            (void)::chown(p.map.pad.c_str(), 65534, 65534);
+            als = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        }
+        std::vector<std::string> omgeving;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("HOME=")) omgeving.emplace_back(*e);
+        omgeving.push_back("HOME=" + p.map.pad.string());
+        // Runs a command as that user.
+        auto start_als = [&](std::vector<std::string> woorden) {
+            woorden.insert(woorden.begin(), als.begin(), als.end());
+            auto programma = woorden.front();
+            woorden.erase(woorden.begin());
+            return zindra::proef::start_met(programma, omgeving, std::move(woorden));
+        };
+        // What the user can do to a process of theirs.
+        auto begrens = [&](pid_t pid, const char* optie = "--nproc=1:1") {
+            pid_t grens = start_als({"/usr/bin/prlimit", "--pid", std::to_string(pid), optie});
+            int status = -1;
+            return grens > 0 && ::waitpid(grens, &status, 0) == grens && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        if (g.bij_verschijnen) fs::remove(inst.map / "zindra-waakhond");
+        pid_t eerste = start_als({(inst.map / "zindra").string()});
+        ASSERT_GT(eerste, 0);
+        pid_t hond = 0;
+        if (g.bij_verschijnen) {
+            ASSERT_TRUE(zindra::proef::wacht_tot(
+                [&] {
+                    for (pid_t k : kinderen_van(eerste))
+                        if (argumenten(k).find("--waakhond") != std::string::npos) hond = k;
+                    return hond != 0;
+                },
+                15s));
+            ASSERT_TRUE(begrens(hond, g.grens));
+            ::kill(eerste, SIGKILL);
+            ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+            EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 20s)) << lees_bestand(p.log);
+            EXPECT_EQ(lees_bestand(p.log).find("kon niet terugkomen"), std::string::npos) << lees_bestand(p.log);
+            continue;
+        }
+        auto s = wacht_op_stand(p.stand, 1, 15s);
+        ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+        hond = s[0].waakhond;
+        // Its one child while it watches: the reserve.
+        auto reserve_van = [&](pid_t h) {
+            auto k = kinderen_van(h);
+            return k.size() == 1 ? k[0] : pid_t{0};
+        };
+        pid_t reserve = 0;
+        EXPECT_TRUE(zindra::proef::wacht_tot([&] { return (reserve = reserve_van(hond)) != 0; }, 10s));
+        if (g.eerst != Eerst::niets) {
+            ASSERT_GT(reserve, 0);
+            if (g.eerst == Eerst::reserve_gedood) ::kill(reserve, SIGKILL);
+            else ASSERT_TRUE(begrens(reserve));
+            // The watchdog puts a fresh one in its place.
+            pid_t oud = reserve;
+            ASSERT_TRUE(zindra::proef::wacht_tot(
+                [&] {
+                    reserve = reserve_van(hond);
+                    return reserve != 0 && reserve != oud;
+                },
+                10s))
+                << lees_bestand(p.log);
+            EXPECT_TRUE(zindra::proef::wacht_tot([&] { return ::kill(oud, 0) != 0; }, 5s));
+        }
+        ASSERT_TRUE(begrens(hond, g.grens));
+        if (!g.tegelijk) {
+            ASSERT_TRUE(wacht_op_nieuwe_hond(eerste, hond, 15s)) << lees_bestand(p.log);
+            EXPECT_NE(lees_bestand(p.log).find(" WARN  de grenzen van de waakhond waren verlaagd\n"), std::string::npos);
+            // Killed with its watchdog: no reserve is left behind.
+            if (reserve > 0) {
+                EXPECT_TRUE(wacht_op_einde(reserve, 5s));
+            }
+        }
+        ::kill(eerste, SIGKILL);
+        ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+        ASSERT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
+        auto na = wacht_op_stand(p.stand, 2, 5s);
+        ASSERT_EQ(na.size(), 2u) << lees_bestand(p.log);
+        // Back without the limit, with a watchdog of its own that can start it again.
+        for (pid_t pid : {na[1].app, na[1].waakhond}) {
+            EXPECT_NE(grens_van(pid, "Max processes"), "1");
+            EXPECT_NE(grens_van(pid, "Max open files"), "3");
+        }
+        EXPECT_EQ(lees_bestand(p.log).find("kon niet terugkomen"), std::string::npos) << lees_bestand(p.log);
+        // The watchdog that brought it back ends, and its reserve with it.
+        if (g.tegelijk) {
+            EXPECT_TRUE(wacht_op_einde(hond, 10s));
+            if (reserve > 0) {
+                EXPECT_TRUE(wacht_op_einde(reserve, 5s));
+            }
+        }
+    }
 }

@@ -21,6 +21,8 @@ TEST(KiesRol, RoleOptionsCountWhereverTheyStand) {
         {{"zindra", "--zichtbaar"}, Rol::app, false},
         {{"--waakhond"}, Rol::waakhond, false},  // the program path counts too
         {{"zindra", "--waakhond=1"}, Rol::app, false},
+        {{"zindra", "--reserve", "--grenzen=1:2"}, Rol::reserve, false},
+        {{"zindra", "--reserve", "--waakhond"}, Rol::waakhond, false},
         {{"zindra", "--WAAKHOND"}, Rol::app, false},
     };
     for (const auto& g : gevallen) {

@@ -11,7 +11,11 @@
 //   670  hiding it sends one such event 100 ms later, from a thread of its own
 // and one for windows that appear unfocused and the back end's log lines:
 //   672  hiding it makes windows of 43 and 44 appear and writes a log line
-// With "--stom" it never says hello.
+//   673  the service dies if it is the first of its channel (see --merk)
+// With "--stom" it never says hello. With "--merk PATH" the service that
+// creates PATH is the first of its channel; with "--trage-bus" every later
+// one takes ten seconds to reach its accessibility bus.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +38,7 @@ using namespace zindra::platform::linux_bureau;
 namespace {
 
 pthread_t hoofddraad;
+bool eerste = true;  // of the services of its channel
 
 void hang_voorgoed(int) {
     for (;;) ::pause();
@@ -40,7 +46,7 @@ void hang_voorgoed(int) {
 
 void gedrag(std::int32_t pid) {
     if (pid == 666) std::this_thread::sleep_for(std::chrono::minutes(1));
-    if (pid == 667) _exit(3);
+    if (pid == 667 || (pid == 673 && eerste)) _exit(3);
     if (pid == 668) ::raise(SIGSTOP);
     // The main thread runs the reading loop.
     if (pid == 671) ::pthread_kill(hoofddraad, SIGUSR1);
@@ -152,9 +158,21 @@ int main(int argc, char** argv) {
     hoofddraad = ::pthread_self();
     std::signal(SIGUSR1, hang_voorgoed);
     eindig_met_programma(dienst::lijn);
-    if (argc > 1 && std::strcmp(argv[1], "--stom") == 0)
+    bool stom = false, trage_bus = false;
+    for (int i = 1; i < argc; ++i) {
+        stom = stom || std::strcmp(argv[i], "--stom") == 0;
+        trage_bus = trage_bus || std::strcmp(argv[i], "--trage-bus") == 0;
+        if (std::strcmp(argv[i], "--merk") == 0 && i + 1 < argc) {
+            int fd = ::open(argv[++i], O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            eerste = fd >= 0;
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    if (stom)
         for (;;) ::pause();
     NepVensters vensters;
-    NepTabs tabs;
-    dien(dienst::lijn, vensters, &tabs);
+    dien(dienst::lijn, vensters, [trage_bus]() -> std::unique_ptr<Tabdienst> {
+        if (trage_bus && !eerste) std::this_thread::sleep_for(std::chrono::seconds(10));
+        return std::make_unique<NepTabs>();
+    });
 }

@@ -1,6 +1,7 @@
 // Which running programs that carry a web engine the lock treats as browsers.
 // Stand-ins map each engine's files (a renamed browser copy, an Electron
-// editor, a CEF or Qt WebEngine client, a WebKitGTK mail program all look
+// editor, a CEF or Qt WebEngine client, a WebKitGTK or Gecko mail program, a
+// browser started through the dynamic loader all look
 // like this to /proc), each under a desktop entry of its own that calls it a
 // web browser, something else or nothing; the accessibility bus is switched
 // off, on without a tree, or on with a window with or without a browser's
@@ -73,10 +74,12 @@ struct ProefTijd final : Tijd {
 // A running stand-in, stopped and reaped when it goes.
 class Motorproces {
 public:
-    Motorproces(const fs::path& programma, const std::vector<fs::path>& bestanden) {
+    // `lader`: started through the dynamic loader, which the kernel then names as its executable.
+    Motorproces(const fs::path& programma, const std::vector<fs::path>& bestanden, const char* lader = nullptr) {
         int in[2], uit[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(uit, O_CLOEXEC) != 0) throw std::runtime_error("geen pijp");
         std::vector<std::string> argv{programma.string()};
+        if (lader) argv.insert(argv.begin(), lader);
         for (const auto& b : bestanden) argv.push_back(b.string());
         std::vector<char*> ruw;
         for (auto& a : argv) ruw.push_back(a.data());
@@ -124,6 +127,7 @@ struct Motor {
     const char* naam;
     std::vector<const char*> bestanden;  // what it maps, as an engine does
     bool chromium_bouw = false;          // its executable is a Chromium browser's own build
+    const char* lader = nullptr;         // started through the dynamic loader
 };
 
 const Motor motoren[] = {
@@ -132,7 +136,12 @@ const Motor motoren[] = {
     {"qtwebengine", {"libQt6WebEngineCore.so.6"}},
     {"webkitgtk", {"libwebkit2gtk-4.1.so.0"}},
     {"chromium", {"resources.pak", "icudtl.dat"}, true},
-    {"firefox", {"libxul.so"}},
+    {"chromium-lader", {"resources.pak", "icudtl.dat"}, true, "/lib64/ld-linux-x86-64.so.2"},
+    {"firefox", {"libxul.so", "omni.ja", "browser/omni.ja"}},
+    // Gecko without a browser's part beside it: a mail program.
+    {"thunderbird", {"libxul.so", "omni.ja"}},
+    // A browser's part elsewhere is not Firefox's own.
+    {"gecko-ander-deel", {"libxul.so", "omni.ja", "elders/browser/omni.ja"}},
     {"epiphany", {"libwebkit2gtk-4.1.so.0", "libephymain.so"}},
     {"geen", {"resources.pak"}},
 };
@@ -149,9 +158,8 @@ public:
         char sjabloon[] = "/tmp/zindra-herkenning-XXXXXX";
         ASSERT_NE(::mkdtemp(sjabloon), nullptr);
         wortel = sjabloon;
-        for (const char* b : {"resources.pak", "icudtl.dat", "libcef.so", "libQt6WebEngineCore.so.6",
-                              "libwebkit2gtk-4.1.so.0", "libxul.so", "libephymain.so"})
-            schrijf(wortel / "motor" / b, std::string(4096, 'z'));
+        for (const auto& m : motoren)
+            for (const char* b : m.bestanden) schrijf(wortel / "motor" / b, std::string(4096, 'z'));
         for (const auto& m : motoren)
             for (auto i : items) {
                 auto p = programma(m, i);
@@ -179,7 +187,7 @@ const auto* omgeving = testing::AddGlobalTestEnvironment(new Proefbureau);
 std::string uitkomsten(const Motor& m, Item i) {
     std::vector<fs::path> bestanden;
     for (const char* b : m.bestanden) bestanden.push_back(wortel / "motor" / b);
-    Motorproces proces(programma(m, i), bestanden);
+    Motorproces proces(programma(m, i), bestanden, m.lader);
     // No window system: who a process is comes from /proc and the desktop entries alone.
     GeenVenstersysteem vensters(GeenVenstersysteem::Scherm::afwezig, "");
     ProefTabs tabs;
@@ -229,9 +237,19 @@ TEST(Browserherkenning, OnlyBrowsersAreHiddenOrRead) {
         {{"chromium", Item::WebBrowser}, "VVGG"},
         {{"chromium", Item::Ander}, "VVGG"},
         {{"chromium", Item::Geen}, "VVGG"},
+        {{"chromium-lader", Item::WebBrowser}, "VVGG"},
+        {{"chromium-lader", Item::Ander}, "VVGG"},
+        {{"chromium-lader", Item::Geen}, "VVGG"},
         {{"firefox", Item::WebBrowser}, "VVGG"},
         {{"firefox", Item::Ander}, "VVGG"},
         {{"firefox", Item::Geen}, "VVGG"},
+        // Programs built on Gecko: as those built on Chromium.
+        {{"thunderbird", Item::WebBrowser}, "VVGG"},
+        {{"thunderbird", Item::Ander}, "---G"},
+        {{"thunderbird", Item::Geen}, "---G"},
+        {{"gecko-ander-deel", Item::WebBrowser}, "VVGG"},
+        {{"gecko-ander-deel", Item::Ander}, "---G"},
+        {{"gecko-ander-deel", Item::Geen}, "---G"},
         {{"epiphany", Item::WebBrowser}, "VVVV"},
         {{"epiphany", Item::Ander}, "VVVV"},
         {{"epiphany", Item::Geen}, "VVVV"},

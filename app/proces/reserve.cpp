@@ -1,0 +1,485 @@
+#include "app/proces/reserve.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace zindra::app::proces {
+
+std::optional<Grenzen> lees_grenzen(std::string_view limits) {
+    // "Max processes   63304   63304   processes": the soft limit after the name.
+    auto zachte = [&](std::string_view naam) -> std::optional<std::uint64_t> {
+        auto i = limits.find(naam);
+        if (i == std::string_view::npos) return std::nullopt;
+        auto rest = limits.substr(i + naam.size());
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        if (rest.starts_with("unlimited")) return UINT64_MAX;
+        std::uint64_t w = 0;
+        auto [eind, fout] = std::from_chars(rest.data(), rest.data() + rest.size(), w);
+        if (fout != std::errc{} || eind == rest.data()) return std::nullopt;
+        return w;
+    };
+    auto p = zachte("Max processes"), f = zachte("Max open files");
+    if (!p || !f) return std::nullopt;
+    return Grenzen{*p, *f};
+}
+
+Grenzen eigen_grenzen() {
+    auto zacht = [](int soort) -> std::uint64_t {
+        rlimit r{};
+        if (::getrlimit(soort, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+        return r.rlim_cur;
+    };
+    return {zacht(RLIMIT_NPROC), zacht(RLIMIT_NOFILE)};
+}
+
+std::optional<Grenzen> grenzen_van(pid_t pid) {
+    char buf[2048];
+    auto gelezen = basis::lees_procbestand(pid, "limits", buf);
+    if (!gelezen) return std::nullopt;
+    return lees_grenzen(*gelezen);
+}
+
+namespace {
+
+// What the reserve answers a request.
+struct Antwoord {
+    pid_t pid = 0;       // the child it forked, when it forked one
+    int fout = 0;        // errno: the fork or the program's exec failed
+    int begrensd = 0;    // it was held short and started nothing
+};
+
+// A request: the program, argv[0] and the arguments, each ended by a NUL; the
+// write end of the output pipe travels beside it.
+constexpr std::size_t verzoek_max = 64 * 1024;
+
+// Raises a soft limit lowered under the reserve back to where it stood, as
+// far as the hard limit allows: false when the hard limit is lower now.
+bool herstel_grens(int soort, std::uint64_t toen) {
+    rlimit r{};
+    if (::getrlimit(soort, &r) != 0) return false;
+    auto cur = r.rlim_cur == RLIM_INFINITY ? UINT64_MAX : r.rlim_cur;
+    auto max = r.rlim_max == RLIM_INFINITY ? UINT64_MAX : r.rlim_max;
+    if (cur >= toen) return true;
+    if (max < toen) return false;
+    r.rlim_cur = toen == UINT64_MAX ? RLIM_INFINITY : toen;
+    return ::setrlimit(soort, &r) == 0;
+}
+
+// Puts the descriptors `van[i]` on the numbers `naar[i]` (kept across exec),
+// marks every other one to close at exec, and gives the signals their
+// defaults. Only system calls: this runs in a fork of a process that may have
+// other threads.
+void zet_klaar_voor_exec(const int* van, const int* naar, int aantal) {
+    int tijdelijk[4];
+    for (int i = 0; i < aantal; ++i) tijdelijk[i] = ::fcntl(van[i], F_DUPFD_CLOEXEC, 10);
+    for (int i = 0; i < aantal; ++i)
+        if (tijdelijk[i] >= 0) ::dup2(tijdelijk[i], naar[i]);
+    ::syscall(SYS_close_range, static_cast<unsigned>(naar[aantal - 1] + 1), ~0u, CLOSE_RANGE_CLOEXEC);
+    struct sigaction standaard {};
+    standaard.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &standaard, nullptr);
+    sigset_t leeg;
+    sigemptyset(&leeg);
+    ::sigprocmask(SIG_SETMASK, &leeg, nullptr);
+}
+
+// The forked child's way into the program: what posix_spawn would set up for
+// a detached child (a session of its own, the null device on standard input
+// and error), then exec.
+[[noreturn]] void word_programma(const char* exe, char* const* argv, int uitvoer, int status) {
+    (void)::setsid();
+    int leeg = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int van[] = {leeg, uitvoer >= 0 ? uitvoer : leeg, leeg};
+    int naar[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    zet_klaar_voor_exec(van, naar, 3);
+    ::execve(exe, argv, environ);
+    int fout = errno;
+    (void)!::write(status, &fout, sizeof fout);
+    ::_exit(127);
+}
+
+// Forks the program as a child of the reserve's parent (the watchdog), with
+// the reserve's limits.
+Antwoord start_voor_ouder(std::string_view verzoek, int uitvoer) {
+    std::vector<char*> delen;
+    for (std::size_t i = 0; i < verzoek.size();) {
+        auto eind = verzoek.find('\0', i);
+        if (eind == std::string_view::npos) break;
+        delen.push_back(const_cast<char*>(verzoek.data() + i));
+        i = eind + 1;
+    }
+    if (delen.size() < 2) return {0, EINVAL, 0};
+    const char* exe = delen[0];
+    std::vector<char*> argv(delen.begin() + 1, delen.end());
+    argv.push_back(nullptr);
+    int status[2];
+    if (::pipe2(status, O_CLOEXEC) != 0) return {0, errno, 0};
+    basis::Bestandsgreep status_lees(status[0]), status_schrijf(status[1]);
+    // Like fork, but the child is the watchdog's: it waits for it and sees it end.
+    long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, nullptr, nullptr, 0);
+    if (pid < 0) return {0, errno, 0};
+    if (pid == 0) word_programma(exe, argv.data(), uitvoer, status_schrijf.fd());
+    status_schrijf.sluit();
+    int fout = 0;
+    ssize_t n;
+    do {
+        n = ::read(status_lees.fd(), &fout, sizeof fout);
+    } while (n < 0 && errno == EINTR);
+    return {static_cast<pid_t>(pid), n == static_cast<ssize_t>(sizeof fout) ? fout : 0, 0};
+}
+
+// The reserve's life: a request at a time, until the watchdog's end of the
+// line closes. Started with the limits it must keep.
+[[noreturn]] void reserve_lus(int lijn, Grenzen grenzen) {
+    std::vector<char> buf(verzoek_max);
+    for (;;) {
+        iovec iov{buf.data(), buf.size()};
+        alignas(cmsghdr) char controle[CMSG_SPACE(sizeof(int))];
+        msghdr bericht{};
+        bericht.msg_iov = &iov;
+        bericht.msg_iovlen = 1;
+        bericht.msg_control = controle;
+        bericht.msg_controllen = sizeof controle;
+        ssize_t n = ::recvmsg(lijn, &bericht, MSG_CMSG_CLOEXEC);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ::_exit(0);
+        basis::Bestandsgreep uitvoer;
+        for (auto* c = CMSG_FIRSTHDR(&bericht); c; c = CMSG_NXTHDR(&bericht, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int))) {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+                uitvoer = basis::Bestandsgreep(fd);
+            }
+        Antwoord a;
+        if (bericht.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) {
+            a.fout = EINVAL;
+        } else if (!herstel_grens(RLIMIT_NPROC, grenzen.processen) || !herstel_grens(RLIMIT_NOFILE, grenzen.bestanden)) {
+            // Held short from outside: what it started would be held short too.
+            a.begrensd = 1;
+        } else {
+            a = start_voor_ouder(std::string_view(buf.data(), static_cast<std::size_t>(n)), uitvoer.fd());
+        }
+        uitvoer.sluit();
+        if (::send(lijn, &a, sizeof a, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof a)) ::_exit(0);
+    }
+}
+
+}  // namespace
+
+std::optional<Reserve> Reserve::maak(Grenzen grenzen) {
+    int paar[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar) != 0) return std::nullopt;
+    basis::Bestandsgreep eigen(paar[0]), ander(paar[1]);
+    pid_t ouder = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        // It goes with the watchdog: the signal for the parent's death, and
+        // a parent already gone before it was asked for.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != ouder) ::_exit(0);
+        ::prctl(PR_SET_NAME, "zindra-reserve");
+        // It holds its line and nothing of the watchdog's: not its line to
+        // the program, not the install's files.
+        int leeg = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            if (leeg >= 0) ::dup2(leeg, fd);
+        int lijn = ::fcntl(ander.fd(), F_DUPFD_CLOEXEC, 3);
+        if (lijn < 0) ::_exit(0);
+        if (lijn != 3) {
+            ::dup3(lijn, 3, O_CLOEXEC);
+            lijn = 3;
+        }
+        ::syscall(SYS_close_range, 4u, ~0u, 0u);
+        reserve_lus(lijn, grenzen);
+    }
+    ander.sluit();
+    return Reserve(pid, std::move(eigen), grenzen);
+}
+
+std::optional<Reserve> Reserve::neem(pid_t pid, int lijn, Grenzen grenzen) {
+    int soort = 0;
+    socklen_t l = sizeof soort;
+    siginfo_t info{};
+    if (pid <= 0 || ::getsockopt(lijn, SOL_SOCKET, SO_TYPE, &soort, &l) != 0 || soort != SOCK_SEQPACKET ||
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return std::nullopt;
+    // Ours alone: nothing this watchdog starts inherits it.
+    ::fcntl(lijn, F_SETFD, FD_CLOEXEC);
+    return Reserve(pid, basis::Bestandsgreep(lijn), grenzen);
+}
+
+Reserve::Reserve(Reserve&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)), lijn_(std::move(o.lijn_)), grenzen_(o.grenzen_) {}
+
+Reserve& Reserve::operator=(Reserve&& o) noexcept {
+    if (this != &o) {
+        beeindig();
+        pid_ = std::exchange(o.pid_, -1);
+        lijn_ = std::move(o.lijn_);
+        grenzen_ = o.grenzen_;
+    }
+    return *this;
+}
+
+Reserve::~Reserve() { beeindig(); }
+
+void Reserve::beeindig() {
+    if (pid_ <= 0) return;
+    lijn_.sluit();
+    ::kill(pid_, SIGKILL);
+    // Reaped when it is, else left: a tracer may hold it a while.
+    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) ::usleep(2000);
+    pid_ = -1;
+}
+
+bool Reserve::in_orde() {
+    if (pid_ <= 0 || !lijn_) return false;
+    pollfd p{lijn_.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 0) != 0) return false;  // it ended (its end closed)
+    if (basis::proces_gestopt(pid_)) return false;
+    // Limits that cannot be read (this watchdog held short of descriptors)
+    // are no reason to give up the one process that can still start ours.
+    auto nu = grenzen_van(pid_);
+    return !nu || !nu->lager_dan(grenzen_);
+}
+
+std::expected<basis::Losgelaten, std::string> Reserve::start(const std::filesystem::path& exe,
+                                                             std::span<const std::string> args,
+                                                             const std::filesystem::path& naam) {
+    if (pid_ <= 0 || !lijn_) return std::unexpected(std::string("geen reserve"));
+    std::string verzoek = exe.string();
+    verzoek.push_back('\0');
+    verzoek += naam.string();
+    verzoek.push_back('\0');
+    for (const auto& a : args) {
+        verzoek += a;
+        verzoek.push_back('\0');
+    }
+    if (verzoek.size() > verzoek_max) return std::unexpected(std::string("te lange opdracht"));
+    // Without a descriptor to spare (a file limit put on this watchdog) the
+    // program starts without its line back: it is let go, not waited for,
+    // which beats not starting it at all.
+    int p[2];
+    basis::Bestandsgreep lees, schrijf;
+    if (::pipe2(p, O_CLOEXEC) == 0) {
+        lees = basis::Bestandsgreep(p[0]);
+        schrijf = basis::Bestandsgreep(p[1]);
+    }
+    iovec iov{verzoek.data(), verzoek.size()};
+    alignas(cmsghdr) char controle[CMSG_SPACE(sizeof(int))] = {};
+    msghdr bericht{};
+    bericht.msg_iov = &iov;
+    bericht.msg_iovlen = 1;
+    if (schrijf) {
+        bericht.msg_control = controle;
+        bericht.msg_controllen = sizeof controle;
+        auto* c = CMSG_FIRSTHDR(&bericht);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        int fd = schrijf.fd();
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    ssize_t n;
+    do {
+        n = ::sendmsg(lijn_.fd(), &bericht, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    schrijf.sluit();
+    if (n != static_cast<ssize_t>(verzoek.size())) {
+        beeindig();
+        return std::unexpected(std::string("de reserve is weg"));
+    }
+    // A stopped or hung reserve must not hold the watchdog: it waits a while,
+    // then does without it.
+    Antwoord a;
+    pollfd pf{lijn_.fd(), POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&pf, 1, 10000);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0 || ::recv(lijn_.fd(), &a, sizeof a, MSG_DONTWAIT) != static_cast<ssize_t>(sizeof a)) {
+        beeindig();
+        return std::unexpected(std::string("de reserve antwoordde niet"));
+    }
+    if (a.begrensd) return std::unexpected(std::string("de reserve was begrensd"));
+    if (a.fout != 0) {
+        // A child that could not become the program is ours to reap.
+        if (a.pid > 0) {
+            while (::waitpid(a.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        return std::unexpected(std::string("starten mislukt: ") + std::strerror(a.fout));
+    }
+    // Only a child of ours counts: no other process is waited for as the program.
+    siginfo_t info{};
+    if (a.pid <= 0 || ::waitid(P_PID, static_cast<id_t>(a.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return std::unexpected(std::string("de reserve antwoordde onzin"));
+    return basis::Losgelaten{a.pid, std::move(lees)};
+}
+
+namespace {
+
+std::optional<std::uint64_t> lees_getal(std::string_view s) {
+    std::uint64_t w = 0;
+    auto [eind, fout] = std::from_chars(s.data(), s.data() + s.size(), w);
+    if (s.empty() || fout != std::errc{} || eind != s.data() + s.size()) return std::nullopt;
+    return w;
+}
+
+std::optional<std::string_view> optie_waarde(std::span<const std::string> args, std::string_view voorvoegsel) {
+    for (const auto& a : args)
+        if (std::string_view(a).starts_with(voorvoegsel)) return std::string_view(a).substr(voorvoegsel.size());
+    return std::nullopt;
+}
+
+constexpr std::string_view reservekind_voorvoegsel = "--reservekind=";
+constexpr std::string_view ouder_voorvoegsel = "--ouder=";
+// Room in an argument for a pid written after the fork, where nothing may allocate.
+constexpr std::size_t pid_ruimte = 12;
+
+// Writes `getal` in decimal at `plek` (pid_ruimte bytes), ended by a NUL.
+void schrijf_pid(char* plek, long getal) {
+    char omgekeerd[pid_ruimte];
+    std::size_t n = 0;
+    unsigned long w = getal > 0 ? static_cast<unsigned long>(getal) : 0;
+    do {
+        omgekeerd[n++] = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w && n < pid_ruimte - 1);
+    for (std::size_t i = 0; i < n; ++i) plek[i] = omgekeerd[n - 1 - i];
+    plek[n] = '\0';
+}
+
+
+}  // namespace
+
+std::string grenzen_optie(Grenzen g) {
+    return "--grenzen=" + std::to_string(g.processen) + ":" + std::to_string(g.bestanden);
+}
+
+std::optional<Grenzen> lees_grenzen_optie(std::span<const std::string> args) {
+    auto w = optie_waarde(args, "--grenzen=");
+    if (!w) return std::nullopt;
+    auto dubbelepunt = w->find(':');
+    if (dubbelepunt == std::string_view::npos) return std::nullopt;
+    auto p = lees_getal(w->substr(0, dubbelepunt)), f = lees_getal(w->substr(dubbelepunt + 1));
+    if (!p || !f) return std::nullopt;
+    return Grenzen{*p, *f};
+}
+
+std::optional<pid_t> lees_reservekind(std::span<const std::string> args) {
+    auto w = optie_waarde(args, reservekind_voorvoegsel);
+    auto pid = w ? lees_getal(*w) : std::nullopt;
+    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(INT32_MAX)) return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+std::expected<basis::Kind, std::string> start_met_reserve(const std::filesystem::path& exe,
+                                                          std::span<const std::string> args,
+                                                          const std::filesystem::path& naam) {
+    auto fout = [](std::string_view wat) { return std::unexpected(std::string(wat) + ": " + std::strerror(errno)); };
+    int p[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0) return fout("geen lijn naar het kind");
+    basis::Bestandsgreep lijn_kind(p[0]), lijn_eigen(p[1]);
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, p) != 0) return fout("geen lijn naar de reserve");
+    basis::Bestandsgreep reserve_hond(p[0]), reserve_zelf(p[1]);
+    if (::pipe2(p, O_CLOEXEC) != 0) return fout("geen lijn van het kind");
+    basis::Bestandsgreep status_lees(p[0]), status_schrijf(p[1]);
+    basis::Bestandsgreep leeg(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!leeg) return fout("geen /dev/null");
+
+    // Everything the two children need, made before the fork: after it, only system calls.
+    auto grenzen = grenzen_optie(eigen_grenzen());
+    std::vector<std::string> hond{naam.string()};
+    hond.insert(hond.end(), args.begin(), args.end());
+    hond.push_back(grenzen);
+    hond.push_back(std::string(reservekind_voorvoegsel) + std::string(pid_ruimte, '0'));
+    std::vector<std::string> reserve{naam.string(), "--reserve", grenzen,
+                                     std::string(ouder_voorvoegsel) + std::string(pid_ruimte, '0')};
+    char* reservekind_plek = hond.back().data() + reservekind_voorvoegsel.size();
+    char* ouder_plek = reserve.back().data() + ouder_voorvoegsel.size();
+    auto argv_van = [](std::vector<std::string>& houder) {
+        std::vector<char*> argv;
+        for (auto& a : houder) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return argv;
+    };
+    auto hond_argv = argv_van(hond), reserve_argv = argv_van(reserve);
+    const char* pad = exe.c_str();
+
+    long pid = ::syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0);
+    if (pid < 0) return fout("starten mislukt");
+    if (pid == 0) {
+        // The watchdog-to-be: a process group of its own, as start_kind gives.
+        ::setpgid(0, 0);
+        long ik = ::syscall(SYS_getpid);
+        long r = ::syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0);
+        if (r == 0) {
+            // The reserve: goes with the watchdog, holds only its line.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::syscall(SYS_getppid) != ik) ::_exit(0);
+            schrijf_pid(ouder_plek, ik);
+            int van[] = {leeg.fd(), leeg.fd(), leeg.fd(), reserve_zelf.fd()};
+            int naar[] = {0, 1, 2, reserve_lijn_fd};
+            zet_klaar_voor_exec(van, naar, 4);
+            ::execve(pad, reserve_argv.data(), environ);
+            ::_exit(127);
+        }
+        schrijf_pid(reservekind_plek, r > 0 ? r : 0);
+        int van[] = {lijn_kind.fd(), leeg.fd(), leeg.fd(), reserve_hond.fd()};
+        int naar[] = {0, 1, 2, reserve_lijn_fd};
+        zet_klaar_voor_exec(van, naar, 4);
+        ::execve(pad, hond_argv.data(), environ);
+        int e = errno;
+        (void)!::write(status_schrijf.fd(), &e, sizeof e);
+        ::_exit(127);
+    }
+    status_schrijf.sluit();
+    int e = 0;
+    ssize_t n;
+    do {
+        n = ::read(status_lees.fd(), &e, sizeof e);
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof e)) {
+        while (::waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return std::unexpected(std::string("starten mislukt: ") + std::strerror(e));
+    }
+    return basis::Kind(static_cast<pid_t>(pid), lijn_eigen.laat_los());
+}
+
+int reserve_rol(std::span<const std::string> args) {
+    // A watchdog that ended before this ran has left nothing to serve.
+    auto ouder = optie_waarde(args, ouder_voorvoegsel);
+    auto pid = ouder ? lees_getal(*ouder) : std::nullopt;
+    auto grenzen = lees_grenzen_optie(args);
+    if (!pid || !grenzen || static_cast<std::uint64_t>(::getppid()) != *pid) return 0;
+    int soort = 0;
+    socklen_t l = sizeof soort;
+    if (::getsockopt(reserve_lijn_fd, SOL_SOCKET, SO_TYPE, &soort, &l) != 0 || soort != SOCK_SEQPACKET) return 0;
+    ::fcntl(reserve_lijn_fd, F_SETFD, FD_CLOEXEC);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (static_cast<std::uint64_t>(::getppid()) != *pid) return 0;
+    reserve_lus(reserve_lijn_fd, *grenzen);
+}
+
+}  // namespace zindra::app::proces

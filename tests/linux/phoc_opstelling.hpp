@@ -1,0 +1,51 @@
+// phoc headless in a namespace of its own (wayland_sessie.hpp), with a
+// virtual pointer so it makes its seat (GTK's clients need one), the desktop
+// service choosing its back end as the program's does, and the guard wired
+// as the program wires it. phoc offers the list of toplevels but ignores
+// minimise. Shared by the phoc tests and the phoc benchmark.
+#pragma once
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "bewaking.hpp"
+#include "platform/linux/bureau.hpp"
+#include "virtuele_muis.hpp"
+#include "wayland_sessie.hpp"
+
+namespace zindra::app::test {
+
+using namespace std::chrono_literals;
+namespace lb = platform::linux_bureau;
+
+struct PhocOpstelling : Bewaking {
+    static std::map<std::string, std::string> phoc_omgeving() {
+        return {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
+    }
+    enum class Xwayland { uit, aan };
+    proef::WaylandSessie sessie;
+    std::string socket = (sessie.runtime() / sessie.wayland()).string();
+    proef::VirtueleMuis muis{socket};
+    std::unique_ptr<lb::LinuxBureau> diensten;
+
+    explicit PhocOpstelling(Xwayland xwayland = Xwayland::uit)
+        : sessie({"phoc", "-C", xwayland == Xwayland::aan ? ZINDRA_PHOC_XWAYLAND_INI : ZINDRA_PHOC_INI}, phoc_omgeving(), "wayland-0") {
+        {
+            // The service probes the session it is started in: phoc alone, no session bus.
+            const auto runtime = sessie.runtime().string();
+            proef::Omgevingswaarde wl("WAYLAND_DISPLAY", socket.c_str()), soort("XDG_SESSION_TYPE", "wayland"),
+                x("DISPLAY", nullptr), sway("SWAYSOCK", nullptr), bus("DBUS_SESSION_BUS_ADDRESS", nullptr),
+                rt("XDG_RUNTIME_DIR", runtime.c_str());
+            auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
+                std::cerr << doel << ": " << tekst << "\n";
+            };
+            diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+        }
+        bewaak(*diensten->platform);
+    }
+
+    proef::Proces start_gtk(const char* programma) { return sessie.start({programma}, {{"GDK_BACKEND", "wayland"}}); }
+};
+
+}  // namespace zindra::app::test
