@@ -629,8 +629,18 @@ GtkSchil::GtkSchil(SchilOpties opties, Afhandelaars afhandelaars) : b_(std::make
 GtkSchil::~GtkSchil() {
     b_->eindig();
     if (auto* balk = b_->appmenu.hier().balk) g_object_unref(balk);
-    // Windows go first: their handlers point into this shell.
+    // Windows go first: their handlers point into this shell. The about
+    // dialog goes with them, whether or not it had a parent.
     while (!b_->vensters.empty()) gtk_widget_destroy(b_->vensters.begin()->second->venster);
+    GList* open = gtk_window_list_toplevels();
+    for (GList* l = open; l; l = l->next)
+        if (GTK_IS_ABOUT_DIALOG(l->data)) gtk_widget_destroy(GTK_WIDGET(l->data));
+    g_list_free(open);
+    // The loop has ended, and with it GTK's flushing of the display: without
+    // this the X server would keep showing the windows until a next shell in
+    // this process runs its loop, and a window manager started meanwhile
+    // would take them on as the windows it is to manage.
+    if (GdkDisplay* d = gdk_display_get_default()) gdk_display_sync(d);
     if (b_->context) g_object_unref(b_->context);
     if (b_->app) g_object_unref(b_->app);
 }

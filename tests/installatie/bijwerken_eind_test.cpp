@@ -6,6 +6,7 @@
 // kept. Before that, a wrong signature, an older version and a package for
 // another machine are refused while A runs on.
 #include "fakes/tls_dienst.hpp"
+#include "tests/app/hulp/starten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 #include "tests/app/hulp/wachten.hpp"
 
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <sstream>
 #include <csignal>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -60,14 +60,9 @@ struct Thuis {
     }
 
     pid_t start(std::vector<std::string> args) const {
-        auto omg = omgeving();
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : omg) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = -1;
-        return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+        std::string programma = args.front();
+        args.erase(args.begin());
+        return zindra::proef::start_met(programma, omgeving(), std::move(args));
     }
 
     // Runs a script of ours to its end; its exit code.

@@ -3,11 +3,11 @@
 // line as a desktop's launcher reads it back, for homes with awkward names.
 #include "app/bijwerken/bijwerk_plek.hpp"
 #include "app/bureaublad/xdg_meestarten.hpp"
+#include "tests/app/hulp/starten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 using zindra::proef::lees_bestand;
@@ -15,22 +15,13 @@ using zindra::proef::schrijf_bestand;
 using zindra::proef::TijdelijkeMap;
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
 int plaats(const fs::path& home, const fs::path& programma) {
-    std::vector<std::string> args{"/bin/bash", std::string(ZINDRA_BRON) + "/scripts/plaats", programma.string()};
-    std::vector<std::string> omg{"HOME=" + home.string(), "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : omg) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
+    pid_t pid = zindra::proef::start_met("/bin/bash", {"HOME=" + home.string(), "PATH=/usr/bin:/bin"},
+                                         {std::string(ZINDRA_BRON) + "/scripts/plaats", programma.string()});
     int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 

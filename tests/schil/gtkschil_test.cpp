@@ -1,9 +1,13 @@
 #include "app/bureaublad/vensters.hpp"
 #include "schil/gtkschil.hpp"
+#include "tests/app/hulp/wachten.hpp"
 #include "tests/schil/webprocessen.hpp"
 #include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,8 +69,65 @@ bool wacht_op(GtkSchil& s, const std::string& script, const std::string& verwach
     return false;
 }
 
+// The titles of the windows of class `klasse` the X server shows now, asked
+// over a connection of our own, as a window manager or the user sees them.
+std::vector<std::string> getoond_op_scherm(const std::string& klasse) {
+    std::vector<std::string> uit;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return uit;
+    ::Window wortel = 0, ouder = 0, *kinderen = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &wortel, &ouder, &kinderen, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            XClassHint k{};
+            if (!XGetWindowAttributes(d, kinderen[i], &a) || a.map_state != IsViewable) continue;
+            if (XGetClassHint(d, kinderen[i], &k)) {
+                if (k.res_class && klasse == k.res_class) {
+                    char* titel = nullptr;
+                    XFetchName(d, kinderen[i], &titel);
+                    uit.emplace_back(titel ? titel : "");
+                    if (titel) XFree(titel);
+                }
+                if (k.res_name) XFree(k.res_name);
+                if (k.res_class) XFree(k.res_class);
+            }
+        }
+        if (kinderen) XFree(kinderen);
+    }
+    XCloseDisplay(d);
+    return uit;
+}
 
 }  // namespace
+
+TEST(GtkSchil, AShellThatEndedLeavesNoWindowOnTheScreen) {
+    // A shell started again in the same process, or a window manager started
+    // after it, must not meet the windows of one that is gone.
+    SchilOpties opties;
+    opties.app_id = "nl.zindra.weg" + std::to_string(::getpid());
+    opties.enkel_exemplaar = false;
+    opties.bestanden = proefbestanden;
+    {
+        GtkSchil schil(opties, {});
+        zindra::proef::Bestuurder bestuurder;
+        char naam[] = "zindra-proef";
+        char* argv[] = {naam, nullptr};
+        int code = schil.draai(1, argv, [&](GtkSchil& s) -> std::expected<void, std::string> {
+            if (auto r = zindra::app::bureaublad::bouw_hoofdvenster(s, true); !r) return r;
+            bestuurder.start(s, [&] {
+                s.kies_menu("standaard:over");
+                EXPECT_TRUE(zindra::proef::wacht_tot(
+                    [&] { return getoond_op_scherm(opties.app_id).size() == 2; }, 10s))
+                    << "the main window and the about dialog on the screen";
+            });
+            return {};
+        });
+        bestuurder.wacht();
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(getoond_op_scherm(opties.app_id), std::vector<std::string>{});
+}
 
 TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
     // Shells that ended before, in this process, may leave their web processes

@@ -4,6 +4,7 @@ add_dependencies(${doel} zindra)
 target_compile_definitions(${doel} PRIVATE ZINDRA_EXE="$<TARGET_FILE:zindra>"
                            ZINDRA_ARTEFACTEN="${CMAKE_SOURCE_DIR}/build/artifacts/schil")
 # The second-start test looks for the program's windows on the display itself; the
-# shortcut test presses keys through XTEST.
-pkg_check_modules(X11_PROEF REQUIRED IMPORTED_TARGET xtst x11)
+# shortcut test presses keys through XTEST and reads the window manager's check
+# window over xcb, whose errors come back as replies.
+pkg_check_modules(X11_PROEF REQUIRED IMPORTED_TARGET xtst x11 xcb)
 target_link_libraries(${doel} PRIVATE PkgConfig::X11_PROEF)

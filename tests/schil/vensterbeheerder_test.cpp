@@ -12,16 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 
@@ -33,20 +33,36 @@ using proef::wacht_tot;
 
 namespace {
 
-// True once a window manager has announced itself on the root window.
+// True while a window manager manages the screen: the root names a check
+// window, and that window names itself. The root's word alone is not enough:
+// an openbox that went away may leave it dangling, and a test that went on at
+// once would build its windows before its own openbox manages the screen.
 bool beheerder_actief() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    Atom controle = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom soort;
-    int formaat;
-    unsigned long n = 0, rest = 0;
-    unsigned char* data = nullptr;
-    bool ja = XGetWindowProperty(d, DefaultRootWindow(d), controle, 0, 1, False, XA_WINDOW, &soort, &formaat, &n, &rest,
-                                 &data) == Success &&
-              n == 1;
-    if (data) XFree(data);
-    XCloseDisplay(d);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    constexpr std::string_view naam = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atoom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(naam.size()), naam.data()), nullptr);
+    // The window a window names as the check window; none for a window that is gone.
+    auto controle = [&](xcb_window_t w) -> xcb_window_t {
+        xcb_window_t uit = XCB_WINDOW_NONE;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, atoom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        if (r && r->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(r) == sizeof uit)
+            uit = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
+        std::free(r);
+        return uit;
+    };
+    bool ja = false;
+    if (atoom && atoom->atom != XCB_ATOM_NONE) {
+        xcb_window_t w = controle(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+        ja = w != XCB_WINDOW_NONE && controle(w) == w;
+    }
+    std::free(atoom);
+    xcb_disconnect(c);
     return ja;
 }
 

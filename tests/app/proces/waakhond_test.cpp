@@ -267,14 +267,34 @@ TEST(WaakhondRol, AnswersTheBeatAndBringsBackAStoppedProgram) {
         {"silent", true, false, true, true},
         {"never beat", false, true, true, false},  // a parent that never beat is not ours to judge
     };
+    // The role on a thread of its own, over a line whose far end the test
+    // holds. However the case ends, a failed ASSERT included, the line is
+    // closed first, so the role ends and is waited for: the test then ends at
+    // once with its message instead of hanging or aborting.
+    struct HondOpLijn {
+        int lijn[2] = {-1, -1};
+        std::thread draad;
+        ~HondOpLijn() {
+            if (draad.joinable()) {
+                ::shutdown(lijn[0], SHUT_RDWR);
+                draad.join();
+            }
+            for (int fd : lijn)
+                if (fd >= 0) ::close(fd);
+        }
+    };
     for (const auto& g : gevallen) {
         TijdelijkeMap map;
         NepWereld w;
-        int lijn[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn), 0);
         auto omg = w.omgeving();
         omg.stil_na = 1500ms;
-        std::thread hond([&] {
+        HondOpLijn h;  // after all the role uses, so it ends before they go
+        auto& lijn = h.lijn;
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn), 0);
+        // A role that never answers fails the read below instead of blocking it.
+        timeval geduld{10, 0};
+        ASSERT_EQ(::setsockopt(lijn[0], SOL_SOCKET, SO_RCVTIMEO, &geduld, sizeof geduld), 0);
+        h.draad = std::thread([&] {
             waakhond_rol(Args{"zindra", "--waakhond", "--logboek=" + map.pad.string()}, lijn[1], omg);
         });
         if (g.klopt) {
@@ -290,9 +310,7 @@ TEST(WaakhondRol, AnswersTheBeatAndBringsBackAStoppedProgram) {
             EXPECT_TRUE(w.herstarts.empty()) << g.naam;
             ::shutdown(lijn[0], SHUT_RDWR);
         }
-        hond.join();
-        ::close(lijn[0]);
-        ::close(lijn[1]);
+        h.draad.join();
         EXPECT_EQ(w.gedood, g.gedood ? 1 : 0) << g.naam;
         EXPECT_EQ(w.herstarts.size(), 1u) << g.naam;
         auto log = zindra::proef::lees_bestand(map.pad / "zindra.log");

@@ -53,7 +53,7 @@ Antwoord haal(std::uint16_t poort, const std::string& doel) {
 struct Proef {
     nep::NepBureaublad& bureau;
     std::shared_ptr<Wachter> w;
-    Wachtergeheugen m{4242, {}, {}};
+    Wachtergeheugen m{4242, {}, {}, {}};
     template <class Bureau>
     Proef(AppOpstelling& app, Bureau& n) : bureau(n.bureau), w(std::make_shared<Wachter>(app.gedeeld, n.platform)) {
         w->toon_schild = [](toestand::SchildDoel) { FAIL() << "a tab that can be redirected needs no lock window"; };

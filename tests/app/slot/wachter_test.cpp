@@ -23,7 +23,7 @@ struct Wachterproef : AppOpstelling {
     Bureau n;
     nep::NepBureaublad& d = n.bureau;
     std::shared_ptr<Wachter> w = std::make_shared<Wachter>(gedeeld, n.platform);
-    Wachtergeheugen m{4242, {}, {}};
+    Wachtergeheugen m{4242, {}, {}, {}};
     std::vector<toestand::SchildDoel> getoond;
     std::vector<toestand::BedekteApp> teruggehaald;
 
