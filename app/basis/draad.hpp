@@ -1,8 +1,10 @@
-// Threads. Every thread of the program is a Draad: it is started, named,
-// asked to stop and joined here. The shell's background work (Taken) runs its
-// loops on them; a service whose threads must outlive that work, or come
-// before it, holds its Draads itself. The system keeps at most 15 bytes of a
-// thread's name; a name that cannot be set is no reason for anything to fail.
+// Threads. Every thread of the application's own code is a Draad: it is
+// started, named, asked to stop and joined here (the desktop back ends in
+// platform/linux, below this library, still run plain threads). The shell's
+// background work (Taken) runs its loops on them; a service whose threads
+// must outlive that work, or come before it, holds its Draads itself. The
+// system keeps at most 15 bytes of a thread's name; a name that cannot be set
+// is no reason for anything to fail.
 #pragma once
 #include <cstddef>
 #include <functional>

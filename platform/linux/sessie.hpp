@@ -9,10 +9,12 @@
 
 namespace zindra::platform::linux_bureau {
 
-// The window-system back end this session offers: X11 with or without a
-// window manager, KWin's script in a KDE Plasma Wayland session; where none
-// of ours reaches the display (another Wayland session, no display at all),
-// the stand-in that hides nothing and says why.
+// The window-system back end this session offers, by what answers rather
+// than by what the environment says: on Wayland sway's IPC, else the wlroots
+// list of toplevels, else KWin's script, else GNOME Shell's extension; on X11
+// the X server, with or without a window manager. Where none of ours reaches
+// the display (another Wayland compositor, no display at all), the stand-in
+// that hides nothing and says why.
 std::unique_ptr<Venstersysteem> kies_venstersysteem();
 
 }  // namespace zindra::platform::linux_bureau
