@@ -26,6 +26,7 @@
 #include "app/basis/bestandsgreep.hpp"
 #include "platform/linux/atspi_tabs.hpp"
 #include "platform/linux/x11/x11_scherm.hpp"
+#include "tests/steun/beheert.hpp"
 
 extern char** environ;
 
@@ -413,9 +414,9 @@ void Bureaublad::stop(Proces& p) {
 
 bool Bureaublad::start_beheerder() {
     beheerder_ = start_kind({"openbox", "--sm-disable"}, omgeving_met({}));
-    auto x = lb::X11Scherm::verbind();
-    // A window manager that is not yet managing ignores iconify requests.
-    return x && wacht_tot(10s, [&] { return x->vensterbeheerder(); });
+    // A window manager that is not yet managing ignores iconify requests, and
+    // may lose a window mapped while it starts.
+    return proef::beheerder_beheert(10s);
 }
 
 void Bureaublad::stop_beheerder() {

@@ -8,6 +8,7 @@
 #include "schil/sneltoets.hpp"
 #include "tests/app/hulp/wachten.hpp"
 #include "tests/schil/toetsen.hpp"
+#include "tests/steun/beheert.hpp"
 #include "tests/steun/bestuurder.hpp"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,10 @@ using proef::wacht_tot;
 
 namespace {
 
-// True while a window manager manages the screen: the root names a check
-// window, and that window names itself. The root's word alone is not enough:
-// an openbox that went away may leave it dangling, and a test that went on at
-// once would build its windows before its own openbox manages the screen.
+// True while a window manager holds the screen: the root names a check window,
+// and that window names itself (an openbox that went away may leave the root's
+// word dangling). A test's end waits for its openbox to be gone, so that the
+// next test's openbox starts on a screen without one.
 bool beheerder_actief() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -78,7 +79,7 @@ protected:
         char* argv[] = {naam, nullptr};
         ASSERT_EQ(posix_spawnp(&pid_, naam, &f, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&f);
-        ASSERT_TRUE(wacht_tot(beheerder_actief, 10s)) << "openbox beheert het scherm niet";
+        ASSERT_TRUE(proef::beheerder_beheert()) << "openbox beheert het scherm niet";
     }
     void TearDown() override {
         if (pid_ <= 0) return;
