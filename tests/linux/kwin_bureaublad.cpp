@@ -126,15 +126,25 @@ Kindproces KWinBureaublad::start_binnen(std::vector<std::string> argv, std::map<
 }
 
 Proces KWinBureaublad::start_wayland(std::vector<std::string> argv) {
-    processen_.push_back(
-        start_binnen(std::move(argv), {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", wayland_}, {"DISPLAY", ""}}));
+    processen_.push_back(start_binnen(std::move(argv),
+                                      {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", wayland_}, {"DISPLAY", ""}},
+                                      client_uitvoer()));
     return processen_.back().proces();
 }
 
 Proces KWinBureaublad::start_x11(std::vector<std::string> argv) {
-    processen_.push_back(
-        start_binnen(std::move(argv), {{"GDK_BACKEND", "x11"}, {"DISPLAY", x_scherm_}, {"WAYLAND_DISPLAY", ""}}));
+    processen_.push_back(start_binnen(std::move(argv),
+                                      {{"GDK_BACKEND", "x11"}, {"DISPLAY", x_scherm_}, {"WAYLAND_DISPLAY", ""}},
+                                      client_uitvoer()));
     return processen_.back().proces();
+}
+
+std::vector<Doorgave> KWinBureaublad::client_uitvoer() {
+    if (!clients_log_)
+        clients_log_ = app::basis::Bestandsgreep(
+            ::open((map_.pad / "clients.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!clients_log_) return {};
+    return {{clients_log_.fd(), 1}, {clients_log_.fd(), 2}};
 }
 
 std::optional<std::vector<KWinVenster>> KWinBureaublad::vensters() {
@@ -208,11 +218,22 @@ std::vector<KWinVenster> KWinBureaublad::vensters_van(std::int32_t pid) {
 }
 
 std::string KWinBureaublad::kwin_uitvoer() const {
-    std::ifstream log(map_.pad / "kwin.log");
-    std::stringstream s;
-    s << log.rdbuf();
-    auto t = s.str();
-    return t.size() > 3000 ? t.substr(t.size() - 3000) : t;
+    // The window observer's script prints the list every round: only its last
+    // line is kept, so that KWin's own lines stay in sight.
+    auto staart = [](const fs::path& pad, bool zonder_waarnemer) {
+        std::ifstream log(pad);
+        std::string regel, t, waarnemer;
+        while (std::getline(log, regel)) {
+            if (zonder_waarnemer && regel.starts_with("js: zindra-waarnemer")) {
+                waarnemer = regel;
+                continue;
+            }
+            t += regel + "\n";
+        }
+        t += waarnemer.empty() ? "" : waarnemer + "\n";
+        return t.size() > 3000 ? t.substr(t.size() - 3000) : t;
+    };
+    return "KWin:\n" + staart(map_.pad / "kwin.log", true) + "its clients:\n" + staart(map_.pad / "clients.log", false);
 }
 
 std::string KWinBureaublad::roep_dienst(const char* methode, const std::string& tekst) {

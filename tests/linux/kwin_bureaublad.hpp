@@ -49,7 +49,7 @@ public:
     std::optional<std::vector<KWinVenster>> vensters();
     // The windows of one process.
     std::vector<KWinVenster> vensters_van(std::int32_t pid);
-    // The last lines of KWin's output, for a failure's message.
+    // The last lines of KWin's output and of its clients', for a failure's message.
     std::string kwin_uitvoer() const;
     // The lines of KWin's output (a script's print among them) holding `teken`.
     std::vector<std::string> regels_met(std::string_view teken) const;
@@ -84,7 +84,10 @@ private:
     std::string x_scherm_;
     std::string busadres_;
     int waarnemingen_ = 0;
+    app::basis::Bestandsgreep clients_log_;  // the clients' stdout and stderr
 
+    // Where a client's stdout and stderr go: clients.log in the folder.
+    std::vector<Doorgave> client_uitvoer();
     // Started inside the desktop's namespaces.
     Kindproces start_binnen(std::vector<std::string> argv, std::map<std::string, std::string> extra,
                             const std::vector<Doorgave>& doorgaven = {});

@@ -33,7 +33,7 @@ TEST_P(SwayApp, ALockedAppIsHiddenAndComesBackWhenTheLockOpens) {
     EXPECT_EQ(o.p->werkruimte.voorste(), std::nullopt);
     EXPECT_EQ(o.diensten->vensters->naam(), "sway");
     auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", GetParam().gdk_backend}});
-    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); }));
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); })) << o.sessie.uitvoer();
     auto proces = o.p->werkruimte.met_pid(demo.pid);
     ASSERT_TRUE(proces);
     EXPECT_EQ(proces->app_id, "gtk3-demo");
@@ -63,7 +63,7 @@ TEST(Sway, AnActivatedLockedAppWakesTheGuard) {
     if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
     SwayOpstelling o;
     auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "wayland"}});
-    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); }));
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); })) << o.sessie.uitvoer();
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
     LopendeWachter lus(o);
     ASSERT_TRUE(wacht_tot(10s, [&] { return o.verborgen(demo.pid); }));
@@ -88,7 +88,7 @@ TEST(Sway, OurWindowIsRaisedOverALockedAppAndAGoneSwayIsSaid) {
     // The stand-in for the program's window: another process, so the raise
     // goes the whole way through the desktop service.
     auto eigen = o.sessie.start({"gtk3-widget-factory"}, {{"GDK_BACKEND", "wayland"}});
-    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(eigen.pid); }));
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(eigen.pid); })) << o.sessie.uitvoer();
     auto slot = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "wayland"}});
     ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(slot.pid); }));
 

@@ -44,6 +44,8 @@ public:
     // inside its namespaces, with `extra` over its environment.
     Proces start(std::vector<std::string> argv, const std::map<std::string, std::string>& extra = {});
     void stop(Proces& p);
+    // The last lines the clients wrote (stdout and stderr), for a failure's message.
+    std::string uitvoer() const;
 
     // The file in the runtime dir whose name begins with `begin`, once there
     // (sway's IPC socket carries the compositor's pid in its name).
@@ -65,6 +67,7 @@ private:
     const std::filesystem::path& map_ = eigen_map_.pad;
     std::string socket_;
     Kindproces compositor_;
+    app::basis::Bestandsgreep clients_log_;
     std::vector<Kindproces> clients_;
 };
 

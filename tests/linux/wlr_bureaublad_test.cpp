@@ -23,9 +23,10 @@ TEST(Phoc, ALockedAppIsSaidOurWindowRaisedAndTheAppBroughtBack) {
     // The stand-in for the program's window: another process, so the raise
     // goes the whole way through the desktop service.
     auto eigen = o.start_gtk("gtk3-widget-factory");
-    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(eigen.pid); }));
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(eigen.pid); })) << o.sessie.uitvoer();
     auto demo = o.start_gtk("gtk3-demo");
-    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); })) << "the toplevel's app_id led to its process";
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); }))
+        << "the toplevel's app_id led to its process" << o.sessie.uitvoer();
     auto proces = o.p->werkruimte.met_pid(demo.pid);
     ASSERT_TRUE(proces);
     EXPECT_EQ(proces->app_id, "gtk3-demo");
@@ -52,7 +53,7 @@ TEST(Phoc, AnXwaylandWindowIsFoundByItsClass) {
     if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
     PhocOpstelling o(PhocOpstelling::Xwayland::aan);
     auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
-    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); }));
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); })) << o.sessie.uitvoer();
     EXPECT_EQ(o.diensten->vensters->vensterklasse(demo.pid), "Gtk3-demo");
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
     o.ronde();
