@@ -61,7 +61,10 @@ KWinBureaublad::KWinBureaublad(MetKWin met_kwin) {
         zet(weg, nullptr);
 
     // The holder of the desktop's namespaces: every other process of the desktop enters them.
-    naamruimte_ = start_kind({"/usr/bin/sleep", "infinity"}, {}, {}, {.eigen = true});
+    // The build and the sources stay in sight over its fresh /tmp: its clients
+    // run scripts from the source tree.
+    naamruimte_ = start_kind({"/usr/bin/sleep", "infinity"}, {}, {},
+                             {.eigen = true, .zichtbaar = {ZINDRA_BOUWMAP, ZINDRA_BRONMAP}});
     binnen_.emplace(Naamruimte::van(naamruimte_.pid()));
 
     int fds[2];

@@ -43,8 +43,13 @@ WaylandSessie::WaylandSessie(std::vector<std::string> compositor, const std::map
     for (const auto& e : fs::recursive_directory_iterator(map_)) (void)!::chown(e.path().c_str(), gebruiker, groep);
     (void)!::chown(map_.c_str(), gebruiker, groep);
 
+    // The build and the sources stay in sight over the fresh /tmp: the
+    // compositor's settings and the clients' scripts are in the source tree.
     compositor_ = start_kind(compositor, omgeving(omgeving_extra), {},
-                             {.eigen = true, .gebruiker = gebruiker, .werkmap = map_.string()});
+                             {.eigen = true,
+                              .gebruiker = gebruiker,
+                              .werkmap = map_.string(),
+                              .zichtbaar = {ZINDRA_BOUWMAP, ZINDRA_BRONMAP}});
     auto pad = runtime() / socket_;
     if (!wacht_tot(binnen, [&] {
             std::error_code fout;

@@ -1,7 +1,8 @@
 // A private headless Wayland compositor for tests: its own folder (home,
 // runtime dir), run as an unprivileged user (sway refuses root) in a private
-// mount and network namespace with a tmpfs of its own on /tmp, so the
-// Xwayland it starts takes display :0 there and can never see, take or
+// mount and network namespace with a tmpfs of its own on /tmp (the build
+// and the sources stay in sight when they lie below it), so the Xwayland it
+// starts takes display :0 there and can never see, take or
 // remove another display's sockets and lock files. Its clients are started
 // inside the same namespaces, as the same user. Every process is started and
 // stopped by its pid (each leads a process group of its own); the clients
