@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -527,6 +528,20 @@ std::optional<std::string> Bureaublad::start_weston() {
     auto sok = map_.pad / "run" / naam;
     if (!wacht_tot(10s, [&] { return std::filesystem::exists(sok); })) return std::nullopt;
     return naam;
+}
+
+Uitvoerlog::Uitvoerlog(std::filesystem::path pad)
+    : pad_(std::move(pad)), greep_(::open(pad_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
+
+std::vector<Doorgave> Uitvoerlog::doorgaven() const {
+    if (!greep_) return {};
+    return {{greep_.fd(), 1}, {greep_.fd(), 2}};
+}
+
+std::string Uitvoerlog::staart(std::size_t max) const {
+    std::ifstream log(pad_);
+    std::string t{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    return t.size() > max ? t.substr(t.size() - max) : t;
 }
 
 }  // namespace zindra::proef

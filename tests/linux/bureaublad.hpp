@@ -73,6 +73,21 @@ struct Doorgave {
     int als;
 };
 
+// A file in a test desktop's folder that its children write their stdout and
+// stderr into, for a failure's message.
+class Uitvoerlog {
+public:
+    explicit Uitvoerlog(std::filesystem::path pad);
+    // Stdout and stderr into the file (none when it could not be opened).
+    std::vector<Doorgave> doorgaven() const;
+    // Its last `max` characters.
+    std::string staart(std::size_t max = 3000) const;
+
+private:
+    std::filesystem::path pad_;
+    app::basis::Bestandsgreep greep_;
+};
+
 // The mount and network namespaces of a running process, held open for its
 // neighbours to enter.
 class Naamruimte {

@@ -52,6 +52,7 @@ KWinBureaublad::Map::~Map() {
 KWinBureaublad::KWinBureaublad(MetKWin met_kwin) {
     auto m = map_.pad;
     fs::create_directories(m / "bin");
+    clients_log_.emplace(m / "clients.log");
     auto zet = [&](const char* naam, const char* waarde) {
         omgeving_.push_back(std::make_unique<Omgevingswaarde>(naam, waarde));
     };
@@ -131,23 +132,15 @@ Kindproces KWinBureaublad::start_binnen(std::vector<std::string> argv, std::map<
 Proces KWinBureaublad::start_wayland(std::vector<std::string> argv) {
     processen_.push_back(start_binnen(std::move(argv),
                                       {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", wayland_}, {"DISPLAY", ""}},
-                                      client_uitvoer()));
+                                      clients_log_->doorgaven()));
     return processen_.back().proces();
 }
 
 Proces KWinBureaublad::start_x11(std::vector<std::string> argv) {
     processen_.push_back(start_binnen(std::move(argv),
                                       {{"GDK_BACKEND", "x11"}, {"DISPLAY", x_scherm_}, {"WAYLAND_DISPLAY", ""}},
-                                      client_uitvoer()));
+                                      clients_log_->doorgaven()));
     return processen_.back().proces();
-}
-
-std::vector<Doorgave> KWinBureaublad::client_uitvoer() {
-    if (!clients_log_)
-        clients_log_ = app::basis::Bestandsgreep(
-            ::open((map_.pad / "clients.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-    if (!clients_log_) return {};
-    return {{clients_log_.fd(), 1}, {clients_log_.fd(), 2}};
 }
 
 std::optional<std::vector<KWinVenster>> KWinBureaublad::vensters() {
@@ -223,20 +216,17 @@ std::vector<KWinVenster> KWinBureaublad::vensters_van(std::int32_t pid) {
 std::string KWinBureaublad::kwin_uitvoer() const {
     // The window observer's script prints the list every round: only its last
     // line is kept, so that KWin's own lines stay in sight.
-    auto staart = [](const fs::path& pad, bool zonder_waarnemer) {
-        std::ifstream log(pad);
-        std::string regel, t, waarnemer;
-        while (std::getline(log, regel)) {
-            if (zonder_waarnemer && regel.starts_with("js: zindra-waarnemer")) {
-                waarnemer = regel;
-                continue;
-            }
+    std::ifstream log(map_.pad / "kwin.log");
+    std::string regel, t, waarnemer;
+    while (std::getline(log, regel)) {
+        if (regel.starts_with("js: zindra-waarnemer"))
+            waarnemer = regel;
+        else
             t += regel + "\n";
-        }
-        t += waarnemer.empty() ? "" : waarnemer + "\n";
-        return t.size() > 3000 ? t.substr(t.size() - 3000) : t;
-    };
-    return "KWin:\n" + staart(map_.pad / "kwin.log", true) + "its clients:\n" + staart(map_.pad / "clients.log", false);
+    }
+    t += waarnemer.empty() ? "" : waarnemer + "\n";
+    if (t.size() > 3000) t = t.substr(t.size() - 3000);
+    return "KWin:\n" + t + "its clients:\n" + (clients_log_ ? clients_log_->staart() : std::string());
 }
 
 std::string KWinBureaublad::roep_dienst(const char* methode, const std::string& tekst) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,7 @@ private:
     std::string x_scherm_;
     std::string busadres_;
     int waarnemingen_ = 0;
-    app::basis::Bestandsgreep clients_log_;  // the clients' stdout and stderr
-
-    // Where a client's stdout and stderr go: clients.log in the folder.
-    std::vector<Doorgave> client_uitvoer();
+    std::optional<Uitvoerlog> clients_log_;  // the clients' stdout and stderr, made with the folder
     // Started inside the desktop's namespaces.
     Kindproces start_binnen(std::vector<std::string> argv, std::map<std::string, std::string> extra,
                             const std::vector<Doorgave>& doorgaven = {});

@@ -1,12 +1,9 @@
 #include "wayland_sessie.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace zindra::proef {
@@ -42,6 +39,7 @@ WaylandSessie::WaylandSessie(std::vector<std::string> compositor, const std::map
     ::chmod(runtime().c_str(), 0700);
     for (const auto& e : fs::recursive_directory_iterator(map_)) (void)!::chown(e.path().c_str(), gebruiker, groep);
     (void)!::chown(map_.c_str(), gebruiker, groep);
+    clients_log_.emplace(map_ / "clients.log");
 
     // The build and the sources stay in sight over the fresh /tmp: the
     // compositor's settings and the clients' scripts are in the source tree.
@@ -88,23 +86,12 @@ Proces WaylandSessie::start(std::vector<std::string> argv, const std::map<std::s
     std::map<std::string, std::string> o = {{"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "wayland"}};
     for (const auto& [k, w] : extra) o[k] = w;
     auto daar = Naamruimte::van(compositor_.pid());
-    if (!clients_log_)
-        clients_log_ = app::basis::Bestandsgreep(
-            ::open((map_ / "clients.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-    std::vector<Doorgave> uitvoer;
-    if (clients_log_) uitvoer = {{clients_log_.fd(), 1}, {clients_log_.fd(), 2}};
-    clients_.push_back(
-        start_kind(argv, omgeving(o), uitvoer, {.binnen = &daar, .gebruiker = gebruiker, .werkmap = (map_ / "home").string()}));
+    clients_.push_back(start_kind(argv, omgeving(o), clients_log_->doorgaven(),
+                                  {.binnen = &daar, .gebruiker = gebruiker, .werkmap = (map_ / "home").string()}));
     return clients_.back().proces();
 }
 
-std::string WaylandSessie::uitvoer() const {
-    std::ifstream log(map_ / "clients.log");
-    std::stringstream s;
-    s << log.rdbuf();
-    auto t = s.str();
-    return "\nthe clients wrote:\n" + (t.size() > 3000 ? t.substr(t.size() - 3000) : t);
-}
+std::string WaylandSessie::uitvoer() const { return "\nthe clients wrote:\n" + clients_log_->staart(); }
 
 void WaylandSessie::stop(Proces& p) {
     for (auto it = clients_.begin(); it != clients_.end(); ++it)

@@ -68,7 +68,7 @@ private:
     const std::filesystem::path& map_ = eigen_map_.pad;
     std::string socket_;
     Kindproces compositor_;
-    app::basis::Bestandsgreep clients_log_;
+    std::optional<Uitvoerlog> clients_log_;  // made with the folder
     std::vector<Kindproces> clients_;
 };
 
