@@ -4,6 +4,13 @@ add_executable(zindra_proefkind ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/proefkind.c
 add_dependencies(${doel} zindra_proefkind)
 target_compile_definitions(${doel} PRIVATE ZINDRA_PROEFKIND="$<TARGET_FILE:zindra_proefkind>")
 
+# An install killed at a given step, in a process of its own.
+add_executable(zindra-afgebroken-installatie ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/afgebroken_installatie.cpp)
+target_link_libraries(zindra-afgebroken-installatie PRIVATE zindra_app)
+add_dependencies(${doel} zindra-afgebroken-installatie)
+target_compile_definitions(${doel} PRIVATE
+                           ZINDRA_AFGEBROKEN_INSTALLATIE="$<TARGET_FILE:zindra-afgebroken-installatie>")
+
 # The program without windows, for the tests of the process roles: test-only
 # roads stay out of the shipped executable.
 add_executable(zindra-zonder-schil ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/zonder_schil.cpp)

@@ -13,10 +13,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <csignal>
-
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 
 extern char** environ;
@@ -192,10 +191,15 @@ Tar kopie(const std::string& wat) {
     return t;
 }
 
-// Runs `args` to its end; what it printed, or "" when it could not start.
-std::string draai(const std::vector<std::string>& args) {
+// Runs `args` to its end: how it ended and what it printed; nothing when it
+// could not start.
+struct Afloop {
+    int status = 0;
+    std::string uit;
+};
+std::optional<Afloop> voer_uit(const std::vector<std::string>& args) {
     int pijp[2];
-    if (::pipe2(pijp, O_CLOEXEC) != 0) return {};
+    if (::pipe2(pijp, O_CLOEXEC) != 0) return std::nullopt;
     posix_spawn_file_actions_t f;
     posix_spawn_file_actions_init(&f);
     posix_spawn_file_actions_adddup2(&f, pijp[1], 1);
@@ -206,13 +210,18 @@ std::string draai(const std::vector<std::string>& args) {
     int r = ::posix_spawn(&pid, argv[0], &f, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&f);
     ::close(pijp[1]);
-    std::string uit;
+    Afloop a;
     char buf[256];
-    for (ssize_t n; r == 0 && (n = ::read(pijp[0], buf, sizeof buf)) > 0;) uit.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; r == 0 && (n = ::read(pijp[0], buf, sizeof buf)) > 0;) a.uit.append(buf, static_cast<std::size_t>(n));
     ::close(pijp[0]);
-    int status = 0;
-    if (r != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    return uit;
+    if (r != 0 || ::waitpid(pid, &a.status, 0) != pid) return std::nullopt;
+    return a;
+}
+
+// What `args` printed when it ran to a good end, else "".
+std::string draai(const std::vector<std::string>& args) {
+    auto a = voer_uit(args);
+    return a && WIFEXITED(a->status) && WEXITSTATUS(a->status) == 0 ? a->uit : std::string();
 }
 
 // The version the launcher starts, when the program it reaches and the files
@@ -257,7 +266,10 @@ TEST(Pakket, AnInstallKilledAtAnyStepLeavesAStartableInstall) {
         {InstallatieStap::gekoppeld, 1},   {InstallatieStap::opzij_gezet, 1}, {InstallatieStap::gekoppeld, 2},
         {InstallatieStap::gekoppeld, 3},
     };
-    const std::string oud_pakket = kopie("oud").gz(), nieuw_pakket = kopie("nieuw").gz();
+    const std::string oud_pakket = kopie("oud").gz();
+    TijdelijkeMap pakketten;
+    const auto nieuw_bestand = pakketten.pad / "nieuw.tar.gz";
+    zindra::proef::schrijf_bestand(nieuw_bestand, kopie("nieuw").gz());
     for (bool vlak : {true, false}) {
         int gedood = 0;
         for (const auto& g : gevallen) {
@@ -281,19 +293,14 @@ TEST(Pakket, AnInstallKilledAtAnyStepLeavesAStartableInstall) {
             zindra::proef::schrijf_bestand(ingang, *tekst);
             ASSERT_EQ(start_bij_inloggen(ingang), "oud");
 
-            pid_t kind = ::fork();
-            ASSERT_GE(kind, 0);
-            if (kind == 0) {
-                int keer = 0;
-                InstallatieOpties o;
-                o.na_stap = [&](InstallatieStap s) {
-                    if (s == g.stap && ++keer == g.keer) ::raise(SIGKILL);
-                };
-                (void)installeer_map(nieuw_pakket, inst, "zindra", ".zindra-installatie", o);
-                ::_exit(3);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+            // The install runs in a program of its own: this process has
+            // GLib's worker thread by now, and a child forked from it could
+            // wait for ever on a lock that thread held.
+            auto afloop = voer_uit({ZINDRA_AFGEBROKEN_INSTALLATIE, nieuw_bestand.string(), inst.string(),
+                                    std::to_string(static_cast<int>(g.stap)), std::to_string(g.keer)});
+            ASSERT_TRUE(afloop) << "the install could not be started";
+            const int status = afloop->status;
+            ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 3)) << status;
             if (!WIFSIGNALED(status)) continue;  // this road has no such step
             ++gedood;
             bool gewisseld = g.stap != InstallatieStap::uitgepakt && g.stap != InstallatieStap::klaargezet;
