@@ -3,12 +3,11 @@
 #pragma once
 #include "tests/app/hulp/starten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/steun/processen.hpp"
 
-#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,28 +34,6 @@ inline std::vector<std::string> eigen_omgeving(const std::filesystem::path& map)
 
 inline pid_t start_programma(const std::vector<std::string>& omgeving, std::vector<std::string> args) {
     return start_met(ZINDRA_EXE, omgeving, std::move(args));
-}
-
-// Every process below `wortel`, children before their own children.
-inline std::vector<pid_t> nakomelingen(pid_t wortel) {
-    std::vector<std::pair<pid_t, pid_t>> ouders;  // pid, parent
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        auto naam = e.path().filename().string();
-        if (naam.empty() || !std::isdigit(static_cast<unsigned char>(naam[0]))) continue;
-        auto stat = lees_bestand(e.path() / "stat");
-        auto haak = stat.rfind(") ");
-        if (haak == std::string::npos) continue;
-        std::istringstream in(stat.substr(haak + 2));
-        char toestand;
-        pid_t ouder = 0;
-        if (in >> toestand >> ouder) ouders.emplace_back(std::stoi(naam), ouder);
-    }
-    std::vector<pid_t> uit{wortel};
-    for (std::size_t i = 0; i < uit.size(); ++i)
-        for (auto [p, o] : ouders)
-            if (o == uit[i]) uit.push_back(p);
-    uit.erase(uit.begin());
-    return uit;
 }
 
 // Ends every program of ours below this process (a relaunched one comes to us

@@ -5,11 +5,11 @@
 #include "tests/app/hulp/starten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 #include "tests/app/hulp/wachten.hpp"
+#include "tests/steun/processen.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <chrono>
 #include <csignal>
@@ -68,22 +68,7 @@ bool wacht_op_log(const fs::path& log, std::string_view regel, std::chrono::mill
     return true;
 }
 
-// The processes whose parent is `ouder`.
-std::vector<pid_t> kinderen_van(pid_t ouder) {
-    std::vector<pid_t> uit;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        auto naam = e.path().filename().string();
-        if (naam.empty() || !std::isdigit(static_cast<unsigned char>(naam[0]))) continue;
-        auto stat = lees_bestand(e.path() / "stat");
-        auto haak = stat.rfind(") ");
-        if (haak == std::string::npos) continue;
-        std::istringstream in(stat.substr(haak + 2));
-        char toestand;
-        pid_t p = 0;
-        if (in >> toestand >> p && p == ouder) uit.push_back(std::stoi(naam));
-    }
-    return uit;
-}
+using zindra::proef::kinderen_van;
 
 // Ends a program and its watchdog for good: both stopped first, so neither
 // can act on the other's end.

@@ -1,0 +1,18 @@
+// The process tree as /proc shows it, for tests and benchmarks that start a
+// program which starts others (its watchdog, its web processes).
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace zindra::proef {
+
+// The processes whose parent is `ouder`.
+std::vector<pid_t> kinderen_van(pid_t ouder);
+
+// Every process below `wortel` (not `wortel` itself), children before their
+// own children.
+std::vector<pid_t> nakomelingen(pid_t wortel);
+
+}  // namespace zindra::proef
