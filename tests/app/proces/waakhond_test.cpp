@@ -547,6 +547,42 @@ TEST(Waakhond, AStoppedChildIsEndedAndReplaced) {
     ::waitpid(nieuw, nullptr, 0);
 }
 
+// A watchdog held short (prlimit) still has its reserve: it is ended only
+// once its replacement stands, so a kill of the program in between still finds
+// one of them.
+TEST(Waakhond, AWatchdogHeldShortStaysUntilItsReplacementStands) {
+    TijdelijkeMap map;
+    ::setenv("ZINDRA_PROEF_UIT", (map.pad / "verslag").c_str(), 1);
+    auto eerste = basis::start_kind(ZINDRA_PROEFKIND, Args{});
+    ASSERT_TRUE(eerste);
+    const pid_t oud = eerste->pid();
+    auto leeft = [](pid_t pid) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(f, stat);
+        auto haak = stat.rfind(") ");
+        return haak != std::string::npos && stat.size() > haak + 2 && stat[haak + 2] != 'Z';
+    };
+    std::optional<bool> oud_leefde;
+    auto starter = [&](const fs::path& logmap, Herstart h) -> std::expected<basis::Kind, std::string> {
+        oud_leefde = leeft(oud);
+        return basis::start_kind(ZINDRA_PROEFKIND, waakhond_args(logmap, h));
+    };
+    Waakhond hond(map.pad, {}, std::move(*eerste), starter);
+    LogOpname opname;
+    rlimit een{1, 1};
+    ASSERT_EQ(::prlimit(oud, RLIMIT_NOFILE, &een, nullptr), 0);
+    hond.bewaak();
+    ASSERT_TRUE(oud_leefde.has_value());
+    EXPECT_TRUE(*oud_leefde);
+    EXPECT_TRUE(opname.bevat("de grenzen van de waakhond waren verlaagd"));
+    EXPECT_FALSE(leeft(oud));  // and ended right after
+    pid_t nieuw = *hond.kind_pid();
+    EXPECT_NE(nieuw, oud);
+    ::kill(nieuw, SIGKILL);
+    ::waitpid(nieuw, nullptr, 0);
+}
+
 TEST(Waakhond, OrderlyExitTellsTheChildToStop) {
     TijdelijkeMap map;
     auto basis = map.pad / "verslag";
