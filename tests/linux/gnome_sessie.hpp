@@ -349,11 +349,21 @@ private:
     Kindproces shell_;
 };
 
+// The program's desktop services in this session, once their service has
+// answered as GNOME Shell's. A shell just started on a busy machine can hold
+// the first probe past the service's start deadline; the program then starts
+// the service again at its next call, as the guard's next round would.
 inline std::unique_ptr<lb::LinuxBureau> maak_gnome_diensten() {
     auto log = [](platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
         std::cerr << (n == platform::LogNiveau::Debug ? "(debug) " : "") << doel << ": " << tekst << "\n";
     };
-    return lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+    auto b = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+    wacht_tot(90s, [&] {
+        if (b->vensters->naam() == "gnome") return true;
+        (void)b->platform->werkruimte.voorste();
+        return false;
+    });
+    return b;
 }
 
 }  // namespace zindra::app::test::gnome
