@@ -36,6 +36,19 @@ export async function metPagina(plek, adres, { breed = 900, hoog = 680, minderBe
   }
 }
 
+// Stops the page's clock a moment from now. On a busy machine that moment can
+// pass before the call reaches the page ("Cannot fast-forward to the past"):
+// then the page's time is read again, with a wider margin.
+export async function zetKlokStil(page, marge = 50) {
+  for (let poging = 1; ; poging++, marge *= 2) {
+    try {
+      return await page.clock.pauseAt(await page.evaluate((m) => Date.now() + m, marge));
+    } catch (e) {
+      if (poging >= 8 || !/fast-forward to the past/.test(String(e?.message))) throw e;
+    }
+  }
+}
+
 async function maakTab(plek, waar) {
   const p = await maakPlek(waar);
   p.problemen = plek.problemen; // its listeners report into the worker's list

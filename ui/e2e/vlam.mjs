@@ -1,6 +1,6 @@
 // The flame screen, its sheets and the key sheet in Chromium against the mock backend.
 import assert from 'node:assert/strict';
-import { BUITEN_OPENINGSTIJD, metPagina } from './pagina.mjs';
+import { BUITEN_OPENINGSTIJD, metPagina, zetKlokStil } from './pagina.mjs';
 
 /** The answer of the sum the key sheet shows, from its spoken form. */
 async function antwoord(page) {
@@ -71,7 +71,7 @@ export function tests({ server, artefacten }) {
             // Clicking beside the field keeps the focus there.
             await page.locator('.sleutel-kop').click();
             // The success view closes itself after 2.6 s: the page's clock stands still for the last answer.
-            if (i === 2) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 50));
+            if (i === 2) await zetKlokStil(page);
             await page.keyboard.type(await antwoord(page));
           }
           await page.getByRole('dialog', { name: 'Sleutel gehaald' }).waitFor();
