@@ -3,6 +3,7 @@
 #pragma once
 #include "tests/app/hulp/starten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/app/hulp/wachten.hpp"
 #include "tests/steun/processen.hpp"
 
 #include <csignal>
@@ -50,7 +51,9 @@ inline void beeindig_programmas() {
         if (is_van_ons(p)) alle.push_back(p);
     for (pid_t p : alle) ::kill(p, SIGSTOP);
     for (pid_t p : alle) ::kill(p, SIGKILL);
-    for (pid_t p : alle) ::waitpid(p, nullptr, WNOHANG);
+    // Until each is gone: a program's key grab, windows and bus name go with
+    // it, and the next test in this process must not meet them.
+    for (pid_t p : alle) (void)wacht_op_einde(p, std::chrono::seconds(10));
 }
 
 }  // namespace zindra::proef
