@@ -1,11 +1,14 @@
 // Small helpers shared by the app tests.
 #pragma once
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace zindra::proef {
 
@@ -16,7 +19,18 @@ struct TijdelijkeMap {
         char sjabloon[] = "/tmp/zindra-proef-XXXXXX";
         pad = ::mkdtemp(sjabloon);
     }
-    ~TijdelijkeMap() { std::filesystem::remove_all(pad); }
+    // Never throws: a process the test left behind may still be writing in the
+    // folder (each test ends its own; this is the last line), so it is tried
+    // again for a while and, if it stays, named on stderr and left.
+    ~TijdelijkeMap() {
+        std::error_code fout;
+        for (int i = 0; i < 100; ++i) {
+            std::filesystem::remove_all(pad, fout);
+            if (!fout) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::fprintf(stderr, "tijdelijke map %s bleef staan: %s\n", pad.c_str(), fout.message().c_str());
+    }
     TijdelijkeMap(const TijdelijkeMap&) = delete;
     TijdelijkeMap& operator=(const TijdelijkeMap&) = delete;
 };

@@ -76,6 +76,7 @@ void beeindig_voorgoed(const std::vector<Stand>& standen) {
     std::vector<pid_t> alle;
     for (const auto& st : standen)
         for (pid_t p : {st.app, st.waakhond}) {
+            if (p <= 0) continue;  // never a whole process group
             alle.push_back(p);
             for (pid_t k : kinderen_van(p)) alle.push_back(k);
         }
@@ -99,8 +100,37 @@ struct Plek {
         ::setenv("ZINDRA_STAND", stand.c_str(), 1);
     }
     ~Plek() {
-        beeindig_voorgoed(lees_stand(stand));
+        // What the place reported, and all else it started: a watchdog's
+        // reserve (which would bring the program back into the folder as it is
+        // removed), the desktop service, a relaunch that had not reported yet.
+        // Everything gone before the folder is removed. A watchdog may start one more in the
+        // moment before it is stopped, so again until none is left.
+        for (int ronde = 0; ronde < 20; ++ronde) {
+            auto standen = lees_stand(stand);
+            for (pid_t p : van_deze_plek()) standen.push_back({p, p});
+            if (standen.empty()) break;
+            beeindig_voorgoed(standen);
+            for (const auto& st : standen)
+                for (pid_t p : {st.app, st.waakhond})
+                    if (p > 0) wacht_op_einde(p, 10s);
+            fs::remove(stand);
+        }
         ::unsetenv("ZINDRA_STAND");
+    }
+    // Our descendants that carry this place's report file in their environment.
+    std::vector<pid_t> van_deze_plek() const {
+        std::vector<pid_t> uit;
+        auto merk = "ZINDRA_STAND=" + stand.string();
+        for (pid_t p : zindra::proef::nakomelingen(::getpid())) {
+            auto omgeving = lees_bestand("/proc/" + std::to_string(p) + "/environ");
+            for (std::size_t i = 0; i < omgeving.size();) {
+                auto eind = omgeving.find('\0', i);
+                if (eind == std::string::npos) eind = omgeving.size();
+                if (omgeving.compare(i, eind - i, merk) == 0) uit.push_back(p);
+                i = eind + 1;
+            }
+        }
+        return uit;
     }
     pid_t start(std::string exe = ZINDRA_ZONDER_SCHIL) {
         char* argv[] = {exe.data(), nullptr};
@@ -119,14 +149,10 @@ std::string argumenten(pid_t pid) {
 }  // namespace
 
 TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
-    // Orphans (the relaunched program, whose watchdog parent ends) come to us.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    TijdelijkeMap map;
-    auto stand = map.pad / "stand";
-    ::setenv("XDG_DATA_HOME", (map.pad / "data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (map.pad / "state").c_str(), 1);  // the data file's backup
-    ::setenv("ZINDRA_STAND", stand.c_str(), 1);
-    auto log = map.pad / "data" / "nl.zindra.app" / "zindra.log";
+    Plek p;
+    const auto& map = p.map;
+    const auto& stand = p.stand;
+    const auto& log = p.log;
 
     char exe[] = ZINDRA_ZONDER_SCHIL;
     char* argv[] = {exe, nullptr};
@@ -200,13 +226,6 @@ TEST(Rollen, AKilledProgramComesBackAndAnOrderlyStopStaysAway) {
     EXPECT_EQ(lees_stand(stand).size(), 4u);
     tekst = lees_bestand(log);
     EXPECT_EQ(tekst.find("(poging 4)"), std::string::npos) << tekst;
-
-    for (const auto& st : lees_stand(stand))
-        for (pid_t p : {st.app, st.waakhond}) {
-            ::kill(p, SIGKILL);
-            ::waitpid(p, nullptr, WNOHANG);
-        }
-    ::unsetenv("ZINDRA_STAND");
 }
 
 namespace {
