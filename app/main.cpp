@@ -24,6 +24,7 @@
 #include "app/proces/waakhond.hpp"
 #include "app/bureaublad/xdg_meestarten.hpp"
 #include "app/config/context.hpp"
+#include "schil/aanmelding.hpp"
 #include "schil/blad.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/meldingen.hpp"
@@ -90,8 +91,25 @@ int main(int argc, char** argv) {
     }
     // Only the shell's role draws, and before any thread starts.
     schil::laat_ongebruikte_gl_weg();
+    // The program's place on the desktop first: a second start (a click on
+    // the desktop entry, the shortcut, a login while it runs) hands its
+    // arguments to the copy that runs and ends, having started nothing.
+    auto aanmelding = std::make_unique<schil::Aanmelding>(std::string(config::identiteit().identificatie), true);
+    auto aangemeld = aanmelding->meld_aan();
+    if (aangemeld == schil::Aanmelding::Uitkomst::tweede) {
+        int code = aanmelding->geef_door(argc, argv);
+        // A watchdog that brought us back may go: the copy that runs has its own.
+        if (code == 0) app::proces::meld_overname(args);
+        return code;
+    }
     // Before anything slow: from here on a kill finds a watchdog.
-    auto eerste_hond = app::proces::start_eerste_waakhond(args);
+    auto hond = app::proces::start_eerste_waakhond(args);
+    if (aangemeld != schil::Aanmelding::Uitkomst::eerste) {
+        // Where no display is named at all there is nothing to lock: the
+        // watchdog stays away. Any other failed start is tried again by it.
+        if (!app::proces::beeldscherm_genoemd() && hond) hond->meld_stop();
+        return 1;
+    }
     // Local times read the system's zone again only when its files change.
     app::basis::bewaak_systeemzone();
 
@@ -114,7 +132,6 @@ int main(int argc, char** argv) {
         eig.bundelSchrijfbaar = app::bijwerken::bundel_schrijfbaar(*exe);
     }
     eig.pagina = app::bijwerken::download_adres(context.bijwerken.bronnen);
-    eig.beperking = app::bureaublad::systeem_bureau().beperking;
     // Start at login through the desktop's autostart folder, by the launcher
     // that an update leaves in place.
     auto starter = app::basis::eigen_pad();
@@ -125,7 +142,7 @@ int main(int argc, char** argv) {
     opbouw.versie = context.identiteit.versie;
     opbouw.bijwerken = app::bijwerken::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
                                           context.bijwerken.versie_in_handtekening};
-    opbouw.eerste_hond = eerste_hond;
+    opbouw.waakhond = std::move(hond);
     opbouw.meldingen = &f.meldingen;
     opbouw.blad = &f.blad;
     opbouw.meestarten = &f.meestarten;
@@ -143,7 +160,6 @@ int main(int argc, char** argv) {
         std::fputs("Zindra kon niet starten: de gegevensmap is onbekend: HOME ontbreekt\n", stderr);
         return 1;
     }
-    // A second instance hands these arguments to the first one.
     std::unique_ptr<schil::Systeemvak> systeemvak;
     int code = gtk->draai(argc, argv, [&opties, &systeemvak, &d](schil::GtkSchil& gs) {
         // The tray is watched from the main loop: the answer may change while we run.
@@ -151,11 +167,7 @@ int main(int argc, char** argv) {
             [&gs](schil::Vakstand v) { app::bureaublad::zet_systeemvak(gs, v.aanwezig, v.tijd); });
         schil::neem_icoonthema_over();
         return app::proces::zet_app_op(*d, std::move(opties));
-    });
-    // A second start handed its arguments on, and where no display is named
-    // at all there is nothing to lock: neither leaves its watchdog waiting.
-    // Any other start that failed is tried again by it.
-    if (gtk->tweede_exemplaar() || !app::proces::beeldscherm_genoemd()) eerste_hond->zeg_stop();
+    }, std::move(aanmelding));
     // The tray's watch goes first: it calls into the shell's window state.
     systeemvak.reset();
     d->stop();

@@ -5,6 +5,7 @@
 #include "app/bureaublad/brug.hpp"
 #include "app/basis/log.hpp"
 #include "app/bureaublad/voorgrond.hpp"
+#include "schil/aanmelding.hpp"
 #include "schil/sessiebeheer.hpp"
 #include "schil/vlam_icoon.hpp"
 
@@ -144,7 +145,6 @@ struct GtkSchil::Binnen {
     Afhandelaars afh;
     std::atomic<bool> gestopt{false};
     bool gevraagd = false;  // the loop ends through stop(), nothing else
-    bool tweede = false;    // this process handed its arguments to the first
     GtkApplication* app = nullptr;
     WebKitWebContext* context = nullptr;
     std::map<std::string, std::unique_ptr<Venster>, std::less<>> vensters;
@@ -153,8 +153,8 @@ struct GtkSchil::Binnen {
     bool vastgehouden = false;
     GtkSchil::Opzet opzet;
     bool opgezet = false;
-    // Who may say the session ends; made and dropped by draai().
-    std::unique_ptr<Sessiebeheer> sessiebeheer;
+    // The application's registration and the session manager, from draai() on.
+    std::unique_ptr<Aanmelding> aanmelding;
     bool software_gl = false;
     app::basis::Hoofddraadwaarde<bool> eerste_beeld_gemeld;
 
@@ -703,7 +703,8 @@ void bij_sessie_einde(gpointer data) {
 void beeindig(GtkSchil::Binnen* b, int signaal) {
     // Plasma and Xfce tell their clients nothing over the bus: their manager
     // is asked now whether it is logging out.
-    if (signaal == SIGTERM && b->sessiebeheer && b->sessiebeheer->eindigt()) bij_sessie_einde(b);
+    Sessiebeheer* beheer = b->aanmelding ? b->aanmelding->sessiebeheer() : nullptr;
+    if (signaal == SIGTERM && beheer && beheer->eindigt()) bij_sessie_einde(b);
     if (b->afh.beeindigd)
         b->afh.beeindigd(signaal);
     else
@@ -722,57 +723,24 @@ gboolean bij_onderbreking(gpointer data) {
 
 }  // namespace
 
-int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
+int GtkSchil::draai(int argc, char** argv, Opzet opzet, std::unique_ptr<Aanmelding> aanmelding) {
     app::basis::hoofdlus_begint();
     b_->opzet = std::move(opzet);
-    // Without a display GTK would end the process with a line on standard
-    // error, which nobody reads when the watchdog started us: say it in the log.
-    if (!gtk_init_check(nullptr, nullptr)) {
-        const char* scherm = std::getenv("WAYLAND_DISPLAY");
-        if (!scherm || !*scherm) scherm = std::getenv("DISPLAY");
-        app::basis::log_fout("zindra_lib", "Zindra kon niet starten: het beeldscherm {} antwoordt niet",
-                      scherm && *scherm ? scherm : "(geen)");
-        return 1;
-    }
-    int vlaggen = G_APPLICATION_HANDLES_COMMAND_LINE;
-    if (!b_->opties.enkel_exemplaar) vlaggen |= G_APPLICATION_NON_UNIQUE;
-    b_->app = gtk_application_new(b_->opties.app_id.c_str(), static_cast<GApplicationFlags>(vlaggen));
-    g_signal_connect(b_->app, "command-line", G_CALLBACK(bij_opdrachtregel), b_.get());
-    // The session manager and logind say when the session ends, so a SIGTERM
-    // that follows is told from a plain kill. Only a manager the session
-    // really runs is registered with (GTK would quit on any owner's "Stop")
-    // and listened to. Set before the registration, which starts the
-    // application up; logind without a system bus (containers, tests) is none.
-    GDBusConnection* sessiebus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GDBusConnection* systeembus = schil::open_systeembus();
-    b_->sessiebeheer = std::make_unique<Sessiebeheer>(sessiebus, systeembus, Sessiebeheer::echte_toets(systeembus),
-                                                      [b = b_.get()] { bij_sessie_einde(b); });
-    if (b_->sessiebeheer->soort() == Beheerdersoort::gnome) g_object_set(b_->app, "register-session", TRUE, nullptr);
-    auto sluit_bussen = [&] {
-        b_->sessiebeheer.reset();
-        if (systeembus) g_object_unref(systeembus);
-        if (sessiebus) g_object_unref(sessiebus);
-    };
-
-    GError* fout = nullptr;
-    if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
-        // Without a session bus there is no second instance to find: run alone.
-        app::basis::log_waarschuwing(doel, "geen enkel-exemplaar mogelijk: {}", fout ? fout->message : "");
-        g_clear_error(&fout);
-        g_application_set_flags(G_APPLICATION(b_->app), static_cast<GApplicationFlags>(vlaggen | G_APPLICATION_NON_UNIQUE));
-        if (!g_application_register(G_APPLICATION(b_->app), nullptr, &fout)) {
-            app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", fout ? fout->message : "");
-            g_clear_error(&fout);
-            sluit_bussen();
-            return 1;
+    if (!aanmelding) {
+        aanmelding = std::make_unique<Aanmelding>(b_->opties.app_id, b_->opties.enkel_exemplaar);
+        switch (aanmelding->meld_aan()) {
+            case Aanmelding::Uitkomst::eerste: break;
+            case Aanmelding::Uitkomst::tweede:
+                // A second start: the first instance gets our arguments.
+                return aanmelding->geef_door(argc, argv);
+            case Aanmelding::Uitkomst::geen_scherm:
+            case Aanmelding::Uitkomst::mislukt: return 1;
         }
     }
-    if (g_application_get_is_remote(G_APPLICATION(b_->app))) {
-        // A second start: the first instance gets our arguments.
-        b_->tweede = true;
-        sluit_bussen();
-        return g_application_run(G_APPLICATION(b_->app), argc, argv);
-    }
+    b_->aanmelding = std::move(aanmelding);
+    b_->app = GTK_APPLICATION(g_object_ref(b_->aanmelding->app()));
+    g_signal_connect(b_->app, "command-line", G_CALLBACK(bij_opdrachtregel), b_.get());
+    b_->aanmelding->bij_sessie_einde([b = b_.get()] { bij_sessie_einde(b); });
 
     b_->software_gl = gl_in_software();
     b_->context = webkit_web_context_new_ephemeral();
@@ -795,7 +763,7 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet) {
     b_->eindig();
     g_source_remove(term);
     g_source_remove(intr);
-    sluit_bussen();
+    b_->aanmelding->sluit_bussen();
     RunGebeurtenis einde{RunSoort::einde, b_->code, false, b_->gevraagd};
     if (b_->afh.run) b_->afh.run(einde);
     return b_->code;
@@ -805,8 +773,6 @@ std::expected<void, std::string> GtkSchil::bouw_venster(const VensterInstellinge
     using R = std::expected<void, std::string>;
     return b_->wacht<R>([this, v] { return b_->bouw(v); }, std::unexpected(std::string("de schil is gestopt")));
 }
-
-bool GtkSchil::tweede_exemplaar() const { return b_->tweede; }
 
 bool GtkSchil::bestaat(std::string_view label) {
     return b_->wacht<bool>([this, l = std::string(label)] { return b_->zoek(l) != nullptr; }, false);

@@ -2,6 +2,7 @@
 // embedded interface through our own scheme, and the page <-> native bridge.
 #pragma once
 #include "app/bureaublad/schil.hpp"
+#include "schil/aanmelding.hpp"
 
 #include <array>
 #include <expected>
@@ -45,12 +46,12 @@ public:
     // Runs the event loop on the calling thread (the main thread) until an
     // orderly exit; `opzet` runs once, when this process turns out to be the
     // first instance, before any event is handled. A failing set-up ends the
-    // loop. Gives the exit code. A second instance hands its arguments to the
-    // first and returns 0.
+    // loop. Gives the exit code. `aanmelding` is the first copy's registration
+    // when the program took it already; without one the shell registers
+    // itself, and a second instance hands its arguments to the first and
+    // returns 0.
     using Opzet = std::function<std::expected<void, std::string>(GtkSchil&)>;
-    int draai(int argc, char** argv, Opzet opzet);
-    // After draai: this process was a second start and handed its arguments on.
-    bool tweede_exemplaar() const;
+    int draai(int argc, char** argv, Opzet opzet, std::unique_ptr<Aanmelding> aanmelding = nullptr);
 
     std::expected<void, std::string> bouw_venster(const VensterInstellingen& v) override;
     bool bestaat(std::string_view label) override;

@@ -2,7 +2,6 @@
 
 #include "app/basis/log.hpp"
 #include "platform/apps.hpp"
-#include "platform/linux/bureau.hpp"
 
 namespace zindra::app::bureaublad {
 
@@ -14,7 +13,9 @@ void log_platform(platform::LogNiveau n, std::string_view doel, const std::strin
     }
 }
 
-platform::Platform& systeem_bureau() { return platform::systeem_platform(log_platform); }
+std::unique_ptr<platform::linux_bureau::LinuxBureau> maak_systeem_bureau() {
+    return platform::linux_bureau::maak_bureau(log_platform);
+}
 
 toestand::AppTerughaler terughaler_van(platform::Platform& p) {
     return [&p](const toestand::SchildDoel::App& a) -> std::expected<void, std::string> {

@@ -1,14 +1,18 @@
 // The desktop the application drives: the platform layer of this computer,
-// unless a test hands its own simulated desktop to the command environment.
+// made by the process's owner and handed on from there.
 #pragma once
 
 #include "app/toestand/toestand.hpp"
+#include "platform/linux/bureau.hpp"
 #include "platform/platform.hpp"
+
+#include <memory>
 
 namespace zindra::app::bureaublad {
 
-// This computer's desktop, its records going to the program's log.
-platform::Platform& systeem_bureau();
+// This computer's desktop, its records going to the program's log: starts the
+// desktop service and waits for its hello. The process's owner keeps it.
+std::unique_ptr<platform::linux_bureau::LinuxBureau> maak_systeem_bureau();
 // Brings a covered application forward again: the same process when it still
 // runs, else the first running copy of its identifier.
 toestand::AppTerughaler terughaler_van(platform::Platform& p);

@@ -100,10 +100,12 @@ Pictogram teken_vensterpictogram() {
     return px;
 }
 
+Identiteit identiteit() { return {.productnaam = "Zindra", .versie = versie_tekst, .identificatie = "nl.zindra.app"}; }
+
 Context bouw_context() {
     static constexpr std::string_view versie = versie_tekst;
     Context c{
-        .identiteit = {.productnaam = "Zindra", .versie = versie, .identificatie = "nl.zindra.app"},
+        .identiteit = identiteit(),
         .beleid = maak_beleid(ingebouwde_script_hashes()),
         .ontwikkelserver = std::nullopt,
         .bijwerken = {.publieke_sleutel = bijwerk_sleutel, .versie_in_handtekening = true,

@@ -74,6 +74,9 @@ std::string maak_beleid(std::span<const std::string_view> hashes);
 /// The default window icon: a dark rounded tile with an orange ring around a flame.
 Pictogram teken_vensterpictogram();
 
+/// The program's name, version and identifier: what a start needs before the rest is built.
+Identiteit identiteit();
+
 Context bouw_context();
 
 struct Kopregel {

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "app/bureaublad/appslijst.hpp"
-#include "app/bureaublad/bureau.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdracht_lichamen.hpp"
@@ -35,8 +34,7 @@ IcoonGeheugen& icoon_geheugen() {
 
 Json optionele_tekst(const std::optional<std::string>& t) { return t ? Json(*t) : Json(nullptr); }
 
-// The desktop a test handed to the environment, else this computer's.
-platform::Platform& bureau_van(const Opdrachtomgeving& o) { return o.bureau ? *o.bureau : bureaublad::systeem_bureau(); }
+constexpr std::string_view geen_bureau = "er is hier geen bureaublad";
 
 }  // namespace
 
@@ -101,8 +99,11 @@ void app_icoon(const Opdrachtomgeving& o, const Argumenten& args, Antwoordgreep 
             return;
         }
     }
-    auto& bureau = bureau_van(o);
-    o.looptijd.start_blokkerend([&bureau, &geheugen, pad = std::move(pad), antwoord] {
+    if (!o.bureau) {
+        antwoord.geef(Json(nullptr));
+        return;
+    }
+    o.looptijd.start_blokkerend([&bureau = *o.bureau, &geheugen, pad = std::move(pad), antwoord] {
         std::optional<std::string> icoon;
         try {
             icoon = bureaublad::maak_app_icoon(bureau, pad);
@@ -121,7 +122,7 @@ void browsers(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoo
     o.looptijd.start_blokkerend([&o, antwoord] {
         std::vector<BrowserRegel> regels;
         try {
-            regels = maak_browserlijst(bureau_van(o));
+            if (o.bureau) regels = maak_browserlijst(*o.bureau);
         } catch (...) {
             antwoord.geef(Json::lijst());
             return;
@@ -135,14 +136,19 @@ void browsers(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoo
 }
 
 Uitslag toestemming(const Opdrachtomgeving& o, const Argumenten& args) {
-    return Json(platform::toestemming_woord(platform::lees_toestemming(bureau_van(o), *args.tekst("id"))));
+    if (!o.bureau) return weiger(geen_bureau);
+    return Json(platform::toestemming_woord(platform::lees_toestemming(*o.bureau, *args.tekst("id"))));
 }
 
 void vraag_toestemming(const Opdrachtomgeving& o, const Argumenten& args, Antwoordgreep antwoord) {
     std::string id = *args.tekst("id");
+    if (!o.bureau) {
+        antwoord.geef(std::unexpected(std::string(geen_bureau)));
+        return;
+    }
     o.looptijd.start_blokkerend([&o, id = std::move(id), antwoord] {
         auto stand = ToestemmingStand::Geweigerd;
-        auto& bureau = bureau_van(o);
+        auto& bureau = *o.bureau;
         bool herstarten = false;
         try {
             bool was_aan = bureau.vertrouwen.vertrouwd(platform::Vragen::niet);

@@ -38,7 +38,7 @@ struct Opdrachtomgeving {
     bureaublad::AppDiensten* diensten = nullptr;
     // The sync client, once start-up made it; none in tests without one.
     sync::SyncCel* sync = nullptr;
-    platform::Platform* bureau = nullptr;  // none: this computer's desktop
+    platform::Platform* bureau = nullptr;  // the desktop; none: its commands answer that there is none
     // The updater, owned with the process's services; none where there is no
     // updater (no shell, the test host).
     bijwerken::BijwerkApp* bijwerken = nullptr;

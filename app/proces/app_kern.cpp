@@ -31,9 +31,7 @@ void SchilVensters::zend(std::string_view naam, const std::string& payload) {
 AppKern::AppKern(basis::Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig, toestand::Toestand toestand)
     : vastlegger(ctx, met_banen(wereld, snel, traag, syncCel), std::move(eig)),
       gedeeld(std::move(toestand), ctx, vastlegger),
-      omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten, &syncCel} {
-    diensten.terughaler = bureaublad::terughaler_van(bureaublad::systeem_bureau());
-}
+      omgeving{looptijd, gedeeld, vastlegger.eigenschappen(), &diensten, &syncCel} {}
 
 std::unique_ptr<AppKern> AppKern::laad(basis::Looptijd& looptijd, toestand::Buitenwereld wereld, toestand::AppEigenschappen eig,
                                        std::string_view versie) {

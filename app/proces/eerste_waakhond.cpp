@@ -12,26 +12,10 @@
 
 namespace zindra::app::proces {
 
-void EersteWaakhond::zeg_stop() {
-    if (genomen || !kind) return;
-    genomen = true;
-    kind->zeg_stop();
-}
-
-std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::string> args) {
-    auto map = opslag::data_map();
-    if (!map)
-        return std::make_shared<EersteWaakhond>(
-            EersteWaakhond{std::unexpected(std::string("de gegevensmap is onbekend: HOME ontbreekt"))});
-    auto uit = std::make_shared<EersteWaakhond>(EersteWaakhond{start_waakhond(*map, lees_herstart(args))});
-    if (!uit->kind) return uit;
-    uit->kind->klop();  // from now on the watchdog judges our beat
-    // No word at exit: a start that fails (a display that refuses us, a
-    // runtime folder we cannot use, a descriptor limit) ends like a crash, and
-    // the watchdog tries again, with its waits, until the obstacle is gone.
+void meld_overname(std::span<const std::string> args) {
     // The watchdog that relaunched us (it passes the restart chain) waits on a
-    // pipe for word that ours runs; a start by hand or at login is not told
-    // anything. Once said, output goes nowhere.
+    // pipe for this word; a start by hand or at login is not told anything.
+    // Once said, output goes nowhere.
     struct stat st {};
     bool herstart = lees_herstart(args).teller > 0;
     if (herstart && ::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) {
@@ -39,6 +23,17 @@ std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::strin
         basis::Bestandsgreep leeg(::open("/dev/null", O_WRONLY | O_CLOEXEC));
         if (leeg) ::dup2(leeg.fd(), STDOUT_FILENO);
     }
+}
+
+std::shared_ptr<Waakhond> start_eerste_waakhond(std::span<const std::string> args) {
+    auto map = opslag::data_map();
+    if (!map) return nullptr;
+    auto uit = Waakhond::start(*map, lees_herstart(args));
+    if (!uit->kind_pid()) return uit;
+    // No word at exit: a start that fails (a display that refuses us, a
+    // runtime folder we cannot use, a descriptor limit) ends like a crash, and
+    // the watchdog tries again, with its waits, until the obstacle is gone.
+    meld_overname(args);
     return uit;
 }
 

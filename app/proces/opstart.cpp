@@ -133,13 +133,8 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     s.omgeving().afsluiten_bewaakt = true;
     zet_sneltoets_op(gedeeld, diensten);
 
-    Herstart herstart{opties.herstart_tijd, opties.herstart_teller};
-    // Normally main started the watchdog before anything else; its failure is told here.
-    EersteWaakhond* eerste = d.eerste_hond.get();
-    if (eerste && eerste->genomen) eerste = nullptr;
-    auto kind = eerste ? std::move(eerste->kind) : start_waakhond(*datamap, herstart);
-    if (eerste) eerste->genomen = true;
-    if (!kind) basis::log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", kind.error());
+    // Normally main started the watchdog before anything else.
+    if (!d.waakhond) d.waakhond = Waakhond::start(*datamap, Herstart{opties.herstart_tijd, opties.herstart_teller});
     // The first tick and commit: only now, as the one instance, may the data file be written.
     try {
         gedeeld.tik();
@@ -147,9 +142,10 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         basis::meld_paniek(std::current_exception());
     }
 
-    d.wachter = slot::maak_wachter(s, gedeeld, bureaublad::systeem_bureau());
+    d.wachter = slot::maak_wachter(s, gedeeld, d.platform());
 
-    d.waakhond = std::make_shared<Waakhond>(*datamap, herstart, kind ? std::optional<basis::Kind>(std::move(*kind)) : std::nullopt);
+    if (auto fout = d.waakhond->neem_aan())
+        basis::log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", *fout);
     // The install's files, held from now on, so a removed install comes back.
     if (auto exe = basis::eigen_pad()) d.installatiewacht = Installatiewacht::neem(*exe);
     try {
@@ -167,7 +163,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         // A system package or a build folder: someone else brings the new version.
         basis::log_info(bijwerken::bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
     if (opties.herstart_teller != 0) meld_terugkeer(s, gedeeld, diensten);
-    meld_beperking(s, gedeeld, diensten, bureaublad::systeem_bureau());
+    meld_beperking(s, gedeeld, diensten, d.platform());
 
     // What happened before this start, told once the page is up.
     const opslag::Opstartnotities& notities = d.kern->notities;
@@ -198,7 +194,7 @@ void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis&
                                  "Zindra stopte zonder dat afsluiten mocht: de waakhond brengt Zindra terug");
                 std::_Exit(1);
             }
-            if (hond) hond->meld_stop();
+            if (hond && hond->aangenomen()) hond->meld_stop();
             break;
         case schil::RunSoort::stopverzoek:
             if (!g.code) g.voorkomen = true;  // no window left is no reason to stop

@@ -31,7 +31,8 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
 // stop_app, an update) or at the end of the session; any other end is a crash
 // and the process ends at once, for the watchdog to bring it back. An exit
 // the shell asks for by itself is prevented; reopening shows the main window.
-// `hond` is the watchdog record, none before start-up made it.
+// `hond` is the watchdog record; one that start-up did not take on yet hears
+// nothing, so a failed start is tried again.
 void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis& g);
 
 // A second start of the program: the main window comes up unless it was a

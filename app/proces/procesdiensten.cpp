@@ -1,6 +1,7 @@
 #include "app/proces/procesdiensten.hpp"
 
 #include "app/basis/taken.hpp"
+#include "app/bureaublad/bureau.hpp"
 #include "app/bureaublad/bladmenu.hpp"
 #include "app/bureaublad/sneltoets.hpp"
 #include "app/proces/opstart.hpp"
@@ -13,6 +14,9 @@ namespace zindra::app::proces {
 
 std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilMaker& maak_schil) {
     std::unique_ptr<Procesdiensten> d(new Procesdiensten);
+    d->bureau = bureaublad::maak_systeem_bureau();
+    // The line the lock card shows where this session cannot hide applications.
+    if (!opbouw.eigenschappen.beperking) opbouw.eigenschappen.beperking = d->platform().beperking;
     toestand::Buitenwereld wereld{&d->vensters};
     wereld.meldingen = opbouw.meldingen;
     wereld.menubalk = opbouw.blad;
@@ -20,6 +24,8 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     d->kern = AppKern::laad(d->looptijd, wereld, std::move(opbouw.eigenschappen), opbouw.versie);
     if (!d->kern) return nullptr;
     auto& diensten = d->kern->diensten;
+    diensten.terughaler = bureaublad::terughaler_van(d->platform());
+    d->kern->omgeving.bureau = &d->platform();
     diensten.meestarten = opbouw.meestarten;
     diensten.meldingen = opbouw.meldingen;
     diensten.blad = opbouw.blad;
@@ -29,7 +35,7 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     // The shell calls its handlers only once it runs, when every member stands.
     d->schil = maak_schil(app_afhandelaars(*d));
     d->taken = std::make_shared<basis::Taken>(d->looptijd);
-    d->eerste_hond = std::move(opbouw.eerste_hond);
+    d->waakhond = std::move(opbouw.waakhond);
     // The window functions below this owner find the shell's tasks and the
     // shared state with the shell; these replace any a test shell brought.
     d->schil->omgeving().taken = d->taken;
@@ -50,7 +56,6 @@ void Procesdiensten::stop() {
     if (gestopt_) return;
     gestopt_ = true;
     if (taken) taken->stop();
-    waakhond.reset();
     installatiewacht.reset();
     wachter.reset();
     slotserver.reset();
@@ -63,7 +68,9 @@ void Procesdiensten::stop() {
     kern->omgeving.bijwerken = nullptr;
     bijwerken.reset();
     net.reset();
-    eerste_hond.reset();
+    // Nothing asks the desktop any more: its service goes.
+    bureau->stop();
+    waakhond.reset();
 }
 
 Procesdiensten::~Procesdiensten() {

@@ -11,6 +11,7 @@
 #include "app/proces/app_kern.hpp"
 #include "app/proces/installatie_terug.hpp"
 #include "app/proces/waakhond.hpp"
+#include "platform/linux/bureau.hpp"
 
 #include <functional>
 #include <memory>
@@ -47,7 +48,7 @@ public:
         toestand::AppEigenschappen eigenschappen;
         std::string_view versie;                  // empty: the default one
         std::optional<bijwerken::BijwerkConfig> bijwerken;  // none: no updater in this process
-        std::shared_ptr<EersteWaakhond> eerste_hond;  // none: start-up starts the watchdog
+        std::shared_ptr<Waakhond> waakhond;  // started by main; none: start-up starts it
         toestand::Meldingen* meldingen = nullptr;
         bureaublad::Bladitem* blad = nullptr;
         bureaublad::Meestartfaciliteit* meestarten = nullptr;
@@ -63,23 +64,28 @@ public:
     Procesdiensten& operator=(const Procesdiensten&) = delete;
     ~Procesdiensten();
 
-    // The end, in this order: the watchdog told to stay away when start-up
-    // never took it, the shell's tasks and loops (they wait on the shell),
-    // what start-up made (the watchdog record, the guard, the lock-page
-    // server, ...) while the shell still stands, then the runtime's queued
-    // work (the sync's tasks never end by themselves). Runs once.
+    // The end, in this order: the shell's tasks and loops (they wait on the
+    // shell), what start-up made (the guard, the lock-page server, ...) while
+    // the shell still stands, then the runtime's queued work (the sync's
+    // tasks never end by themselves), the desktop service, and last the
+    // watchdog record: the exit event told a watchdog that start-up took on
+    // to stay away; one it never took on takes the closing line for our end
+    // and tries the start again. Runs once.
     void stop();
 
     // First in, last out: command tasks may still answer while the rest ends.
     basis::Looptijd looptijd;
     SchilVensters vensters;
+    // This computer's desktop and its service process; stop() ends the
+    // service once nothing asks it any more, the rest goes last.
+    std::unique_ptr<platform::linux_bureau::LinuxBureau> bureau;
+    platform::Platform& platform() { return *bureau->platform; }
     // The loaded data, the commit's hand-off threads and the commands' environment.
     std::unique_ptr<AppKern> kern;
     std::unique_ptr<bureaublad::Sneltoetsfaciliteit> sneltoets;
     std::unique_ptr<schil::Schil> schil;
     // The shell's background work; stopped before the shell ends.
     std::shared_ptr<basis::Taken> taken;
-    std::shared_ptr<EersteWaakhond> eerste_hond;
     std::shared_ptr<sync::Net> net;
     std::shared_ptr<bijwerken::BijwerkApp> bijwerken;  // none where the process has no updater
 
@@ -87,6 +93,8 @@ public:
     std::shared_ptr<slot::Slotserver> slotserver;
     std::shared_ptr<slot::Wachter> wachter;
     std::unique_ptr<Installatiewacht> installatiewacht;
+    // The watchdog record, from bouw() when main started the watchdog; taken
+    // on by start-up.
     std::shared_ptr<Waakhond> waakhond;
 
 private:

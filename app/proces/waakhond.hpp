@@ -5,6 +5,7 @@
 #include "app/proces/reserve.hpp"
 #include "app/proces/startopties.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -129,34 +130,44 @@ std::filesystem::path waakhond_programma(const std::filesystem::path& exe);
 std::vector<std::string> waakhond_args(const std::filesystem::path& logmap, Herstart h);
 std::expected<basis::Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h);
 
+class Waakhond;
 // The application's watchdog, started first thing in main, before anything
 // slow: a kill at any later moment of the start finds it there. A relaunched
 // application then tells the watchdog that brought it back (through standard
-// output) that it may go. A failure is kept for start-up to log.
-struct EersteWaakhond {
-    std::expected<basis::Kind, std::string> kind;
-    bool genomen = false;  // start-up took it over
-    // A second start, or one where no display exists at all, has nothing to
-    // guard: its watchdog is told to stay away. Any other start that ends
-    // before start-up took the watchdog says nothing, so it is tried again.
-    // Once start-up took it, nothing.
-    void zeg_stop();
-};
-std::shared_ptr<EersteWaakhond> start_eerste_waakhond(std::span<const std::string> args);
+// output) that it may go. None without a data folder.
+std::shared_ptr<Waakhond> start_eerste_waakhond(std::span<const std::string> args);
+// Tells a watchdog that relaunched this process (`args` carry its restart
+// chain) that a copy with a watchdog of its own now runs: this one's, or the
+// copy a second start handed its arguments to.
+void meld_overname(std::span<const std::string> args);
 
-// The application's record of its watchdog child, kept for the life of the process.
+// The application's record of its watchdog child, from the first start on,
+// kept for the life of the process.
 class Waakhond {
 public:
     using Starter = std::function<std::expected<basis::Kind, std::string>(const std::filesystem::path&, Herstart)>;
+    // The record of a running program's watchdog (`kind`, none when it could not start).
     Waakhond(std::filesystem::path logmap, Herstart herstart, std::optional<basis::Kind> kind,
              Starter starter = start_waakhond);
+    // Starts the child now, for a program whose start-up takes it on later
+    // (neem_aan); a failure is kept for start-up to log.
+    static std::shared_ptr<Waakhond> start(std::filesystem::path logmap, Herstart herstart,
+                                           Starter starter = start_waakhond);
+
+    // Start-up takes the watchdog on: from now on the program's orderly exit
+    // tells it to stay away. Gives the first start's failure, once.
+    std::optional<std::string> neem_aan();
+    // Whether start-up took it on. A start that ends before that says
+    // nothing to its watchdog, which tries again.
+    bool aangenomen() const { return aangenomen_.load(); }
 
     // The clock thread's check, once a second: a child that has gone, is
     // stopped or stopped answering is replaced, with the same restart values;
     // after a failed start nothing is tried again. A live child gets our beat
     // once a klop_termijn.
     void bewaak();
-    // The exit event: tells the child not to relaunch and lets it go.
+    // The exit event, or a start that has nothing to guard (a second start,
+    // no display at all): tells the child not to relaunch and lets it go.
     void meld_stop();
 
     std::optional<pid_t> kind_pid();
@@ -169,6 +180,8 @@ private:
     Starter starter_;
     std::mutex slot_;
     std::optional<basis::Kind> kind_;
+    std::optional<std::string> startfout_;
+    std::atomic<bool> aangenomen_{true};
     // Answers are judged only from a child that has answered once.
     bool beantwoord_ = false;
     std::optional<std::chrono::steady_clock::time_point> onbeantwoord_sinds_;

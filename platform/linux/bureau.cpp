@@ -53,12 +53,3 @@ std::unique_ptr<LinuxBureau> maak_bureau(Platform::Logger log, std::filesystem::
 }
 
 }  // namespace zindra::platform::linux_bureau
-
-namespace zindra::platform {
-
-Platform& systeem_platform(Platform::Logger log) {
-    static auto bureau = linux_bureau::maak_bureau(std::move(log));
-    return *bureau->platform;
-}
-
-}  // namespace zindra::platform

@@ -45,6 +45,11 @@ struct LinuxBureau {
     std::unique_ptr<LinuxWerkruimte> werkruimte;
     std::unique_ptr<TabBrowsers> browsers;
     std::unique_ptr<Platform> platform;
+
+    // Ends the desktop service; the services above answer without it from then on.
+    void stop() {
+        if (dienst) dienst->stop();
+    }
 };
 
 // The desktop of this session: starts the desktop service (`dienst`, by
@@ -52,10 +57,3 @@ struct LinuxBureau {
 std::unique_ptr<LinuxBureau> maak_bureau(Platform::Logger log = {}, std::filesystem::path dienst = {});
 
 }  // namespace zindra::platform::linux_bureau
-
-namespace zindra::platform {
-
-// This computer's desktop, made on first use. `log` is taken from the first call only.
-Platform& systeem_platform(Platform::Logger log = {});
-
-}  // namespace zindra::platform

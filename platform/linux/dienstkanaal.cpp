@@ -121,7 +121,9 @@ Dienstkanaal::Dienstkanaal(Opties opties) : opties_(std::move(opties)) {
     for (char** e = environ; e && *e; ++e) omgeving_.emplace_back(*e);
 }
 
-Dienstkanaal::~Dienstkanaal() {
+Dienstkanaal::~Dienstkanaal() { stop(); }
+
+void Dienstkanaal::stop() {
     std::vector<std::shared_ptr<Lopend>> alle;
     {
         std::lock_guard s(slot_);
@@ -196,6 +198,7 @@ void Dienstkanaal::storing_locked(const std::string& wat) {
 }
 
 bool Dienstkanaal::start_locked() {
+    if (stoppen_) return false;
     int paar[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar) != 0) {
         storing_locked(systeemfout("de bureaudienst kon niet starten: geen socket", errno));

@@ -62,7 +62,7 @@ public:
 
     // Takes the environment as it is now for every service it starts.
     explicit Dienstkanaal(Opties opties);
-    // Closes the socket (the service ends itself), kills what did not end.
+    // Stops the service, as stop() does.
     ~Dienstkanaal();
     Dienstkanaal(const Dienstkanaal&) = delete;
     Dienstkanaal& operator=(const Dienstkanaal&) = delete;
@@ -106,6 +106,9 @@ public:
     // then. A notice is only a hint: the service sends one, then none until
     // the program asks it a window call again.
     std::uint64_t wacht_op_wissel(std::uint64_t gezien, Klok::duration termijn);
+    // Closes the socket (the service ends itself), kills what did not end,
+    // and starts no service any more: later calls are answered with none.
+    void stop();
 
 private:
     struct Lopend;

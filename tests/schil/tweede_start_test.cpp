@@ -1,6 +1,6 @@
 // The real program started twice on one desktop: the second process hands its
-// arguments to the first and ends; without "--verborgen" that brings the hidden
-// main window up, with it nothing appears.
+// arguments to the first and ends, having started no other program; without
+// "--verborgen" that brings the hidden main window up, with it nothing appears.
 #include "tests/app/hulp/tijdelijk.hpp"
 #include "tests/schil/programma.hpp"
 
@@ -126,8 +126,12 @@ TEST(TweedeStart, ShowsTheHiddenMainWindowUnlessStartedHidden) {
     EXPECT_EQ(wacht_op_code(stil, 15s), 0);
     EXPECT_FALSE(wacht_op_vensters(eerste, 1, 1500ms)) << "een verborgen tweede start toonde een venster";
 
+    // The shown start runs under strace: it hands over before it starts any
+    // program (no watchdog, no desktop service).
+    auto spoor = map.pad / "tweede.strace";
     auto begin = std::chrono::steady_clock::now();
-    pid_t tweede = start(omgeving, {});
+    pid_t tweede = zindra::proef::start_met("/usr/bin/strace",
+                                            omgeving, {"-f", "-qq", "-e", "trace=execve", "-o", spoor.string(), ZINDRA_EXE});
     ASSERT_GT(tweede, 0);
     EXPECT_EQ(wacht_op_code(tweede, 15s), 0);
     EXPECT_TRUE(wacht_op_vensters(eerste, 1, 10s)) << lees_bestand(log);
@@ -135,6 +139,11 @@ TEST(TweedeStart, ShowsTheHiddenMainWindowUnlessStartedHidden) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count()
               << " ms\n";
     EXPECT_EQ(getoonde_vensters(tweede), 0);
+    // One program run: the second start itself.
+    auto sporen = lees_bestand(spoor);
+    std::size_t uitgevoerd = 0;
+    for (std::size_t i = sporen.find("execve("); i != std::string::npos; i = sporen.find("execve(", i + 1)) ++uitgevoerd;
+    EXPECT_EQ(uitgevoerd, 1u) << sporen;
     // Neither second start leaves a watchdog behind that brings a copy back.
     std::this_thread::sleep_for(1500ms);  // past the first relaunch's wait
     EXPECT_EQ(lees_bestand(log).find("verdween onverwacht"), std::string::npos) << lees_bestand(log);

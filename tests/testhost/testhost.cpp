@@ -32,6 +32,7 @@
 #include "app/toestand/gedeeld.hpp"
 #include "app/toestand/klok.hpp"
 #include "app/basis/looptijd.hpp"
+#include "app/bureaublad/bureau.hpp"
 #include "app/opdrachten/opdrachten.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/opslag/opslag.hpp"
@@ -179,6 +180,13 @@ int main(int argc, char** argv) {
     toestand::Gedeeld gedeeld(std::move(toestand), ctx, vastlegger);
     basis::Looptijd looptijd(2, 1);
     Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
+    // This computer's desktop, made for the first command that asks it (an
+    // application's icon, the browsers and their permission).
+    std::unique_ptr<platform::linux_bureau::LinuxBureau> bureau;
+    auto vraagt_bureau = [](std::string_view opdracht) {
+        return opdracht == "app_icoon" || opdracht == "browsers" || opdracht == "toestemming" ||
+               opdracht == "vraag_toestemming";
+    };
 
     // Start-up's first tick and commit.
     gedeeld.verander([](toestand::Toestand&, kern::Moment) {});
@@ -195,6 +203,10 @@ int main(int argc, char** argv) {
         if (const Json* naam = invoer->zoek("opdracht"); naam && naam->is_tekst()) {
             const Json* args = invoer->zoek("args");
             const Json* venster = invoer->zoek("venster");
+            if (!bureau && vraagt_bureau(naam->als_tekst())) {
+                bureau = bureaublad::maak_systeem_bureau();
+                omgeving.bureau = bureau->platform.get();
+            }
             std::promise<Uitslag> belofte;
             auto uitslag = belofte.get_future();
             roep_aan(omgeving, Aanroep{naam->als_tekst(), args ? *args : Json::object(),

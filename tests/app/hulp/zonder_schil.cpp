@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     auto eerste_hond = app::proces::start_eerste_waakhond(args);
     const char* standbestand = std::getenv("ZINDRA_STAND");
     if (!standbestand) {
-        eerste_hond->zeg_stop();
+        if (eerste_hond) eerste_hond->meld_stop();
         return 2;
     }
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaddset(&signalen, sig);
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
     app::proces::Procesdiensten::Opbouw opbouw;
-    opbouw.eerste_hond = eerste_hond;
+    opbouw.waakhond = eerste_hond;
     schil::NepSchil* nep = nullptr;
     auto d = app::proces::Procesdiensten::bouw(std::move(opbouw), [&](schil::Afhandelaars afh) {
         auto s = std::make_unique<schil::NepSchil>();
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         return s;
     });
     if (!d) {
-        eerste_hond->zeg_stop();
+        if (eerste_hond) eerste_hond->meld_stop();
         return 1;
     }
     schil::NepSchil& s = *nep;
