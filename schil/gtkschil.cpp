@@ -16,6 +16,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -893,8 +894,25 @@ std::optional<Monitor> GtkSchil::primaire_monitor() {
         std::nullopt);
 }
 
-void GtkSchil::zet_voortgang(std::string_view, std::optional<int>) {
-    // GTK 3 has no progress on a taskbar entry; the menu-bar countdown shows it.
+void GtkSchil::zet_voortgang(std::string_view, std::optional<int> procent) {
+    // One progress for the application, on its launcher entry: KDE Plasma's
+    // task manager and the GNOME docks listen for this signal and match it to
+    // the desktop entry the application id names.
+    op_hoofddraad_later([this, procent] {
+        GApplication* app = b_->app ? G_APPLICATION(b_->app) : nullptr;
+        GDBusConnection* bus = app ? g_application_get_dbus_connection(app) : nullptr;
+        const gchar* pad = app ? g_application_get_dbus_object_path(app) : nullptr;
+        if (!bus || !pad) return;
+        GVariantBuilder eigenschappen;
+        g_variant_builder_init(&eigenschappen, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&eigenschappen, "{sv}", "progress",
+                              g_variant_new_double(procent ? std::clamp(*procent, 0, 100) / 100.0 : 0.0));
+        g_variant_builder_add(&eigenschappen, "{sv}", "progress-visible", g_variant_new_boolean(procent.has_value()));
+        std::string adres = "application://" + b_->opties.app_id + ".desktop";
+        std::string object = std::string(pad) + "/LauncherEntry";
+        g_dbus_connection_emit_signal(bus, nullptr, object.c_str(), "com.canonical.Unity.LauncherEntry", "Update",
+                                      g_variant_new("(sa{sv})", adres.c_str(), &eigenschappen), nullptr);
+    });
 }
 
 void GtkSchil::zet_dockbeleid(bool) {

@@ -131,7 +131,7 @@ public:
     virtual void zet_vooraan(std::string_view label) = 0;
     virtual void zet_positie(std::string_view label, std::int32_t x, std::int32_t y) = 0;  // physical pixels
     virtual std::optional<Monitor> primaire_monitor() = 0;
-    // Progress shown for the application: 0..100, or none to remove it.
+    // Progress shown for the application (its launcher entry): 0..100, or none to remove it.
     virtual void zet_voortgang(std::string_view label, std::optional<int> procent) = 0;
     // Regular (a taskbar presence) while the main window shows, accessory otherwise.
     virtual void zet_dockbeleid(bool getoond) = 0;

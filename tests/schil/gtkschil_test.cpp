@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +17,10 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace zindra::schil;
 using zindra::kern::Json;
@@ -290,4 +293,89 @@ TEST(GtkSchil, SigtermAndSigintGoToTheApplication) {
         EXPECT_EQ(beeindigd, std::vector<int>{sig}) << sig;
         EXPECT_EQ(code, 3) << sig;
     }
+}
+
+namespace {
+
+// What the launcher entry's signals said: the desktop entry they name, and
+// the progress shown (none when hidden).
+struct Starterstand {
+    std::string adres;
+    std::optional<double> voortgang;
+    bool operator==(const Starterstand&) const = default;
+};
+
+struct Starterluisteraar {
+    std::mutex slot;
+    std::vector<Starterstand> gehoord;
+
+    static void bij_signaal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* waarden,
+                            gpointer data) {
+        auto* l = static_cast<Starterluisteraar*>(data);
+        if (!g_variant_is_of_type(waarden, G_VARIANT_TYPE("(sa{sv})"))) return;
+        const gchar* adres = nullptr;
+        GVariant* eigenschappen = nullptr;
+        g_variant_get(waarden, "(&s@a{sv})", &adres, &eigenschappen);
+        gdouble voortgang = -1;
+        gboolean zichtbaar = FALSE;
+        g_variant_lookup(eigenschappen, "progress", "d", &voortgang);
+        g_variant_lookup(eigenschappen, "progress-visible", "b", &zichtbaar);
+        g_variant_unref(eigenschappen);
+        std::lock_guard s(l->slot);
+        l->gehoord.push_back({adres, zichtbaar ? std::optional<double>(voortgang) : std::nullopt});
+    }
+    std::vector<Starterstand> nu() {
+        std::lock_guard s(slot);
+        return gehoord;
+    }
+};
+
+}  // namespace
+
+TEST(GtkSchil, TheProgressGoesToTheLauncherEntryOfTheDesktopEntry) {
+    // A connection of its own on the session bus, as a dock or task manager
+    // listens; its signals are handled by the shell's loop on this thread.
+    GError* fout = nullptr;
+    gchar* busadres = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &fout);
+    ASSERT_TRUE(busadres) << (fout ? fout->message : "");
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        busadres,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &fout);
+    g_free(busadres);
+    ASSERT_TRUE(bus) << (fout ? fout->message : "");
+    Starterluisteraar luisteraar;
+    guint inschrijving = g_dbus_connection_signal_subscribe(bus, nullptr, "com.canonical.Unity.LauncherEntry", "Update",
+                                                            nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                            Starterluisteraar::bij_signaal, &luisteraar, nullptr);
+    // The match rule stands on the bus once the bus answers a later call.
+    GVariant* id = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                               G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (id) g_variant_unref(id);
+
+    SchilOpties opties;
+    opties.app_id = "nl.zindra.voortgang" + std::to_string(::getpid());
+    opties.bestanden = proefbestanden;
+    const std::string adres = "application://" + opties.app_id + ".desktop";
+    GtkSchil schil(opties, {});
+    zindra::proef::Bestuurder bestuurder;
+    char naam[] = "zindra-proef";
+    char* argv[] = {naam, nullptr};
+    int code = schil.draai(1, argv, [&](GtkSchil& s) -> std::expected<void, std::string> {
+        bestuurder.start(s, [&] {
+            s.zet_voortgang("hoofd", 40);
+            s.zet_voortgang("hoofd", 140);  // out of range: shown full
+            s.zet_voortgang("hoofd", std::nullopt);
+            std::vector<Starterstand> verwacht{{adres, 0.4}, {adres, 1.0}, {adres, std::nullopt}};
+            EXPECT_TRUE(zindra::proef::wacht_tot([&] { return luisteraar.nu().size() >= 3; }, 10s));
+            EXPECT_EQ(luisteraar.nu(), verwacht);
+        });
+        return {};
+    });
+    bestuurder.wacht();
+    EXPECT_EQ(code, 0);
+    g_dbus_connection_signal_unsubscribe(bus, inschrijving);
+    g_object_unref(bus);
 }
