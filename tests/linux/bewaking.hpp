@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,15 @@ struct Bewaking {
     std::size_t schilden_nu() {
         std::lock_guard s(opname);
         return schilden.size();
+    }
+    // The lock windows raised so far, one line each, for a failure's message.
+    std::string schilden_tekst() {
+        std::lock_guard s(opname);
+        std::string uit;
+        for (const auto& d : schilden)
+            uit += d.doelwit + " (" + (d.app ? d.app->id + ", pid " + std::to_string(d.app->pid) : "geen app") +
+                   ", reden " + std::to_string(static_cast<int>(d.reden)) + ")\n";
+        return uit;
     }
     // The process in front, as the program's window system says.
     bool vooraan(std::int32_t pid) {

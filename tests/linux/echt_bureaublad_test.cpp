@@ -99,7 +99,7 @@ TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
 
     o.ronde();
     EXPECT_TRUE(x->iconisch(venster.pid));
-    ASSERT_EQ(o.schilden.size(), 1u);
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
     EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
 
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
@@ -170,7 +170,7 @@ TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndARestartedFirefoxIsRead
     o.ronde();
     auto nodig = o.app.gedeeld.lees([](const toestand::Toestand& t) { return t.toestemmingNodig; });
     EXPECT_TRUE(nodig.contains("firefox-esr"));
-    ASSERT_EQ(o.schilden.size(), 1u);
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
     EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::GeenToestemming);
 
     auto aan = Klok::now();
@@ -198,7 +198,7 @@ TEST(EchtBureaublad, WithoutAWindowManagerHidingFailsButTheShieldStillShows) {
     EXPECT_FALSE(o.p->werkruimte.verberg(venster.pid));
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"chromium", "Chromium"}}; });
     o.ronde();
-    ASSERT_EQ(o.schilden.size(), 1u);
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
     EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
     EXPECT_EQ(o.schilden[0].app->pid, venster.pid);
 }

@@ -45,7 +45,7 @@ TEST_P(KWinApp, ALockedAppIsHiddenAndComesBackWhenTheLockOpens) {
 
     o.ronde();
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.alle(app.pid, [](const auto& v) { return v.geminimaliseerd; }); }));
-    ASSERT_EQ(o.schilden.size(), 1u);
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
     EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
 
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });

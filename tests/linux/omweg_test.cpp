@@ -148,10 +148,11 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
 
     std::optional<proef::Drukte> drukte;
     if (c.druk) drukte.emplace();
-    // Without keys (Weston), or from a popup it closed, the browser's own
-    // program is started to hand the address over, which alone takes seconds
-    // on a loaded machine.
-    const auto termijn = c.druk || c.weston || c.vermomming == Popup ? 10s : 6s;
+    // A deadline for the outcome, not a speed (bench_wachter_bureaublad
+    // measures that): on a loaded machine a browser takes seconds to load the
+    // lock page, and without keys (Weston), or from a popup it closed, its
+    // own program is started first to hand the address over.
+    const auto termijn = 15s;
     LopendeWachter lus(o);
     auto gezien = Klok::now();
     Afscherming a;

@@ -40,7 +40,7 @@ TEST_P(SwayApp, ALockedAppIsHiddenAndComesBackWhenTheLockOpens) {
 
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
     o.ronde();
-    ASSERT_EQ(o.schilden.size(), 1u);
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
     EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
     EXPECT_EQ(o.schilden[0].app->pid, demo.pid);
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.verborgen(demo.pid); }));

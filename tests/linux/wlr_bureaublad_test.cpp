@@ -33,7 +33,7 @@ TEST(Phoc, ALockedAppIsSaidOurWindowRaisedAndTheAppBroughtBack) {
 
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
     o.ronde();
-    ASSERT_EQ(o.schilden.size(), 1u);
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
     EXPECT_EQ(o.schilden[0].reden, toestand::SchildReden::AppOpSlot);
     EXPECT_EQ(o.schilden[0].app->pid, demo.pid);
     EXPECT_EQ(o.p->beperking(), std::string(lb::beperking_wayland)) << "phoc ignored the minimise";
@@ -57,7 +57,7 @@ TEST(Phoc, AnXwaylandWindowIsFoundByItsClass) {
     EXPECT_EQ(o.diensten->vensters->vensterklasse(demo.pid), "Gtk3-demo");
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
     o.ronde();
-    ASSERT_EQ(o.schilden.size(), 1u);
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
     EXPECT_EQ(o.schilden[0].app->pid, demo.pid);
 }
 

@@ -3,6 +3,7 @@
 #include "app/proces/waakhond.hpp"
 
 #include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/app/hulp/wachten.hpp"
 
 #include <gtest/gtest.h>
 
@@ -570,6 +571,11 @@ TEST(Waakhond, AWatchdogHeldShortStaysUntilItsReplacementStands) {
     };
     Waakhond hond(map.pad, {}, std::move(*eerste), starter);
     LogOpname opname;
+    // Held short only once it waits on its line: a child still loading its
+    // libraries would die of the limit itself.
+    EXPECT_TRUE(zindra::proef::wacht_tot(
+        [&] { return lees_bestand("/proc/" + std::to_string(oud) + "/wchan").find("_read") != std::string::npos; },
+        10s));
     rlimit een{1, 1};
     ASSERT_EQ(::prlimit(oud, RLIMIT_NOFILE, &een, nullptr), 0);
     hond.bewaak();
