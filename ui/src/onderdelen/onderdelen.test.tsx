@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { Blad, BevestigBlad } from './Blad';
-import { PilKeuze, Schakelaar, Stapper } from './keuzes';
+import { Keuzegroep, PilKeuze, Schakelaar, Stapper } from './keuzes';
 import { vulling, WeekStrip } from './WeekStrip';
 
 describe('WeekStrip', () => {
@@ -49,6 +49,36 @@ describe('controls', () => {
     render(<Schakelaar aan={false} op={schakel} label="Meldingen" />);
     fireEvent.click(screen.getByRole('switch', { name: 'Meldingen' }));
     expect(schakel).toHaveBeenCalledWith(true);
+  });
+
+  it('Keuzegroep: Tab reaches the chosen one, the arrows pass over what cannot be taken, a refused one is not chosen', () => {
+    const kies = vi.fn();
+    render(
+      <Keuzegroep
+        label="Uitweg"
+        klasse="k"
+        gekozen="b"
+        kies={kies}
+        keuzes={[
+          { waarde: 'a', inhoud: 'A', uit: true },
+          { waarde: 'b', inhoud: 'B' },
+          { waarde: 'c', inhoud: 'C', kanNiet: true },
+        ]}
+      />,
+    );
+    const [a, b, c] = screen.getAllByRole('radio');
+    expect([a, b, c].map((k) => k.tabIndex)).toEqual([-1, 0, -1]);
+    expect(c.getAttribute('aria-disabled')).toBe('true');
+    b.focus();
+    fireEvent.keyDown(b, { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(c);
+    fireEvent.keyDown(c, { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(b); // past the disabled first one
+    fireEvent.keyDown(b, { key: 'ArrowUp' });
+    expect(document.activeElement).toBe(c);
+    fireEvent.click(c);
+    fireEvent.click(b);
+    expect(kies).not.toHaveBeenCalled();
   });
 });
 

@@ -4,7 +4,7 @@ import { IconClock, IconHourglass, IconLock, IconLockOpen, type Icon } from '@ta
 import { useBeeld } from '../../brug/bron';
 import { momentTekst } from '../../formats';
 import { Instelling, Kaart, Regel } from '../../onderdelen/kaarten';
-import { PilKeuze, Stapper } from '../../onderdelen/keuzes';
+import { Keuzegroep, PilKeuze, Stapper } from '../../onderdelen/keuzes';
 import { TekstKnop } from '../../onderdelen/knoppen';
 import type { Configuratie, SlotModus } from '../../typen';
 import { useNavigatie } from '../../vensters/schermen';
@@ -93,33 +93,33 @@ export function SlotInstellingen({ wijzig }: { wijzig: SlotWijzig }) {
     <div className="inst-slotdeel">
       <Melding />
       <div className={`inst-slot${dicht ? ' dicht' : ''}`}>
-        <div className="inst-modi" role="radiogroup" aria-label="Hoe het slot opengaat">
-          {MODI.map((m) => {
-            const gekozen = m.waarde === c.slotModus;
+        <Keuzegroep
+          label="Hoe het slot opengaat"
+          klasse="inst-modi"
+          gekozen={c.slotModus}
+          kies={(w) => wijzig({ slotModus: w })}
+          uit={dicht}
+          keuzes={MODI.map((m) => {
             const I = m.icoon;
-            return (
-              <button
-                key={m.waarde}
-                type="button"
-                role="radio"
-                aria-checked={gekozen}
-                disabled={dicht}
-                className={`kaart inst-kaartkeuze${gekozen ? ' gekozen' : ''}`}
-                onClick={() => !gekozen && wijzig({ slotModus: m.waarde })}
-              >
-                <span className="inst-kaartkeuze-kop">
-                  <I size={20} stroke={2} aria-hidden="true" />
-                  <span className="titel">{m.titel}</span>
-                  <span className="vink" aria-hidden="true" />
-                </span>
-                <span className="onder">{m.tekst}</span>
-                {m.waarde === 'schema' && !schema && b.scrollActief && (
-                  <span className="goud">Je scroll-sessie stopt dan; de resttijd gaat terug in je tegoed.</span>
-                )}
-              </button>
-            );
+            return {
+              waarde: m.waarde,
+              klasse: `kaart inst-kaartkeuze${m.waarde === c.slotModus ? ' gekozen' : ''}`,
+              inhoud: (
+                <>
+                  <span className="inst-kaartkeuze-kop">
+                    <I size={20} stroke={2} aria-hidden="true" />
+                    <span className="titel">{m.titel}</span>
+                    <span className="vink" aria-hidden="true" />
+                  </span>
+                  <span className="onder">{m.tekst}</span>
+                  {m.waarde === 'schema' && !schema && b.scrollActief && (
+                    <span className="goud">Je scroll-sessie stopt dan; de resttijd gaat terug in je tegoed.</span>
+                  )}
+                </>
+              ),
+            };
           })}
-        </div>
+        />
         {schema ? (
           <>
             <Tijdvakken wijzig={wijzig} />

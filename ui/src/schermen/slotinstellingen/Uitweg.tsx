@@ -5,6 +5,7 @@ import { useBeeld } from '../../brug/bron';
 import { momentTekst } from '../../formats';
 import { BevestigBlad } from '../../onderdelen/Blad';
 import { Kaart, Regel } from '../../onderdelen/kaarten';
+import { Keuzegroep } from '../../onderdelen/keuzes';
 import type { Uitweg as UitwegWaarde } from '../../typen';
 import type { SlotWijzig } from './SlotInstellingen';
 import { telt } from './tijdvakken';
@@ -52,43 +53,43 @@ export function Uitweg({ wijzig }: { wijzig: SlotWijzig }) {
   return (
     <Kaart className="inst-uitweg kom-in">
       <Regel icoon={IconKey} titel="Uitweg" onder="Wat kan er buiten je openingstijden?" />
-      <div className="inst-opties" role="radiogroup" aria-label="Uitweg">
-        {OPTIES.map((o) => {
+      <Keuzegroep
+        label="Uitweg"
+        klasse="inst-opties"
+        gekozen={huidig}
+        uit={uit}
+        kies={(w) => {
+          if (w === 'kluis') zetVraag(true);
+          else wijzig({ uitweg: w });
+        }}
+        keuzes={OPTIES.map((o) => {
           const gekozen = o.waarde === huidig;
           const kanNiet = o.waarde === 'kluis' && geenVak && !gekozen;
           const I = o.icoon;
-          return (
-            <button
-              key={o.waarde}
-              type="button"
-              role="radio"
-              aria-checked={gekozen}
-              aria-disabled={kanNiet || undefined}
-              disabled={uit}
-              className={`inst-optie${gekozen ? ' gekozen' : ''}${kanNiet ? ' kan-niet' : ''}`}
-              onClick={() => {
-                if (gekozen || kanNiet) return;
-                if (o.waarde === 'kluis') zetVraag(true);
-                else wijzig({ uitweg: o.waarde });
-              }}
-            >
-              <span className="inst-optie-kop">
-                <I size={18} stroke={2} aria-hidden="true" />
-                <span className="titel">{o.titel}</span>
-                <span className="vink" aria-hidden="true">
-                  {gekozen && <IconCheck size={13} stroke={3} />}
+          return {
+            waarde: o.waarde,
+            kanNiet,
+            klasse: `inst-optie${gekozen ? ' gekozen' : ''}${kanNiet ? ' kan-niet' : ''}`,
+            inhoud: (
+              <>
+                <span className="inst-optie-kop">
+                  <I size={18} stroke={2} aria-hidden="true" />
+                  <span className="titel">{o.titel}</span>
+                  <span className="vink" aria-hidden="true">
+                    {gekozen && <IconCheck size={13} stroke={3} />}
+                  </span>
                 </span>
-              </span>
-              <span className="inst-optie-tekst">{o.tekst}</span>
-              {kanNiet ? (
-                <span className="inst-optie-reeks goud">Kan pas als er minstens één openingstijd staat; anders kom je er nooit meer bij.</span>
-              ) : (
-                o.reeks && <span className="inst-optie-reeks">{o.reeks}</span>
-              )}
-            </button>
-          );
+                <span className="inst-optie-tekst">{o.tekst}</span>
+                {kanNiet ? (
+                  <span className="inst-optie-reeks goud">Kan pas als er minstens één openingstijd staat; anders kom je er nooit meer bij.</span>
+                ) : (
+                  o.reeks && <span className="inst-optie-reeks">{o.reeks}</span>
+                )}
+              </>
+            ),
+          };
         })}
-      </div>
+      />
       {vraag && (
         <BevestigBlad
           titel="Kluis kiezen?"
