@@ -1,18 +1,31 @@
-// Control+Alt+F through XTest on the test's own display, as a keyboard gives
-// it: pressed, held for `vast` (a hand holds it a moment), then let go.
+// The global shortcut on the test's own display: Control+Alt+F through
+// XTest, and a shell whose shortcut goes the program's own way.
 #pragma once
 // Google Test before Xlib: Xlib's macros (None, Bool, …) break its headers.
 #include <gtest/gtest.h>
+
+#include "app/basis/looptijd.hpp"
+#include "app/basis/taken.hpp"
+#include "app/bureaublad/sneltoets.hpp"
+#include "app/bureaublad/vensters.hpp"
+#include "schil/gtkschil.hpp"
+#include "schil/sneltoets.hpp"
+#include "tests/steun/bestuurder.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace zindra::proef {
 
+// Pressed, held for `vast` (a hand holds it a moment), then let go.
 inline void druk_sneltoets(std::chrono::milliseconds vast = {}) {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
@@ -26,5 +39,54 @@ inline void druk_sneltoets(std::chrono::milliseconds vast = {}) {
     XSync(d, False);
     XCloseDisplay(d);
 }
+
+// A shell with the program's shortcut: a press is counted and a task of the
+// shell toggles the main window, as in the program.
+class SneltoetsSchil {
+public:
+    explicit SneltoetsSchil(const std::string& naam)
+        : s_(opties(naam), {}), taken_(std::make_shared<app::basis::Taken>(looptijd_)), toets_([this] {
+              ++drukken;
+              app::bureaublad::bij_sneltoets(s_);
+          }) {
+        s_.omgeving().taken = taken_;
+    }
+
+    std::atomic<int> drukken{0};
+    schil::KeybinderSneltoets& toets() { return toets_; }
+
+    // Runs the shell with its main window (`getoond` or hidden) and the
+    // shortcut on, as start-up sets them up on the main thread; `bij_start`
+    // follows there, then `rij` drives from a thread of its own. The exit code.
+    int draai(bool getoond, const std::function<void(schil::GtkSchil&)>& bij_start,
+              const std::function<void(schil::GtkSchil&)>& rij) {
+        Bestuurder bestuurder;
+        char naam[] = "zindra-proef";
+        char* argv[] = {naam, nullptr};
+        int code = s_.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
+            if (auto r = app::bureaublad::bouw_hoofdvenster(gs, getoond); !r) return r;
+            app::bureaublad::zet_sneltoets(&toets_, true, false);
+            if (bij_start) bij_start(gs);
+            bestuurder.start(gs, [&] { rij(gs); });
+            return {};
+        });
+        bestuurder.wacht();
+        taken_->stop();
+        return code;
+    }
+
+private:
+    static schil::SchilOpties opties(const std::string& naam) {
+        schil::SchilOpties o;
+        o.app_id = "nl.zindra." + naam + std::to_string(::getpid());
+        o.enkel_exemplaar = false;
+        return o;
+    }
+
+    schil::GtkSchil s_;
+    app::basis::Looptijd looptijd_;
+    std::shared_ptr<app::basis::Taken> taken_;
+    schil::KeybinderSneltoets toets_;
+};
 
 }  // namespace zindra::proef

@@ -100,39 +100,20 @@ schil::SchilOpties opties(std::string naam) {
 }  // namespace
 
 TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
-    schil::GtkSchil s(opties("wissel"), {});
-    // The press goes the program's own way: a task of the shell toggles the window.
-    app::basis::Looptijd looptijd;
-    auto taken = std::make_shared<app::basis::Taken>(looptijd);
-    s.omgeving().taken = taken;
-    std::atomic<int> drukken{0};
-    schil::KeybinderSneltoets toets([&] {
-        ++drukken;
-        app::bureaublad::bij_sneltoets(s);
+    proef::SneltoetsSchil p("wissel");
+    int code = p.draai(true, {}, [&](schil::GtkSchil& gs) {
+        ASSERT_TRUE(wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }));
+        for (int i = 1; i <= 9; ++i) {
+            SCOPED_TRACE(i);
+            proef::druk_sneltoets(120ms);
+            EXPECT_TRUE(wacht_tot([&] { return p.drukken.load() == 2 * i - 1 && !gs.is_zichtbaar("hoofd"); }, 3s))
+                << "in front, the shortcut hides it";
+            proef::druk_sneltoets(120ms);
+            EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") && gs.heeft_focus("hoofd").value_or(false); }))
+                << "hidden, the shortcut brings it to the front";
+        }
+        app::bureaublad::zet_sneltoets(&p.toets(), false, false);
     });
-    zindra::proef::Bestuurder bestuurder;
-    char naam[] = "zindra-proef";
-    char* argv[] = {naam, nullptr};
-    int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
-        if (auto r = app::bureaublad::bouw_hoofdvenster(gs, true); !r) return r;
-        app::bureaublad::zet_sneltoets(&toets, true, false);
-        bestuurder.start(gs, [&] {
-            ASSERT_TRUE(wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }));
-            for (int i = 1; i <= 9; ++i) {
-                SCOPED_TRACE(i);
-                proef::druk_sneltoets(120ms);
-                EXPECT_TRUE(wacht_tot([&] { return drukken.load() == 2 * i - 1 && !gs.is_zichtbaar("hoofd"); }, 3s))
-                    << "in front, the shortcut hides it";
-                proef::druk_sneltoets(120ms);
-                EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") && gs.heeft_focus("hoofd").value_or(false); }))
-                    << "hidden, the shortcut brings it to the front";
-            }
-            app::bureaublad::zet_sneltoets(&toets, false, false);
-        });
-        return {};
-    });
-    bestuurder.wacht();
-    taken->stop();
     EXPECT_EQ(code, 0);
 }
 
