@@ -157,8 +157,9 @@ void vraag_toestemming(const Opdrachtomgeving& o, const Argumenten& args, Antwoo
         } catch (...) {
             stand = ToestemmingStand::Geweigerd;
         }
-        // A Chromium-family browser that already ran reads its tabs only
-        // after a restart: the user must know, or the switch seems not to work.
+        // A browser that already ran before the permission (on Linux: the
+        // desktop's accessibility switch) reads its tabs only after a
+        // restart: the user must know, or the switch seems not to work.
         if (herstarten) {
             const auto* rij = platform::zoek_browser(id);
             std::string naam = rij ? std::string(rij->naam) : id;
