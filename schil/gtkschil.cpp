@@ -1,17 +1,14 @@
 #include "schil/gtkschil.hpp"
 
-#include "app/basis/hoofddraad.hpp"
+#include "schil/gtkschil_binnen.hpp"
 
 #include "app/bureaublad/brug.hpp"
 #include "app/basis/log.hpp"
 #include "app/bureaublad/voorgrond.hpp"
 #include "schil/aanmelding.hpp"
 #include "schil/sessiebeheer.hpp"
-#include "schil/vlam_icoon.hpp"
 
 #include <gtk/gtk.h>
-#include <gdk/gdkx.h>
-#include <X11/Xlib.h>
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -24,26 +21,31 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <map>
-#include <set>
 #include <sstream>
-#include <thread>
 #include <malloc.h>
 #include <unistd.h>
 
 namespace zindra::schil {
 
-using app::basis::eis_hoofddraad;
-using app::basis::op_hoofddraad_later;
-using app::basis::vraag_hoofddraad;
-
 namespace {
-
-constexpr std::string_view doel = "zindra_lib::schil";
 
 // Outside text (an address a page tried to open) made safe and short for the log.
 std::string voor_log(std::string_view s) { return app::basis::ontsnap_stuurtekens(kern::knip_utf8(s, 200)); }
+
+// True when OpenGL would be drawn by the CPU: Mesa told so, or no GPU render
+// node exists (a display server without a GPU, such as Xvfb). WebKit's GL
+// compositing then costs several times the CPU and memory of its own CPU
+// drawing, so the views draw without it.
+bool gl_in_software() {
+    const char* e = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (e && *e && std::string_view(e) != "0" && std::string_view(e) != "false") return true;
+    std::error_code fout;
+    for (const auto& d : std::filesystem::directory_iterator("/dev/dri", fout))
+        if (d.path().filename().string().starts_with("renderD")) return false;
+    return true;
+}
+
+}  // namespace
 
 // Milliseconds since this process started, by the kernel's record of its start
 // (for the start-up measurement in the debug log); -1 when unknown.
@@ -63,20 +65,6 @@ std::int64_t ms_sinds_processtart() {
     return static_cast<std::int64_t>(nu.tv_sec) * 1000 + nu.tv_nsec / 1'000'000 - start_ms;
 }
 
-// True when OpenGL would be drawn by the CPU: Mesa told so, or no GPU render
-// node exists (a display server without a GPU, such as Xvfb). WebKit's GL
-// compositing then costs several times the CPU and memory of its own CPU
-// drawing, so the views draw without it.
-bool gl_in_software() {
-    const char* e = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-    if (e && *e && std::string_view(e) != "0" && std::string_view(e) != "false") return true;
-    std::error_code fout;
-    for (const auto& d : std::filesystem::directory_iterator("/dev/dri", fout))
-        if (d.path().filename().string().starts_with("renderD")) return false;
-    return true;
-}
-
-}  // namespace
 
 // The views draw without GL here (see gl_in_software), yet at start GTK opens
 // a second Mesa screen over GLX to choose its GL visuals, and WebKit probes
@@ -90,147 +78,6 @@ void laat_ongebruikte_gl_weg() {
     ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
-namespace {
-
-// Whether the X input focus lies in this toplevel. GTK's own notion of an
-// active window follows focus moves that key grabs announce: while the global
-// shortcut's key is held the window counts as inactive, although the user
-// still has it in front. The input focus itself does not move with a grab.
-// None when the display is no X display or the focus is no window of ours to judge.
-std::optional<bool> heeft_x_focus(GtkWidget* venster) {
-    GdkWindow* g = gtk_widget_get_window(venster);
-    GdkDisplay* d = gtk_widget_get_display(venster);
-    if (!g || !GDK_IS_X11_DISPLAY(d) || !gtk_widget_get_visible(venster)) return std::nullopt;
-    if (gdk_window_get_state(g) & GDK_WINDOW_STATE_ICONIFIED) return false;
-    Display* x = GDK_DISPLAY_XDISPLAY(d);
-    ::Window focus = None;
-    int terugval = 0;
-    XGetInputFocus(x, &focus, &terugval);
-    if (focus == None || focus == PointerRoot) return std::nullopt;
-    ::Window eigen = GDK_WINDOW_XID(g);
-    gdk_x11_display_error_trap_push(d);
-    // The focus may lie on a child of the toplevel: walk up to the root.
-    for (int i = 0; i < 32 && focus != None; ++i) {
-        if (focus == eigen) {
-            gdk_x11_display_error_trap_pop_ignored(d);
-            return true;
-        }
-        ::Window wortel = None, ouder = None, *kinderen = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(x, focus, &wortel, &ouder, &kinderen, &n)) break;
-        if (kinderen) XFree(kinderen);
-        if (ouder == wortel) break;
-        focus = ouder;
-    }
-    gdk_x11_display_error_trap_pop_ignored(d);
-    return false;
-}
-
-}  // namespace
-
-struct Venster {
-    std::string label;
-    GtkWidget* venster = nullptr;
-    WebKitWebView* view = nullptr;
-    WebKitUserContentManager* manager = nullptr;
-    GtkSchil::Binnen* b = nullptr;
-    // The last mouse press on the page, for dragging the window by it.
-    guint knop = 0;
-    double x = 0, y = 0;
-    guint32 tijd = 0;
-};
-
-struct GtkSchil::Binnen {
-    GtkSchil* schil = nullptr;
-    SchilOpties opties;
-    Afhandelaars afh;
-    std::atomic<bool> gestopt{false};
-    bool gevraagd = false;  // the loop ends through stop(), nothing else
-    GtkApplication* app = nullptr;
-    WebKitWebContext* context = nullptr;
-    std::map<std::string, std::unique_ptr<Venster>, std::less<>> vensters;
-    std::set<WebKitWebView*> views;
-    int code = 0;
-    bool vastgehouden = false;
-    GtkSchil::Opzet opzet;
-    bool opgezet = false;
-    // The application's registration and the session manager, from draai() on.
-    std::unique_ptr<Aanmelding> aanmelding;
-    bool software_gl = false;
-    app::basis::Hoofddraadwaarde<bool> eerste_beeld_gemeld;
-
-    // Debug log: how long after the process started the main window's page
-    // first got a view model, by event or by its own question.
-    void meld_eerste_beeld(std::string_view label) {
-        eis_hoofddraad();
-        if (eerste_beeld_gemeld.hier() || label != "hoofd") return;
-        eerste_beeld_gemeld.hier() = true;
-        // The start's parsing and building is over a little after the first
-        // view: give the heap pages it freed back once (about 1.5 MB).
-        g_timeout_add_seconds(5, [](gpointer) -> gboolean {
-            malloc_trim(0);
-            return G_SOURCE_REMOVE;
-        }, nullptr);
-        app::basis::log_debug(doel, "eerste beeld in hoofd na {} ms", ms_sinds_processtart());
-    }
-
-    // Runs `fn` on the main thread and waits for its value; `standaard` when
-    // the event loop has ended and can no longer answer.
-    template <class T>
-    T wacht(std::function<T()> fn, T standaard) {
-        if (app::basis::op_hoofddraad()) return fn();
-        if (gestopt) return standaard;
-        auto uit = vraag_hoofddraad<T>(std::move(fn), app::basis::zonder_limiet);
-        return uit ? std::move(*uit) : std::move(standaard);
-    }
-
-    // The loop will not answer any more: waits give up.
-    void eindig() {
-        gestopt = true;
-        app::basis::hoofdlus_geeindigd();
-    }
-
-    // For work that finishes in a callback of the main loop: `start` gets the
-    // function that delivers the result.
-    template <class T>
-    T wacht_op_klaar(std::function<void(std::function<void(T)>)> start, T standaard) {
-        if (app::basis::op_hoofddraad() || gestopt) return standaard;
-        auto p = std::make_shared<std::promise<T>>();
-        auto f = p->get_future();
-        op_hoofddraad_later([p, start = std::move(start)] {
-            auto gezet = std::make_shared<bool>(false);
-            start([p, gezet](T w) {
-                if (!std::exchange(*gezet, true)) p->set_value(std::move(w));
-            });
-        });
-        if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return standaard;
-        return f.get();
-    }
-
-    Venster* zoek(std::string_view label) {
-        auto it = vensters.find(label);
-        return it == vensters.end() ? nullptr : it->second.get();
-    }
-
-    void met_venster(std::string_view label, std::function<void(Venster&)> fn) {
-        op_hoofddraad_later([this, l = std::string(label), fn = std::move(fn)] {
-            if (auto* v = zoek(l)) fn(*v);
-        });
-    }
-
-    // The application menu and its handler, touched on the main thread.
-    struct Appmenu {
-        GMenu* balk = nullptr;
-        std::function<void(std::string_view)> bij_keuze;
-    };
-    app::basis::Hoofddraadwaarde<Appmenu> appmenu;
-    void kies(std::string_view id);
-    GtkWindow* actief_venster();
-
-    std::expected<void, std::string> bouw(const VensterInstellingen& inst);
-    void zend_naar(Venster& v, const std::string& naam, const std::string& payload);
-    void stop(int c);
-};
 
 namespace {
 
@@ -511,116 +358,6 @@ GtkWindow* GtkSchil::Binnen::actief_venster() {
     return h ? GTK_WINDOW(h->venster) : nullptr;
 }
 
-namespace {
-
-WebKitWebView* view_van(GtkSchil::Binnen& b, GtkWindow* w) {
-    for (auto& [label, v] : b.vensters)
-        if (GTK_WINDOW(v->venster) == w) return v->view;
-    return nullptr;
-}
-
-// "CmdOrCtrl+Shift+Z" as GTK writes an accelerator: "<Primary><Shift>z".
-std::string gtk_toets(std::string_view toets) {
-    std::string uit;
-    for (auto [woord, gtk] : {std::pair<std::string_view, std::string_view>{"CmdOrCtrl+", "<Primary>"},
-                              {"Shift+", "<Shift>"}, {"Alt+", "<Alt>"}}) {
-        if (!toets.starts_with(woord)) continue;
-        uit += gtk;
-        toets.remove_prefix(woord.size());
-    }
-    if (toets == ",") return uit + "comma";
-    if (toets.size() == 1) return uit + static_cast<char>(g_ascii_tolower(toets[0]));
-    return uit + std::string(toets);
-}
-
-// The flame, for the about dialog and as every window's icon.
-GdkPixbuf* vlam_beeld() {
-    static GdkPixbuf* beeld = [] {
-        auto png = vlam_icoon();
-        GdkPixbufLoader* lader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-        GdkPixbuf* b = nullptr;
-        if (lader && gdk_pixbuf_loader_write(lader, png.data(), png.size(), nullptr) &&
-            gdk_pixbuf_loader_close(lader, nullptr))
-            b = gdk_pixbuf_loader_get_pixbuf(lader);
-        if (b) g_object_ref(b);
-        if (lader) g_object_unref(lader);
-        return b;
-    }();
-    return beeld;
-}
-
-// The about dialog in the interface's language, whatever the locale: GTK's
-// own button would follow the locale.
-void toon_over(GtkWindow* ouder, const std::string& versie) {
-    GList* open = gtk_window_list_toplevels();
-    for (GList* l = open; l; l = l->next)
-        if (GTK_IS_ABOUT_DIALOG(l->data)) {
-            gtk_window_present(GTK_WINDOW(l->data));
-            g_list_free(open);
-            return;
-        }
-    g_list_free(open);
-    GtkWidget* over = gtk_about_dialog_new();
-    auto* d = GTK_ABOUT_DIALOG(over);
-    gtk_about_dialog_set_program_name(d, "Zindra");
-    gtk_about_dialog_set_version(d, versie.c_str());
-    gtk_about_dialog_set_comments(d, "De vlam, het slot en de sync");
-    if (GdkPixbuf* vlam = vlam_beeld()) gtk_about_dialog_set_logo(d, vlam);
-    gtk_window_set_title(GTK_WINDOW(over), "Over Zindra");
-    if (ouder) gtk_window_set_transient_for(GTK_WINDOW(over), ouder);
-    gtk_window_set_destroy_with_parent(GTK_WINDOW(over), TRUE);
-    if (GtkWidget* knop = gtk_dialog_get_widget_for_response(GTK_DIALOG(over), GTK_RESPONSE_DELETE_EVENT);
-        knop && GTK_IS_BUTTON(knop))
-        gtk_button_set_label(GTK_BUTTON(knop), "Sluiten");
-    g_signal_connect(over, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    gtk_widget_show(over);
-}
-
-}  // namespace
-
-void GtkSchil::Binnen::kies(std::string_view id) {
-    eis_hoofddraad();
-    GtkWindow* w = actief_venster();
-    WebKitWebView* view = w ? view_van(*this, w) : nullptr;
-    auto bewerk = [view](const char* opdracht) {
-        if (view) webkit_web_view_execute_editing_command(view, opdracht);
-    };
-    // Window keys act on the main window only: Control+W or F11 pressed in
-    // the lock window must not close or enlarge it.
-    Venster* hoofd = zoek("hoofd");
-    GtkWindow* venster = hoofd && w == GTK_WINDOW(hoofd->venster) ? w : nullptr;
-    if (id == "standaard:over") {
-        toon_over(w, opties.versie);
-    } else if (id == "standaard:stop") {
-        schil->vraag_stop();
-    } else if (id == "standaard:herstel") {
-        bewerk(WEBKIT_EDITING_COMMAND_UNDO);
-    } else if (id == "standaard:opnieuw") {
-        bewerk(WEBKIT_EDITING_COMMAND_REDO);
-    } else if (id == "standaard:knip") {
-        bewerk(WEBKIT_EDITING_COMMAND_CUT);
-    } else if (id == "standaard:kopieer") {
-        bewerk(WEBKIT_EDITING_COMMAND_COPY);
-    } else if (id == "standaard:plak") {
-        bewerk(WEBKIT_EDITING_COMMAND_PASTE);
-    } else if (id == "standaard:alles") {
-        bewerk(WEBKIT_EDITING_COMMAND_SELECT_ALL);
-    } else if (id == "standaard:schermvullend") {
-        GdkWindow* g = venster ? gtk_widget_get_window(GTK_WIDGET(venster)) : nullptr;
-        if (g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_FULLSCREEN)) gtk_window_unfullscreen(venster);
-        else if (venster) gtk_window_fullscreen(venster);
-    } else if (id == "standaard:minimaliseer") {
-        if (venster) gtk_window_iconify(venster);
-    } else if (id == "standaard:vergroot") {
-        if (venster && gtk_window_is_maximized(venster)) gtk_window_unmaximize(venster);
-        else if (venster) gtk_window_maximize(venster);
-    } else if (id == "standaard:sluit") {
-        if (venster) gtk_window_close(venster);
-    } else if (auto& bij_keuze = appmenu.hier().bij_keuze; !id.starts_with("standaard:") && bij_keuze) {
-        bij_keuze(id);
-    }
-}
-
 GtkSchil::GtkSchil(SchilOpties opties, Afhandelaars afhandelaars) : b_(std::make_unique<Binnen>()) {
     b_->schil = this;
     b_->opties = std::move(opties);
@@ -770,129 +507,6 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet, std::unique_ptr<Aanmeldi
     return b_->code;
 }
 
-std::expected<void, std::string> GtkSchil::bouw_venster(const VensterInstellingen& v) {
-    using R = std::expected<void, std::string>;
-    return b_->wacht<R>([this, v] { return b_->bouw(v); }, std::unexpected(std::string("de schil is gestopt")));
-}
-
-bool GtkSchil::bestaat(std::string_view label) {
-    return b_->wacht<bool>([this, l = std::string(label)] { return b_->zoek(l) != nullptr; }, false);
-}
-
-bool GtkSchil::is_zichtbaar(std::string_view label) {
-    return b_->wacht<bool>(
-        [this, l = std::string(label)] {
-            auto* v = b_->zoek(l);
-            return v && gtk_widget_get_visible(v->venster);
-        },
-        false);
-}
-
-void GtkSchil::toon(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) {
-        GtkWindow* w = GTK_WINDOW(v.venster);
-        bool focus = gtk_window_get_focus_on_map(w);
-        if (!app::bureaublad::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
-        gtk_widget_show(v.venster);
-        gtk_window_set_focus_on_map(w, focus);
-    });
-}
-
-void GtkSchil::verberg(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) { gtk_widget_hide(v.venster); });
-}
-
-void GtkSchil::focus(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) {
-        if (app::bureaublad::activeren_toegestaan() && gtk_window_get_accept_focus(GTK_WINDOW(v.venster)))
-            gtk_window_present(GTK_WINDOW(v.venster));
-    });
-}
-
-void GtkSchil::minimaliseer(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) { gtk_window_iconify(GTK_WINDOW(v.venster)); });
-}
-
-void GtkSchil::ontminimaliseer(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) { gtk_window_deiconify(GTK_WINDOW(v.venster)); });
-}
-
-void GtkSchil::maximaliseer(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) { gtk_window_maximize(GTK_WINDOW(v.venster)); });
-}
-
-void GtkSchil::herstel_maat(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) { gtk_window_unmaximize(GTK_WINDOW(v.venster)); });
-}
-
-std::optional<bool> GtkSchil::is_gemaximaliseerd(std::string_view label) {
-    return b_->wacht<std::optional<bool>>(
-        [this, l = std::string(label)]() -> std::optional<bool> {
-            auto* v = b_->zoek(l);
-            if (!v) return std::nullopt;
-            return gtk_window_is_maximized(GTK_WINDOW(v->venster)) != FALSE;
-        },
-        std::nullopt);
-}
-
-std::optional<bool> GtkSchil::heeft_focus(std::string_view label) {
-    return b_->wacht<std::optional<bool>>(
-        [this, l = std::string(label)]() -> std::optional<bool> {
-            auto* v = b_->zoek(l);
-            if (!v) return std::nullopt;
-            if (auto x = heeft_x_focus(v->venster)) return *x;
-            return gtk_window_is_active(GTK_WINDOW(v->venster)) != FALSE;
-        },
-        std::nullopt);
-}
-
-void GtkSchil::centreer(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) {
-        GdkDisplay* d = gtk_widget_get_display(v.venster);
-        GdkMonitor* m = gdk_display_get_primary_monitor(d);
-        if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
-        if (!m) return;
-        GdkRectangle g;
-        gdk_monitor_get_workarea(m, &g);
-        int b = 0, h = 0;
-        gtk_window_get_size(GTK_WINDOW(v.venster), &b, &h);
-        gtk_window_move(GTK_WINDOW(v.venster), g.x + (g.width - b) / 2, g.y + (g.height - h) / 2);
-    });
-}
-
-void GtkSchil::sluit(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) { gtk_window_close(GTK_WINDOW(v.venster)); });
-}
-
-void GtkSchil::zet_vooraan(std::string_view label) {
-    b_->met_venster(label, [](Venster& v) {
-        if (GdkWindow* g = gtk_widget_get_window(v.venster)) gdk_window_raise(g);
-    });
-}
-
-void GtkSchil::zet_positie(std::string_view label, std::int32_t x, std::int32_t y) {
-    b_->met_venster(label, [x, y](Venster& v) {
-        int schaal = std::max(1, gtk_widget_get_scale_factor(v.venster));
-        gtk_window_move(GTK_WINDOW(v.venster), x / schaal, y / schaal);
-    });
-}
-
-std::optional<Monitor> GtkSchil::primaire_monitor() {
-    return b_->wacht<std::optional<Monitor>>(
-        []() -> std::optional<Monitor> {
-            GdkDisplay* d = gdk_display_get_default();
-            if (!d) return std::nullopt;
-            // X11 without a monitor marked primary: the first one is the main screen.
-            GdkMonitor* m = gdk_display_get_primary_monitor(d);
-            if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
-            if (!m) return std::nullopt;
-            GdkRectangle g;
-            gdk_monitor_get_geometry(m, &g);
-            int s = gdk_monitor_get_scale_factor(m);
-            return Monitor{g.x * s, g.y * s, g.width * s, g.height * s, static_cast<double>(s)};
-        },
-        std::nullopt);
-}
 
 void GtkSchil::zet_voortgang(std::string_view, std::optional<int> procent) {
     // One progress for the application, on its launcher entry: KDE Plasma's
@@ -1012,118 +626,6 @@ std::optional<std::string> GtkSchil::adres(std::string_view label) {
             return std::string(uri ? uri : "");
         },
         std::nullopt);
-}
-
-namespace {
-
-void bij_menukeuze(GSimpleAction*, GVariant* keuze, gpointer data) {
-    static_cast<GtkSchil::Binnen*>(data)->kies(g_variant_get_string(keuze, nullptr));
-}
-
-}  // namespace
-
-void GtkSchil::zet_appmenu(std::vector<MenuGroep> groepen, std::function<void(std::string_view)> bij_keuze) {
-    op_hoofddraad_later([this, groepen = std::move(groepen), bij_keuze = std::move(bij_keuze)]() mutable {
-        auto& appmenu = b_->appmenu.hier();
-        if (!b_->app || appmenu.balk) return;
-        appmenu.bij_keuze = std::move(bij_keuze);
-        GSimpleAction* kies = g_simple_action_new("kies", G_VARIANT_TYPE_STRING);
-        g_signal_connect(kies, "activate", G_CALLBACK(bij_menukeuze), b_.get());
-        g_action_map_add_action(G_ACTION_MAP(b_->app), G_ACTION(kies));
-        g_object_unref(kies);
-
-        appmenu.balk = g_menu_new();
-        for (const auto& groep : groepen) {
-            GMenu* menu = g_menu_new();
-            GMenu* deel = g_menu_new();
-            for (const auto& r : groep.regels) {
-                if (r.id.empty()) {  // a separator closes a section
-                    g_menu_append_section(menu, nullptr, G_MENU_MODEL(deel));
-                    g_object_unref(deel);
-                    deel = g_menu_new();
-                    continue;
-                }
-                // Quitting is the application's own quit action, which asks the quit guard.
-                bool stop = r.id == "standaard:stop";
-                gchar* actie = stop ? g_strdup("app.quit")
-                                    : g_action_print_detailed_name("app.kies", g_variant_new_string(r.id.c_str()));
-                GMenuItem* item = g_menu_item_new(r.tekst.c_str(), actie);
-                if (!r.toets.empty()) {
-                    std::string toets = gtk_toets(r.toets);
-                    const gchar* toetsen[] = {toets.c_str(), nullptr};
-                    gtk_application_set_accels_for_action(b_->app, actie, toetsen);
-                }
-                g_menu_append_item(deel, item);
-                g_object_unref(item);
-                g_free(actie);
-            }
-            g_menu_append_section(menu, nullptr, G_MENU_MODEL(deel));
-            g_object_unref(deel);
-            g_menu_append_submenu(appmenu.balk, groep.titel.c_str(), G_MENU_MODEL(menu));
-            g_object_unref(menu);
-        }
-        gtk_application_set_menubar(b_->app, G_MENU_MODEL(appmenu.balk));
-    });
-}
-
-std::vector<std::pair<std::string, std::vector<std::array<std::string, 3>>>> GtkSchil::appmenu() {
-    using Uit = std::vector<std::pair<std::string, std::vector<std::array<std::string, 3>>>>;
-    return b_->wacht<Uit>(
-        [this] {
-            Uit uit;
-            GMenuModel* balk = b_->app ? gtk_application_get_menubar(b_->app) : nullptr;
-            if (!balk) return uit;
-            auto tekst = [](GMenuModel* m, int i, const char* attr) {
-                gchar* t = nullptr;
-                if (!g_menu_model_get_item_attribute(m, i, attr, "s", &t)) return std::string();
-                std::string s = t;
-                g_free(t);
-                return s;
-            };
-            for (int i = 0; i < g_menu_model_get_n_items(balk); ++i) {
-                auto& [titel, regels] = uit.emplace_back(tekst(balk, i, G_MENU_ATTRIBUTE_LABEL), std::vector<std::array<std::string, 3>>{});
-                GMenuModel* menu = g_menu_model_get_item_link(balk, i, G_MENU_LINK_SUBMENU);
-                for (int d = 0; menu && d < g_menu_model_get_n_items(menu); ++d) {
-                    GMenuModel* deel = g_menu_model_get_item_link(menu, d, G_MENU_LINK_SECTION);
-                    if (d > 0) regels.push_back({"", "", ""});
-                    for (int j = 0; deel && j < g_menu_model_get_n_items(deel); ++j) {
-                        std::string actie = tekst(deel, j, G_MENU_ATTRIBUTE_ACTION);
-                        GVariant* keuze = g_menu_model_get_item_attribute_value(deel, j, G_MENU_ATTRIBUTE_TARGET, nullptr);
-                        gchar* vol = g_action_print_detailed_name(actie.c_str(), keuze);
-                        gchar** toetsen = gtk_application_get_accels_for_action(b_->app, vol);
-                        regels.push_back({tekst(deel, j, G_MENU_ATTRIBUTE_LABEL), vol, toetsen && toetsen[0] ? toetsen[0] : ""});
-                        g_strfreev(toetsen);
-                        g_free(vol);
-                        if (keuze) g_variant_unref(keuze);
-                    }
-                    if (deel) g_object_unref(deel);
-                }
-                if (menu) g_object_unref(menu);
-            }
-            return uit;
-        },
-        Uit{});
-}
-
-void GtkSchil::kies_menu(std::string_view id) {
-    op_hoofddraad_later([this, i = std::string(id)] { b_->kies(i); });
-}
-
-std::optional<Monitor> GtkSchil::plek(std::string_view label) {
-    return b_->wacht<std::optional<Monitor>>(
-        [this, l = std::string(label)]() -> std::optional<Monitor> {
-            auto* v = b_->zoek(l);
-            GdkWindow* g = v ? gtk_widget_get_window(v->venster) : nullptr;
-            if (!g || !gtk_widget_get_visible(v->venster)) return std::nullopt;
-            int x = 0, y = 0;
-            gdk_window_get_origin(g, &x, &y);
-            return Monitor{x, y, gdk_window_get_width(g), gdk_window_get_height(g), 1.0};
-        },
-        std::nullopt);
-}
-
-void GtkSchil::laad_adres(std::string_view label, std::string_view uri) {
-    b_->met_venster(label, [u = std::string(uri)](Venster& v) { webkit_web_view_load_uri(v.view, u.c_str()); });
 }
 
 }  // namespace zindra::schil
