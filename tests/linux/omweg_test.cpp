@@ -168,7 +168,12 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
     std::this_thread::sleep_for(3 * slot::wachter_pauze);
     a = o.afscherming(browser, dicht, titel);
     EXPECT_TRUE(a.weg()) << c.naam << ": de dichte site kwam terug; " << a.beschrijving();
-    EXPECT_TRUE(a.opgeruimd()) << c.naam << ": er bleef iets achter; " << a.beschrijving();
+    // The lock page may still be loading on a loaded machine (its tab has no
+    // title and no document yet): what is left is judged once it settled.
+    EXPECT_TRUE(wacht_tot(termijn, [&] {
+        a = o.afscherming(browser, dicht, titel);
+        return a.opgeruimd();
+    })) << c.naam << ": er bleef iets achter; " << a.beschrijving();
     if (c.vermomming == Popup) {
         // As a tab: the popup closed, the lock page beside the page that opened it.
         EXPECT_FALSE(a.verborgen) << c.naam << ": de browser werd verborgen; " << a.beschrijving();
