@@ -16,7 +16,7 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     std::unique_ptr<Procesdiensten> d(new Procesdiensten);
     d->bureau = bureaublad::maak_systeem_bureau();
     // The line the lock card shows where this session cannot hide applications.
-    if (!opbouw.eigenschappen.beperking) opbouw.eigenschappen.beperking = d->platform().beperking;
+    opbouw.eigenschappen.beperking = d->platform().beperking;
     toestand::Buitenwereld wereld{&d->vensters};
     wereld.meldingen = opbouw.meldingen;
     wereld.menubalk = opbouw.blad;
