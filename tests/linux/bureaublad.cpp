@@ -396,7 +396,7 @@ Bureaublad::Bureaublad(bool beheerder, bool toegankelijk) {
 Bureaublad::~Bureaublad() { beheerder_.stop(); }
 
 Proces Bureaublad::start(std::vector<std::string> argv, const std::map<std::string, std::string>& extra) {
-    auto k = start_kind(argv, omgeving_met(extra));
+    auto k = start_kind(argv, omgeving_met(extra), uitvoer_.doorgaven());
     Proces p = k.proces();
     processen_.lijst.push_back(std::move(k));
     return p;
@@ -427,14 +427,15 @@ void Bureaublad::stop_beheerder() {
 }
 
 Proces Bureaublad::start_browser(Browsersoort soort, const std::string& adres, const Browserkeuze& keuze) {
-    auto k = proef::start_browser(map_.pad / ("profiel-" + std::to_string(++profielen_)), soort, adres, keuze);
+    auto k = proef::start_browser(map_.pad / ("profiel-" + std::to_string(++profielen_)), soort, adres, keuze,
+                                  uitvoer_.doorgaven());
     Proces p = k.proces();
     processen_.lijst.push_back(std::move(k));
     return p;
 }
 
 Kindproces start_browser(const std::filesystem::path& profiel, Browsersoort soort, const std::string& adres,
-                         const Browserkeuze& keuze) {
+                         const Browserkeuze& keuze, const std::vector<Doorgave>& doorgaven) {
     std::filesystem::create_directories(profiel);
     const bool wayland = !keuze.wayland_display.empty();
     std::map<std::string, std::string> extra;
@@ -498,7 +499,7 @@ Kindproces start_browser(const std::filesystem::path& profiel, Browsersoort soor
                                       keuze.eigen_pid_in};
         argv.insert(argv.begin(), voor.begin(), voor.end());
     }
-    return start_kind(argv, omgeving_met(extra));
+    return start_kind(argv, omgeving_met(extra), doorgaven);
 }
 
 std::filesystem::path Bureaublad::hernoemde_kopie(Browsersoort soort, const std::string& naam) {
@@ -528,6 +529,17 @@ std::optional<std::string> Bureaublad::start_weston() {
     auto sok = map_.pad / "run" / naam;
     if (!wacht_tot(10s, [&] { return std::filesystem::exists(sok); })) return std::nullopt;
     return naam;
+}
+
+std::string Bureaublad::verslag(const Proces& p) const {
+    // A child that ended stays a zombie until its owner reaps it.
+    std::ifstream stat("/proc/" + std::to_string(p.pid) + "/stat");
+    std::string regel;
+    std::getline(stat, regel);
+    auto haakje = regel.rfind(')');
+    bool loopt = haakje != std::string::npos && haakje + 2 < regel.size() && regel[haakje + 2] != 'Z';
+    return p.naam + " (pid " + std::to_string(p.pid) + ") " + (loopt ? "loopt nog" : "is gestopt") +
+           "; de programma's van het bureaublad schreven:\n" + uitvoer_.staart(6000);
 }
 
 Uitvoerlog::Uitvoerlog(std::filesystem::path pad)

@@ -155,9 +155,10 @@ struct Browserkeuze {
 };
 
 // A browser with a fresh profile in `profiel` (made here) on `adres` (none
-// when empty), with the test process's environment.
+// when empty), with the test process's environment and its descriptors set
+// as `doorgaven` says.
 Kindproces start_browser(const std::filesystem::path& profiel, Browsersoort soort, const std::string& adres,
-                         const Browserkeuze& keuze = {});
+                         const Browserkeuze& keuze = {}, const std::vector<Doorgave>& doorgaven = {});
 
 class Bureaublad {
 public:
@@ -183,6 +184,9 @@ public:
     std::filesystem::path hernoemde_kopie(Browsersoort soort, const std::string& naam);
     // Weston (x11 backend) nested in the display; its socket name.
     std::optional<std::string> start_weston();
+    // For a failure's message: whether `p` still runs, and the last lines
+    // the programs started here (browsers, Weston) wrote.
+    std::string verslag(const Proces& p) const;
 
     const std::filesystem::path& map() const { return map_.pad; }
 
@@ -200,6 +204,7 @@ private:
     // In this order: the processes stop before the environment is put back
     // and the folder (their profiles) goes.
     TijdelijkeMap map_;
+    Uitvoerlog uitvoer_{map_.pad / "uitvoer.log"};
     Achterstevoren<std::unique_ptr<Omgevingswaarde>> omgeving_;
     Achterstevoren<Kindproces> processen_;
     Kindproces beheerder_;

@@ -144,7 +144,8 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
         ASSERT_EQ(klik.wacht(), 0) << "de link van " << adres << " liet zich niet aanklikken";
     }
     ASSERT_TRUE(o.wacht_op_site(browser, dicht, titel))
-        << "de browser kwam niet voor met " << dicht << ": " << o.afscherming(browser, dicht, titel).beschrijving();
+        << "de browser kwam niet voor met " << dicht << ": " << o.afscherming(browser, dicht, titel).beschrijving() << "; "
+        << o.bureaublad.verslag(browser);
 
     std::optional<proef::Drukte> drukte;
     if (c.druk) drukte.emplace();
