@@ -5,7 +5,7 @@
 #include "app/bijwerken/bijwerk_bronnen.hpp"
 #include "app/bijwerken/bijwerk_plek.hpp"
 #include "app/bijwerken/bijwerken.hpp"
-#include "app/basis/draad.hpp"
+#include "platform/draad.hpp"
 #include "app/basis/kindproces.hpp"
 #include "app/basis/log.hpp"
 #include "app/basis/taken.hpp"
@@ -50,7 +50,7 @@ namespace {
 config::Context bouw_context_apart() {
     std::optional<config::Context> uit;
     try {
-        app::basis::Draad draad("zindra-config", [&uit](std::stop_token) { uit = config::bouw_context(); }, 8u << 20);
+        platform::Draad draad("zindra-config", [&uit](std::stop_token) { uit = config::bouw_context(); }, 8u << 20);
         draad.wacht();
     } catch (const std::system_error&) {
         std::fputs("Zindra kon niet starten: geen draad voor de configuratie\n", stderr);

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/basis/draad.hpp"
+#include "platform/draad.hpp"
 
 namespace zindra::app::basis {
 
@@ -42,7 +42,7 @@ private:
     std::deque<std::function<void()>> rij_;
     bool bezig_ = false;
     bool stop_ = false;
-    Draad draad_;  // last: started once the rest exists
+    platform::Draad draad_;  // last: started once the rest exists
 };
 
 }  // namespace zindra::app::basis

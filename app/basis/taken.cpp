@@ -9,7 +9,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/basis/draad.hpp"
+#include "platform/draad.hpp"
 #include "app/basis/hartslag.hpp"
 #include "app/basis/log.hpp"
 #include "app/basis/looptijd.hpp"
@@ -20,7 +20,7 @@ struct Taken::Binnen {
     explicit Binnen(Looptijd& l) : looptijd(l) {}
 
     struct Lus {
-        Draad draad;
+        platform::Draad draad;
         std::shared_ptr<std::atomic<bool>> klaar;
     };
 
@@ -82,7 +82,7 @@ bool Taken::lus(std::string naam, std::function<void(std::stop_token)> werk) {
     if (b.gestopt) return false;
     b.ruim_op();
     auto klaar = std::make_shared<std::atomic<bool>>(false);
-    b.lussen.push_back({Draad(std::move(naam),
+    b.lussen.push_back({platform::Draad(std::move(naam),
                               [werk = std::move(werk), klaar](std::stop_token st) {
                                   werk(st);
                                   klaar->store(true);

@@ -22,7 +22,7 @@
 #include "app/basis/kortadressen.hpp"
 #include "app/slot/actierij.hpp"
 #include "app/basis/bestandsgreep.hpp"
-#include "app/basis/draad.hpp"
+#include "platform/draad.hpp"
 #include "app/basis/hartslag.hpp"
 #include "app/basis/log.hpp"
 #include "app/slot/slotpagina_bestanden.hpp"
@@ -105,8 +105,8 @@ struct Slotserver::Binnen {
     std::vector<std::unique_ptr<asio::io_context>> werker_io;
     // Their own Draads, not the shell's tasks: the server answers until the
     // shell's registry lets it go, after those tasks have stopped.
-    std::vector<basis::Draad> werkers;
-    basis::Draad acceptor_draad;
+    std::vector<platform::Draad> werkers;
+    platform::Draad acceptor_draad;
     std::atomic<bool> stoppen{false};
     std::string laatsteAcceptFout;
     std::chrono::steady_clock::time_point laatsteAcceptMoment{};
@@ -423,7 +423,7 @@ std::shared_ptr<Slotserver> Slotserver::start(toestand::Gedeeld gedeeld, std::fu
         }
         try {
             b->accepteer();
-            b->acceptor_draad = basis::Draad("zindra-slotpagina", [p = b.get()](std::stop_token) {
+            b->acceptor_draad = platform::Draad("zindra-slotpagina", [p = b.get()](std::stop_token) {
                 // Every handler guards its own request; this keeps the loop alive
                 // should anything else escape.
                 while (!p->stoppen.load()) {

@@ -24,7 +24,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/basis/draad.hpp"
+#include "platform/draad.hpp"
 
 namespace zindra::app::sync {
 
@@ -102,7 +102,7 @@ struct Opzoeker::Binnen {
     std::deque<Sleutel> rij;
     // Draads of its own, not a runtime's pool: the process's lookups are never
     // joined (see gedeeld()), and a pool that is would wait on a hung one.
-    std::vector<basis::Draad> draden;
+    std::vector<platform::Draad> draden;
 
     void werk() {
         std::unique_lock s(slot);

@@ -1,6 +1,7 @@
 #include "platform/linux/bureaudienst.hpp"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <mutex>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 #include "platform/linux/dienstberichten.hpp"
@@ -25,10 +26,11 @@ namespace {
 using namespace dienst;
 
 // Runs the calls of one client in order, on a thread of its own. Never
-// stopped: the process ends with _exit, also when a call hangs.
+// stopped while the service serves: the process ends with _exit, also when a
+// call hangs.
 class Werker {
 public:
-    Werker() : draad_([this] { loop(); }) { draad_.detach(); }
+    explicit Werker(std::string naam) : draad_(std::move(naam), [this](std::stop_token st) { loop(st); }) {}
 
     void voeg_toe(std::function<void()> taak) {
         {
@@ -39,12 +41,12 @@ public:
     }
 
 private:
-    [[noreturn]] void loop() {
+    void loop(std::stop_token st) {
         for (;;) {
             std::function<void()> taak;
             {
                 std::unique_lock s(slot_);
-                wacht_.wait(s, [&] { return !taken_.empty(); });
+                if (!wacht_.wait(s, st, [&] { return !taken_.empty(); })) return;
                 taak = std::move(taken_.front());
                 taken_.pop_front();
             }
@@ -53,9 +55,9 @@ private:
     }
 
     std::mutex slot_;
-    std::condition_variable wacht_;
+    std::condition_variable_any wacht_;
     std::deque<std::function<void()>> taken_;
-    std::thread draad_;
+    Draad draad_;  // last: started once the rest exists
 };
 
 class Zender {
@@ -97,16 +99,22 @@ struct Aanbod {
 
 }  // namespace
 
-void eindig_met_programma(int fd) {
-    std::thread([fd] {
-        for (;;) {
+Draad eindig_met_programma(int fd) {
+    return Draad("zindra-eindwacht", [fd](std::stop_token st) {
+        int wek = ::eventfd(0, EFD_CLOEXEC);
+        std::stop_callback bij_stop(st, [wek] {
+            std::uint64_t een = 1;
+            (void)!::write(wek, &een, sizeof een);
+        });
+        while (!st.stop_requested()) {
             // Asked for the hang-up only: requests waiting to be read do not wake it.
-            pollfd p{fd, POLLRDHUP, 0};
-            int r = ::poll(&p, 1, -1);
+            pollfd p[2] = {{fd, POLLRDHUP, 0}, {wek, POLLIN, 0}};
+            int r = ::poll(p, 2, -1);  // a descriptor below 0 is passed over
             if (r < 0 && errno == EINTR) continue;
-            if (r < 0 || (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) _exit(0);
+            if (r < 0 || (p[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) _exit(0);
         }
-    }).detach();
+        if (wek >= 0) ::close(wek);
+    });
 }
 
 void dien(int fd, Venstersysteem& vensters, Tabbron tabbron) {
@@ -132,7 +140,7 @@ void dien(int fd, Venstersysteem& vensters, Tabbron tabbron) {
     // does not fit at once is sent by a thread of its own, which may wait,
     // while the back end's event thread never does.
     std::atomic<bool> wissel_onderweg{false};
-    Werker bericht_werker;
+    Werker bericht_werker("zindra-berichten");
     vensters.bij_voorgrondwissel([&zender, &wissel_onderweg, &bericht_werker] {
         if (wissel_onderweg.exchange(true)) return;
         if (!zender.zend_als_het_kan({{"wissel", true}}))
@@ -142,8 +150,8 @@ void dien(int fd, Venstersysteem& vensters, Tabbron tabbron) {
     // The back end's lines for the program's log; rare, so sent as they come.
     vensters.bij_logregel([&zender](std::string regel) { zender.zend({{"log", std::move(regel)}}); });
 
-    Werker venster_werker;
-    Werker tab_werker;
+    Werker venster_werker("zindra-vensters");
+    Werker tab_werker("zindra-tabs");
     // Only the tab thread touches it: set by its first task, before any tab call.
     std::unique_ptr<Tabdienst> tabs;
     tab_werker.voeg_toe([&zender, &tabs, bron = std::move(tabbron)] {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/draad.hpp"
 #include "platform/linux/tabdienst.hpp"
 #include "platform/linux/venstersysteem.hpp"
 
@@ -19,8 +20,9 @@ namespace zindra::platform::linux_bureau {
 
 // Ends this process the moment the program closes its end of `fd` (or
 // goes), whatever the other threads are doing: a call hung in a client must
-// never keep the service alive without its program.
-void eindig_met_programma(int fd);
+// never keep the service alive without its program. The watch runs on the
+// thread returned, as long as the caller holds it.
+[[nodiscard]] Draad eindig_met_programma(int fd);
 
 // Makes the tab service, on the tab thread after the hello; none where the
 // session has no accessibility bus.

@@ -22,7 +22,7 @@ int main() {
     if (::getsockopt(dienst::lijn, SOL_SOCKET, SO_TYPE, &soort, &lengte) != 0 || soort != SOCK_SEQPACKET) return 2;
     ::fcntl(dienst::lijn, F_SETFD, FD_CLOEXEC);  // no browser it starts holds the program's line open
     // Before anything that could hang on the display or the bus.
-    eindig_met_programma(dienst::lijn);
+    auto eindwacht = eindig_met_programma(dienst::lijn);
 
     auto vensters = kies_venstersysteem();
     bool scherm = vensters->heeft_scherm(), typen = vensters->bus_kan_typen();

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/draad.hpp"
+
 extern char** environ;
 
 namespace zindra::platform::linux_bureau {
@@ -103,7 +105,7 @@ struct Dienstkanaal::Lopend {
     bool binnen = false;  // reaped
     // Stopped or killed by someone else: its end is no failure to start.
     bool van_buiten = false;
-    std::thread lezer;
+    Draad lezer;
 
     ~Lopend() {
         if (fd >= 0) ::close(fd);
@@ -135,7 +137,7 @@ void Dienstkanaal::stop() {
     // Its end closing ends the service; one that does not (stopped) is killed.
     for (auto& l : alle) ::shutdown(l->fd, SHUT_RDWR);
     for (auto& l : alle)
-        if (l->lezer.joinable()) l->lezer.join();
+        l->lezer.wacht();
     auto einde = Klok::now() + 500ms;
     for (auto& l : alle) {
         while (!l->binnen) {
@@ -254,7 +256,7 @@ bool Dienstkanaal::start_locked() {
     l->fd = eigen;
     l->gestart = Klok::now();
     l->gehoord = l->gestart;
-    l->lezer = std::thread([this, p = l.get()] { lees(p); });
+    l->lezer = Draad("zindra-dienst-in", [this, p = l.get()](std::stop_token) { lees(p); });
     huidig_ = std::move(l);
     log(mislukt_ <= 1 ? LogNiveau::Info : LogNiveau::Debug,
         std::string(ooit_gestart_ ? "bureaudienst opnieuw gestart" : "bureaudienst gestart") + " (pid " +
@@ -411,7 +413,7 @@ void Dienstkanaal::ruim_op(Klok::duration geduld) {
     std::vector<std::shared_ptr<Lopend>> blijft;
     for (auto& l : lijst) {
         // Its socket is shut down: the reader is on its way out.
-        if (l->lezer.joinable()) l->lezer.join();
+        l->lezer.wacht();
         for (;;) {
             int st = 0;
             auto r = ::waitpid(l->pid, &st, WNOHANG);

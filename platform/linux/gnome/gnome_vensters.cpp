@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <utility>
+#include <thread>
 
 namespace zindra::platform::linux_bureau {
 
@@ -57,7 +58,7 @@ GnomeVensters::GnomeVensters(GDBusConnection* bus, bool geinstalleerd) : bus_(bu
     herzie();
     context_ = g_main_context_new();
     lus_ = g_main_loop_new(context_, FALSE);
-    kijker_ = std::thread([this] { kijk(); });
+    kijker_ = Draad("zindra-gnome", [this](std::stop_token) { kijk(); });
 }
 
 GnomeVensters::~GnomeVensters() {
@@ -69,7 +70,7 @@ GnomeVensters::~GnomeVensters() {
             return G_SOURCE_REMOVE;
         },
         lus_);
-    kijker_.join();
+    kijker_.wacht();
     g_main_loop_unref(lus_);
     g_main_context_unref(context_);
     g_object_unref(bus_);

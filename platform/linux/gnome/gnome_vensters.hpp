@@ -14,8 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "platform/draad.hpp"
 #include "platform/linux/gnome/gnome_uitbreiding.hpp"
 #include "platform/linux/venstersysteem.hpp"
 #include "platform/linux/voorgrondsein.hpp"
@@ -88,7 +88,7 @@ private:
 
     GMainContext* context_ = nullptr;
     GMainLoop* lus_ = nullptr;
-    std::thread kijker_;
+    Draad kijker_;
 };
 
 // GNOME Shell on Wayland when its name is on the session bus: installs the

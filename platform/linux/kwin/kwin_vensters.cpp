@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/draad.hpp"
 #include "platform/linux/geen.hpp"
 #include "platform/linux/kwin/kwin_script.hpp"
 #include "platform/linux/voorgrondsein.hpp"
@@ -82,7 +83,7 @@ struct KWinVensters::Binnen {
     GSource* klok = nullptr;
     guint registratie = 0;
     bool geladen = false;
-    std::thread draad;
+    Draad draad;
 
     std::mutex slot;
     std::condition_variable gewekt;
@@ -104,23 +105,23 @@ struct KWinVensters::Binnen {
     std::mutex laad_slot;  // one load at a time, from any thread
     std::mutex log_slot;
     std::function<void(std::string)> logregel;
-    std::thread bewaker;
+    Draad bewaker;
     std::mutex bewaak_slot;
     std::condition_variable bewaak_wek;
     bool stoppen = false;
 
     ~Binnen() {
-        if (bewaker.joinable()) {
+        if (bewaker.loopt()) {
             {
                 std::lock_guard s(bewaak_slot);
                 stoppen = true;
             }
             bewaak_wek.notify_all();
-            bewaker.join();
+            bewaker.wacht();
         }
         if (geladen) kwin::ontlaad_script(bus);
         if (registratie) g_dbus_connection_unregister_object(bus, registratie);
-        if (draad.joinable()) {
+        if (draad.loopt()) {
             // Through the loop itself: a quit before it runs would be lost.
             GSource* stop = g_idle_source_new();
             g_source_set_callback(
@@ -128,7 +129,7 @@ struct KWinVensters::Binnen {
                 nullptr);
             g_source_attach(stop, ctx);
             g_source_unref(stop);
-            draad.join();
+            draad.wacht();
         }
         if (staande) beantwoord(std::exchange(staande, nullptr), Json{{"nr", 0}});
         if (klok) {
@@ -336,7 +337,7 @@ std::expected<std::unique_ptr<KWinVensters>, std::string> KWinVensters::start(co
         nullptr);
     g_source_attach(b->klok, b->ctx);
     b->lus = g_main_loop_new(b->ctx, FALSE);
-    b->draad = std::thread([ctx = b->ctx, lus = b->lus] {
+    b->draad = Draad("zindra-kwin", [ctx = b->ctx, lus = b->lus](std::stop_token) {
         g_main_context_push_thread_default(ctx);
         g_main_loop_run(lus);
         g_main_context_pop_thread_default(ctx);
@@ -347,7 +348,7 @@ std::expected<std::unique_ptr<KWinVensters>, std::string> KWinVensters::start(co
     if (!b->gewekt.wait_for(s, instellingen.opstart, [&] { return b->gehoord.has_value(); }))
         return std::unexpected(std::string(beperking_kwin_script));
     s.unlock();
-    b->bewaker = std::thread([binnen = b.get()] { binnen->bewaak(); });
+    b->bewaker = Draad("zindra-kwin-wacht", [binnen = b.get()](std::stop_token) { binnen->bewaak(); });
     return std::unique_ptr<KWinVensters>(new KWinVensters(std::move(b)));
 }
 

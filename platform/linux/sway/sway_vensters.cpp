@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <thread>
 
 namespace zindra::platform::linux_bureau {
 
@@ -44,14 +45,14 @@ std::unique_ptr<SwayVensters> SwayVensters::verbind(const std::string& pad) {
 SwayVensters::SwayVensters(std::string pad, sway::Verbinding opdrachten)
     : pad_(std::move(pad)), opdrachten_(std::move(opdrachten)) {
     wek_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    luisteraar_ = std::jthread([this](std::stop_token st) { luister(st); });
+    luisteraar_ = Draad("zindra-sway", [this](std::stop_token st) { luister(st); });
 }
 
 SwayVensters::~SwayVensters() {
-    luisteraar_.request_stop();
+    luisteraar_.vraag_stop();
     std::uint64_t een = 1;
     if (wek_ >= 0) (void)!::write(wek_, &een, sizeof een);
-    if (luisteraar_.joinable()) luisteraar_.join();
+    luisteraar_.wacht();
     if (wek_ >= 0) ::close(wek_);
 }
 

@@ -15,9 +15,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
+#include "platform/draad.hpp"
 #include "platform/linux/sway/sway_boom.hpp"
 #include "platform/linux/sway/sway_ipc.hpp"
 #include "platform/linux/venstersysteem.hpp"
@@ -88,7 +89,7 @@ private:
 
     Voorgrondsein sein_;
     int wek_ = -1;  // eventfd that wakes the listener to stop
-    std::jthread luisteraar_;
+    Draad luisteraar_;
 };
 
 }  // namespace zindra::platform::linux_bureau

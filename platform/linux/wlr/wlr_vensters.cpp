@@ -365,14 +365,14 @@ WlrVensters::WlrVensters(std::unique_ptr<Staat> s) : s_(std::move(s)) {
         std::lock_guard l(s_->slot);
         s_->nieuw.clear();  // the windows already there did not appear now
     }
-    luisteraar_ = std::jthread([this](std::stop_token st) { luister(st); });
+    luisteraar_ = Draad("zindra-wlr", [this](std::stop_token st) { luister(st); });
 }
 
 WlrVensters::~WlrVensters() {
-    luisteraar_.request_stop();
+    luisteraar_.vraag_stop();
     std::uint64_t een = 1;
     (void)!::write(s_->wek, &een, sizeof een);
-    if (luisteraar_.joinable()) luisteraar_.join();
+    luisteraar_.wacht();
 }
 
 void WlrVensters::luister(std::stop_token st) {

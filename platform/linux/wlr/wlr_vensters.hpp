@@ -21,9 +21,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
+#include "platform/draad.hpp"
 #include "platform/linux/venstersysteem.hpp"
 #include "platform/linux/voorgrondsein.hpp"
 
@@ -73,7 +74,7 @@ private:
     std::unique_ptr<Staat> s_;
     std::atomic<bool> verbonden_{true};
     Voorgrondsein sein_;
-    std::jthread luisteraar_;
+    Draad luisteraar_;
 };
 
 }  // namespace zindra::platform::linux_bureau

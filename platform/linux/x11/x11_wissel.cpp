@@ -83,14 +83,14 @@ std::unique_ptr<X11Wisselwacht> X11Wisselwacht::start(std::function<void()> bij_
 }
 
 X11Wisselwacht::X11Wisselwacht(std::unique_ptr<Staat> s) : s_(std::move(s)) {
-    draad_ = std::jthread([this](std::stop_token st) { luister(st); });
+    draad_ = Draad("zindra-x11-wissel", [this](std::stop_token st) { luister(st); });
 }
 
 X11Wisselwacht::~X11Wisselwacht() {
-    draad_.request_stop();
+    draad_.vraag_stop();
     std::uint64_t een = 1;
     (void)!::write(s_->wek, &een, sizeof een);
-    if (draad_.joinable()) draad_.join();
+    draad_.wacht();
 }
 
 void X11Wisselwacht::luister(std::stop_token st) {

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <stop_token>
+
+#include "platform/draad.hpp"
 
 namespace zindra::platform::linux_bureau {
 
@@ -34,7 +36,7 @@ private:
     void luister(std::stop_token st);
 
     std::unique_ptr<Staat> s_;
-    std::jthread draad_;
+    Draad draad_;
 };
 
 }  // namespace zindra::platform::linux_bureau

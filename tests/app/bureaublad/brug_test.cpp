@@ -57,7 +57,7 @@ TEST(Brug, MessagesAreReadStrictly) {
 }
 
 TEST(Brug, AnswersOkOrFout) {
-    const Antwoord niets{std::in_place}, waar{std::in_place, true};
+    const zindra::schil::Antwoord niets{std::in_place}, waar{std::in_place, true};
     EXPECT_EQ(brug_antwoord(niets), R"({"ok":null})");
     EXPECT_EQ(brug_antwoord(waar), R"({"ok":true})");
     EXPECT_EQ(brug_antwoord(std::unexpected(std::string("Er loopt al een ronde."))),
@@ -74,8 +74,8 @@ TEST(Brug, CommandsReachTheHandlerWithTheirWindowAndAnswerOnce) {
     EXPECT_EQ(aanroepen[0].venster, "mini");
     EXPECT_EQ(aanroepen[0].naam, "beeld");
     EXPECT_TRUE(schil.antwoorden().empty());  // answered later, from another thread
-    const Antwoord tweeenveertig{std::in_place, 42};
-    const Antwoord te_laat{std::unexpect, "te laat"};
+    const zindra::schil::Antwoord tweeenveertig{std::in_place, 42};
+    const zindra::schil::Antwoord te_laat{std::unexpect, "te laat"};
     std::thread([&] {
         aanroepen[0].antwoord(tweeenveertig);
         aanroepen[0].antwoord(te_laat);

@@ -574,7 +574,7 @@ TEST(Waakhond, AWatchdogHeldShortStaysUntilItsReplacementStands) {
     // Held short only once it waits on its line: a child still loading its
     // libraries would die of the limit itself.
     EXPECT_TRUE(zindra::proef::wacht_tot(
-        [&] { return lees_bestand("/proc/" + std::to_string(oud) + "/wchan").find("_read") != std::string::npos; },
+        [&] { return zindra::proef::lees_bestand("/proc/" + std::to_string(oud) + "/wchan").find("_read") != std::string::npos; },
         10s));
     rlimit een{1, 1};
     ASSERT_EQ(::prlimit(oud, RLIMIT_NOFILE, &een, nullptr), 0);

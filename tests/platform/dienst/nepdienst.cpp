@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     hoofddraad = ::pthread_self();
     std::signal(SIGUSR1, hang_voorgoed);
-    eindig_met_programma(dienst::lijn);
+    auto eindwacht = eindig_met_programma(dienst::lijn);
     bool stom = false, trage_bus = false;
     for (int i = 1; i < argc; ++i) {
         stom = stom || std::strcmp(argv[i], "--stom") == 0;

@@ -1,4 +1,4 @@
-#include "app/basis/draad.hpp"
+#include "platform/draad.hpp"
 
 #include "kern/json.hpp"
 
@@ -6,7 +6,7 @@
 
 #include <system_error>
 
-namespace zindra::app::basis {
+namespace zindra::platform {
 
 std::string draadnaam(std::string_view naam) { return std::string(kern::knip_utf8(naam, 15)); }
 
@@ -75,4 +75,4 @@ void Draad::wacht() {
 
 bool Draad::loopt() const { return binnen_ && binnen_->gestart; }
 
-}  // namespace zindra::app::basis
+}  // namespace zindra::platform

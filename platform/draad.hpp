@@ -1,10 +1,9 @@
-// Threads. Every thread of the application's own code is a Draad: it is
-// started, named, asked to stop and joined here (the desktop back ends in
-// platform/linux, below this library, still run plain threads). The shell's
-// background work (Taken) runs its loops on them; a service whose threads
-// must outlive that work, or come before it, holds its Draads itself. The
-// system keeps at most 15 bytes of a thread's name; a name that cannot be set
-// is no reason for anything to fail.
+// Threads. Every thread of the program's own code, the application's and the
+// desktop back ends', is a Draad: it is started, named, asked to stop and
+// joined here. The shell's background work (Taken) runs its loops on them; a
+// service whose threads must outlive that work, or come before it, holds its
+// Draads itself. The system keeps at most 15 bytes of a thread's name; a name
+// that cannot be set is no reason for anything to fail.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -13,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::app::basis {
+namespace zindra::platform {
 
 // The name as the system can hold it: at most 15 bytes, never a cut character.
 std::string draadnaam(std::string_view naam);
@@ -45,4 +44,4 @@ private:
     std::unique_ptr<Binnen> binnen_;
 };
 
-}  // namespace zindra::app::basis
+}  // namespace zindra::platform

@@ -1,4 +1,4 @@
-#include "app/basis/draad.hpp"
+#include "platform/draad.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@
 #include <mutex>
 #include <thread>
 
-using namespace zindra::app;
+using namespace zindra;
 
 TEST(Draadnaam, CutToFifteenBytesWithoutSplittingACharacter) {
-    EXPECT_EQ(basis::draadnaam("zindra-klok"), "zindra-klok");
-    EXPECT_EQ(basis::draadnaam("zindra-slotpagina-werker-3"), "zindra-slotpagi");
-    EXPECT_EQ(basis::draadnaam("zindra-wachter!"), "zindra-wachter!");
-    EXPECT_EQ(basis::draadnaam("zindra-slotpagé"), "zindra-slotpag");  // é would be bytes 15 and 16
+    EXPECT_EQ(platform::draadnaam("zindra-klok"), "zindra-klok");
+    EXPECT_EQ(platform::draadnaam("zindra-slotpagina-werker-3"), "zindra-slotpagi");
+    EXPECT_EQ(platform::draadnaam("zindra-wachter!"), "zindra-wachter!");
+    EXPECT_EQ(platform::draadnaam("zindra-slotpagé"), "zindra-slotpag");  // é would be bytes 15 and 16
     std::thread([] {
-        basis::zet_draadnaam("zindra-slotpagina-werker-0");  // too long for the system as given
+        platform::zet_draadnaam("zindra-slotpagina-werker-0");  // too long for the system as given
         char naam[16] = {};
         pthread_getname_np(pthread_self(), naam, sizeof naam);
         EXPECT_STREQ(naam, "zindra-slotpagi");
@@ -30,7 +30,7 @@ TEST(Draad, NamesItsThreadAndOnItsEndAsksItToStopAndJoinsIt) {
     std::promise<std::string> naam;
     std::atomic<bool> geeindigd{false};
     {
-        basis::Draad d("zindra-slotpagina-werker-1", [&](std::stop_token st) {
+        platform::Draad d("zindra-slotpagina-werker-1", [&](std::stop_token st) {
             char n[16] = {};
             pthread_getname_np(pthread_self(), n, sizeof n);
             naam.set_value(n);
@@ -50,7 +50,7 @@ TEST(Draad, GetsTheStackAskedForAndDropsWhatTheWorkHeldWhenItEnds) {
     std::size_t stapel = 0;
     auto gehouden = std::make_shared<int>(0);
     std::weak_ptr<int> zwak = gehouden;
-    basis::Draad d(
+    platform::Draad d(
         "zindra-proef",
         [&stapel, g = std::move(gehouden)](std::stop_token) {
             pthread_attr_t a;
