@@ -1,4 +1,7 @@
-target_link_libraries(${doel} PRIVATE zindra_app zindra_config zindra_platform_mac zindra_proefsteun)
+target_link_libraries(${doel} PRIVATE zindra_app zindra_config zindra_proefsteun)
+if(ZINDRA_NABOOTSING)
+  target_link_libraries(${doel} PRIVATE zindra_platform_mac)
+endif()
 # A stand-in child for the process tests.
 add_executable(zindra_proefkind ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/proefkind.cpp)
 add_dependencies(${doel} zindra_proefkind)

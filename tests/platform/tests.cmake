@@ -1,4 +1,7 @@
-target_link_libraries(${doel} PRIVATE zindra_platform_mac zindra_platform_bureau)
+target_link_libraries(${doel} PRIVATE zindra_platform_bureau)
+if(ZINDRA_NABOOTSING)
+  target_link_libraries(${doel} PRIVATE zindra_platform_mac)
+endif()
 # The desktop service as the program starts it, and a stand-in that misbehaves on request.
 add_executable(zindra-nepdienst ${CMAKE_CURRENT_SOURCE_DIR}/platform/dienst/nepdienst.cpp)
 target_link_libraries(zindra-nepdienst PRIVATE zindra_platform_bureau)

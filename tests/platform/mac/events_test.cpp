@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "browser_opstelling.hpp"
+#include "platform/browser_opstelling.hpp"
 #include "platform/browser.hpp"
 #include "platform/mac/events.hpp"
 

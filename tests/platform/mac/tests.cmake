@@ -1,0 +1,1 @@
+target_link_libraries(${doel} PRIVATE zindra_platform_mac)
