@@ -109,7 +109,7 @@ void na_mislukte_installatie(BijwerkApp& app, toestand::BijwerkStand stand) {
 }
 
 bool hoofd_zichtbaar(BijwerkApp& app) {
-    schil::Schil* s = app.schil.load();
+    schil::Schil* s = app.schil ? app.schil->schil() : nullptr;
     return s && s->bestaat("hoofd") && s->is_zichtbaar("hoofd");
 }
 
@@ -354,7 +354,7 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
     }
     // Installed: the process ends and the handover child starts the new version.
     los.houden = true;
-    if (schil::Schil* s = app.schil.load()) s->stop(0);
+    if (schil::Schil* s = app.schil ? app.schil->schil() : nullptr) s->stop(0);
     return {};
 }
 

@@ -1,10 +1,11 @@
 // What the application's commands reach beyond the shared state: the shell,
 // start at login, the global shortcut and bringing a covered application back.
-// Filled in once, before the shell runs its event loop; parts left empty (the
-// test host, tests) are skipped by the commands that use them.
+// Filled in once, before the shell runs its event loop, and never cleared:
+// what may go while commands still run (the shell, the shortcut) is lent
+// through the owner's Schiltoegang. Parts left empty (the test host, tests)
+// are skipped by the commands that use them.
 #pragma once
 
-#include <atomic>
 #include <expected>
 #include <string>
 
@@ -38,10 +39,32 @@ public:
     virtual std::expected<void, std::string> verwijder() = 0;
 };
 
+// The shell and the global shortcut as the subsystems reach them, lent by
+// the process's owner: none before the owner built them and none from the
+// moment it begins to stop, which only the owner decides. Callable from any
+// thread.
+class Schiltoegang {
+public:
+    virtual ~Schiltoegang() = default;
+    virtual schil::Schil* schil() const = 0;
+    virtual Sneltoetsfaciliteit* sneltoets() const = 0;
+};
+
+// A shell and a shortcut that stand for as long as their user: a test's.
+class VasteSchil final : public Schiltoegang {
+public:
+    explicit VasteSchil(schil::Schil* s, Sneltoetsfaciliteit* t = nullptr) : schil_(s), sneltoets_(t) {}
+    schil::Schil* schil() const override { return schil_; }
+    Sneltoetsfaciliteit* sneltoets() const override { return sneltoets_; }
+
+private:
+    schil::Schil* schil_;
+    Sneltoetsfaciliteit* sneltoets_;
+};
+
 struct AppDiensten {
-    std::atomic<schil::Schil*> schil{nullptr};  // cleared when the shell ends
+    const Schiltoegang* schil = nullptr;  // none: no shell and no shortcut
     Meestartfaciliteit* meestarten = nullptr;
-    Sneltoetsfaciliteit* sneltoets = nullptr;
     toestand::Meldingen* meldingen = nullptr;  // the same facility the commit uses
     Bladitem* blad = nullptr;        // the menu-bar item, built by start-up
     toestand::AppTerughaler terughaler;

@@ -23,7 +23,9 @@ namespace {
 constexpr std::string_view doel_opdrachten = "zindra_lib::opdrachten";
 constexpr std::size_t log_regel_max = 2000;  // characters
 
-schil::Schil* schil_van(const Opdrachtomgeving& o) { return o.diensten ? o.diensten->schil.load() : nullptr; }
+schil::Schil* schil_van(const Opdrachtomgeving& o) {
+    return o.diensten && o.diensten->schil ? o.diensten->schil->schil() : nullptr;
+}
 
 bool* voorkeur_veld(opslag::Voorkeuren& v, std::string_view naam) {
     if (naam == "ingewerkt") return &v.ingewerkt;
@@ -57,7 +59,8 @@ Uitslag zet_voorkeur(const Opdrachtomgeving& o, const Argumenten& args) {
     });
     if (!bekend) return weiger("Onbekende voorkeur: " + naam);
     if (schil::Schil* s = schil_van(o); s && naam == "zwevendeVlam") slot::houd_mini_bij(*s, o.gedeeld);
-    if (naam == "sneltoets" && o.diensten) zet_sneltoets(o.diensten->sneltoets, waarde, o.diensten->proef);
+    if (naam == "sneltoets" && o.diensten)
+        zet_sneltoets(o.diensten->schil ? o.diensten->schil->sneltoets() : nullptr, waarde, o.diensten->proef);
     return niets();
 }
 

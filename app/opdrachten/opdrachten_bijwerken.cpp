@@ -17,7 +17,7 @@ namespace {
 using Stap = std::expected<void, std::string> (*)(bijwerken::BijwerkApp&);
 
 void op_de_achtergrond(const Opdrachtomgeving& o, Antwoordgreep antwoord, Stap stap) {
-    bijwerken::BijwerkApp* app = o.bijwerken;
+    bijwerken::BijwerkApp* app = o.bijwerken ? o.bijwerken->bijwerken() : nullptr;
     // A copy without the updater (no shell, the test host) cannot update at all.
     if (!o.eigenschappen.kanBijwerken || !app) {
         antwoord.geef(weiger("Bijwerken kan hier niet."));

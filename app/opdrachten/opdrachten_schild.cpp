@@ -112,7 +112,7 @@ Uitslag schild_stand(const Opdrachtomgeving& o, const Argumenten&) {
 
 Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
     std::string actie = *args.tekst("actie");
-    schil::Schil* s = o.diensten ? o.diensten->schil.load() : nullptr;
+    schil::Schil* s = o.diensten && o.diensten->schil ? o.diensten->schil->schil() : nullptr;
     if (!s) return niets();
     const toestand::AppTerughaler& terug = o.diensten->terughaler;
     toestand::Gedeeld& g = o.gedeeld;
@@ -148,7 +148,7 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
 }
 
 Uitslag toon_schild_voorbeeld(const Opdrachtomgeving& o, const Argumenten&) {
-    schil::Schil* s = o.diensten ? o.diensten->schil.load() : nullptr;
+    schil::Schil* s = o.diensten && o.diensten->schil ? o.diensten->schil->schil() : nullptr;
     if (!s) return niets();
     toestand::SchildDoel d;
     d.doelwit = std::string(voorbeeld_doelwit);

@@ -30,6 +30,14 @@ struct BijwerkApp;
 
 namespace zindra::app::opdrachten {
 
+// The updater as the commands reach it, lent by the process's owner for as
+// long as it stands; the owner ends it only once no command runs.
+class Bijwerktoegang {
+public:
+    virtual ~Bijwerktoegang() = default;
+    virtual bijwerken::BijwerkApp* bijwerken() const = 0;
+};
+
 struct Opdrachtomgeving {
     basis::Looptijd& looptijd;
     toestand::Gedeeld& gedeeld;
@@ -39,9 +47,9 @@ struct Opdrachtomgeving {
     // The sync client, once start-up made it; none in tests without one.
     sync::SyncCel* sync = nullptr;
     platform::Platform* bureau = nullptr;  // the desktop; none: its commands answer that there is none
-    // The updater, owned with the process's services; none where there is no
+    // The updater, lent by the process's owner; none where there is no
     // updater (no shell, the test host).
-    bijwerken::BijwerkApp* bijwerken = nullptr;
+    const Bijwerktoegang* bijwerken = nullptr;
 };
 
 }  // namespace zindra::app::opdrachten

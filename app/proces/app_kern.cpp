@@ -23,7 +23,7 @@ toestand::Buitenwereld met_banen(toestand::Buitenwereld w, basis::Afgifte& snel,
 }  // namespace
 
 void SchilVensters::zend(std::string_view naam, const std::string& payload) {
-    schil::Schil* s = schil_.load();
+    schil::Schil* s = schil_.schil();
     if (!s) return;
     if (auto w = kern::json_lees(payload)) s->zend_alle(naam, *w);
 }

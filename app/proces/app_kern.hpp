@@ -3,7 +3,6 @@
 // commit sends out is given by the caller; absent parts are left out.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "app/basis/afgifte.hpp"
@@ -27,15 +26,16 @@ class Looptijd;
 
 namespace zindra::app::proces {
 
-// Events to every window of the shell, once the shell exists; before that (and
-// after it ends) they are dropped: a page asks for the view model when it opens.
+// Events to every window of the shell the owner lends; while it lends none
+// (before the shell exists, once it stops) they are dropped: a page asks for
+// the view model when it opens.
 class SchilVensters final : public toestand::Vensters {
 public:
-    void koppel(schil::Schil* s) { schil_.store(s); }
+    explicit SchilVensters(const bureaublad::Schiltoegang& schil) : schil_(schil) {}
     void zend(std::string_view naam, const std::string& payload) override;
 
 private:
-    std::atomic<schil::Schil*> schil_{nullptr};
+    const bureaublad::Schiltoegang& schil_;
 };
 
 class AppKern {
@@ -56,7 +56,7 @@ public:
     sync::SyncCel syncCel;
     toestand::AppVastlegger vastlegger;
     toestand::Gedeeld gedeeld;
-    bureaublad::AppDiensten diensten;  // filled in by the caller before the shell runs
+    bureaublad::AppDiensten diensten;  // filled in once by the owner before the shell runs
     opdrachten::Opdrachtomgeving omgeving;
     opslag::Opstartnotities notities;  // for start-up's notices
 

@@ -71,7 +71,7 @@ std::expected<void, std::string> bouw_blad(schil::Schil& s, const bureaublad::Ap
 // The global shortcut as the user left it (on unless switched off).
 void zet_sneltoets_op(const toestand::Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
     bool aan = gedeeld.lees([](const toestand::Toestand& t) { return t.voorkeuren.sneltoets; });
-    bureaublad::zet_sneltoets(d.sneltoets, aan, d.proef);
+    bureaublad::zet_sneltoets(d.schil ? d.schil->sneltoets() : nullptr, aan, d.proef);
 }
 
 // Back after an unexpected stop during a round or a closed vault: say so. The

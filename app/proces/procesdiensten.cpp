@@ -31,7 +31,6 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     diensten.blad = opbouw.blad;
     // The shortcut's press arrives on the main thread; the toggle waits on it.
     if (opbouw.sneltoets) d->sneltoets = opbouw.sneltoets([p = d.get()] { bureaublad::bij_sneltoets(*p->schil); });
-    diensten.sneltoets = d->sneltoets.get();
     // The shell calls its handlers only once it runs, when every member stands.
     d->schil = maak_schil(app_afhandelaars(*d));
     d->taken = std::make_shared<basis::Taken>(d->looptijd);
@@ -40,15 +39,14 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     // shared state with the shell; these replace any a test shell brought.
     d->schil->omgeving().taken = d->taken;
     d->schil->omgeving().gedeeld = std::make_shared<toestand::Gedeeld>(d->kern->gedeeld);
-    diensten.schil = d->schil.get();
+    diensten.schil = &d->uitleen_;
     d->net = sync::maak_sync(d->kern->gedeeld, d->kern->syncCel, d->looptijd);
     if (opbouw.bijwerken) {
         d->bijwerken = bijwerken::maak_bijwerk_app(d->kern->gedeeld, d->kern->omgeving.eigenschappen, *opbouw.bijwerken,
                                         d->looptijd);
-        d->bijwerken->schil = d->schil.get();
-        d->kern->omgeving.bijwerken = d->bijwerken.get();
+        d->bijwerken->schil = &d->uitleen_;
+        d->kern->omgeving.bijwerken = &d->uitleen_;
     }
-    d->vensters.koppel(d->schil.get());
     return d;
 }
 
@@ -59,13 +57,10 @@ void Procesdiensten::stop() {
     installatiewacht.reset();
     wachter.reset();
     slotserver.reset();
-    if (bijwerken) bijwerken->schil = nullptr;
-    vensters.koppel(nullptr);
-    kern->diensten.schil = nullptr;
-    kern->diensten.sneltoets = nullptr;
+    // From here the subsystems find no shell and no shortcut.
+    uitleen_.open.store(false);
     looptijd.stop();
     // Nothing runs on the runtime any more: a command's update step is over.
-    kern->omgeving.bijwerken = nullptr;
     bijwerken.reset();
     net.reset();
     // Nothing asks the desktop any more: its service goes.

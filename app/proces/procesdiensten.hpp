@@ -13,6 +13,7 @@
 #include "app/proces/waakhond.hpp"
 #include "platform/linux/bureau.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,16 +67,37 @@ public:
 
     // The end, in this order: the shell's tasks and loops (they wait on the
     // shell), what start-up made (the guard, the lock-page server, ...) while
-    // the shell still stands, then the runtime's queued work (the sync's
+    // the shell still stands, the lending of the shell and the shortcut (the
+    // shell itself goes with the owner), then the runtime's queued work (the sync's
     // tasks never end by themselves), the desktop service, and last the
     // watchdog record: the exit event told a watchdog that start-up took on
     // to stay away; one it never took on takes the closing line for our end
     // and tries the start again. Runs once.
     void stop();
 
+private:
+    // What this owner lends the subsystems it built: the shell and the
+    // shortcut until stop() begins, the updater for as long as it stands.
+    // The one place that says when each is there: nothing is set or cleared
+    // anywhere else. First in, last out.
+    class Uitleen final : public bureaublad::Schiltoegang, public opdrachten::Bijwerktoegang {
+    public:
+        explicit Uitleen(const Procesdiensten& d) : d_(d) {}
+        schil::Schil* schil() const override { return open.load() ? d_.schil.get() : nullptr; }
+        bureaublad::Sneltoetsfaciliteit* sneltoets() const override { return open.load() ? d_.sneltoets.get() : nullptr; }
+        // Read by commands only, which end before the updater does.
+        bijwerken::BijwerkApp* bijwerken() const override { return d_.bijwerken.get(); }
+        std::atomic<bool> open{true};
+
+    private:
+        const Procesdiensten& d_;
+    };
+    Uitleen uitleen_{*this};
+
+public:
     // First in, last out: command tasks may still answer while the rest ends.
     basis::Looptijd looptijd;
-    SchilVensters vensters;
+    SchilVensters vensters{uitleen_};
     // This computer's desktop and its service process; stop() ends the
     // service once nothing asks it any more, the rest goes last.
     std::unique_ptr<platform::linux_bureau::LinuxBureau> bureau;

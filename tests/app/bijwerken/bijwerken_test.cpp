@@ -110,6 +110,7 @@ struct Bijwerkproef : test::AppOpstelling, ::testing::Test {
     toestand::AppEigenschappen eig{false, true, true, "zindra.nl", {}};
     std::shared_ptr<NepBijwerker> nep = std::make_shared<NepBijwerker>();
     schil::NepSchil schil;
+    bureaublad::VasteSchil vaste_schil{&schil};
     NepKind kind;
     BijwerkApp app{gedeeld, eig, nep, "# bronnen\nhttps://a.example/\nhttps://b.example/reserve\n"};
 
@@ -117,7 +118,7 @@ struct Bijwerkproef : test::AppOpstelling, ::testing::Test {
         basis::negeer_sigpipe();
         app.start_kind = kind.starter();
         app.logmap = [this] { return std::optional<fs::path>(map.pad); };
-        app.schil = &schil;
+        app.schil = &vaste_schil;
     }
 
     toestand::BijwerkStand stand() { return toestand().bijwerken.stand; }

@@ -74,13 +74,13 @@ struct AppOpdrachten : ::testing::Test, AppOpstelling {
     schil::NepSchil schil;
     NepMeestartfaciliteit meestart;
     NepSneltoets sneltoets;
+    VasteSchil schil_en_sneltoets{&schil, &sneltoets};
     std::vector<std::string> teruggehaald;
     AppDiensten d;
 
     AppOpdrachten() {
-        d.schil = &schil;
+        d.schil = &schil_en_sneltoets;
         d.meestarten = &meestart;
-        d.sneltoets = &sneltoets;
         d.terughaler = [this](const toestand::SchildDoel::App& a) -> std::expected<void, std::string> {
             teruggehaald.push_back(a.naam);
             return {};
