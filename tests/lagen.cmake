@@ -10,6 +10,10 @@ cmake_minimum_required(VERSION 3.25)
 #               the back ends, peers: the core and platform/, never each other;
 #               the application may use this computer's (linux), never the
 #               macOS-shaped adapters, which only the tests link
+#   platform/linux/dienst/
+#               the desktop service's side, another process: it may include
+#               the program's side of platform/linux (the messages and
+#               interfaces both share), never the reverse
 #   app/<deel>/ only the libraries below it in app/CMakeLists.txt
 #   schil/      the shell: the application's interfaces, never the reverse
 #

@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "figuren.hpp"
-#include "platform/linux/x11/x11_scherm.hpp"
+#include "platform/linux/dienst/x11/x11_scherm.hpp"
 
 namespace zindra::app::test {
 namespace {
@@ -32,7 +32,7 @@ namespace lb = platform::linux_bureau;
 // Brings `pid` forward and waits until it is hidden again: how long it was on
 // screen from the request on. None when the window manager never showed it
 // (within a second) or it stayed longer than `geduld`.
-std::optional<double> breng_naar_voren(lb::X11Scherm& x, std::int32_t pid, Klok::duration geduld, int& gemist) {
+std::optional<double> breng_naar_voren(lb::dienst::X11Scherm& x, std::int32_t pid, Klok::duration geduld, int& gemist) {
     auto t0 = Klok::now();
     (void)x.activeer(pid);
     // The window manager de-iconifies on its own time; asked without a pause
@@ -66,7 +66,7 @@ int meet(int keer, int seconden) {
             std::cerr << doel << ": " << tekst << "\n";
     };
     auto diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
-    auto x = lb::X11Scherm::verbind();
+    auto x = lb::dienst::X11Scherm::verbind();
     if (!x) return 1;
     auto toegestaan_vooraan = figuren::x11_vooraan(bureaublad, *x, {"gtk3-widget-factory"});
     auto demo_vooraan = toegestaan_vooraan ? figuren::x11_vooraan(bureaublad, *x, {"gtk3-demo"}) : std::nullopt;

@@ -30,7 +30,7 @@
 #include "bewaking.hpp"
 #include "bureaublad.hpp"
 #include "platform/linux/bureau.hpp"
-#include "platform/linux/x11/x11_scherm.hpp"
+#include "platform/linux/dienst/x11/x11_scherm.hpp"
 
 namespace zindra::app::test::figuren {
 
@@ -169,7 +169,7 @@ inline void meet_cpu(Bewaking& b, platform::linux_bureau::LinuxBureau& diensten,
 
 // Starts `argv` as an X11 client of the desktop and waits until it is in
 // front; none, with a line on standard error, when it did not come.
-inline std::optional<proef::Proces> x11_vooraan(proef::Bureaublad& b, platform::linux_bureau::X11Scherm& x,
+inline std::optional<proef::Proces> x11_vooraan(proef::Bureaublad& b, platform::linux_bureau::dienst::X11Scherm& x,
                                                  const std::vector<std::string>& argv) {
     auto p = b.start(argv, {{"GDK_BACKEND", "x11"}});
     if (!proef::wacht_tot(std::chrono::seconds(30), [&] { return x.actieve_pid() == p.pid; })) {

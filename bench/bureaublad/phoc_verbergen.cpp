@@ -15,7 +15,7 @@
 
 #include "figuren.hpp"
 #include "phoc_opstelling.hpp"
-#include "platform/linux/wlr/wlr_vensters.hpp"
+#include "platform/linux/dienst/wlr/wlr_vensters.hpp"
 
 namespace zindra::app::test {
 namespace {
@@ -38,10 +38,10 @@ int meet(int keer, int cpu_seconden) {
         return 1;
     }
     // The user's window switcher, on a connection of its own.
-    std::unique_ptr<lb::WlrVensters> wisselaar;
+    std::unique_ptr<lb::dienst::WlrVensters> wisselaar;
     {
         proef::Omgevingswaarde wl("WAYLAND_DISPLAY", o.socket.c_str());
-        wisselaar = lb::WlrVensters::verbind();
+        wisselaar = lb::dienst::WlrVensters::verbind();
     }
     if (!wisselaar) {
         std::fprintf(stderr, "geen lijst van vensters\n");

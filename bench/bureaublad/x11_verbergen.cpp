@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "figuren.hpp"
-#include "platform/linux/x11/x11_scherm.hpp"
+#include "platform/linux/dienst/x11/x11_scherm.hpp"
 
 namespace zindra::app::test {
 namespace {
@@ -25,7 +25,7 @@ int meet(int keer, int cpu_seconden) {
         std::cerr << doel << ": " << tekst << "\n";
     };
     auto diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
-    auto x = lb::X11Scherm::verbind();
+    auto x = lb::dienst::X11Scherm::verbind();
     if (!x) return 1;
     auto eigen_vooraan = figuren::x11_vooraan(bureaublad, *x, {"gtk3-widget-factory"});
     auto demo_vooraan = eigen_vooraan ? figuren::x11_vooraan(bureaublad, *x, {"gtk3-demo"}) : std::nullopt;

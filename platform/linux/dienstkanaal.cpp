@@ -20,7 +20,7 @@ extern char** environ;
 namespace zindra::platform::linux_bureau {
 
 using namespace std::chrono_literals;
-using dienst::Json;
+using berichten::Json;
 
 namespace {
 
@@ -81,7 +81,7 @@ std::optional<Dienstfeiten> feiten_van(const Json& h) {
         f.heeft_scherm = h.at("scherm").get<bool>();
         f.bus_kan_typen = h.at("typen").get<bool>();
         if (auto t = h.find("tabs"); t != h.end()) f.tabs = t->get<bool>();
-        f.beperking = dienst::Waarde<std::optional<std::string>>::van(h.at("beperking"));
+        f.beperking = berichten::Waarde<std::optional<std::string>>::van(h.at("beperking"));
         f.verschijnt = h.value("verschijnt", false);
         f.raadt = h.value("raadt", false);
         return f;
@@ -207,9 +207,9 @@ bool Dienstkanaal::start_locked() {
         return false;
     }
     int eigen = paar[0], kind = paar[1];
-    if (kind == dienst::lijn) {
+    if (kind == berichten::lijn) {
         // dup2 onto itself would leave it close-on-exec.
-        kind = ::fcntl(paar[1], F_DUPFD_CLOEXEC, dienst::lijn + 1);
+        kind = ::fcntl(paar[1], F_DUPFD_CLOEXEC, berichten::lijn + 1);
         ::close(paar[1]);
     }
 
@@ -217,10 +217,10 @@ bool Dienstkanaal::start_locked() {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (kind >= 0) posix_spawn_file_actions_adddup2(&fa, kind, dienst::lijn);
+    if (kind >= 0) posix_spawn_file_actions_adddup2(&fa, kind, berichten::lijn);
     // Whatever descriptor someone forgot to mark close-on-exec, it gets none
     // but its own end; standard error stays, for what its libraries report.
-    posix_spawn_file_actions_addclosefrom_np(&fa, dienst::lijn + 1);
+    posix_spawn_file_actions_addclosefrom_np(&fa, berichten::lijn + 1);
     posix_spawnattr_t at;
     posix_spawnattr_init(&at);
     sigset_t leeg, standaard;
@@ -266,12 +266,12 @@ bool Dienstkanaal::start_locked() {
 }
 
 void Dienstkanaal::lees(Lopend* l) {
-    std::vector<char> buf(dienst::max_bericht + 1);
+    std::vector<char> buf(berichten::max_bericht + 1);
     for (;;) {
         auto n = ::recv(l->fd, buf.data(), buf.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (static_cast<std::size_t>(n) > dienst::max_bericht) continue;
+        if (static_cast<std::size_t>(n) > berichten::max_bericht) continue;
         auto bericht = Json::parse(buf.data(), buf.data() + n, nullptr, false);
         if (!bericht.is_object()) continue;
         std::lock_guard s(slot_);
@@ -399,7 +399,7 @@ bool Dienstkanaal::leeft(Klok::duration vers, Klok::duration termijn) {
         if (Klok::now() - l->gehoord < vers) return true;
     }
     // A miss replaces it.
-    return vraag(dienst::levensteken, Json::array(), termijn).has_value();
+    return vraag(berichten::levensteken, Json::array(), termijn).has_value();
 }
 
 void Dienstkanaal::ruim_op(Klok::duration geduld) {

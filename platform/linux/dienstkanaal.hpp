@@ -81,7 +81,7 @@ public:
     // that may run twice. A service that lets the deadline pass is not asked
     // again.
     enum class Opnieuw : std::uint8_t { niet, eenmaal };
-    std::optional<dienst::Json> vraag(std::string_view methode, dienst::Json args, Klok::duration termijn,
+    std::optional<berichten::Json> vraag(std::string_view methode, berichten::Json args, Klok::duration termijn,
                                       Opnieuw opnieuw = Opnieuw::niet);
     // The session's facts, from the first service that told them all; set
     // once, then never changed. None before.

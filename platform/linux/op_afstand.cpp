@@ -9,7 +9,7 @@ namespace zindra::platform::linux_bureau {
 namespace {
 
 using namespace std::chrono_literals;
-using dienst::Json;
+using berichten::Json;
 
 // Deadlines, from what the service's clients take at most on a loaded
 // machine. Window calls are a few X round trips; hiding waits up to twice
@@ -40,13 +40,13 @@ std::chrono::nanoseconds monotoon_nu() {
 // ---- the window system
 
 template <auto F, class... A>
-typename dienst::Lid<decltype(F)>::Uitkomst VenstersOpAfstand::roep(dienst::Methode<F> m,
+typename berichten::Lid<decltype(F)>::Uitkomst VenstersOpAfstand::roep(berichten::Methode<F> m,
                                                                     Dienstkanaal::Klok::duration termijn,
-                                                                    typename dienst::Lid<decltype(F)>::Uitkomst stil,
+                                                                    typename berichten::Lid<decltype(F)>::Uitkomst stil,
                                                                     const A&... a) {
     // Every window call may run twice: one whose service was killed under it
     // is asked of the successor.
-    auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn, Dienstkanaal::Opnieuw::eenmaal);
+    auto antwoord = k_.vraag(m.naam, berichten::args_naar<F>(a...), termijn, Dienstkanaal::Opnieuw::eenmaal);
     // No answer: the service is replaced, and what it told no longer holds.
     bool dekt = false;
     if (antwoord)
@@ -54,12 +54,12 @@ typename dienst::Lid<decltype(F)>::Uitkomst VenstersOpAfstand::roep(dienst::Meth
     dekt_.store(dekt);
     if (antwoord)
         if (auto b = antwoord->find("beperking"); b != antwoord->end()) try {
-                auto lijn = dienst::Waarde<std::optional<std::string>>::van(*b);
+                auto lijn = berichten::Waarde<std::optional<std::string>>::van(*b);
                 std::lock_guard s(slot_);
                 beperking_ = std::move(lijn);
             } catch (const std::exception&) {
             }
-    return dienst::uitkomst_van<F>(antwoord, std::move(stil));
+    return berichten::uitkomst_van<F>(antwoord, std::move(stil));
 }
 
 std::string_view VenstersOpAfstand::naam() const {
@@ -78,33 +78,33 @@ bool VenstersOpAfstand::bus_kan_typen() const {
 }
 
 std::optional<std::int32_t> VenstersOpAfstand::voorste_pid() {
-    return roep(dienst::vensters_voorste_pid, venster_termijn, std::optional<std::int32_t>{});
+    return roep(berichten::vensters_voorste_pid, venster_termijn, std::optional<std::int32_t>{});
 }
 
-bool VenstersOpAfstand::kent_voorgrond() { return roep(dienst::vensters_kent_voorgrond, venster_termijn, false); }
+bool VenstersOpAfstand::kent_voorgrond() { return roep(berichten::vensters_kent_voorgrond, venster_termijn, false); }
 
 Afloop VenstersOpAfstand::verberg(std::int32_t pid) {
-    return roep(dienst::vensters_verberg, verberg_termijn, Afloop::GeenAntwoord, pid);
+    return roep(berichten::vensters_verberg, verberg_termijn, Afloop::GeenAntwoord, pid);
 }
 
 Afloop VenstersOpAfstand::verberg_voorste(std::int32_t pid) {
-    return roep(dienst::vensters_verberg_voorste, verberg_termijn, Afloop::GeenAntwoord, pid);
+    return roep(berichten::vensters_verberg_voorste, verberg_termijn, Afloop::GeenAntwoord, pid);
 }
 
 Afloop VenstersOpAfstand::haal_terug(std::int32_t pid) {
-    return roep(dienst::vensters_haal_terug, venster_termijn, Afloop::GeenAntwoord, pid);
+    return roep(berichten::vensters_haal_terug, venster_termijn, Afloop::GeenAntwoord, pid);
 }
 
 Afloop VenstersOpAfstand::verhef_eigen(std::int32_t eigen_pid) {
-    return roep(dienst::vensters_verhef_eigen, venster_termijn, Afloop::GeenAntwoord, eigen_pid);
+    return roep(berichten::vensters_verhef_eigen, venster_termijn, Afloop::GeenAntwoord, eigen_pid);
 }
 
 std::optional<std::vector<std::int32_t>> VenstersOpAfstand::pids_met_venster() {
-    return roep(dienst::vensters_pids_met_venster, venster_termijn, std::optional<std::vector<std::int32_t>>{});
+    return roep(berichten::vensters_pids_met_venster, venster_termijn, std::optional<std::vector<std::int32_t>>{});
 }
 
 std::optional<std::string> VenstersOpAfstand::vensterklasse(std::int32_t pid) {
-    return roep(dienst::vensters_vensterklasse, venster_termijn, std::optional<std::string>{}, pid);
+    return roep(berichten::vensters_vensterklasse, venster_termijn, std::optional<std::string>{}, pid);
 }
 
 std::optional<std::string> VenstersOpAfstand::beperking() {
@@ -116,7 +116,7 @@ std::optional<std::string> VenstersOpAfstand::beperking() {
 
 std::vector<std::int32_t> VenstersOpAfstand::verschenen() {
     if (!meldt_verschenen()) return {};
-    return roep(dienst::vensters_verschenen, venster_termijn, std::vector<std::int32_t>{});
+    return roep(berichten::vensters_verschenen, venster_termijn, std::vector<std::int32_t>{});
 }
 
 bool VenstersOpAfstand::raadt_voorgrond() const {
@@ -151,15 +151,15 @@ Wekking VenstersOpAfstand::wacht_op_voorgrondwissel(std::chrono::milliseconds du
 // ---- the browsers
 
 template <auto F, class... A>
-typename dienst::Lid<decltype(F)>::Uitkomst TabsOpAfstand::roep(dienst::Methode<F> m,
+typename berichten::Lid<decltype(F)>::Uitkomst TabsOpAfstand::roep(berichten::Methode<F> m,
                                                                 Dienstkanaal::Klok::duration termijn,
-                                                                typename dienst::Lid<decltype(F)>::Uitkomst stil,
+                                                                typename berichten::Lid<decltype(F)>::Uitkomst stil,
                                                                 const A&... a) {
     // A service without the accessibility bus has nothing to ask.
     if (auto f = k_.feiten(); f && !f->tabs) return stil;
-    auto antwoord = k_.vraag(m.naam, dienst::args_naar<F>(a...), termijn);
+    auto antwoord = k_.vraag(m.naam, berichten::args_naar<F>(a...), termijn);
     if constexpr (sizeof...(A) > 0) {
-        using Eerste = std::tuple_element_t<0, typename dienst::Lid<decltype(F)>::Parameters>;
+        using Eerste = std::tuple_element_t<0, typename berichten::Lid<decltype(F)>::Parameters>;
         if constexpr (std::is_same_v<Eerste, std::int32_t>) {
             if (antwoord)
                 if (auto zb = antwoord->find("zb"); zb != antwoord->end() && zb->is_boolean()) {
@@ -172,45 +172,45 @@ typename dienst::Lid<decltype(F)>::Uitkomst TabsOpAfstand::roep(dienst::Methode<
                 }
         }
     }
-    return dienst::uitkomst_van<F>(antwoord, std::move(stil));
+    return berichten::uitkomst_van<F>(antwoord, std::move(stil));
 }
 
 std::optional<std::int32_t> TabsOpAfstand::actieve_pid() {
-    return roep(dienst::tabs_actieve_pid, lees_termijn_, std::optional<std::int32_t>{});
+    return roep(berichten::tabs_actieve_pid, lees_termijn_, std::optional<std::int32_t>{});
 }
 
 TabLezing TabsOpAfstand::lees(std::int32_t pid, BrowserSoort soort) {
-    return roep(dienst::tabs_lees, lees_termijn_, TabLezing{TabLezing::Stil, {}}, pid, soort);
+    return roep(berichten::tabs_lees, lees_termijn_, TabLezing{TabLezing::Stil, {}}, pid, soort);
 }
 
 Typuitslag TabsOpAfstand::typ_adres(std::int32_t pid, BrowserSoort soort, std::string_view adres,
                                     std::chrono::nanoseconds einde) {
     // `einde` is on the monotonic clock, which both processes share.
     auto termijn = std::max(einde - monotoon_nu(), std::chrono::nanoseconds(0)) + typ_marge;
-    return roep(dienst::tabs_typ_adres, std::chrono::duration_cast<Dienstkanaal::Klok::duration>(termijn),
+    return roep(berichten::tabs_typ_adres, std::chrono::duration_cast<Dienstkanaal::Klok::duration>(termijn),
                 Typuitslag::Stil, pid, soort, adres, einde);
 }
 
-Afloop TabsOpAfstand::bevestig(std::int32_t pid) { return roep(dienst::tabs_bevestig, toets_termijn, Afloop::GeenAntwoord, pid); }
+Afloop TabsOpAfstand::bevestig(std::int32_t pid) { return roep(berichten::tabs_bevestig, toets_termijn, Afloop::GeenAntwoord, pid); }
 
 Afloop TabsOpAfstand::onthoud_tabblad(std::int32_t pid, BrowserSoort soort) {
-    return roep(dienst::tabs_onthoud_tabblad, lees_termijn_, Afloop::GeenAntwoord, pid, soort);
+    return roep(berichten::tabs_onthoud_tabblad, lees_termijn_, Afloop::GeenAntwoord, pid, soort);
 }
 
 Afloop TabsOpAfstand::open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
-    return roep(dienst::tabs_open_in_browser, open_termijn, Afloop::GeenAntwoord, pid, soort, adres);
+    return roep(berichten::tabs_open_in_browser, open_termijn, Afloop::GeenAntwoord, pid, soort, adres);
 }
 
 bool TabsOpAfstand::toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
-    return roep(dienst::tabs_toont_ergens, lees_termijn_, false, pid, soort, adres);
+    return roep(berichten::tabs_toont_ergens, lees_termijn_, false, pid, soort, adres);
 }
 
 Afloop TabsOpAfstand::sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) {
-    return roep(dienst::tabs_sluit_onthouden, sluit_termijn, Afloop::GeenAntwoord, pid, soort, enige);
+    return roep(berichten::tabs_sluit_onthouden, sluit_termijn, Afloop::GeenAntwoord, pid, soort, enige);
 }
 
 Afloop TabsOpAfstand::sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) {
-    return roep(dienst::tabs_sluit_venster_zonder_tabs, sluit_termijn, Afloop::GeenAntwoord, pid, soort);
+    return roep(berichten::tabs_sluit_venster_zonder_tabs, sluit_termijn, Afloop::GeenAntwoord, pid, soort);
 }
 
 bool TabsOpAfstand::zonder_boom(std::int32_t pid) {

@@ -55,8 +55,8 @@ public:
 
 private:
     template <auto F, class... A>
-    typename dienst::Lid<decltype(F)>::Uitkomst roep(dienst::Methode<F> m, Dienstkanaal::Klok::duration termijn,
-                                                     typename dienst::Lid<decltype(F)>::Uitkomst stil, const A&... a);
+    typename berichten::Lid<decltype(F)>::Uitkomst roep(berichten::Methode<F> m, Dienstkanaal::Klok::duration termijn,
+                                                     typename berichten::Lid<decltype(F)>::Uitkomst stil, const A&... a);
 
     Dienstkanaal& k_;
     std::atomic<std::uint64_t> wissels_gezien_{0};
@@ -91,8 +91,8 @@ public:
 
 private:
     template <auto F, class... A>
-    typename dienst::Lid<decltype(F)>::Uitkomst roep(dienst::Methode<F> m, Dienstkanaal::Klok::duration termijn,
-                                                     typename dienst::Lid<decltype(F)>::Uitkomst stil, const A&... a);
+    typename berichten::Lid<decltype(F)>::Uitkomst roep(berichten::Methode<F> m, Dienstkanaal::Klok::duration termijn,
+                                                     typename berichten::Lid<decltype(F)>::Uitkomst stil, const A&... a);
 
     Dienstkanaal& k_;
     Dienstkanaal::Klok::duration lees_termijn_;

@@ -25,8 +25,8 @@
 #include <thread>
 
 #include "app/basis/bestandsgreep.hpp"
-#include "platform/linux/atspi_tabs.hpp"
-#include "platform/linux/x11/x11_scherm.hpp"
+#include "platform/linux/dienst/atspi_tabs.hpp"
+#include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "tests/steun/beheert.hpp"
 
 extern char** environ;
@@ -422,7 +422,7 @@ bool Bureaublad::start_beheerder() {
 
 void Bureaublad::stop_beheerder() {
     beheerder_.stop();
-    auto x = lb::X11Scherm::verbind();
+    auto x = lb::dienst::X11Scherm::verbind();
     wacht_tot(5s, [&] { return !x->vensterbeheerder(); });
 }
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/linux/op_afstand.hpp"
-#include "platform/linux/x11/x11_scherm.hpp"
+#include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "wachter_opstelling.hpp"
 
 namespace zindra::app::test {
@@ -152,7 +152,7 @@ TEST_P(DienstWeg, TheServiceIsReplacedAndALockedAppBroughtForwardIsHidden) {
     // A deadline for a busy machine, not a measure (bench_dienst_weg gives the figure).
     constexpr auto verborgen_binnen = 15s;
     Opstelling o;
-    auto x = lb::X11Scherm::verbind();
+    auto x = lb::dienst::X11Scherm::verbind();
     ASSERT_TRUE(x);
     auto toegestaan = o.bureaublad.start({"gtk3-widget-factory"}, {{"GDK_BACKEND", "x11"}});
     ASSERT_TRUE(wacht_tot(60s, [&] { return x->actieve_pid() == toegestaan.pid; }));

@@ -15,7 +15,7 @@
 #include <set>
 
 #include "kern/procent.hpp"
-#include "platform/linux/x11/x11_scherm.hpp"
+#include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "platform/toestemming.hpp"
 #include "wachter_opstelling.hpp"
 
@@ -91,7 +91,7 @@ TEST(EchtBureaublad, TheLockPagesWayBackIsTheLockedPageItself) {
 // lock window's way out when the lock opens.
 TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
     Opstelling o;
-    auto x = lb::X11Scherm::verbind();
+    auto x = lb::dienst::X11Scherm::verbind();
     // A browser serves as the locked application: it names its process on its windows.
     auto venster = o.bureaublad.start_browser(Browsersoort::Chromium, "about:blank");
     ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));

@@ -24,8 +24,8 @@
 
 #include "bureaublad.hpp"
 #include "platform/linux/bureau.hpp"
-#include "platform/linux/gnome/gnome_uitbreiding.hpp"
-#include "platform/linux/gnome/gnome_vensters.hpp"
+#include "platform/linux/dienst/gnome/gnome_uitbreiding.hpp"
+#include "platform/linux/dienst/gnome/gnome_vensters.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 namespace zindra::app::test::gnome {
@@ -79,7 +79,7 @@ struct Venster {
 };
 
 inline fs::path meegeleverde_uitbreiding() {
-    return fs::path(ZINDRA_BUREAUDIENST).parent_path() / "gnome-uitbreiding" / "klassiek" / lb::gnome::uuid;
+    return fs::path(ZINDRA_BUREAUDIENST).parent_path() / "gnome-uitbreiding" / "klassiek" / lb::dienst::gnome::uuid;
 }
 
 // A private headless GNOME Shell session. Lives only in the private namespace.
@@ -149,10 +149,10 @@ public:
     // extension in place and enabled, the shell started and the extension's
     // bus name owned; false when any of that failed.
     bool start_met_uitbreiding() {
-        return lb::gnome::kopieer(meegeleverde_uitbreiding(), lb::gnome::gebruikersmap()).soort !=
-                   lb::gnome::Installatie::Mislukt &&
-               lb::gnome::zet_aan_in_instellingen() && start_shell() &&
-               wacht_tot(60s, [&] { return heeft_eigenaar(lb::gnome::busnaam); });
+        return lb::dienst::gnome::kopieer(meegeleverde_uitbreiding(), lb::dienst::gnome::gebruikersmap()).soort !=
+                   lb::dienst::gnome::Installatie::Mislukt &&
+               lb::dienst::gnome::zet_aan_in_instellingen() && start_shell() &&
+               wacht_tot(60s, [&] { return heeft_eigenaar(lb::dienst::gnome::busnaam); });
     }
     // The Wayland socket's name in XDG_RUNTIME_DIR.
     const std::string& wayland() const { return socket_; }
@@ -296,7 +296,7 @@ private:
             }
     }
     GVariant* roep(const char* methode, GVariant* args, const char* type) {
-        return g_dbus_connection_call_sync(bus_, lb::gnome::busnaam, lb::gnome::objectpad, lb::gnome::koppelvlak, methode,
+        return g_dbus_connection_call_sync(bus_, lb::dienst::gnome::busnaam, lb::dienst::gnome::objectpad, lb::dienst::gnome::koppelvlak, methode,
                                            args, G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr,
                                            nullptr);
     }

@@ -44,23 +44,23 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
     {
         auto b = maak_gnome_diensten();
         EXPECT_EQ(b->vensters->naam(), "gnome");
-        EXPECT_EQ(b->vensters->beperking(), std::string(lb::beperking_gnome_log_opnieuw_in));
+        EXPECT_EQ(b->vensters->beperking(), std::string(lb::dienst::beperking_gnome_log_opnieuw_in));
         // The window system's own line, which the program says at start.
         ASSERT_TRUE(b->platform->vensterbeperking);
-        EXPECT_EQ(b->platform->vensterbeperking(), std::string(lb::beperking_gnome_log_opnieuw_in));
+        EXPECT_EQ(b->platform->vensterbeperking(), std::string(lb::dienst::beperking_gnome_log_opnieuw_in));
         EXPECT_FALSE(b->platform->werkruimte.verberg(1));
-        auto map = g.thuis() / ".local/share/gnome-shell/extensions" / lb::gnome::uuid;
+        auto map = g.thuis() / ".local/share/gnome-shell/extensions" / lb::dienst::gnome::uuid;
         EXPECT_EQ(proef::lees_bestand(map / "extension.js"),
                   proef::lees_bestand(meegeleverde_uitbreiding() / "extension.js"));
-        EXPECT_NE(proef::lees_bestand(map / "metadata.json").find(lb::gnome::uuid), std::string::npos);
+        EXPECT_NE(proef::lees_bestand(map / "metadata.json").find(lb::dienst::gnome::uuid), std::string::npos);
         EXPECT_EQ(g.lees_lijst("enabled-extensions"),
-                  (std::vector<std::string>{"ander@voorbeeld.nl", std::string(lb::gnome::uuid)}));
+                  (std::vector<std::string>{"ander@voorbeeld.nl", std::string(lb::dienst::gnome::uuid)}));
     }
 
     // The next login.
     g.stop_shell();
     ASSERT_TRUE(g.start_shell()) << g.shell_log();
-    ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_eigenaar(lb::gnome::busnaam); })) << g.shell_log();
+    ASSERT_TRUE(wacht_tot(60s, [&] { return g.heeft_eigenaar(lb::dienst::gnome::busnaam); })) << g.shell_log();
     auto b = maak_gnome_diensten();
     auto& p = *b->platform;
     EXPECT_FALSE(b->vensters->beperking()) << *b->vensters->beperking();
@@ -160,14 +160,14 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
     g.zet_lijst("enabled-extensions", {"ander@voorbeeld.nl"});
     EXPECT_TRUE(wacht_tot(20s, [&] {
         (void)p.werkruimte.voorste();
-        return b->vensters->beperking() == std::string(lb::beperking_gnome_uitgezet);
+        return b->vensters->beperking() == std::string(lb::dienst::beperking_gnome_uitgezet);
     })) << b->vensters->beperking().value_or("(geen beperking)");
     {
         auto opnieuw = maak_gnome_diensten();
-        EXPECT_EQ(opnieuw->vensters->beperking(), std::string(lb::beperking_gnome_uitgezet));
+        EXPECT_EQ(opnieuw->vensters->beperking(), std::string(lb::dienst::beperking_gnome_uitgezet));
         EXPECT_EQ(g.lees_lijst("enabled-extensions"), std::vector<std::string>{"ander@voorbeeld.nl"});
     }
-    g.zet_lijst("enabled-extensions", {"ander@voorbeeld.nl", lb::gnome::uuid.data()});
+    g.zet_lijst("enabled-extensions", {"ander@voorbeeld.nl", lb::dienst::gnome::uuid.data()});
     EXPECT_TRUE(wacht_tot(20s, [&] {
         (void)p.werkruimte.voorste();
         return !b->vensters->beperking();
@@ -177,7 +177,7 @@ TEST(GnomeShell, TheExtensionIsInstalledThenHidesBringsBackAndRaises) {
     g.zet_schakelaar("disable-user-extensions", true);
     EXPECT_TRUE(wacht_tot(20s, [&] {
         (void)p.werkruimte.voorste();
-        return b->vensters->beperking() == std::string(lb::beperking_gnome_uitbreidingen_uit);
+        return b->vensters->beperking() == std::string(lb::dienst::beperking_gnome_uitbreidingen_uit);
     })) << b->vensters->beperking().value_or("(geen beperking)");
 }
 

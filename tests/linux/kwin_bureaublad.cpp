@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/linux/kwin/kwin_script.hpp"
+#include "platform/linux/dienst/kwin/kwin_script.hpp"
 #include "platform/linux/toegankelijkheid.hpp"
 
 namespace zindra::proef {
@@ -111,7 +111,7 @@ KWinBureaublad::KWinBureaublad(MetKWin met_kwin) {
         }
         if (x_scherm_.empty()) return false;
         auto* bus = verbind(busadres_);
-        bool scripting = bus && lb::kwin::heeft_scripting(bus);
+        bool scripting = bus && lb::dienst::kwin::heeft_scripting(bus);
         sluit(bus);
         return scripting;
     });
@@ -169,7 +169,7 @@ std::optional<std::vector<KWinVenster>> KWinBureaublad::vensters() {
             return false;
         });
         auto* bus = verbind(busadres_);
-        if (bus) lb::kwin::ontlaad_script(bus, "zindra-waarnemer");
+        if (bus) lb::dienst::kwin::ontlaad_script(bus, "zindra-waarnemer");
         sluit(bus);
     }
     return uit;
@@ -178,7 +178,7 @@ std::optional<std::vector<KWinVenster>> KWinBureaublad::vensters() {
 bool KWinBureaublad::script_geladen(const char* naam) {
     auto* bus = verbind(busadres_);
     if (!bus) return false;
-    auto* a = g_dbus_connection_call_sync(bus, lb::kwin::kwin_naam, "/Scripting", "org.kde.kwin.Scripting",
+    auto* a = g_dbus_connection_call_sync(bus, lb::dienst::kwin::kwin_naam, "/Scripting", "org.kde.kwin.Scripting",
                                           "isScriptLoaded", g_variant_new("(s)", naam), G_VARIANT_TYPE("(b)"),
                                           G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     gboolean ja = FALSE;
@@ -194,14 +194,14 @@ bool KWinBureaublad::laad_script(const std::string& tekst, const char* naam) {
     auto pad = map_.pad / (std::string(naam) + ".js");
     std::ofstream(pad) << tekst;
     auto* bus = verbind(busadres_);
-    bool gedaan = bus && lb::kwin::laad_script(bus, pad, naam);
+    bool gedaan = bus && lb::dienst::kwin::laad_script(bus, pad, naam);
     sluit(bus);
     return gedaan;
 }
 
 bool KWinBureaublad::ontlaad_script(const char* naam) {
     auto* bus = verbind(busadres_);
-    bool gedaan = bus && lb::kwin::ontlaad_script(bus, naam);
+    bool gedaan = bus && lb::dienst::kwin::ontlaad_script(bus, naam);
     sluit(bus);
     return gedaan;
 }

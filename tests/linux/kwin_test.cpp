@@ -11,9 +11,9 @@
 #include <algorithm>
 
 #include "kwin_opstelling.hpp"
-#include "platform/linux/kwin/kwin_script.hpp"
-#include "platform/linux/kwin/kwin_vensters.hpp"
-#include "platform/linux/sessie.hpp"
+#include "platform/linux/dienst/kwin/kwin_script.hpp"
+#include "platform/linux/dienst/kwin/kwin_vensters.hpp"
+#include "platform/linux/dienst/sessie.hpp"
 
 namespace zindra::app::test {
 namespace {
@@ -84,7 +84,7 @@ TEST(KWin, OurWindowIsRaisedAboveTheFrontAppAndTheScriptGoesWithTheService) {
     EXPECT_GT(van(eigen.pid)->stapel, van(voor.pid)->stapel) << "our window went below the front application";
 
     o.diensten.reset();
-    EXPECT_TRUE(wacht_tot(40s, [&] { return !o.kwin.script_geladen(lb::kwin::scriptnaam); }))
+    EXPECT_TRUE(wacht_tot(40s, [&] { return !o.kwin.script_geladen(lb::dienst::kwin::scriptnaam); }))
         << "the script stayed loaded without its service";
 }
 
@@ -133,10 +133,10 @@ TEST(KWin, AnUnloadedScriptIsLoadedAgainAtOnceAndLogged) {
     auto app = o.kwin.start_wayland({"gtk3-demo"});
     ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(app.pid); })) << o.kwin.kwin_uitvoer();
 
-    ASSERT_TRUE(o.kwin.ontlaad_script(lb::kwin::scriptnaam));
+    ASSERT_TRUE(o.kwin.ontlaad_script(lb::dienst::kwin::scriptnaam));
     // Well inside the 12 s after which a silent script counts as gone.
     EXPECT_TRUE(wacht_tot(8s, [&] {
-        return o.logregels_met("uitgeladen; het is opnieuw geladen") == 1 && o.kwin.script_geladen(lb::kwin::scriptnaam);
+        return o.logregels_met("uitgeladen; het is opnieuw geladen") == 1 && o.kwin.script_geladen(lb::dienst::kwin::scriptnaam);
     })) << o.kwin.kwin_uitvoer();
     EXPECT_TRUE(o.p->werkruimte.verberg(app.pid));
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.alle(app.pid, [](const auto& v) { return v.geminimaliseerd; }); }));
@@ -147,7 +147,7 @@ TEST(KWin, AnUnloadedScriptIsLoadedAgainAtOnceAndLogged) {
 // Wayland session we have no back end for.
 TEST(KWin, AWaylandSessionWithoutKWinGetsTheWaylandLine) {
     proef::KWinBureaublad sessie(proef::MetKWin::nee);
-    auto v = lb::kies_venstersysteem();
+    auto v = lb::dienst::kies_venstersysteem();
     EXPECT_EQ(v->naam(), "geen");
     EXPECT_EQ(v->beperking(), std::string(lb::beperking_wayland));
 }
@@ -164,20 +164,20 @@ TEST(KWin, WhereTheScriptDoesNotRunTheUserReadsWhyAndNothingStaysLoaded) {
         uid_t eigenaar;  // of the folder the script is written to
     };
     for (const auto& g : {Geval{"a script that never asks", "dit is geen javascript (", ::geteuid()},
-                          Geval{"a folder of another user", lb::kwin_vensterscript, 65534}}) {
+                          Geval{"a folder of another user", lb::dienst::kwin_vensterscript, 65534}}) {
         SCOPED_TRACE(g.wat);
         std::filesystem::create_directories(map);
         ASSERT_EQ(::chown(map.c_str(), g.eigenaar, g.eigenaar), 0);
-        auto k = lb::KWinVensters::start({.script = g.script, .opstart = 3s});
+        auto k = lb::dienst::KWinVensters::start({.script = g.script, .opstart = 3s});
         ASSERT_FALSE(k);
-        EXPECT_EQ(k.error(), lb::beperking_kwin_script);
-        EXPECT_FALSE(kwin.script_geladen(lb::kwin::scriptnaam));
+        EXPECT_EQ(k.error(), lb::dienst::beperking_kwin_script);
+        EXPECT_FALSE(kwin.script_geladen(lb::dienst::kwin::scriptnaam));
         std::filesystem::remove_all(map);
     }
 
-    ASSERT_TRUE(kwin.laad_script("print('een oud script');", lb::kwin::scriptnaam));
+    ASSERT_TRUE(kwin.laad_script("print('een oud script');", lb::dienst::kwin::scriptnaam));
     {
-        auto k = lb::KWinVensters::start();
+        auto k = lb::dienst::KWinVensters::start();
         ASSERT_TRUE(k) << k.error() << "\n" << kwin.kwin_uitvoer();
         EXPECT_EQ((*k)->beperking(), std::nullopt);
         auto pids = (*k)->pids_met_venster();
@@ -195,7 +195,7 @@ TEST(KWin, WhereTheScriptDoesNotRunTheUserReadsWhyAndNothingStaysLoaded) {
         ASSERT_EQ(::stat((map / "kwin-vensters.js").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
-    EXPECT_FALSE(kwin.script_geladen(lb::kwin::scriptnaam));
+    EXPECT_FALSE(kwin.script_geladen(lb::dienst::kwin::scriptnaam));
 }
 
 }  // namespace

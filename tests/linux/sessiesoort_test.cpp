@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bureaublad.hpp"
-#include "platform/linux/sessie.hpp"
+#include "platform/linux/dienst/sessie.hpp"
 
 namespace zindra::proef {
 namespace {
@@ -26,7 +26,7 @@ TEST(Sessiesoort, AnX11DesktopIsTakenForX11WhateverTheVariablesSay) {
     for (const auto& g : gevallen) {
         SCOPED_TRACE(std::string(g.soort) + ", WAYLAND_DISPLAY=" + (g.wayland ? g.wayland : "(geen)"));
         Omgevingswaarde s("XDG_SESSION_TYPE", g.soort), w("WAYLAND_DISPLAY", g.wayland);
-        auto v = lb::kies_venstersysteem();
+        auto v = lb::dienst::kies_venstersysteem();
         EXPECT_EQ(v->naam(), "x11");
     }
 }

@@ -102,7 +102,7 @@ TEST(Sway, OurWindowIsRaisedOverALockedAppAndAGoneSwayIsSaid) {
     ::kill(o.sessie.compositor_pid(), SIGTERM);
     EXPECT_TRUE(wacht_tot(10s, [&] {
         (void)o.p->werkruimte.verberg(1);
-        return o.p->beperking() == std::string(lb::beperking_sway_stil);
+        return o.p->beperking() == std::string(lb::dienst::beperking_sway_stil);
     }));
 }
 

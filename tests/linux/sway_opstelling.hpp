@@ -13,16 +13,16 @@
 
 #include "bewaking.hpp"
 #include "platform/linux/bureau.hpp"
-#include "platform/linux/sway/sway_boom.hpp"
-#include "platform/linux/sway/sway_ipc.hpp"
-#include "platform/linux/sway/sway_vensters.hpp"
+#include "platform/linux/dienst/sway/sway_boom.hpp"
+#include "platform/linux/dienst/sway/sway_ipc.hpp"
+#include "platform/linux/dienst/sway/sway_vensters.hpp"
 #include "wayland_sessie.hpp"
 
 namespace zindra::app::test {
 
 using namespace std::chrono_literals;
 namespace lb = platform::linux_bureau;
-namespace sway = lb::sway;
+namespace sway = lb::dienst::sway;
 
 // sway headless, its desktop service, and the guard wired as the program
 // wires it, with the lock window's operations recorded.

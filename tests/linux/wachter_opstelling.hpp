@@ -20,7 +20,7 @@
 #include "bureaublad.hpp"
 #include "platform/browser.hpp"
 #include "platform/linux/bureau.hpp"
-#include "platform/linux/x11/x11_scherm.hpp"
+#include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "proefserver.hpp"
 #include "tabkijker.hpp"
 
@@ -83,7 +83,7 @@ struct Opstelling : Bewaking, Slotsites {
     proef::Bureaublad bureaublad;
     std::unique_ptr<lb::LinuxBureau> diensten;
     std::string wayland;
-    std::unique_ptr<lb::X11Scherm> x;
+    std::unique_ptr<lb::dienst::X11Scherm> x;
 
     explicit Opstelling(bool beheerder = true, bool toegankelijk = true, bool op_wayland = false)
         : bureaublad(beheerder, toegankelijk) {
@@ -97,7 +97,7 @@ struct Opstelling : Bewaking, Slotsites {
             };
             diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
         }
-        x = lb::X11Scherm::verbind();
+        x = lb::dienst::X11Scherm::verbind();
 
         bewaak(*diensten->platform);
         sluit_sites(*this);

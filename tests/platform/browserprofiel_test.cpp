@@ -1,5 +1,5 @@
 // The profile the road without keys hands a browser's own program.
-#include "platform/linux/browserprofiel.hpp"
+#include "platform/linux/dienst/browserprofiel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 using namespace zindra::platform;
 using namespace zindra::platform::linux_bureau;
+using namespace zindra::platform::linux_bureau::dienst;
 namespace fs = std::filesystem;
 
 namespace {

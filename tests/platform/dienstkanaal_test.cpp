@@ -424,7 +424,7 @@ TEST(Bureaudienst, EndsWhenTheProgramsEndCloses) {
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar), 0);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, paar[1], dienst::lijn);
+        posix_spawn_file_actions_adddup2(&fa, paar[1], berichten::lijn);
         // No display: the real service chooses no window system and no bus.
         std::vector<std::string> omgeving{"PATH=/usr/bin:/bin", "HOME=/nonexistent"};
         std::vector<char*> envp;
@@ -440,14 +440,14 @@ TEST(Bureaudienst, EndsWhenTheProgramsEndCloses) {
         char buf[4096];
         auto n = ::recv(paar[0], buf, sizeof buf, 0);
         ASSERT_GT(n, 0);
-        auto hallo = dienst::Json::parse(buf, buf + n);
+        auto hallo = berichten::Json::parse(buf, buf + n);
         ASSERT_TRUE(hallo.contains("hallo")) << hallo.dump();
         if (naam == ZINDRA_BUREAUDIENST) {
             EXPECT_EQ(hallo["hallo"]["naam"], "geen");
             // Its word on the accessibility bus follows the hello.
             n = ::recv(paar[0], buf, sizeof buf, 0);
             ASSERT_GT(n, 0);
-            EXPECT_EQ(dienst::Json::parse(buf, buf + n), (dienst::Json{{"tabs", false}}));
+            EXPECT_EQ(berichten::Json::parse(buf, buf + n), (berichten::Json{{"tabs", false}}));
         } else {
             std::string vraag = R"({"id":1,"m":"tabs.lees","a":[666,2]})";
             ASSERT_GT(::send(paar[0], vraag.data(), vraag.size(), 0), 0);

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/linux/gnome/gnome_uitbreiding.hpp"
+#include "platform/linux/dienst/gnome/gnome_uitbreiding.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 namespace zindra::platform {
 namespace {
 
 namespace fs = std::filesystem;
-namespace gnome = linux_bureau::gnome;
+namespace gnome = linux_bureau::dienst::gnome;
 using proef::lees_bestand;
 using proef::schrijf_bestand;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/linux/bureau.hpp"
-#include "platform/linux/sessie.hpp"
+#include "platform/linux/dienst/sessie.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 namespace zindra::platform {

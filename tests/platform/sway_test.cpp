@@ -12,12 +12,12 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/sessie.hpp"
-#include "platform/linux/sway/sway_boom.hpp"
-#include "platform/linux/sway/sway_vensters.hpp"
+#include "platform/linux/dienst/sessie.hpp"
+#include "platform/linux/dienst/sway/sway_boom.hpp"
+#include "platform/linux/dienst/sway/sway_vensters.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linux_bureau::dienst {
 namespace {
 
 using namespace std::chrono_literals;
@@ -375,4 +375,4 @@ TEST_F(SwayTest, TheSessionTakesSwayOnlyWhereItsSocketAnswers) {
 }
 
 }  // namespace
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linux_bureau::dienst

@@ -38,9 +38,9 @@ add_custom_command(
   OUTPUT ${wlr_proef_uit}/wlr-foreign-toplevel-management-unstable-v1-server-protocol.h
   COMMAND ${CMAKE_COMMAND} -E make_directory ${wlr_proef_uit}
   COMMAND ${WAYLAND_SCANNER} server-header
-          ${CMAKE_SOURCE_DIR}/platform/linux/wlr/protocol/wlr-foreign-toplevel-management-unstable-v1.xml
+          ${CMAKE_SOURCE_DIR}/platform/linux/dienst/wlr/protocol/wlr-foreign-toplevel-management-unstable-v1.xml
           ${wlr_proef_uit}/wlr-foreign-toplevel-management-unstable-v1-server-protocol.h
-  DEPENDS ${CMAKE_SOURCE_DIR}/platform/linux/wlr/protocol/wlr-foreign-toplevel-management-unstable-v1.xml
+  DEPENDS ${CMAKE_SOURCE_DIR}/platform/linux/dienst/wlr/protocol/wlr-foreign-toplevel-management-unstable-v1.xml
   VERBATIM)
 target_sources(${doel} PRIVATE ${wlr_proef_uit}/wlr-foreign-toplevel-management-unstable-v1-server-protocol.h)
 target_include_directories(${doel} SYSTEM PRIVATE ${wlr_proef_uit})

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "platform/linux/wlr/wlr_herkomst.hpp"
+#include "platform/linux/dienst/wlr/wlr_herkomst.hpp"
 
-namespace zindra::platform::linux_bureau::wlr {
+namespace zindra::platform::linux_bureau::dienst::wlr {
 namespace {
 
 using gio::DesktopApp;
@@ -76,4 +76,4 @@ TEST(WlrHerkomst, ThisUsersProcessesAreReadWithTheirExecutableAndParent) {
 }
 
 }  // namespace
-}  // namespace zindra::platform::linux_bureau::wlr
+}  // namespace zindra::platform::linux_bureau::dienst::wlr

@@ -12,15 +12,15 @@
 
 #include <atomic>
 
-#include "platform/linux/sessie.hpp"
-#include "platform/linux/wlr/wlr_vensters.hpp"
+#include "platform/linux/dienst/sessie.hpp"
+#include "platform/linux/dienst/wlr/wlr_vensters.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 #include "tests/app/hulp/wachten.hpp"
 #include "wlr_nepcompositor.hpp"
 
 extern char** environ;
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linux_bureau::dienst {
 namespace {
 
 using namespace std::chrono_literals;
@@ -184,4 +184,4 @@ TEST(Wlr, TheSessionTakesTheListWhereItIsOffered) {
 }
 
 }  // namespace
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linux_bureau::dienst

@@ -28,12 +28,13 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/bureaudienst.hpp"
+#include "platform/linux/dienst/bureaudienst.hpp"
 #include "platform/linux/dienstberichten.hpp"
 #include "platform/linux/voorgrondsein.hpp"
 
 using namespace zindra::platform;
 using namespace zindra::platform::linux_bureau;
+using namespace zindra::platform::linux_bureau::dienst;
 
 namespace {
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     hoofddraad = ::pthread_self();
     std::signal(SIGUSR1, hang_voorgoed);
-    auto eindwacht = eindig_met_programma(dienst::lijn);
+    auto eindwacht = eindig_met_programma(berichten::lijn);
     bool stom = false, trage_bus = false;
     for (int i = 1; i < argc; ++i) {
         stom = stom || std::strcmp(argv[i], "--stom") == 0;
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
     if (stom)
         for (;;) ::pause();
     NepVensters vensters;
-    dien(dienst::lijn, vensters, [trage_bus]() -> std::unique_ptr<Tabdienst> {
+    dien(berichten::lijn, vensters, [trage_bus]() -> std::unique_ptr<Tabdienst> {
         if (trage_bus && !eerste) std::this_thread::sleep_for(std::chrono::seconds(10));
         return std::make_unique<NepTabs>();
     });
