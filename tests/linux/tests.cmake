@@ -1,4 +1,4 @@
-target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_bureau zindra_proefsteun PkgConfig::GLIB nlohmann_json::nlohmann_json)
+target_link_libraries(${doel} PRIVATE zindra_app zindra_platform_dienst zindra_proefsteun PkgConfig::GLIB nlohmann_json::nlohmann_json)
 add_dependencies(${doel} zindra-bureaudienst)
 target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zindra-bureaudienst>")
 # What a private namespace with a fresh /tmp keeps in sight of the build and the sources.

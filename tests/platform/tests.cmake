@@ -1,10 +1,10 @@
-target_link_libraries(${doel} PRIVATE zindra_platform_bureau)
+target_link_libraries(${doel} PRIVATE zindra_platform_dienst)
 if(ZINDRA_NABOOTSING)
   target_link_libraries(${doel} PRIVATE zindra_platform_mac)
 endif()
 # The desktop service as the program starts it, and a stand-in that misbehaves on request.
 add_executable(zindra-nepdienst ${CMAKE_CURRENT_SOURCE_DIR}/platform/dienst/nepdienst.cpp)
-target_link_libraries(zindra-nepdienst PRIVATE zindra_platform_bureau)
+target_link_libraries(zindra-nepdienst PRIVATE zindra_platform_dienst)
 target_include_directories(zindra-nepdienst PRIVATE ${CMAKE_SOURCE_DIR})
 add_dependencies(${doel} zindra-bureaudienst zindra-nepdienst)
 target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zindra-bureaudienst>"

@@ -3,9 +3,9 @@
 # the two forms GNOME Shell loads: `imports` for 43 and 44, ES modules for 45
 # and later. The desktop service installs the form the running shell needs
 # from the folder beside its own executable (as installed: lib/zindra/).
-target_sources(zindra_platform_bureau PRIVATE gnome/gnome_uitbreiding.cpp gnome/gnome_vensters.cpp)
+target_sources(zindra_platform_dienst PRIVATE gnome/gnome_uitbreiding.cpp gnome/gnome_vensters.cpp)
 # Its headers speak GDBus.
-target_link_libraries(zindra_platform_bureau PUBLIC PkgConfig::GIO)
+target_link_libraries(zindra_platform_dienst PUBLIC PkgConfig::GIO)
 
 # The same uuid as gnome_uitbreiding.hpp names.
 set(ZINDRA_GNOME_UUID "zindra@zindra.nl")

@@ -16,10 +16,10 @@ add_custom_command(
   DEPENDS ${wlr_protocol}
   VERBATIM)
 
-target_sources(zindra_platform_bureau PRIVATE wlr/wlr_herkomst.cpp wlr/wlr_vensters.cpp
+target_sources(zindra_platform_dienst PRIVATE wlr/wlr_herkomst.cpp wlr/wlr_vensters.cpp
                ${wlr_uit}/wlr-foreign-toplevel-management-unstable-v1-protocol.c
                ${wlr_uit}/wlr-foreign-toplevel-management-unstable-v1-client-protocol.h)
 # Generated code: not held to the program's warnings.
-target_include_directories(zindra_platform_bureau SYSTEM PRIVATE ${wlr_uit})
+target_include_directories(zindra_platform_dienst SYSTEM PRIVATE ${wlr_uit})
 set_source_files_properties(${wlr_uit}/wlr-foreign-toplevel-management-unstable-v1-protocol.c PROPERTIES COMPILE_OPTIONS "-w")
-target_link_libraries(zindra_platform_bureau PRIVATE PkgConfig::WAYLAND_CLIENT)
+target_link_libraries(zindra_platform_dienst PRIVATE PkgConfig::WAYLAND_CLIENT)
