@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <ostream>
 
 #include "drukte.hpp"
@@ -136,16 +137,32 @@ TEST_P(DeOmweg, TheLockedSiteLeavesTheScreenAndNothingIsLeftBehind) {
     auto titel = Opstelling::site_titel("www.afleiding.test", pad);
     std::string adres = dicht;
     auto keuze = keuze_voor(c, o, adres);
-    auto browser = o.bureaublad.start_browser(c.soort, adres, keuze);
-    if (c.vermomming == Popup) {
-        // Its standard error in the test's output: what it saw when it found no link.
-        auto klik = proef::start_kind({"/usr/bin/python3", ZINDRA_KLIK, std::to_string(browser.pid)}, proef::omgeving_met({}),
-                                      {{STDERR_FILENO, 2}});
-        ASSERT_EQ(klik.wacht(), 0) << "de link van " << adres << " liet zich niet aanklikken";
+    // The browser shows the locked site before the guard runs: a browser that
+    // never shows it (its start hung or failed) is said with what it wrote,
+    // and started once more with a fresh profile.
+    proef::Proces browser;
+    auto start = [&] {
+        browser = o.bureaublad.start_browser(c.soort, adres, keuze);
+        if (c.vermomming == Popup) {
+            // Its standard error in the test's output: what it saw when it found no link.
+            auto klik = proef::start_kind({"/usr/bin/python3", ZINDRA_KLIK, std::to_string(browser.pid)},
+                                          proef::omgeving_met({}), {{STDERR_FILENO, 2}});
+            if (klik.wacht() != 0) {
+                std::cerr << "de link van " << adres << " liet zich niet aanklikken\n";
+                return false;
+            }
+        }
+        return o.wacht_op_site(browser, dicht, titel);
+    };
+    bool getoond = start();
+    if (!getoond) {
+        std::cerr << "de browser kwam niet voor met " << dicht << "; opnieuw gestart. "
+                  << o.afscherming(browser, dicht, titel).beschrijving() << "; " << o.bureaublad.verslag(browser) << "\n";
+        o.bureaublad.stop(browser);
+        getoond = start();
     }
-    ASSERT_TRUE(o.wacht_op_site(browser, dicht, titel))
-        << "de browser kwam niet voor met " << dicht << ": " << o.afscherming(browser, dicht, titel).beschrijving() << "; "
-        << o.bureaublad.verslag(browser);
+    ASSERT_TRUE(getoond) << "de browser kwam ook de tweede keer niet voor met " << dicht << ": "
+                         << o.afscherming(browser, dicht, titel).beschrijving() << "; " << o.bureaublad.verslag(browser);
 
     std::optional<proef::Drukte> drukte;
     if (c.druk) drukte.emplace();
