@@ -12,7 +12,7 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_BUREAUDIENST="$<TARGET_FILE:zi
 # The desktop-entry tests run in a process of their own: GIO reads the XDG
 # folders once per process.
 pkg_check_modules(GDK_PIXBUF_PROEF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
-add_executable(gio_tests ${CMAKE_CURRENT_SOURCE_DIR}/platform/linux/gio_test.cpp)
+add_executable(gio_tests ${CMAKE_CURRENT_SOURCE_DIR}/platform/linux/gio/gio_test.cpp)
 target_link_libraries(gio_tests PRIVATE zindra_platform_gio GTest::gtest_main PkgConfig::GDK_PIXBUF_PROEF)
 target_include_directories(gio_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 gtest_discover_tests(gio_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS platform)
