@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 
 #include "platform/linux/dienst/sessie.hpp"
 #include "platform/linux/dienst/wlr/wlr_vensters.hpp"
@@ -126,7 +128,11 @@ TEST(Wlr, AFrontNamedByAnotherRoadIsHiddenAsTheWindowThatWasInFront) {
     int vals = o.compositor.open(onschuldig.naam);
     auto v = WlrVensters::verbind();
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->voorste_pid(), onschuldig.pid);
+    // The guard asks again each round: on a loaded machine one reading of
+    // the process list may come before the name leads anywhere.
+    std::optional<std::int32_t> vooraan;
+    EXPECT_TRUE(proef::wacht_tot([&] { return (vooraan = v->voorste_pid()) == onschuldig.pid; }, 5s))
+        << "the front's process: " << (vooraan ? std::to_string(*vooraan) : std::string("none"));
     EXPECT_FALSE(v->verberg(slot.pid)) << "no name leads to it";
     EXPECT_FALSE(o.compositor.laag(vals).klein);
     ASSERT_TRUE(v->verberg_voorste(slot.pid));
