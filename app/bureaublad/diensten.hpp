@@ -50,18 +50,6 @@ public:
     virtual Sneltoetsfaciliteit* sneltoets() const = 0;
 };
 
-// A shell and a shortcut that stand for as long as their user: a test's.
-class VasteSchil final : public Schiltoegang {
-public:
-    explicit VasteSchil(schil::Schil* s, Sneltoetsfaciliteit* t = nullptr) : schil_(s), sneltoets_(t) {}
-    schil::Schil* schil() const override { return schil_; }
-    Sneltoetsfaciliteit* sneltoets() const override { return sneltoets_; }
-
-private:
-    schil::Schil* schil_;
-    Sneltoetsfaciliteit* sneltoets_;
-};
-
 struct AppDiensten {
     const Schiltoegang* schil = nullptr;  // none: no shell and no shortcut
     Meestartfaciliteit* meestarten = nullptr;

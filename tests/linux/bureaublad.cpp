@@ -28,6 +28,7 @@
 #include "platform/linux/dienst/atspi_tabs.hpp"
 #include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "tests/steun/beheert.hpp"
+#include "tests/steun/processen.hpp"
 
 extern char** environ;
 
@@ -533,12 +534,7 @@ std::optional<std::string> Bureaublad::start_weston() {
 
 std::string Bureaublad::verslag(const Proces& p) const {
     // A child that ended stays a zombie until its owner reaps it.
-    std::ifstream stat("/proc/" + std::to_string(p.pid) + "/stat");
-    std::string regel;
-    std::getline(stat, regel);
-    auto haakje = regel.rfind(')');
-    bool loopt = haakje != std::string::npos && haakje + 2 < regel.size() && regel[haakje + 2] != 'Z';
-    return p.naam + " (pid " + std::to_string(p.pid) + ") " + (loopt ? "loopt nog" : "is gestopt") +
+    return p.naam + " (pid " + std::to_string(p.pid) + ") " + (proef::loopt(p.pid) ? "loopt nog" : "is gestopt") +
            "; de programma's van het bureaublad schreven:\n" + uitvoer_.staart(6000);
 }
 

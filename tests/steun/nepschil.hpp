@@ -2,6 +2,7 @@
 // headless test host) use it in place of the GTK shell.
 #pragma once
 #include "app/basis/looptijd.hpp"
+#include "app/bureaublad/diensten.hpp"
 #include "app/bureaublad/schil.hpp"
 
 #include <condition_variable>
@@ -87,6 +88,18 @@ private:
     std::vector<std::string> antwoorden_;
     std::vector<int> stops_;
     std::unique_ptr<app::basis::Looptijd> looptijd_;  // outlives the tasks' work: stopped in the destructor
+};
+
+// A shell and a shortcut lent for as long as the test that owns them runs.
+class VasteSchil final : public app::bureaublad::Schiltoegang {
+public:
+    explicit VasteSchil(Schil* s, app::bureaublad::Sneltoetsfaciliteit* t = nullptr) : schil_(s), sneltoets_(t) {}
+    Schil* schil() const override { return schil_; }
+    app::bureaublad::Sneltoetsfaciliteit* sneltoets() const override { return sneltoets_; }
+
+private:
+    Schil* schil_;
+    app::bureaublad::Sneltoetsfaciliteit* sneltoets_;
 };
 
 }  // namespace zindra::schil

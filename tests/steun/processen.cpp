@@ -51,4 +51,12 @@ std::vector<pid_t> nakomelingen(pid_t wortel) {
     return uit;
 }
 
+bool loopt(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    auto haak = stat.rfind(") ");
+    return haak != std::string::npos && stat.size() > haak + 2 && stat[haak + 2] != 'Z';
+}
+
 }  // namespace zindra::proef

@@ -15,4 +15,7 @@ std::vector<pid_t> kinderen_van(pid_t ouder);
 // own children.
 std::vector<pid_t> nakomelingen(pid_t wortel);
 
+// Whether `pid` runs: there, and not a zombie its parent has yet to reap.
+bool loopt(pid_t pid);
+
 }  // namespace zindra::proef

@@ -110,7 +110,7 @@ struct Bijwerkproef : test::AppOpstelling, ::testing::Test {
     toestand::AppEigenschappen eig{false, true, true, "zindra.nl", {}};
     std::shared_ptr<NepBijwerker> nep = std::make_shared<NepBijwerker>();
     schil::NepSchil schil;
-    bureaublad::VasteSchil vaste_schil{&schil};
+    schil::VasteSchil vaste_schil{&schil};
     NepKind kind;
     BijwerkApp app{gedeeld, eig, nep, "# bronnen\nhttps://a.example/\nhttps://b.example/reserve\n"};
 

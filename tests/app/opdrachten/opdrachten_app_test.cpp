@@ -74,7 +74,7 @@ struct AppOpdrachten : ::testing::Test, AppOpstelling {
     schil::NepSchil schil;
     NepMeestartfaciliteit meestart;
     NepSneltoets sneltoets;
-    VasteSchil schil_en_sneltoets{&schil, &sneltoets};
+    schil::VasteSchil schil_en_sneltoets{&schil, &sneltoets};
     std::vector<std::string> teruggehaald;
     AppDiensten d;
 

@@ -3,6 +3,7 @@
 #include "app/proces/waakhond.hpp"
 
 #include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/steun/processen.hpp"
 #include "tests/app/hulp/wachten.hpp"
 
 #include <gtest/gtest.h>
@@ -557,16 +558,9 @@ TEST(Waakhond, AWatchdogHeldShortStaysUntilItsReplacementStands) {
     auto eerste = basis::start_kind(ZINDRA_PROEFKIND, Args{});
     ASSERT_TRUE(eerste);
     const pid_t oud = eerste->pid();
-    auto leeft = [](pid_t pid) {
-        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat;
-        std::getline(f, stat);
-        auto haak = stat.rfind(") ");
-        return haak != std::string::npos && stat.size() > haak + 2 && stat[haak + 2] != 'Z';
-    };
     std::optional<bool> oud_leefde;
     auto starter = [&](const fs::path& logmap, Herstart h) -> std::expected<basis::Kind, std::string> {
-        oud_leefde = leeft(oud);
+        oud_leefde = zindra::proef::loopt(oud);
         return basis::start_kind(ZINDRA_PROEFKIND, waakhond_args(logmap, h));
     };
     Waakhond hond(map.pad, {}, std::move(*eerste), starter);
@@ -582,7 +576,7 @@ TEST(Waakhond, AWatchdogHeldShortStaysUntilItsReplacementStands) {
     ASSERT_TRUE(oud_leefde.has_value());
     EXPECT_TRUE(*oud_leefde);
     EXPECT_TRUE(opname.bevat("de grenzen van de waakhond waren verlaagd"));
-    EXPECT_FALSE(leeft(oud));  // and ended right after
+    EXPECT_FALSE(zindra::proef::loopt(oud));  // and ended right after
     pid_t nieuw = *hond.kind_pid();
     EXPECT_NE(nieuw, oud);
     ::kill(nieuw, SIGKILL);
