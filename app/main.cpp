@@ -1,7 +1,7 @@
 // Zindra: one executable, three roles. Without options it is the application;
 // "--waakhond" and "--aflossing" make it the watchdog or the handover child.
-#include "app/bureaublad/afsluiten.hpp"
-#include "app/proces/app_kern.hpp"
+#include "app/integratie/afsluiten.hpp"
+#include "app/proces/app_hart.hpp"
 #include "app/bijwerken/bijwerk_bronnen.hpp"
 #include "app/bijwerken/bijwerk_plek.hpp"
 #include "app/bijwerken/bijwerken.hpp"
@@ -11,18 +11,18 @@
 #include "app/basis/taken.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/basis/zonewacht.hpp"
-#include "app/bureaublad/bureau.hpp"
-#include "app/bureaublad/meestarten.hpp"
+#include "app/integratie/sessiediensten.hpp"
+#include "app/integratie/meestarten.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/opdrachtregel.hpp"
 #include "app/proces/opstart.hpp"
 #include "app/proces/procesdiensten.hpp"
-#include "app/bureaublad/sneltoets.hpp"
+#include "app/integratie/sneltoets.hpp"
 #include "app/proces/startopties.hpp"
 #include "app/sync/sync_bewaak.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 #include "app/proces/waakhond.hpp"
-#include "app/bureaublad/xdg_meestarten.hpp"
+#include "app/integratie/xdg_meestarten.hpp"
 #include "app/config/context.hpp"
 #include "schil/aanmelding.hpp"
 #include "schil/blad.hpp"
@@ -64,12 +64,12 @@ config::Context bouw_context_apart() {
 }
 
 // The desktop's facilities that the process's services use; they outlive them.
-struct Bureaufaciliteiten {
-    explicit Bureaufaciliteiten(std::expected<std::filesystem::path, std::string> starter)
+struct Schilfaciliteiten {
+    explicit Schilfaciliteiten(std::expected<std::filesystem::path, std::string> starter)
         : meestarten(std::move(starter)) {}
 
-    app::bureaublad::XdgMeestarten meestarten;
-    app::bureaublad::MeestartenAan meestarten_aan{meestarten};
+    app::integratie::XdgMeestarten meestarten;
+    app::integratie::MeestartenAan meestarten_aan{meestarten};
     // Notifications through the desktop's daemon, from the commit's slow lane.
     schil::LibnotifyMeldingen meldingen;
     // The commit applies states to the tray item until the core is gone.
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         return schil::UiBestand{std::string(b->mime), std::move(b->inhoud)};
     };
     app::toestand::AppEigenschappen eig;
-    eig.vanSchijfkopie = app::bureaublad::van_schijfkopie();
+    eig.vanSchijfkopie = app::integratie::van_schijfkopie();
     // Whether this copy can update itself is decided once, where it lies now.
     if (auto exe = app::basis::eigen_pad()) {
         eig.kanBijwerken = app::bijwerken::kan_bijwerken(context.bijwerken.bronnen, *exe, eig.vanSchijfkopie);
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     // that an update leaves in place.
     auto starter = app::basis::eigen_pad();
     if (starter) starter = app::basis::stabiel_pad(*starter);
-    Bureaufaciliteiten f(std::move(starter));
+    Schilfaciliteiten f(std::move(starter));
     app::proces::Procesdiensten::Opbouw opbouw;
     opbouw.eigenschappen = std::move(eig);
     opbouw.versie = context.identiteit.versie;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     int code = gtk->draai(argc, argv, [&opties, &systeemvak, &d](schil::GtkSchil& gs) {
         // The tray is watched from the main loop: the answer may change while we run.
         systeemvak = std::make_unique<schil::Systeemvak>(
-            [&gs](schil::Vakstand v) { app::bureaublad::zet_systeemvak(gs, v.aanwezig, v.tijd); });
+            [&gs](schil::Vakstand v) { app::integratie::zet_systeemvak(gs, v.aanwezig, v.tijd); });
         schil::neem_icoonthema_over();
         return app::proces::zet_app_op(*d, std::move(opties));
     }, std::move(aanmelding));

@@ -78,13 +78,13 @@ void AppIndicatorBlad::pas_toe(const app::toestand::MenubalkStand& nieuw, const 
 void AppIndicatorBlad::pas_toe_hier(const app::toestand::MenubalkStand& nieuw, const std::optional<app::toestand::MenubalkStand>& oud) {
     AppIndicator* item = item_.hier();
     if (!item) return;
-    auto w = app::bureaublad::blad_wijziging(nieuw, oud);
+    auto w = app::integratie::blad_wijziging(nieuw, oud);
     if (w.titel) app_indicator_set_label(item, nieuw.titel ? nieuw.titel->c_str() : "", "88:88");
     if (w.tooltip) app_indicator_set_title(item, nieuw.tooltip.c_str());
     if (!w.menu) return;
     // The menu is replaced whole, never changed in place.
     GtkWidget* menu = gtk_menu_new();
-    for (const auto& r : app::bureaublad::bladmenu_regels(nieuw)) {
+    for (const auto& r : app::integratie::bladmenu_regels(nieuw)) {
         GtkWidget* regel;
         if (r.id.empty()) {
             regel = gtk_separator_menu_item_new();

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "app/basis/hoofddraad.hpp"
-#include "app/bureaublad/bladmenu.hpp"
+#include "app/integratie/bladmenu.hpp"
 
 typedef struct _AppIndicator AppIndicator;
 typedef struct _GtkWidget GtkWidget;
 
 namespace zindra::schil {
 
-class AppIndicatorBlad final : public app::bureaublad::Bladitem {
+class AppIndicatorBlad final : public app::integratie::Bladitem {
 public:
     // `icoonmap`: where the icon is written for the tray host; by default a
     // folder "zindra" in the session's runtime folder.
@@ -39,7 +39,7 @@ public:
     // What the item shows now, read back from the indicator and its menu (tests).
     struct Beeld {
         std::string label, titel, icoon, icoonmap;
-        std::vector<app::bureaublad::BladRegel> menu;
+        std::vector<app::integratie::BladRegel> menu;
         int menus_gebouwd = 0;
     };
     std::optional<Beeld> beeld();

@@ -2,9 +2,9 @@
 
 #include "schil/gtkschil_binnen.hpp"
 
-#include "app/bureaublad/brug.hpp"
+#include "app/integratie/brug.hpp"
 #include "app/basis/log.hpp"
-#include "app/bureaublad/voorgrond.hpp"
+#include "app/integratie/voorgrond.hpp"
 #include "schil/aanmelding.hpp"
 #include "schil/sessiebeheer.hpp"
 
@@ -320,7 +320,7 @@ std::expected<void, std::string> GtkSchil::Binnen::bouw(const VensterInstellinge
     Venster* ruw = v.get();
     vensters.emplace(inst.label, std::move(v));
     if (inst.zichtbaar) {
-        if (!app::bureaublad::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
+        if (!app::integratie::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
         gtk_widget_show(ruw->venster);
         gtk_window_set_focus_on_map(w, inst.focus_bij_tonen);
     }

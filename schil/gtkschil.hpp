@@ -1,7 +1,7 @@
 // The real shell: a GtkApplication with WebKitGTK windows that load the
 // embedded interface through our own scheme, and the page <-> native bridge.
 #pragma once
-#include "app/bureaublad/schil.hpp"
+#include "app/integratie/schil.hpp"
 #include "schil/aanmelding.hpp"
 
 #include <array>

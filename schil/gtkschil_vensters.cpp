@@ -3,7 +3,7 @@
 
 #include "schil/gtkschil_binnen.hpp"
 
-#include "app/bureaublad/voorgrond.hpp"
+#include "app/integratie/voorgrond.hpp"
 
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>
@@ -70,7 +70,7 @@ void GtkSchil::toon(std::string_view label) {
     b_->met_venster(label, [](Venster& v) {
         GtkWindow* w = GTK_WINDOW(v.venster);
         bool focus = gtk_window_get_focus_on_map(w);
-        if (!app::bureaublad::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
+        if (!app::integratie::activeren_toegestaan()) gtk_window_set_focus_on_map(w, FALSE);
         gtk_widget_show(v.venster);
         gtk_window_set_focus_on_map(w, focus);
     });
@@ -82,7 +82,7 @@ void GtkSchil::verberg(std::string_view label) {
 
 void GtkSchil::focus(std::string_view label) {
     b_->met_venster(label, [](Venster& v) {
-        if (app::bureaublad::activeren_toegestaan() && gtk_window_get_accept_focus(GTK_WINDOW(v.venster)))
+        if (app::integratie::activeren_toegestaan() && gtk_window_get_accept_focus(GTK_WINDOW(v.venster)))
             gtk_window_present(GTK_WINDOW(v.venster));
     });
 }

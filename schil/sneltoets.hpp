@@ -6,13 +6,13 @@
 #include <atomic>
 #include <functional>
 
-#include "app/bureaublad/diensten.hpp"
+#include "app/integratie/diensten.hpp"
 
 namespace zindra::schil {
 
 inline constexpr const char* sneltoets_toetsen = "<Control><Alt>f";
 
-class KeybinderSneltoets final : public app::bureaublad::Sneltoetsfaciliteit {
+class KeybinderSneltoets final : public app::integratie::Sneltoetsfaciliteit {
 public:
     // `bij_druk` runs on the main thread on every press (never on release); it
     // must only start work elsewhere.

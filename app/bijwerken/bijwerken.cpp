@@ -8,7 +8,7 @@
 #include "app/bijwerken/bijwerk_plek.hpp"
 #include "app/basis/log.hpp"
 #include "app/opslag/opslag.hpp"
-#include "app/bureaublad/schil.hpp"
+#include "app/integratie/schil.hpp"
 #include "kern/reken.hpp"
 
 namespace zindra::app::bijwerken {

@@ -21,7 +21,7 @@
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/kindproces.hpp"
 #include "app/bijwerken/uitgave.hpp"
-#include "app/bureaublad/diensten.hpp"
+#include "app/integratie/diensten.hpp"
 
 namespace zindra::app::toestand {
 struct AppEigenschappen;
@@ -111,7 +111,7 @@ struct BijwerkApp {
     std::function<std::optional<std::filesystem::path>()> logmap;
     // The shell: whether the main window shows, and the orderly exit. None in
     // a process without windows.
-    const bureaublad::Schiltoegang* schil = nullptr;
+    const integratie::Schiltoegang* schil = nullptr;
     // The runtime the background task runs on; none where it never starts.
     basis::Looptijd* looptijd = nullptr;
 };

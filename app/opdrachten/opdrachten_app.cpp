@@ -3,18 +3,18 @@
 // test buttons and its log lines. Most check one rule and hand the work on.
 #include <algorithm>
 
-#include "app/bureaublad/afsluiten.hpp"
+#include "app/integratie/afsluiten.hpp"
 #include "app/toestand/beeld.hpp"
-#include "app/bureaublad/diensten.hpp"
+#include "app/integratie/diensten.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/log.hpp"
 #include "app/toestand/meestart_reden.hpp"
-#include "app/bureaublad/meestarten.hpp"
+#include "app/integratie/meestarten.hpp"
 #include "app/opdrachten/opdracht_lichamen.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/slot/schild.hpp"
-#include "app/bureaublad/sneltoets.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/sneltoets.hpp"
+#include "app/integratie/vensters.hpp"
 
 namespace zindra::app::opdrachten::lichaam {
 
@@ -74,7 +74,7 @@ Uitslag zet_autostart(const Opdrachtomgeving& o, const Argumenten& args) {
         });
         if (reden) return weiger(std::string(*reden) + ".");
     }
-    bureaublad::Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr;
+    integratie::Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr;
     auto r = f ? (aan ? f->zet_aan() : f->zet_uit())
                : std::expected<void, std::string>(std::unexpect, "start bij inloggen is hier niet beschikbaar");
     if (!r) {
@@ -87,7 +87,7 @@ Uitslag zet_autostart(const Opdrachtomgeving& o, const Argumenten& args) {
 Uitslag autostart_staat(const Opdrachtomgeving& o, const Argumenten&) {
     // A failing facility counts as off.
     bool aan = false;
-    if (bureaublad::Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr) aan = f->is_aan().value_or(false);
+    if (integratie::Meestartfaciliteit* f = o.diensten ? o.diensten->meestarten : nullptr) aan = f->is_aan().value_or(false);
     return Uitslag(std::in_place, aan);
 }
 
@@ -96,9 +96,9 @@ Uitslag venster(const Opdrachtomgeving& o, const Argumenten& args) {
     schil::Schil* s = schil_van(o);
     if (!s || !s->bestaat("hoofd")) return niets();
     if (actie == "toon")
-        bureaublad::toon_hoofdvenster(*s);
+        integratie::toon_hoofdvenster(*s);
     else if (actie == "sluit")
-        bureaublad::verberg_hoofdvenster(*s);
+        integratie::verberg_hoofdvenster(*s);
     else if (actie == "minimaliseer")
         s->minimaliseer("hoofd");
     else if (actie == "maximaliseer") {
@@ -111,7 +111,7 @@ Uitslag venster(const Opdrachtomgeving& o, const Argumenten& args) {
 }
 
 Uitslag stop_app(const Opdrachtomgeving& o, const Argumenten&) {
-    if (bureaublad::stop_weigering(o.gedeeld)) return weiger("Stoppen kan nu niet: je hebt een afspraak met jezelf lopen.");
+    if (integratie::stop_weigering(o.gedeeld)) return weiger("Stoppen kan nu niet: je hebt een afspraak met jezelf lopen.");
     if (schil::Schil* s = schil_van(o)) s->stop(0);
     return niets();
 }

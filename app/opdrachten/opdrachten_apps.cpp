@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/bureaublad/appslijst.hpp"
+#include "app/integratie/appslijst.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdracht_lichamen.hpp"
@@ -34,7 +34,7 @@ IcoonGeheugen& icoon_geheugen() {
 
 Json optionele_tekst(const std::optional<std::string>& t) { return t ? Json(*t) : Json(nullptr); }
 
-constexpr std::string_view geen_bureau = "er is hier geen bureaublad";
+constexpr std::string_view geen_platform = "er is hier geen bureaublad";
 
 }  // namespace
 
@@ -79,13 +79,13 @@ namespace lichaam {
 
 void apps_lijst(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {
     o.looptijd.start_blokkerend([antwoord] {
-        std::vector<bureaublad::AppRegel> regels;
+        std::vector<integratie::AppRegel> regels;
         try {
-            regels = bureaublad::maak_desktop_appslijst(platform::gio::standaard_exportmappen(), bureaublad::eigen_naam());
+            regels = integratie::maak_desktop_appslijst(platform::gio::standaard_exportmappen(), integratie::eigen_naam());
         } catch (...) {
             regels.clear();
         }
-        antwoord.geef(bureaublad::appregels_json(regels));
+        antwoord.geef(integratie::appregels_json(regels));
     });
 }
 
@@ -99,14 +99,14 @@ void app_icoon(const Opdrachtomgeving& o, const Argumenten& args, Antwoordgreep 
             return;
         }
     }
-    if (!o.bureau) {
+    if (!o.platform) {
         antwoord.geef(Json(nullptr));
         return;
     }
-    o.looptijd.start_blokkerend([&bureau = *o.bureau, &geheugen, pad = std::move(pad), antwoord] {
+    o.looptijd.start_blokkerend([&p = *o.platform, &geheugen, pad = std::move(pad), antwoord] {
         std::optional<std::string> icoon;
         try {
-            icoon = bureaublad::maak_app_icoon(bureau, pad);
+            icoon = integratie::maak_app_icoon(p, pad);
         } catch (...) {
             icoon.reset();
         }
@@ -122,7 +122,7 @@ void browsers(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoo
     o.looptijd.start_blokkerend([&o, antwoord] {
         std::vector<BrowserRegel> regels;
         try {
-            if (o.bureau) regels = maak_browserlijst(*o.bureau);
+            if (o.platform) regels = maak_browserlijst(*o.platform);
         } catch (...) {
             antwoord.geef(Json::lijst());
             return;
@@ -136,24 +136,24 @@ void browsers(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoo
 }
 
 Uitslag toestemming(const Opdrachtomgeving& o, const Argumenten& args) {
-    if (!o.bureau) return weiger(geen_bureau);
-    return Json(platform::toestemming_woord(platform::lees_toestemming(*o.bureau, *args.tekst("id"))));
+    if (!o.platform) return weiger(geen_platform);
+    return Json(platform::toestemming_woord(platform::lees_toestemming(*o.platform, *args.tekst("id"))));
 }
 
 void vraag_toestemming(const Opdrachtomgeving& o, const Argumenten& args, Antwoordgreep antwoord) {
     std::string id = *args.tekst("id");
-    if (!o.bureau) {
-        antwoord.geef(std::unexpected(std::string(geen_bureau)));
+    if (!o.platform) {
+        antwoord.geef(std::unexpected(std::string(geen_platform)));
         return;
     }
     o.looptijd.start_blokkerend([&o, id = std::move(id), antwoord] {
         auto stand = ToestemmingStand::Geweigerd;
-        auto& bureau = *o.bureau;
+        auto& p = *o.platform;
         bool herstarten = false;
         try {
-            bool was_aan = bureau.vertrouwen.vertrouwd(platform::Vragen::niet);
-            stand = platform::peil_toestemming(bureau, id, platform::Vragen::mag);
-            herstarten = stand == ToestemmingStand::Gegeven && platform::moet_herstarten(bureau, id, was_aan);
+            bool was_aan = p.vertrouwen.vertrouwd(platform::Vragen::niet);
+            stand = platform::peil_toestemming(p, id, platform::Vragen::mag);
+            herstarten = stand == ToestemmingStand::Gegeven && platform::moet_herstarten(p, id, was_aan);
         } catch (...) {
             stand = ToestemmingStand::Geweigerd;
         }

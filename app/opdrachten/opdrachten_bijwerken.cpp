@@ -3,11 +3,11 @@
 // the installation.
 #include "app/toestand/beeld.hpp"
 #include "app/bijwerken/bijwerken.hpp"
-#include "app/bureaublad/diensten.hpp"
+#include "app/integratie/diensten.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdracht_lichamen.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
-#include "app/bureaublad/schil.hpp"
+#include "app/integratie/schil.hpp"
 
 namespace zindra::app::opdrachten::lichaam {
 

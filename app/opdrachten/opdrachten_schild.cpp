@@ -2,13 +2,13 @@
 // a preview of a locked application for the settings.
 #include "app/toestand/beeld.hpp"
 #include "app/toestand/beeld_cijfers.hpp"
-#include "app/bureaublad/diensten.hpp"
+#include "app/integratie/diensten.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/log.hpp"
 #include "app/opdrachten/opdracht_lichamen.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/slot/schild.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 #include "kern/adres.hpp"
 #include "kern/slottekst.hpp"
 
@@ -129,7 +129,7 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
         slot::haal_app_terug(*s, g, open ? toestand::BedekteApp::naar_voren : toestand::BedekteApp::blijft, terug);
     } else if (actie == "sleutel") {
         slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
-        bureaublad::open_hoofdvenster_op(*s, "vlam", "sleutel");
+        integratie::open_hoofdvenster_op(*s, "vlam", "sleutel");
     } else if (actie == "ontsteek") {
         ontsteek_nu(g);
         slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
@@ -137,10 +137,10 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
         if (verzilver_plak_nu(g))
             slot::haal_app_terug(*s, g, toestand::BedekteApp::naar_voren, terug);
         else
-            bureaublad::meld_schild(*s);
+            integratie::meld_schild(*s);
     } else if (actie == "toestemming") {
         slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
-        bureaublad::open_hoofdvenster_op(*s, "slot", "browsers");
+        integratie::open_hoofdvenster_op(*s, "slot", "browsers");
     } else {
         slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
     }

@@ -16,7 +16,7 @@ namespace zindra::app::basis {
 class Looptijd;
 }
 
-namespace zindra::app::bureaublad {
+namespace zindra::app::integratie {
 struct AppDiensten;
 }
 
@@ -43,10 +43,10 @@ struct Opdrachtomgeving {
     toestand::Gedeeld& gedeeld;
     const toestand::AppEigenschappen& eigenschappen;
     // The shell and the desktop's facilities; absent in the test host.
-    bureaublad::AppDiensten* diensten = nullptr;
+    integratie::AppDiensten* diensten = nullptr;
     // The sync client, once start-up made it; none in tests without one.
     sync::SyncCel* sync = nullptr;
-    platform::Platform* bureau = nullptr;  // the desktop; none: its commands answer that there is none
+    platform::Platform* platform = nullptr;  // the desktop; none: its commands answer that there is none
     // The updater, lent by the process's owner; none where there is no
     // updater (no shell, the test host).
     const Bijwerktoegang* bijwerken = nullptr;

@@ -5,7 +5,7 @@
 #include "app/toestand/klok.hpp"
 #include "app/basis/log.hpp"
 #include "app/slot/schild.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 #include "app/proces/waakhond.hpp"
 #include "kern/zonelezing.hpp"
 
@@ -34,7 +34,7 @@ void deel_klok(KlokOmgeving& o) {
     }
     slot::houd_mini_bij(o.schil, o.gedeeld);
     auto p = o.gedeeld.lees([&o](const toestand::Toestand& t) {
-        return bureaublad::voortgang_procent(t.werkstaat.staat, toestand::klok_nu(o.gedeeld.context()));
+        return integratie::voortgang_procent(t.werkstaat.staat, toestand::klok_nu(o.gedeeld.context()));
     });
     if (o.voortgang.exchange(p) != p && o.schil.bestaat("hoofd"))
         o.schil.zet_voortgang("hoofd", p >= 0 ? std::optional<int>(static_cast<int>(p)) : std::nullopt);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/bureaublad/schil.hpp"
+#include "app/integratie/schil.hpp"
 
 namespace zindra::app::toestand {
 class Gedeeld;

@@ -1,12 +1,12 @@
 #include "app/proces/opstart.hpp"
 
-#include "app/bureaublad/afsluiten.hpp"
+#include "app/integratie/afsluiten.hpp"
 #include "app/toestand/beeld.hpp"
 #include "app/bijwerken/bijwerk_taak.hpp"
 #include "app/bijwerken/bijwerken.hpp"
-#include "app/bureaublad/bladmenu.hpp"
-#include "app/bureaublad/bureau.hpp"
-#include "app/bureaublad/diensten.hpp"
+#include "app/integratie/bladmenu.hpp"
+#include "app/integratie/sessiediensten.hpp"
+#include "app/integratie/diensten.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/toestand/klok.hpp"
 #include "app/basis/hartslag.hpp"
@@ -17,15 +17,15 @@
 #include "app/opdrachten/opdrachten.hpp"
 #include "app/opslag/opslag.hpp"
 #include "app/slot/slotserver.hpp"
-#include "app/bureaublad/sneltoets.hpp"
+#include "app/integratie/sneltoets.hpp"
 #include "app/sync/sync_bewaak.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 #include "app/opslag/versieboek.hpp"
 #include "app/slot/wachter.hpp"
 #include "app/proces/installatie_terug.hpp"
 #include "app/proces/procesdiensten.hpp"
 #include "app/proces/waakhond.hpp"
-#include "app/bureaublad/appmenu.hpp"
+#include "app/integratie/appmenu.hpp"
 
 #include <pthread.h>
 
@@ -47,7 +47,7 @@ void klok_lus(basis::Taken& taken, KlokOmgeving& o, std::stop_token st) {
 
 void start_klok(Procesdiensten& d) {
     auto& taken = *d.taken;
-    auto& gedeeld = d.kern->gedeeld;
+    auto& gedeeld = d.hart->gedeeld;
     auto hond = d.waakhond;
     auto o = std::make_shared<KlokOmgeving>(*d.schil, gedeeld, hond.get());
     if (d.installatiewacht)
@@ -63,36 +63,36 @@ void start_klok(Procesdiensten& d) {
 }
 
 // The menu-bar item: while the windows are hidden it is the way to the program.
-std::expected<void, std::string> bouw_blad(schil::Schil& s, const bureaublad::AppDiensten& d) {
+std::expected<void, std::string> bouw_blad(schil::Schil& s, const integratie::AppDiensten& d) {
     if (!d.blad) return {};
-    return d.blad->bouw([&s](std::string id) { bureaublad::bij_bladmenu(s, id); });
+    return d.blad->bouw([&s](std::string id) { integratie::bij_bladmenu(s, id); });
 }
 
 // The global shortcut as the user left it (on unless switched off).
-void zet_sneltoets_op(const toestand::Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
+void zet_sneltoets_op(const toestand::Gedeeld& gedeeld, const integratie::AppDiensten& d) {
     bool aan = gedeeld.lees([](const toestand::Toestand& t) { return t.voorkeuren.sneltoets; });
-    bureaublad::zet_sneltoets(d.schil ? d.schil->sneltoets() : nullptr, aan, d.proef);
+    integratie::zet_sneltoets(d.schil ? d.schil->sneltoets() : nullptr, aan, d.proef);
 }
 
 // Back after an unexpected stop during a round or a closed vault: say so. The
 // daemon may be slow to answer, so the notification goes from a task.
-void meld_terugkeer(schil::Schil& s, toestand::Gedeeld& gedeeld, const bureaublad::AppDiensten& d) {
+void meld_terugkeer(schil::Schil& s, toestand::Gedeeld& gedeeld, const integratie::AppDiensten& d) {
     auto tekst = terugkeer_melding(gedeeld);
     basis::log_info("zindra_lib::stoppen", "teruggebracht na onverwacht stoppen");
     if (!tekst) return;
-    bureaublad::op_achtergrond(s, "zindra-melding",
+    integratie::op_achtergrond(s, "zindra-melding",
                    [&d, t = std::move(*tekst)](std::stop_token) { toon_melding(d.meldingen, "Zindra is terug", t, d.proef); });
 }
 
 // Where this session's window system cannot hide locked applications, one
 // notification says so at start: a start at login never shows the main
 // window, whose lock card says it too.
-void meld_beperking(schil::Schil& s, const toestand::Gedeeld& gedeeld, const bureaublad::AppDiensten& d,
-                    const platform::Platform& bureau) {
-    auto lijn = bureau.vensterbeperking ? bureau.vensterbeperking() : std::nullopt;
+void meld_beperking(schil::Schil& s, const toestand::Gedeeld& gedeeld, const integratie::AppDiensten& d,
+                    const platform::Platform& p) {
+    auto lijn = p.vensterbeperking ? p.vensterbeperking() : std::nullopt;
     auto tekst = toestand::beperking_melding(gedeeld, std::move(lijn));
     if (!tekst) return;
-    bureaublad::op_achtergrond(s, "zindra-melding", [&d, t = std::move(*tekst)](std::stop_token) {
+    integratie::op_achtergrond(s, "zindra-melding", [&d, t = std::move(*tekst)](std::stop_token) {
         toon_melding(d.meldingen, std::string(toestand::beperking_titel), t, d.proef);
     });
 }
@@ -100,16 +100,16 @@ void meld_beperking(schil::Schil& s, const toestand::Gedeeld& gedeeld, const bur
 // The lock page's server, once the shared state exists and its token is whole;
 // the process's owner keeps it while the shell stands.
 void start_slotpagina(Procesdiensten& d) {
-    auto& gedeeld = d.kern->gedeeld;
+    auto& gedeeld = d.hart->gedeeld;
     if (!gedeeld.lees([](const toestand::Toestand& t) { return t.voorkeuren.slotToken.size() >= 32; })) return;
     d.slotserver =
-        slot::Slotserver::start(gedeeld, [s = d.schil.get()] { bureaublad::open_hoofdvenster_op(*s, "vlam", "sleutel"); });
+        slot::Slotserver::start(gedeeld, [s = d.schil.get()] { integratie::open_hoofdvenster_op(*s, "vlam", "sleutel"); });
 }
 
 // Shows one in-app message a few seconds after start-up, when the page is up.
 void meld_later(schil::Schil& s, opslag::Opstartbericht b) {
-    bureaublad::op_achtergrond_na(s, "zindra-melding", std::chrono::seconds(4),
-                      [&s, b = std::move(b)](std::stop_token) { bureaublad::toon_bericht(s, b.tekst, b.stijl); });
+    integratie::op_achtergrond_na(s, "zindra-melding", std::chrono::seconds(4),
+                      [&s, b = std::move(b)](std::stop_token) { integratie::toon_bericht(s, b.tekst, b.stijl); });
 }
 
 }  // namespace
@@ -120,15 +120,15 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     installeer_logboek(basis::Logboek::open(*datamap));
     basis::installeer_paniek_haak();
     schil::Schil& s = *d.schil;
-    toestand::Gedeeld& gedeeld = d.kern->gedeeld;
-    const bureaublad::AppDiensten& diensten = d.kern->diensten;
+    toestand::Gedeeld& gedeeld = d.hart->gedeeld;
+    const integratie::AppDiensten& diensten = d.hart->diensten;
     std::string versie(gedeeld.context().app_versie());
     basis::log_info("zindra_lib", "Zindra {} start ({})", versie, "linux");
 
     start_slotpagina(d);
     if (auto r = bouw_blad(s, diensten); !r) return std::unexpected(r.error());
-    bureaublad::bouw_menubalk(s);
-    if (auto r = bureaublad::bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
+    integratie::bouw_menubalk(s);
+    if (auto r = integratie::bouw_hoofdvenster(s, !opties.verborgen); !r) return std::unexpected(r.error());
     // From here on the quit guard may refuse a quit.
     s.omgeving().afsluiten_bewaakt = true;
     zet_sneltoets_op(gedeeld, diensten);
@@ -166,7 +166,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     meld_beperking(s, gedeeld, diensten, d.platform());
 
     // What happened before this start, told once the page is up.
-    const opslag::Opstartnotities& notities = d.kern->notities;
+    const opslag::Opstartnotities& notities = d.hart->notities;
     if (notities.vorige_versie)
         basis::log_info("zindra_lib::bijwerken", "bijgewerkt van versie {} naar {}", *notities.vorige_versie, versie);
     if (notities.mislukte_update)
@@ -175,7 +175,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
     for (auto& b : opstartberichten(notities, versie, notities.download_adres)) meld_later(s, std::move(b));
     opties.laat_voorgrond_los();
     // An update asked to show the window afterwards, also when started hidden.
-    if (notities.onderweg_toon && opties.verborgen) bureaublad::toon_hoofdvenster_apart(s);
+    if (notities.onderweg_toon && opties.verborgen) integratie::toon_hoofdvenster_apart(s);
     return {};
 }
 
@@ -199,7 +199,7 @@ void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis&
         case schil::RunSoort::stopverzoek:
             if (!g.code) g.voorkomen = true;  // no window left is no reason to stop
             break;
-        case schil::RunSoort::heropen: bureaublad::toon_hoofdvenster_apart(s); break;
+        case schil::RunSoort::heropen: integratie::toon_hoofdvenster_apart(s); break;
     }
 }
 
@@ -224,7 +224,7 @@ void bij_beeindiging(schil::Schil& s, int signaal) {
 }
 
 void bij_tweede_start(schil::Schil& s, const std::vector<std::string>& args) {
-    if (!heeft_optie(args, "--verborgen")) bureaublad::toon_hoofdvenster_apart(s);
+    if (!heeft_optie(args, "--verborgen")) integratie::toon_hoofdvenster_apart(s);
 }
 
 std::function<void(schil::Aanroep)> opdracht_afhandelaar(const opdrachten::Opdrachtomgeving& omgeving) {
@@ -237,11 +237,11 @@ std::function<void(schil::Aanroep)> opdracht_afhandelaar(const opdrachten::Opdra
 
 schil::Afhandelaars app_afhandelaars(Procesdiensten& d) {
     schil::Afhandelaars a;
-    a.opdracht = opdracht_afhandelaar(d.kern->omgeving);
+    a.opdracht = opdracht_afhandelaar(d.hart->omgeving);
     a.run = [&d](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(*d.schil, d.waakhond.get(), g); };
-    a.sluitverzoek = [&d](std::string_view label) { return bureaublad::bij_sluitverzoek(*d.schil, label); };
+    a.sluitverzoek = [&d](std::string_view label) { return integratie::bij_sluitverzoek(*d.schil, label); };
     a.tweede_start = [&d](std::vector<std::string> args, std::string) { bij_tweede_start(*d.schil, args); };
-    a.mag_stoppen = [&d] { return bureaublad::bewaak_afsluiten(*d.schil, bureaublad::Afsluitvraag::gebruiker); };
+    a.mag_stoppen = [&d] { return integratie::bewaak_afsluiten(*d.schil, integratie::Afsluitvraag::gebruiker); };
     a.beeindigd = [&d](int signaal) { bij_beeindiging(*d.schil, signaal); };
     a.sessie_eindigt = [] { meld_sessie_einde(); };
     return a;

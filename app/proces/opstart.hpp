@@ -2,7 +2,7 @@
 // and the watchdog go. Later steps (state, data file, servers, sync) hook in
 // between as they arrive.
 #pragma once
-#include "app/bureaublad/schil.hpp"
+#include "app/integratie/schil.hpp"
 #include "app/proces/startopties.hpp"
 
 #include <expected>

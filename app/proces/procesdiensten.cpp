@@ -1,9 +1,9 @@
 #include "app/proces/procesdiensten.hpp"
 
 #include "app/basis/taken.hpp"
-#include "app/bureaublad/bureau.hpp"
-#include "app/bureaublad/bladmenu.hpp"
-#include "app/bureaublad/sneltoets.hpp"
+#include "app/integratie/sessiediensten.hpp"
+#include "app/integratie/bladmenu.hpp"
+#include "app/integratie/sneltoets.hpp"
 #include "app/proces/opstart.hpp"
 #include "app/slot/slotserver.hpp"
 #include "app/slot/wachter.hpp"
@@ -14,23 +14,23 @@ namespace zindra::app::proces {
 
 std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilMaker& maak_schil) {
     std::unique_ptr<Procesdiensten> d(new Procesdiensten);
-    d->bureau = bureaublad::maak_systeem_bureau();
+    d->sessie = integratie::systeem_sessiediensten();
     // The line the lock card shows where this session cannot hide applications.
     opbouw.eigenschappen.beperking = d->platform().beperking;
     toestand::Buitenwereld wereld{&d->vensters};
     wereld.meldingen = opbouw.meldingen;
     wereld.menubalk = opbouw.blad;
     wereld.meestarten = opbouw.meestarten_aan;
-    d->kern = AppKern::laad(d->looptijd, wereld, std::move(opbouw.eigenschappen), opbouw.versie);
-    if (!d->kern) return nullptr;
-    auto& diensten = d->kern->diensten;
-    diensten.terughaler = bureaublad::terughaler_van(d->platform());
-    d->kern->omgeving.bureau = &d->platform();
+    d->hart = AppHart::laad(d->looptijd, wereld, std::move(opbouw.eigenschappen), opbouw.versie);
+    if (!d->hart) return nullptr;
+    auto& diensten = d->hart->diensten;
+    diensten.terughaler = integratie::terughaler_van(d->platform());
+    d->hart->omgeving.platform = &d->platform();
     diensten.meestarten = opbouw.meestarten;
     diensten.meldingen = opbouw.meldingen;
     diensten.blad = opbouw.blad;
     // The shortcut's press arrives on the main thread; the toggle waits on it.
-    if (opbouw.sneltoets) d->sneltoets = opbouw.sneltoets([p = d.get()] { bureaublad::bij_sneltoets(*p->schil); });
+    if (opbouw.sneltoets) d->sneltoets = opbouw.sneltoets([p = d.get()] { integratie::bij_sneltoets(*p->schil); });
     // The shell calls its handlers only once it runs, when every member stands.
     d->schil = maak_schil(app_afhandelaars(*d));
     d->taken = std::make_shared<basis::Taken>(d->looptijd);
@@ -38,14 +38,14 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     // The window functions below this owner find the shell's tasks and the
     // shared state with the shell; these replace any a test shell brought.
     d->schil->omgeving().taken = d->taken;
-    d->schil->omgeving().gedeeld = std::make_shared<toestand::Gedeeld>(d->kern->gedeeld);
+    d->schil->omgeving().gedeeld = std::make_shared<toestand::Gedeeld>(d->hart->gedeeld);
     diensten.schil = &d->uitleen_;
-    d->net = sync::maak_sync(d->kern->gedeeld, d->kern->syncCel, d->looptijd);
+    d->net = sync::maak_sync(d->hart->gedeeld, d->hart->syncCel, d->looptijd);
     if (opbouw.bijwerken) {
-        d->bijwerken = bijwerken::maak_bijwerk_app(d->kern->gedeeld, d->kern->omgeving.eigenschappen, *opbouw.bijwerken,
+        d->bijwerken = bijwerken::maak_bijwerk_app(d->hart->gedeeld, d->hart->omgeving.eigenschappen, *opbouw.bijwerken,
                                         d->looptijd);
         d->bijwerken->schil = &d->uitleen_;
-        d->kern->omgeving.bijwerken = &d->uitleen_;
+        d->hart->omgeving.bijwerken = &d->uitleen_;
     }
     return d;
 }
@@ -64,12 +64,12 @@ void Procesdiensten::stop() {
     bijwerken.reset();
     net.reset();
     // Nothing asks the desktop any more: its service goes.
-    bureau->stop();
+    sessie->stop();
     waakhond.reset();
 }
 
 Procesdiensten::~Procesdiensten() {
-    if (kern && schil) stop();
+    if (hart && schil) stop();
 }
 
 }  // namespace zindra::app::proces

@@ -6,12 +6,12 @@
 #pragma once
 #include "app/basis/looptijd.hpp"
 #include "app/bijwerken/bijwerken.hpp"
-#include "app/bureaublad/diensten.hpp"
-#include "app/bureaublad/schil.hpp"
-#include "app/proces/app_kern.hpp"
+#include "app/integratie/diensten.hpp"
+#include "app/integratie/schil.hpp"
+#include "app/proces/app_hart.hpp"
 #include "app/proces/installatie_terug.hpp"
 #include "app/proces/waakhond.hpp"
-#include "platform/linux/bureau.hpp"
+#include "platform/linux/sessiediensten.hpp"
 
 #include <atomic>
 #include <functional>
@@ -23,7 +23,7 @@ namespace zindra::app::basis {
 class Taken;
 }
 
-namespace zindra::app::bureaublad {
+namespace zindra::app::integratie {
 class Bladitem;
 }
 
@@ -41,7 +41,7 @@ namespace zindra::app::proces {
 class Procesdiensten {
 public:
     using SchilMaker = std::function<std::unique_ptr<schil::Schil>(schil::Afhandelaars)>;
-    using SneltoetsMaker = std::function<std::unique_ptr<bureaublad::Sneltoetsfaciliteit>(std::function<void()> bij_druk)>;
+    using SneltoetsMaker = std::function<std::unique_ptr<integratie::Sneltoetsfaciliteit>(std::function<void()> bij_druk)>;
 
     // What a program hands in. The desktop facilities outlive the owner; parts
     // left empty are skipped by what would use them.
@@ -51,8 +51,8 @@ public:
         std::optional<bijwerken::BijwerkConfig> bijwerken;  // none: no updater in this process
         std::shared_ptr<Waakhond> waakhond;  // started by main; none: start-up starts it
         toestand::Meldingen* meldingen = nullptr;
-        bureaublad::Bladitem* blad = nullptr;
-        bureaublad::Meestartfaciliteit* meestarten = nullptr;
+        integratie::Bladitem* blad = nullptr;
+        integratie::Meestartfaciliteit* meestarten = nullptr;
         toestand::Meestarten* meestarten_aan = nullptr;
         SneltoetsMaker sneltoets;                 // none: no global shortcut
     };
@@ -80,11 +80,11 @@ private:
     // shortcut until stop() begins, the updater for as long as it stands.
     // The one place that says when each is there: nothing is set or cleared
     // anywhere else. First in, last out.
-    class Uitleen final : public bureaublad::Schiltoegang, public opdrachten::Bijwerktoegang {
+    class Uitleen final : public integratie::Schiltoegang, public opdrachten::Bijwerktoegang {
     public:
         explicit Uitleen(const Procesdiensten& d) : d_(d) {}
         schil::Schil* schil() const override { return open.load() ? d_.schil.get() : nullptr; }
-        bureaublad::Sneltoetsfaciliteit* sneltoets() const override { return open.load() ? d_.sneltoets.get() : nullptr; }
+        integratie::Sneltoetsfaciliteit* sneltoets() const override { return open.load() ? d_.sneltoets.get() : nullptr; }
         // Read by commands only, which end before the updater does.
         bijwerken::BijwerkApp* bijwerken() const override { return d_.bijwerken.get(); }
         std::atomic<bool> open{true};
@@ -100,11 +100,11 @@ public:
     SchilVensters vensters{uitleen_};
     // This computer's desktop and its service process; stop() ends the
     // service once nothing asks it any more, the rest goes last.
-    std::unique_ptr<platform::linux_bureau::LinuxBureau> bureau;
-    platform::Platform& platform() { return *bureau->platform; }
+    std::unique_ptr<platform::linuxos::Sessiediensten> sessie;
+    platform::Platform& platform() { return *sessie->platform; }
     // The loaded data, the commit's hand-off threads and the commands' environment.
-    std::unique_ptr<AppKern> kern;
-    std::unique_ptr<bureaublad::Sneltoetsfaciliteit> sneltoets;
+    std::unique_ptr<AppHart> hart;
+    std::unique_ptr<integratie::Sneltoetsfaciliteit> sneltoets;
     std::unique_ptr<schil::Schil> schil;
     // The shell's background work; stopped before the shell ends.
     std::shared_ptr<basis::Taken> taken;

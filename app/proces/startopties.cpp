@@ -1,6 +1,6 @@
 #include "app/proces/startopties.hpp"
 
-#include "app/bureaublad/voorgrond.hpp"
+#include "app/integratie/voorgrond.hpp"
 
 #include <charconv>
 #include <type_traits>
@@ -73,7 +73,7 @@ StartOpties StartOpties::uit_args(std::span<const std::string> args) {
     o.herstart_teller = h.teller;
     o.verborgen = heeft_optie(args, "--verborgen");
     if (o.verborgen) {
-        bureaublad::voorgrond_pauze().fetch_add(1);
+        integratie::voorgrond_pauze().fetch_add(1);
         o.houdt_voorgrond_ = true;
     }
     return o;
@@ -101,7 +101,7 @@ StartOpties& StartOpties::operator=(StartOpties&& o) noexcept {
 StartOpties::~StartOpties() { laat_voorgrond_los(); }
 
 void StartOpties::laat_voorgrond_los() {
-    if (std::exchange(houdt_voorgrond_, false)) bureaublad::voorgrond_pauze().fetch_sub(1);
+    if (std::exchange(houdt_voorgrond_, false)) integratie::voorgrond_pauze().fetch_sub(1);
 }
 
 std::vector<std::string> args_van(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include "app/toestand/klok.hpp"
 #include "app/basis/log.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 
 namespace zindra::app::slot {
 
@@ -13,12 +13,12 @@ constexpr std::string_view doel_log = "zindra_lib::vensters";
 void toon_schild(schil::Schil& s, toestand::Gedeeld& g, toestand::SchildDoel doel) {
     g.zonder_vastleggen([&](toestand::Toestand& t) { t.schild = std::move(doel); });
     if (!s.bestaat("schild")) {
-        if (auto r = s.bouw_venster(bureaublad::schild_instellingen()); !r) {
+        if (auto r = s.bouw_venster(integratie::schild_instellingen()); !r) {
             basis::log_fout(doel_log, "slot-venster maken mislukt: {}", r.error());
             return;  // the target stays stored
         }
     }
-    bureaublad::meld_schild(s);
+    integratie::meld_schild(s);
     s.centreer("schild");
     s.toon("schild");
     s.focus("schild");
@@ -35,9 +35,9 @@ void haal_app_terug(schil::Schil& s, toestand::Gedeeld& g, toestand::BedekteApp 
 
 void houd_mini_bij(schil::Schil& s, const toestand::Gedeeld& g) {
     bool gewenst = g.lees([&g](const toestand::Toestand& t) {
-        return bureaublad::mini_gewenst(t.voorkeuren.zwevendeVlam, t.werkstaat.staat, [&g] { return toestand::klok_nu(g.context()); });
+        return integratie::mini_gewenst(t.voorkeuren.zwevendeVlam, t.werkstaat.staat, [&g] { return toestand::klok_nu(g.context()); });
     });
-    app::bureaublad::houd_mini_bij(s, gewenst);
+    app::integratie::houd_mini_bij(s, gewenst);
 }
 
 }  // namespace zindra::app::slot

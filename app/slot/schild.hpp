@@ -2,7 +2,7 @@
 // following the state: the parts of the windows that read or keep state.
 #pragma once
 #include "app/toestand/gedeeld.hpp"
-#include "app/bureaublad/schil.hpp"
+#include "app/integratie/schil.hpp"
 #include "app/toestand/toestand.hpp"
 
 #include <expected>

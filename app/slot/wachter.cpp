@@ -5,7 +5,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "app/bureaublad/bureau.hpp"
+#include "app/integratie/sessiediensten.hpp"
 #include "app/toestand/gedeeld.hpp"
 #include "app/basis/hartslag.hpp"
 #include "app/toestand/klok.hpp"
@@ -40,7 +40,7 @@ toestand::SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, ker
 }
 
 void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
-    auto r = platform::verberg_app(w.bureau.werkruimte, app);
+    auto r = platform::verberg_app(w.platform.werkruimte, app);
     // Behind the lock window it would stay on screen: the next rounds ask
     // the desktop's replacement again.
     m.onbeantwoord.reset();
@@ -67,7 +67,7 @@ bool schild_blijft(Wachter& w, const Slotbeeld& b, const toestand::SchildDoel& s
         case toestand::SchildReden::PaginaBleef: return s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty());
         case toestand::SchildReden::GeenToestemming:
             if (!b.websites_bewaakt() || !s.app) return false;
-            return platform::lees_adres(w.bureau, als_app(*s.app)).soort == AdresUitslag::GeenToestemming;
+            return platform::lees_adres(w.platform, als_app(*s.app)).soort == AdresUitslag::GeenToestemming;
         case toestand::SchildReden::Onleesbaar: break;
     }
     return b.websites_bewaakt();
@@ -98,7 +98,7 @@ void haal_van_scherm(Wachter& w, Wachtergeheugen& m, const LopendeApp& browser, 
 
 void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& browser,
                            const Oordeel& oordeel, kern::Moment nu) {
-    auto lezing = w.bureau.tijd.monotoon();
+    auto lezing = w.platform.tijd.monotoon();
     auto& o = m.omleiding;
     if (o && o->pid == browser.pid) {
         if (lezing - o->tijd < 1500ms) return;
@@ -115,13 +115,13 @@ void stuur_naar_slotpagina(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, c
     }
     auto adres = w.slotpagina_adres ? w.slotpagina_adres(b, oordeel) : std::string();
     auto kort = w.kort_adres && !adres.empty() ? w.kort_adres(b, adres) : std::string();
-    auto r = platform::verleg_tabblad(w.bureau, browser, adres, kort);
-    o->tijd = w.bureau.tijd.monotoon();  // a failed redirect counts as one too
+    auto r = platform::verleg_tabblad(w.platform, browser, adres, kort);
+    o->tijd = w.platform.tijd.monotoon();  // a failed redirect counts as one too
     if (r) return;
     meld_wachter(w, m, browser.naam + " naar de slotpagina sturen mislukt: " + r.error());
     // A road that failed leaves the site on screen: waiting for two more
     // attempts would show it for seconds more, so the browser goes now.
-    if (w.bureau.werkruimte.peil(browser.pid) != platform::ProcesPeiling::Weg)
+    if (w.platform.werkruimte.peil(browser.pid) != platform::ProcesPeiling::Weg)
         haal_van_scherm(w, m, browser, oordeel, nu);
 }
 
@@ -154,7 +154,7 @@ Slotbeeld neem_slotbeeld(const toestand::Toestand& t, kern::Moment nu) {
 }
 
 void meld_wachter(Wachter& w, Wachtergeheugen& m, const std::string& tekst) {
-    auto nu = w.bureau.tijd.monotoon();
+    auto nu = w.platform.tijd.monotoon();
     std::erase_if(m.gemeld, [&](const auto& e) { return nu - e.second >= 60s; });
     if (m.gemeld.contains(tekst)) return;
     basis::log_waarschuwing(doel, "{}", tekst);
@@ -185,7 +185,7 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
         w.haal_app_terug(toestand::BedekteApp::blijft);
     if (app.soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return true;
 
-    auto uitslag = platform::lees_adres(w.bureau, app);
+    auto uitslag = platform::lees_adres(w.platform, app);
     houd_toestemming_bij(w, app, uitslag.soort == AdresUitslag::GeenToestemming);
     switch (uitslag.soort) {
         case AdresUitslag::Niets: return false;
@@ -228,14 +228,14 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
 
     // Windows that opened without the focus: what they show is in sight as
     // much as the front window's.
-    auto klok = w.bureau.tijd.monotoon();
-    for (const auto& p : w.bureau.werkruimte.verschenen()) m.verschenen.try_emplace(p.pid, klok);
-    auto proces = w.bureau.werkruimte.voorste();
+    auto klok = w.platform.tijd.monotoon();
+    for (const auto& p : w.platform.werkruimte.verschenen()) m.verschenen.try_emplace(p.pid, klok);
+    auto proces = w.platform.werkruimte.voorste();
     auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
     if (voor && !buiten_beschouwing(m, *voor)) beoordeel_app(w, m, b, *voor, nu, Plaats::vooraan);
     for (auto it = m.verschenen.begin(); it != m.verschenen.end();) {
         auto app = klok - it->second < verschenen_duur && !(voor && it->first == voor->pid)
-                       ? platform::lopende_app(w.bureau.werkruimte.met_pid(it->first).value_or(platform::Proces{}))
+                       ? platform::lopende_app(w.platform.werkruimte.met_pid(it->first).value_or(platform::Proces{}))
                        : std::nullopt;
         bool klaar = !app || buiten_beschouwing(m, *app) || beoordeel_app(w, m, b, *app, nu, Plaats::verschenen);
         it = klaar ? m.verschenen.erase(it) : std::next(it);
@@ -243,16 +243,16 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     return std::nullopt;
 }
 
-void wachter_rust(platform::Platform& bureau) {
-    auto begin = bureau.tijd.monotoon();
-    switch (bureau.werkruimte.wacht_op_verandering(wachter_pauze)) {
-        case platform::Wekking::Onbekend: bureau.tijd.slaap(wachter_pauze); return;
+void wachter_rust(platform::Platform& p) {
+    auto begin = p.tijd.monotoon();
+    switch (p.werkruimte.wacht_op_verandering(wachter_pauze)) {
+        case platform::Wekking::Onbekend: p.tijd.slaap(wachter_pauze); return;
         case platform::Wekking::Verstreken: return;
         case platform::Wekking::Verandering: break;
     }
-    auto gewacht = bureau.tijd.monotoon() - begin;
+    auto gewacht = p.tijd.monotoon() - begin;
     if (gewacht < wachter_vloer)
-        bureau.tijd.slaap(std::chrono::ceil<std::chrono::milliseconds>(wachter_vloer - gewacht));
+        p.tijd.slaap(std::chrono::ceil<std::chrono::milliseconds>(wachter_vloer - gewacht));
 }
 
 void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std::stop_token st) {
@@ -276,7 +276,7 @@ void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std
         if (stil)
             w->gedeeld.wacht_op_wijziging(*stil, st, w->stille_slag);
         else
-            wachter_rust(w->bureau);
+            wachter_rust(w->platform);
     }
 }
 
@@ -306,15 +306,15 @@ void koppel_slotpagina(Wachter& w) {
     };
 }
 
-std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, toestand::Gedeeld& g, platform::Platform& bureau) {
-    auto w = std::make_shared<Wachter>(g, bureau);
-    w->toon_schild = [&s, &g, &bureau](toestand::SchildDoel d) {
+std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, toestand::Gedeeld& g, platform::Platform& p) {
+    auto w = std::make_shared<Wachter>(g, p);
+    w->toon_schild = [&s, &g, &p](toestand::SchildDoel d) {
         toon_schild(s, g, std::move(d));
         // The shell's raise reaches no window on Wayland: the window system
         // brings the lock window forward, also when it was already shown.
-        if (!bureau.werkruimte.verhef_eigen()) basis::log_debug(doel, "het slotvenster naar voren halen mislukte");
+        if (!p.werkruimte.verhef_eigen()) basis::log_debug(doel, "het slotvenster naar voren halen mislukte");
     };
-    w->haal_app_terug = [&s, &g, terug = bureaublad::terughaler_van(bureau)](toestand::BedekteApp bedekt) {
+    w->haal_app_terug = [&s, &g, terug = integratie::terughaler_van(p)](toestand::BedekteApp bedekt) {
         haal_app_terug(s, g, bedekt, terug);
     };
     koppel_slotpagina(*w);

@@ -84,7 +84,7 @@ inline constexpr std::chrono::milliseconds wachter_stille_slag{5000};
 // are functions so the guard can be run against a recording shell.
 struct Wachter {
     toestand::Gedeeld& gedeeld;
-    platform::Platform& bureau;
+    platform::Platform& platform;
     std::function<void(toestand::SchildDoel)> toon_schild;
     std::function<void(toestand::BedekteApp)> haal_app_terug;
     std::function<Oordeel(std::string_view adres, const Slotbeeld&)> beoordeel;
@@ -125,14 +125,14 @@ struct Wachtergeheugen {
 
 // The pause after a round: wachter_pauze, cut short (to no less than
 // wachter_vloer) when the desktop says the front application may have changed.
-void wachter_rust(platform::Platform& bureau);
+void wachter_rust(platform::Platform& platform);
 
 // The site judgement and the signed lock-page address, from the lock's rules
 // in the round's snapshot and the token the lock-page server checks.
 void koppel_slotpagina(Wachter& w);
 
 // The guard wired to the shell, the shared state and this desktop.
-std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, toestand::Gedeeld& g, platform::Platform& bureau);
+std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, toestand::Gedeeld& g, platform::Platform& platform);
 
 // Starts a new guard as one of `taken`'s loops; an older one retires at its
 // next round. Every guard ends when `taken` stops.

@@ -24,8 +24,8 @@ void Bewaarwacht::meld_onbewaard() {
 }
 
 void Gedeeld::rond_af(kern::Moment nu) {
-    Toestand& t = kern_->toestand;
-    basis::AppContext& ctx = kern_->ctx;
+    Toestand& t = inhoud_->toestand;
+    basis::AppContext& ctx = inhoud_->ctx;
     // After the operation, so a link or unlink made by it is seen by the tick
     // and the commit of the same pass.
     bool gekoppeld = t.boek.koppeling.has_value();
@@ -34,24 +34,24 @@ void Gedeeld::rond_af(kern::Moment nu) {
     if (!gekoppeld) ctx.klokVerschil.store(0);
     if (kern::tik(t.werkstaat, nu)) ++t.wijziging;
     t.onbewaard = false;
-    kern_->vastlegger.leg_vast(t, nu);
+    inhoud_->vastlegger.leg_vast(t, nu);
     if (t.onbewaard) Bewaarwacht::meld_onbewaard();
 }
 
 void Gedeeld::tik() {
-    std::unique_lock slot(kern_->slot);
+    std::unique_lock slot(inhoud_->slot);
     kern::EenZonelezing zone;  // the tick, the view and the menu bar each ask for local time
-    std::uint64_t voor = kern_->toestand.wijziging;
-    rond_af(klok_nu(kern_->ctx));
+    std::uint64_t voor = inhoud_->toestand.wijziging;
+    rond_af(klok_nu(inhoud_->ctx));
     // Most seconds find nothing due: no one is woken for those.
-    if (kern_->toestand.wijziging == voor) return;
+    if (inhoud_->toestand.wijziging == voor) return;
     slot.unlock();
-    kern_->gewijzigd.notify_all();
+    inhoud_->gewijzigd.notify_all();
 }
 
 bool Gedeeld::wacht_op_wijziging(std::uint64_t gezien, std::stop_token st, std::chrono::milliseconds duur) const {
-    std::unique_lock slot(kern_->slot);
-    return kern_->gewijzigd.wait_for(slot, st, duur, [&] { return kern_->toestand.wijziging != gezien; });
+    std::unique_lock slot(inhoud_->slot);
+    return inhoud_->gewijzigd.wait_for(slot, st, duur, [&] { return inhoud_->toestand.wijziging != gezien; });
 }
 
 WaaromVast waarom_vast(const kern::Werkstaat& ws, kern::Moment nu) {

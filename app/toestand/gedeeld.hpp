@@ -56,9 +56,9 @@ private:
 class Gedeeld {
 public:
     Gedeeld(Toestand toestand, basis::AppContext& ctx, Vastlegger& vastlegger)
-        : kern_(std::make_shared<Kern>(std::move(toestand), ctx, vastlegger)) {}
+        : inhoud_(std::make_shared<Inhoud>(std::move(toestand), ctx, vastlegger)) {}
 
-    basis::AppContext& context() const { return kern_->ctx; }
+    basis::AppContext& context() const { return inhoud_->ctx; }
 
     // The change road. `op(Toestand&, Moment nu)`; its result is handed back
     // after the lock is released. A refusal is a result like any other: the
@@ -66,15 +66,15 @@ public:
     template <class Op>
     auto verander(Op&& op) -> std::invoke_result_t<Op&, Toestand&, kern::Moment> {
         using R = std::invoke_result_t<Op&, Toestand&, kern::Moment>;
-        std::unique_lock slot(kern_->slot);
-        Gemeld gemeld{*kern_, slot};
-        kern::Moment nu = klok_nu(kern_->ctx);
-        ++kern_->toestand.wijziging;
+        std::unique_lock slot(inhoud_->slot);
+        Gemeld gemeld{*inhoud_, slot};
+        kern::Moment nu = klok_nu(inhoud_->ctx);
+        ++inhoud_->toestand.wijziging;
         if constexpr (std::is_void_v<R>) {
-            op(kern_->toestand, nu);
+            op(inhoud_->toestand, nu);
             rond_af(nu);
         } else {
-            R uit = op(kern_->toestand, nu);
+            R uit = op(inhoud_->toestand, nu);
             rond_af(nu);
             return uit;
         }
@@ -87,18 +87,18 @@ public:
     // Reading without changing: only the lock.
     template <class F>
     auto lees(F&& f) const -> std::invoke_result_t<F&, const Toestand&> {
-        std::lock_guard slot(kern_->slot);
-        return f(static_cast<const Toestand&>(kern_->toestand));
+        std::lock_guard slot(inhoud_->slot);
+        return f(static_cast<const Toestand&>(inhoud_->toestand));
     }
 
     // A change that is not saved, shown or synced (the lock window's target):
     // under the lock, without tick or commit.
     template <class F>
     auto zonder_vastleggen(F&& f) -> std::invoke_result_t<F&, Toestand&> {
-        std::unique_lock slot(kern_->slot);
-        Gemeld gemeld{*kern_, slot};
-        ++kern_->toestand.wijziging;
-        return f(kern_->toestand);
+        std::unique_lock slot(inhoud_->slot);
+        Gemeld gemeld{*inhoud_, slot};
+        ++inhoud_->toestand.wijziging;
+        return f(inhoud_->toestand);
     }
 
     // Waits until the change count differs from `gezien` (a `wijziging` read
@@ -107,8 +107,8 @@ public:
     bool wacht_op_wijziging(std::uint64_t gezien, std::stop_token st, std::chrono::milliseconds duur) const;
 
 private:
-    struct Kern {
-        Kern(Toestand t, basis::AppContext& c, Vastlegger& v) : toestand(std::move(t)), ctx(c), vastlegger(v) {}
+    struct Inhoud {
+        Inhoud(Toestand t, basis::AppContext& c, Vastlegger& v) : toestand(std::move(t)), ctx(c), vastlegger(v) {}
         mutable std::mutex slot;
         mutable std::condition_variable_any gewijzigd;
         Toestand toestand;
@@ -119,21 +119,21 @@ private:
     // Releases the lock at the end of a pass, also one that throws, and then
     // wakes the waiters: a change made partly is still a change.
     struct Gemeld {
-        Kern& kern;
+        Inhoud& inhoud;
         std::unique_lock<std::mutex>& slot;
-        Gemeld(Kern& k, std::unique_lock<std::mutex>& s) : kern(k), slot(s) {}
+        Gemeld(Inhoud& k, std::unique_lock<std::mutex>& s) : inhoud(k), slot(s) {}
         Gemeld(const Gemeld&) = delete;
         Gemeld& operator=(const Gemeld&) = delete;
         ~Gemeld() {
             if (slot.owns_lock()) slot.unlock();
-            kern.gewijzigd.notify_all();
+            inhoud.gewijzigd.notify_all();
         }
     };
 
     // Steps after the operation: link flag, tick, commit.
     void rond_af(kern::Moment nu);
 
-    std::shared_ptr<Kern> kern_;
+    std::shared_ptr<Inhoud> inhoud_;
 };
 
 // Why a loosening step must wait. Callers word their own refusal.

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using figuren::Klok;
 using proef::wacht_tot;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 
 // Brings `pid` forward and waits until it is hidden again: how long it was on
 // screen from the request on. None when the window manager never showed it
@@ -65,7 +65,7 @@ int meet(int keer, int seconden) {
                  tekst.find("opnieuw gestart") == std::string::npos)
             std::cerr << doel << ": " << tekst << "\n";
     };
-    auto diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+    auto diensten = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
     auto x = lb::dienst::X11Scherm::verbind();
     if (!x) return 1;
     auto toegestaan_vooraan = figuren::x11_vooraan(bureaublad, *x, {"gtk3-widget-factory"});

@@ -29,7 +29,7 @@
 
 #include "bewaking.hpp"
 #include "bureaublad.hpp"
-#include "platform/linux/bureau.hpp"
+#include "platform/linux/sessiediensten.hpp"
 #include "platform/linux/dienst/x11/x11_scherm.hpp"
 
 namespace zindra::app::test::figuren {
@@ -80,7 +80,7 @@ struct Verheffing {
         return klaar.size();
     }
     // Through the window system, as on Wayland.
-    void koppel(Bewaking& b, platform::linux_bureau::Venstersysteem& v, std::int32_t eigen_pid) {
+    void koppel(Bewaking& b, platform::linuxos::Venstersysteem& v, std::int32_t eigen_pid) {
         koppel(b, [&v, eigen_pid] { return static_cast<bool>(v.verhef_eigen(eigen_pid)); });
     }
     Klok::time_point laatste() {
@@ -151,7 +151,7 @@ inline double proces_cpu_s(pid_t pid) {
 }
 
 // 3: the guard's own loop for `duur` with nothing to do.
-inline void meet_cpu(Bewaking& b, platform::linux_bureau::LinuxBureau& diensten, std::chrono::seconds duur) {
+inline void meet_cpu(Bewaking& b, platform::linuxos::Sessiediensten& diensten, std::chrono::seconds duur) {
     auto dienst = diensten.dienst->pid();
     double dienst0 = dienst ? proces_cpu_s(*dienst) : 0, eigen0 = proces_cpu_s(::getpid());
     auto t0 = Klok::now();
@@ -169,7 +169,7 @@ inline void meet_cpu(Bewaking& b, platform::linux_bureau::LinuxBureau& diensten,
 
 // Starts `argv` as an X11 client of the desktop and waits until it is in
 // front; none, with a line on standard error, when it did not come.
-inline std::optional<proef::Proces> x11_vooraan(proef::Bureaublad& b, platform::linux_bureau::dienst::X11Scherm& x,
+inline std::optional<proef::Proces> x11_vooraan(proef::Bureaublad& b, platform::linuxos::dienst::X11Scherm& x,
                                                  const std::vector<std::string>& argv) {
     auto p = b.start(argv, {{"GDK_BACKEND", "x11"}});
     if (!proef::wacht_tot(std::chrono::seconds(30), [&] { return x.actieve_pid() == p.pid; })) {

@@ -17,14 +17,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using proef::wacht_tot;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 
 int meet(int keer, int cpu_seconden) {
     proef::Bureaublad bureaublad(true, true);
     auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
         std::cerr << doel << ": " << tekst << "\n";
     };
-    auto diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+    auto diensten = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
     auto x = lb::dienst::X11Scherm::verbind();
     if (!x) return 1;
     auto eigen_vooraan = figuren::x11_vooraan(bureaublad, *x, {"gtk3-widget-factory"});

@@ -50,7 +50,7 @@
 #include "platform/linux/tabdienst.hpp"
 #include "platform/linux/venstersysteem.hpp"
 
-namespace zindra::platform::linux_bureau::berichten {
+namespace zindra::platform::linuxos::berichten {
 
 using Json = nlohmann::json;
 
@@ -280,4 +280,4 @@ inline constexpr std::tuple venster_methoden{vensters_voorste_pid,       venster
                                              vensters_pids_met_venster, vensters_vensterklasse,
                                              vensters_verschenen,        vensters_verberg_voorste};
 
-}  // namespace zindra::platform::linux_bureau::berichten
+}  // namespace zindra::platform::linuxos::berichten

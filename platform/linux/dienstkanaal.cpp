@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 using namespace std::chrono_literals;
 using berichten::Json;
@@ -516,4 +516,4 @@ std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klo
     return std::nullopt;
 }
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

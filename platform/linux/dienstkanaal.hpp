@@ -30,7 +30,7 @@
 #include "platform/linux/dienstberichten.hpp"
 #include "platform/platform.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 // What the first service said in its hello and its word on the
 // accessibility bus after it: facts of the session that do not change while
@@ -145,4 +145,4 @@ private:
     std::atomic<const Dienstfeiten*> feiten_{nullptr};
 };
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

@@ -10,7 +10,7 @@
 
 #include "platform/linux/venstersysteem.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 class GeenVenstersysteem final : public Venstersysteem {
 public:
@@ -36,4 +36,4 @@ private:
     std::string beperking_;
 };
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 namespace {
 
@@ -218,4 +218,4 @@ bool TabsOpAfstand::zonder_boom(std::int32_t pid) {
     return zonder_.contains(pid);
 }
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

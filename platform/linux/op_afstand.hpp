@@ -21,7 +21,7 @@
 #include "platform/linux/tabdienst.hpp"
 #include "platform/linux/venstersysteem.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 class VenstersOpAfstand final : public Venstersysteem {
 public:
@@ -100,4 +100,4 @@ private:
     std::set<std::int32_t> zonder_;
 };
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

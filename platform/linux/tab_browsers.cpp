@@ -5,7 +5,7 @@
 #include "platform/browser.hpp"
 #include "platform/linux/gio_apps.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::optional<GeinstalleerdeBrowser> TabBrowsers::installatie(const BekendeBrows
     return g;
 }
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

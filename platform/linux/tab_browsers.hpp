@@ -23,7 +23,7 @@
 #include "platform/diensten.hpp"
 #include "platform/linux/tabdienst.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 class TabBrowsers final : public Browserdienst {
 public:
@@ -71,4 +71,4 @@ private:
     std::optional<Achtergebleven> achtergebleven_;
 };
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

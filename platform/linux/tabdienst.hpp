@@ -15,7 +15,7 @@
 
 #include "platform/apps.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 struct TabLezing {
     enum class Soort : std::uint8_t {
@@ -82,4 +82,4 @@ public:
     virtual bool zonder_boom(std::int32_t pid) = 0;
 };
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

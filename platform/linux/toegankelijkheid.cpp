@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 namespace {
 
@@ -102,4 +102,4 @@ bool SchakelaarVertrouwen::vertrouwd(Vragen vraag) {
     return aan;
 }
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

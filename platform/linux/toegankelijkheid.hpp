@@ -11,7 +11,7 @@
 
 #include "platform/diensten.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 class Toegankelijkheidsschakelaar {
 public:
@@ -38,4 +38,4 @@ private:
     std::atomic<std::int64_t> gevraagd_op_{0};  // steady clock, nanoseconds
 };
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

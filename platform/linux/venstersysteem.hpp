@@ -16,7 +16,7 @@
 
 #include "platform/diensten.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 class Venstersysteem {
 public:
@@ -119,4 +119,4 @@ std::optional<std::string> klasse_van(const Lijst& vensters, std::int32_t pid) {
     return std::nullopt;
 }
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

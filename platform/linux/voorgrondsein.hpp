@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 class Voorgrondsein {
 public:
@@ -26,4 +26,4 @@ private:
     std::function<void()> melder_;
 };
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 namespace {
 
@@ -423,4 +423,4 @@ std::optional<double> leeftijd(std::int32_t pid) {
     return nu - static_cast<double>(*start) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

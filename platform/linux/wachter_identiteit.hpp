@@ -24,7 +24,7 @@
 #include "platform/diensten.hpp"
 #include "platform/linux/gio_apps.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 // An installed application as GIO reads its desktop entry.
 using Bureaubladitem = gio::DesktopApp;
@@ -98,4 +98,4 @@ std::optional<std::uint64_t> starttijd(std::int32_t pid);
 // Seconds since the process started.
 std::optional<double> leeftijd(std::int32_t pid);
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

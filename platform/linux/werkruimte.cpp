@@ -10,7 +10,7 @@
 #include "platform/linux/gio_iconen.hpp"
 #include "platform/linux/gio_openen.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 namespace {
 
@@ -177,4 +177,4 @@ ProcesPeiling LinuxWerkruimte::peil(std::int32_t pid) {
 
 std::optional<std::string> LinuxWerkruimte::icoon_png(const std::string& pad) { return gio::icoon_png(pad); }
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

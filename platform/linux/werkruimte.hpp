@@ -20,7 +20,7 @@
 #include "platform/linux/venstersysteem.hpp"
 #include "platform/linux/wachter_identiteit.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 
 class LinuxWerkruimte final : public Werkruimte {
 public:
@@ -74,4 +74,4 @@ private:
     std::optional<BusVoor> bus_voor_;
 };
 
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

@@ -13,7 +13,7 @@ namespace zindra::platform::mac {
 
 namespace {
 
-std::expected<void, std::string> verleg_per_event(Bureau& p, const LopendeApp& app, std::string_view adres) {
+std::expected<void, std::string> verleg_per_event(Sessie& p, const LopendeApp& app, std::string_view adres) {
     auto termen = zoek_codes(p, app.id, app.soort, app.pid);
     if (termen.soort != WoordenboekUitslag::Termen) return std::unexpected("Zindra kan deze browser niet aansturen");
     if (app.pid < 0) return std::unexpected("ongeldig proces");
@@ -65,7 +65,7 @@ std::expected<void, std::string> Browsers::verleg(const LopendeApp& app, std::st
 }
 
 ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, Vragen vragen) {
-    Bureau& p = b_;
+    Sessie& p = b_;
     // Gecko browsers are read through the accessibility tree: its trust is their permission.
     if (rij.soort == BrowserSoort::Firefox)
         return p.toegang.vertrouwd(vragen) ? ToestemmingStand::Gegeven : ToestemmingStand::NogNietGevraagd;
@@ -122,7 +122,7 @@ std::optional<GeinstalleerdeBrowser> Browsers::installatie(const BekendeBrowser&
     return g;
 }
 
-ToestemmingStand vraag_automatisering(Bureau& p, std::int32_t pid) {
+ToestemmingStand vraag_automatisering(Sessie& p, std::int32_t pid) {
     auto status = p.events.bepaal_toestemming(pid, Vragen::mag);
     switch (status) {
         case 0: return ToestemmingStand::Gegeven;

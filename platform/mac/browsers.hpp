@@ -11,13 +11,13 @@
 #include <string_view>
 
 #include "platform/browserdienst.hpp"
-#include "platform/mac/bureau.hpp"
+#include "platform/mac/sessie.hpp"
 
 namespace zindra::platform::mac {
 
 class Browsers final : public Browserdienst {
 public:
-    explicit Browsers(Bureau& b) : b_(b) {}
+    explicit Browsers(Sessie& b) : b_(b) {}
 
     AdresUitslag lees(const LopendeApp& app) override;
     std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
@@ -29,10 +29,10 @@ public:
     std::optional<GeinstalleerdeBrowser> installatie(const BekendeBrowser& rij) override;
 
 private:
-    Bureau& b_;
+    Sessie& b_;
 };
 
 // Asks the user whether events may go to `pid`; blocks until answered.
-ToestemmingStand vraag_automatisering(Bureau& p, std::int32_t pid);
+ToestemmingStand vraag_automatisering(Sessie& p, std::int32_t pid);
 
 }  // namespace zindra::platform::mac

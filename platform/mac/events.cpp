@@ -57,7 +57,7 @@ std::optional<AppleEvent> maak_event(std::int32_t pid, Code id, const TabTermen&
     return e;
 }
 
-EventUitkomst stuur_event(Bureau& p, const std::optional<AppleEvent>& e, Vragen vragen) {
+EventUitkomst stuur_event(Sessie& p, const std::optional<AppleEvent>& e, Vragen vragen) {
     if (!e) return std::unexpected(EventFout{EventFout::Onbeantwoord, 1});
     std::uint32_t modus = stuur_wacht_nooit_vragen | (vragen == Vragen::mag ? 0u : stuur_zonder_toestemmingsvraag);
     auto a = p.events.stuur(*e, modus, wachttijd_tikken);
@@ -67,7 +67,7 @@ EventUitkomst stuur_event(Bureau& p, const std::optional<AppleEvent>& e, Vragen 
     return a.direct;
 }
 
-std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Bureau& p, std::int32_t pid,
+std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Sessie& p, std::int32_t pid,
                                                                      const TabTermen& termen, Vragen vragen) {
     auto e = maak_event(pid, code("getd"), termen);
     if (!e) return std::unexpected(EventFout{EventFout::Onbeantwoord, 1});
@@ -79,7 +79,7 @@ std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Bureau& p, 
     return tekst;
 }
 
-void onthoud_antwoord(Bureau& p, const LopendeApp& app, AntwoordWijziging w) {
+void onthoud_antwoord(Sessie& p, const LopendeApp& app, AntwoordWijziging w) {
     if (w == AntwoordWijziging::Laat) return;
     auto nu = p.tijd.monotoon();
     std::lock_guard slot(p.geheugen.slot);
@@ -94,7 +94,7 @@ void vergeet_antwoorden(BrowserGeheugen& g, std::string_view id_klein) {
     std::erase_if(g.antwoorden, [&](const auto& e) { return e.second.id == id_klein; });
 }
 
-bool tcc_gewijzigd(Bureau& p) {
+bool tcc_gewijzigd(Sessie& p) {
     auto& g = p.geheugen;
     if (!g.privacy_bekeken) {
         g.privacy_bekeken = true;
@@ -106,7 +106,7 @@ bool tcc_gewijzigd(Bureau& p) {
     return r.value_or(false);
 }
 
-AdresUitslag lees_adres_per_event(Bureau& p, const LopendeApp& app) {
+AdresUitslag lees_adres_per_event(Sessie& p, const LopendeApp& app) {
     auto termen = zoek_codes(p, app.id, app.soort, app.pid);
     if (termen.soort == WoordenboekUitslag::GeenTermen) return {AdresUitslag::Onleesbaar, {}};
     if (termen.soort == WoordenboekUitslag::GeenBundel) return {AdresUitslag::Niets, {}};

@@ -19,7 +19,7 @@
 
 #include "platform/diensten.hpp"
 #include "platform/mac/browsers.hpp"
-#include "platform/mac/bureau.hpp"
+#include "platform/mac/sessie.hpp"
 #include "platform/mac/diensten.hpp"
 #include "platform/platform.hpp"
 
@@ -414,7 +414,7 @@ struct NepPlatform {
     NepBureaublad bureau;
     std::mutex log_slot;
     std::vector<std::pair<LogNiveau, std::string>> log;
-    mac::Bureau mac{bureau, bureau, bureau, bureau, [this](LogNiveau n, std::string_view, const std::string& t) {
+    mac::Sessie mac{bureau, bureau, bureau, bureau, [this](LogNiveau n, std::string_view, const std::string& t) {
                         std::lock_guard s(log_slot);
                         log.emplace_back(n, t);
                     }};

@@ -19,9 +19,9 @@
 namespace zindra::platform::nep {
 
 // One browser window: what its front tab shows and how it takes a redirect.
-struct NepTabs final : linux_bureau::Tabdienst {
-    using TabLezing = linux_bureau::TabLezing;
-    using Typuitslag = linux_bureau::Typuitslag;
+struct NepTabs final : linuxos::Tabdienst {
+    using TabLezing = linuxos::TabLezing;
+    using Typuitslag = linuxos::Typuitslag;
 
     TabLezing::Soort soort = TabLezing::Adres;
     std::string adres = "https://www.afleiding.test/watch";
@@ -88,7 +88,7 @@ struct NepTabs final : linux_bureau::Tabdienst {
 struct NepLinuxPlatform {
     NepBureaublad bureau;
     NepTabs tabs;
-    linux_bureau::TabBrowsers browsers{&tabs, bureau, bureau, bureau};
+    linuxos::TabBrowsers browsers{&tabs, bureau, bureau, bureau};
     Platform platform{bureau, bureau, browsers, bureau};
     NepLinuxPlatform() { bureau.vertrouwd_ = true; }
 };

@@ -2,7 +2,7 @@
 // the launcher, the desktop entry and the icon, and the desktop entry's Exec
 // line as a desktop's launcher reads it back, for homes with awkward names.
 #include "app/bijwerken/bijwerk_plek.hpp"
-#include "app/bureaublad/xdg_meestarten.hpp"
+#include "app/integratie/xdg_meestarten.hpp"
 #include "tests/app/hulp/starten.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
@@ -57,9 +57,9 @@ TEST(Plaats, InstallsTheLayoutAndRefreshesItAsAWhole) {
         EXPECT_EQ(zindra::app::basis::stabiel_pad(lib / "zindra"), starter);
         auto apps = home / ".local" / "share" / "applications";
         auto entry = lees_bestand(apps / "nl.zindra.app.desktop");
-        auto waarde = zindra::app::bureaublad::exec_waarde(entry);
+        auto waarde = zindra::app::integratie::exec_waarde(entry);
         ASSERT_TRUE(waarde) << entry;
-        auto exec = zindra::app::bureaublad::lees_exec(*waarde);
+        auto exec = zindra::app::integratie::lees_exec(*waarde);
         ASSERT_TRUE(exec) << entry;
         EXPECT_EQ(*exec, std::vector<std::string>{starter.string()}) << entry;
         EXPECT_NE(entry.find("\nIcon=nl.zindra.app\n"), std::string::npos);

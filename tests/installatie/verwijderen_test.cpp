@@ -2,7 +2,7 @@
 // install write, as the program computes them for a plain home, and how to
 // undo the desktop settings it changes: GNOME Shell's list of extensions and
 // the desktop's accessibility.
-#include "app/bureaublad/xdg_meestarten.hpp"
+#include "app/integratie/xdg_meestarten.hpp"
 #include "app/opslag/opslag.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
@@ -26,7 +26,7 @@ TEST(Verwijderen, TheReadmeNamesEveryPlaceZindraWrites) {
     const std::string plekken[] = {
         kort(zindra::app::opslag::data_map()),
         kort(zindra::app::opslag::reserve_map()),
-        kort(zindra::app::bureaublad::autostart_map()) + "/nl.zindra.app.desktop",
+        kort(zindra::app::integratie::autostart_map()) + "/nl.zindra.app.desktop",
         // The install (scripts/installatie.sh), and the tray icon's folder: in
         // the session's runtime folder, or where the session has none, the cache.
         "~/.local/lib/zindra",

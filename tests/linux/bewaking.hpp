@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/bureaublad/bureau.hpp"
+#include "app/integratie/sessiediensten.hpp"
 #include "app/slot/wachter.hpp"
 #include "platform/platform.hpp"
 #include "tests/app/app_opstelling.hpp"
@@ -45,7 +45,7 @@ struct Bewaking {
             }
             app.gedeeld.zonder_vastleggen([&](toestand::Toestand& t) { t.schild = d; });
         };
-        w->haal_app_terug = [this, terug = bureaublad::terughaler_van(platform)](app::toestand::BedekteApp bedekt) {
+        w->haal_app_terug = [this, terug = integratie::terughaler_van(platform)](app::toestand::BedekteApp bedekt) {
             {
                 std::lock_guard s(opname);
                 teruggehaald.push_back(bedekt);

@@ -38,7 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Klok = std::chrono::steady_clock;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 
 void schrijf(const std::filesystem::path& p, const std::string& tekst) {
     std::ofstream(p) << tekst;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bureaublad.hpp"
-#include "platform/linux/bureau.hpp"
+#include "platform/linux/sessiediensten.hpp"
 #include "platform/linux/dienst/gnome/gnome_uitbreiding.hpp"
 #include "platform/linux/dienst/gnome/gnome_vensters.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 using proef::Kindproces;
 using proef::Omgevingswaarde;
 using proef::wacht_tot;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 namespace fs = std::filesystem;
 
 inline constexpr const char* afgezonderd = "ZINDRA_GNOME_AFGEZONDERD";
@@ -353,11 +353,11 @@ private:
 // answered as GNOME Shell's. A shell just started on a busy machine can hold
 // the first probe past the service's start deadline; the program then starts
 // the service again at its next call, as the guard's next round would.
-inline std::unique_ptr<lb::LinuxBureau> maak_gnome_diensten() {
+inline std::unique_ptr<lb::Sessiediensten> maak_gnome_diensten() {
     auto log = [](platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
         std::cerr << (n == platform::LogNiveau::Debug ? "(debug) " : "") << doel << ": " << tekst << "\n";
     };
-    auto b = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+    auto b = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
     wacht_tot(90s, [&] {
         if (b->vensters->naam() == "gnome") return true;
         (void)b->platform->werkruimte.voorste();

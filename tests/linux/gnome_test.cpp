@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using proef::wacht_tot;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 using namespace gnome;
 
 // The guard as the program wires it, over `bureau`, with one application locked.

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using Klok = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 
 GDBusConnection* verbind(const std::string& adres) {
     auto vlaggen = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |

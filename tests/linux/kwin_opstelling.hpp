@@ -22,7 +22,7 @@ struct KWinOpstelling : Bewaking {
     std::mutex log_slot_;
     std::vector<std::string> log_;
     proef::KWinBureaublad kwin;
-    std::unique_ptr<lb::LinuxBureau> diensten;
+    std::unique_ptr<lb::Sessiediensten> diensten;
 
     KWinOpstelling() {
         auto log = [this](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
@@ -30,7 +30,7 @@ struct KWinOpstelling : Bewaking {
             std::lock_guard s(log_slot_);
             log_.push_back(tekst);
         };
-        diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+        diensten = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
         bewaak(*diensten->platform);
     }
     // The program's log lines that hold `teken`.

@@ -10,14 +10,14 @@
 #include <optional>
 
 #include "bewaking.hpp"
-#include "platform/linux/bureau.hpp"
+#include "platform/linux/sessiediensten.hpp"
 #include "virtuele_muis.hpp"
 #include "wayland_sessie.hpp"
 
 namespace zindra::app::test {
 
 using namespace std::chrono_literals;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 
 struct PhocOpstelling : Bewaking {
     static std::map<std::string, std::string> phoc_omgeving() {
@@ -27,7 +27,7 @@ struct PhocOpstelling : Bewaking {
     proef::WaylandSessie sessie;
     std::string socket = (sessie.runtime() / sessie.wayland()).string();
     proef::VirtueleMuis muis{socket};
-    std::unique_ptr<lb::LinuxBureau> diensten;
+    std::unique_ptr<lb::Sessiediensten> diensten;
 
     explicit PhocOpstelling(Xwayland xwayland = Xwayland::uit)
         : sessie({"phoc", "-C", xwayland == Xwayland::aan ? ZINDRA_PHOC_XWAYLAND_INI : ZINDRA_PHOC_INI}, phoc_omgeving(), "wayland-0") {
@@ -40,7 +40,7 @@ struct PhocOpstelling : Bewaking {
             auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
                 std::cerr << doel << ": " << tekst << "\n";
             };
-            diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+            diensten = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
         }
         bewaak(*diensten->platform);
     }

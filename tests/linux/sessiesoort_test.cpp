@@ -10,7 +10,7 @@
 namespace zindra::proef {
 namespace {
 
-namespace lb = zindra::platform::linux_bureau;
+namespace lb = zindra::platform::linuxos;
 
 TEST(Sessiesoort, AnX11DesktopIsTakenForX11WhateverTheVariablesSay) {
     Bureaublad b(true, false);

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using proef::wacht_tot;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 
 struct Client {
     const char* naam;

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "bewaking.hpp"
-#include "platform/linux/bureau.hpp"
+#include "platform/linux/sessiediensten.hpp"
 #include "platform/linux/dienst/sway/sway_boom.hpp"
 #include "platform/linux/dienst/sway/sway_ipc.hpp"
 #include "platform/linux/dienst/sway/sway_vensters.hpp"
@@ -21,7 +21,7 @@
 namespace zindra::app::test {
 
 using namespace std::chrono_literals;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 namespace sway = lb::dienst::sway;
 
 // sway headless, its desktop service, and the guard wired as the program
@@ -32,7 +32,7 @@ struct SwayOpstelling : Bewaking {
     }
     proef::WaylandSessie sessie{{"sway", "-c", "/dev/null"}, sway_omgeving()};
     std::string sock;
-    std::unique_ptr<lb::LinuxBureau> diensten;
+    std::unique_ptr<lb::Sessiediensten> diensten;
 
     // Where the desktop service runs: in a session of sway alone (no session
     // bus, sway's runtime folder), or in the test desktop's environment (its
@@ -54,7 +54,7 @@ struct SwayOpstelling : Bewaking {
             auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
                 std::cerr << doel << ": " << tekst << "\n";
             };
-            diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+            diensten = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
         }
         bewaak(*diensten->platform);
     }

@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "tests/app/app_opstelling.hpp"
-#include "app/bureaublad/bureau.hpp"
+#include "app/integratie/sessiediensten.hpp"
 #include "app/slot/slotserver.hpp"
 #include "bewaking.hpp"
 #include "slotsites.hpp"
 #include "bureaublad.hpp"
 #include "platform/browser.hpp"
-#include "platform/linux/bureau.hpp"
+#include "platform/linux/sessiediensten.hpp"
 #include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "proefserver.hpp"
 #include "tabkijker.hpp"
@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 using Klok = std::chrono::steady_clock;
 using proef::Browsersoort;
 using proef::wacht_tot;
-namespace lb = platform::linux_bureau;
+namespace lb = platform::linuxos;
 
 inline const char* naam_van(Browsersoort s) {
     switch (s) {
@@ -81,7 +81,7 @@ struct Afscherming {
 // sites, the lock-page server behind a recording pass-through, and the guard.
 struct Opstelling : Bewaking, Slotsites {
     proef::Bureaublad bureaublad;
-    std::unique_ptr<lb::LinuxBureau> diensten;
+    std::unique_ptr<lb::Sessiediensten> diensten;
     std::string wayland;
     std::unique_ptr<lb::dienst::X11Scherm> x;
 
@@ -95,7 +95,7 @@ struct Opstelling : Bewaking, Slotsites {
             auto log = [](platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
                 std::cerr << (n == platform::LogNiveau::Debug ? "(debug) " : "") << doel << ": " << tekst << "\n";
             };
-            diensten = lb::maak_bureau(log, ZINDRA_BUREAUDIENST);
+            diensten = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
         }
         x = lb::dienst::X11Scherm::verbind();
 

@@ -150,7 +150,7 @@ public:
 
 private:
     gnome::GnomeSessie shell_;
-    std::unique_ptr<lb::LinuxBureau> diensten_;
+    std::unique_ptr<lb::Sessiediensten> diensten_;
     Bewaking bewaking_;
     Browsers browsers_;
 };

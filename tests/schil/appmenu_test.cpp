@@ -1,7 +1,7 @@
 // The application menu as GTK holds it: titles, entries, actions and keys.
 #include "app/basis/looptijd.hpp"
 #include "app/basis/taken.hpp"
-#include "app/bureaublad/appmenu.hpp"
+#include "app/integratie/appmenu.hpp"
 #include "schil/gtkschil.hpp"
 #include "tests/steun/bestuurder.hpp"
 
@@ -26,7 +26,7 @@ TEST(GtkAppmenu, TheMenuBarHoldsTheEntriesWithTheirKeys) {
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
-        app::bureaublad::bouw_menubalk(gs);
+        app::integratie::bouw_menubalk(gs);
         bestuurder.start(gs, [&] {
             auto menu = gs.appmenu();
             ASSERT_EQ(menu.size(), 4u);

@@ -21,7 +21,7 @@
 
 using namespace zindra;
 using namespace std::chrono_literals;
-using app::bureaublad::BladRegel;
+using app::integratie::BladRegel;
 
 namespace {
 

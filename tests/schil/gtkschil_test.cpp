@@ -1,4 +1,4 @@
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "tests/app/hulp/wachten.hpp"
 #include "tests/schil/webprocessen.hpp"
@@ -117,7 +117,7 @@ TEST(GtkSchil, AShellThatEndedLeavesNoWindowOnTheScreen) {
         char naam[] = "zindra-proef";
         char* argv[] = {naam, nullptr};
         int code = schil.draai(1, argv, [&](GtkSchil& s) -> std::expected<void, std::string> {
-            if (auto r = zindra::app::bureaublad::bouw_hoofdvenster(s, true); !r) return r;
+            if (auto r = zindra::app::integratie::bouw_hoofdvenster(s, true); !r) return r;
             bestuurder.start(s, [&] {
                 s.kies_menu("standaard:over");
                 EXPECT_TRUE(zindra::proef::wacht_tot(
@@ -172,7 +172,7 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
     char* argv[] = {naam, nullptr};
 
     int code = schil.draai(1, argv, [&](GtkSchil& s) -> std::expected<void, std::string> {
-        auto r = s.bouw_venster(zindra::app::bureaublad::hoofd_instellingen({900, 640}, true));
+        auto r = s.bouw_venster(zindra::app::integratie::hoofd_instellingen({900, 640}, true));
         if (!r) return r;
         bestuurder.start(s, [&s, &slot, &aanroepen, &eerder] {
             std::string laatste;
@@ -239,7 +239,7 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
             EXPECT_NE(s.voer_js_uit("hoofd", "window.r4"), "200");
 
             // A second window joins the first one's web process, with its own label and bridge.
-            EXPECT_TRUE(s.bouw_venster(zindra::app::bureaublad::mini_instellingen()));
+            EXPECT_TRUE(s.bouw_venster(zindra::app::integratie::mini_instellingen()));
             EXPECT_TRUE(wacht_op(s, "window.antwoord !== undefined && window.__ZINDRA__.venster", "\"mini\"", &laatste,
                                  "mini"))
                 << laatste;

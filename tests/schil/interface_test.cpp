@@ -4,7 +4,7 @@
 #include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/opstart.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "tests/app/hulp/omgeving.hpp"
 #include "tests/steun/bestuurder.hpp"
@@ -64,7 +64,7 @@ void met_hoofdvenster(const std::function<void(app::toestand::Gedeeld&)>& begin,
     char* argv[] = {naam, nullptr};
     int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
         voor();
-        if (auto r = app::bureaublad::bouw_hoofdvenster(s, true); !r) return r;
+        if (auto r = app::integratie::bouw_hoofdvenster(s, true); !r) return r;
         bestuurder.start(s, [&s, &bestuur] { bestuur(s); });
         return {};
     });
@@ -88,9 +88,9 @@ TEST(Interface, EveryWindowRunsTheEmbeddedInterfaceUnderThePolicy) {
     char naam[] = "zindra-proef";
     char* argv[] = {naam, nullptr};
     int code = schil.draai(1, argv, [&](schil::GtkSchil& s) -> std::expected<void, std::string> {
-        if (auto r = app::bureaublad::bouw_hoofdvenster(s, true); !r) return r;
-        if (auto r = s.bouw_venster(app::bureaublad::schild_instellingen()); !r) return r;
-        app::bureaublad::houd_mini_bij(s, true);
+        if (auto r = app::integratie::bouw_hoofdvenster(s, true); !r) return r;
+        if (auto r = s.bouw_venster(app::integratie::schild_instellingen()); !r) return r;
+        app::integratie::houd_mini_bij(s, true);
         // See-through only where a compositor can show it (the test's display has none).
         bool compositor = gdk_screen_is_composited(gdk_screen_get_default()) != FALSE;
         bestuurder.start(s, [&s, compositor] {

@@ -19,7 +19,7 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
     int code = p.draai(
         false, [&](schil::GtkSchil&) { EXPECT_TRUE(toets.geregistreerd()); },
         [&](schil::GtkSchil& gs) {
-            app::bureaublad::zet_sneltoets(&toets, true, false);  // already registered: nothing to do
+            app::integratie::zet_sneltoets(&toets, true, false);  // already registered: nothing to do
             EXPECT_TRUE(toets.geregistreerd());
             EXPECT_FALSE(gs.is_zichtbaar("hoofd"));
 
@@ -34,13 +34,13 @@ TEST(Sneltoets, ControlAltFTogglesTheMainWindowAndRegistersOnce) {
             EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") == !voor; })) << "in front: " << voor;
 
             // Unregistered, the keys reach nobody.
-            app::bureaublad::zet_sneltoets(&toets, false, false);
+            app::integratie::zet_sneltoets(&toets, false, false);
             EXPECT_FALSE(toets.geregistreerd());
             druk_sneltoets();
             std::this_thread::sleep_for(300ms);
             EXPECT_EQ(p.drukken.load(), 2);
             // A test copy leaves the grab alone.
-            app::bureaublad::zet_sneltoets(&toets, true, true);
+            app::integratie::zet_sneltoets(&toets, true, true);
             EXPECT_FALSE(toets.geregistreerd());
         });
     EXPECT_EQ(code, 0);

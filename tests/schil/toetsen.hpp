@@ -6,8 +6,8 @@
 
 #include "app/basis/looptijd.hpp"
 #include "app/basis/taken.hpp"
-#include "app/bureaublad/sneltoets.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/sneltoets.hpp"
+#include "app/integratie/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/sneltoets.hpp"
 #include "tests/steun/bestuurder.hpp"
@@ -47,7 +47,7 @@ public:
     explicit SneltoetsSchil(const std::string& naam)
         : s_(opties(naam), {}), taken_(std::make_shared<app::basis::Taken>(looptijd_)), toets_([this] {
               ++drukken;
-              app::bureaublad::bij_sneltoets(s_);
+              app::integratie::bij_sneltoets(s_);
           }) {
         s_.omgeving().taken = taken_;
     }
@@ -64,8 +64,8 @@ public:
         char naam[] = "zindra-proef";
         char* argv[] = {naam, nullptr};
         int code = s_.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
-            if (auto r = app::bureaublad::bouw_hoofdvenster(gs, getoond); !r) return r;
-            app::bureaublad::zet_sneltoets(&toets_, true, false);
+            if (auto r = app::integratie::bouw_hoofdvenster(gs, getoond); !r) return r;
+            app::integratie::zet_sneltoets(&toets_, true, false);
             if (bij_start) bij_start(gs);
             bestuurder.start(gs, [&] { rij(gs); });
             return {};

@@ -3,7 +3,7 @@
 // about dialog in Dutch, and no warnings from GTK or WebKit while they are made.
 #include "app/basis/hoofddraad.hpp"
 #include "app/basis/looptijd.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 #include "app/config/context.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/opstart.hpp"
@@ -166,7 +166,7 @@ TEST(Uiterlijk, WithoutACompositorTheLockWindowIsAnOpaqueCardAndNoWindowWarns) {
         ASSERT_FALSE(op_hoofd<bool>([] { return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE; }))
             << "the test's display has no compositor";
         // The main window hidden, so nothing of ours lies behind the lock window.
-        ASSERT_TRUE(app::bureaublad::bouw_hoofdvenster(s, false));
+        ASSERT_TRUE(app::integratie::bouw_hoofdvenster(s, false));
         // As the guard shows it over a locked application: the window is made
         // (joining the main window's web process) and given its target.
         app::toestand::SchildDoel doel;
@@ -219,7 +219,7 @@ TEST(Uiterlijk, WindowsCarryTheFlameAndTheEntrysClassAndTheAboutDialogIsDutch) {
     if (!app::config::zoek_bestand("/index.html")) GTEST_SKIP() << "gebouwd zonder interface";
     std::string klasse = "nl.zindra.over" + std::to_string(::getpid());
     met_schil("over", [&](schil::GtkSchil& s, app::toestand::Gedeeld&) {
-        ASSERT_TRUE(app::bureaublad::bouw_hoofdvenster(s, true));
+        ASSERT_TRUE(app::integratie::bouw_hoofdvenster(s, true));
         EXPECT_TRUE(wacht_op(s, "hoofd", "document.getElementById('wortel') !== null", "true"));
         unsigned long xid = op_hoofd<unsigned long>([] {
             GtkWidget* w = toplevel([](GtkWidget* x) { return GTK_IS_APPLICATION_WINDOW(x) != FALSE; });

@@ -2,8 +2,8 @@
 // what the user sees of the global shortcut and of the floating flame.
 #include "app/basis/looptijd.hpp"
 #include "app/basis/taken.hpp"
-#include "app/bureaublad/sneltoets.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/sneltoets.hpp"
+#include "app/integratie/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/sneltoets.hpp"
 #include "tests/app/hulp/wachten.hpp"
@@ -112,7 +112,7 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
             EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") && gs.heeft_focus("hoofd").value_or(false); }))
                 << "hidden, the shortcut brings it to the front";
         }
-        app::bureaublad::zet_sneltoets(&p.toets(), false, false);
+        app::integratie::zet_sneltoets(&p.toets(), false, false);
     });
     EXPECT_EQ(code, 0);
 }
@@ -124,7 +124,7 @@ TEST_F(MetBeheerder, TheFloatingFlameHasItsSizeAndKeepsItsMarginFromTheCorner) {
     char* argv[] = {naam, nullptr};
     int code = s.draai(1, argv, [&](schil::GtkSchil& gs) -> std::expected<void, std::string> {
         bestuurder.start(gs, [&] {
-            app::bureaublad::houd_mini_bij(gs, true);
+            app::integratie::houd_mini_bij(gs, true);
             std::optional<schil::Monitor> plek;
             ASSERT_TRUE(wacht_tot([&] { return (plek = gs.plek("mini")).has_value(); }));
             auto m = gs.primaire_monitor();

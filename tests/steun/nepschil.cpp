@@ -1,8 +1,8 @@
 #include "tests/steun/nepschil.hpp"
 
 #include "app/basis/taken.hpp"
-#include "app/bureaublad/brug.hpp"
-#include "app/bureaublad/voorgrond.hpp"
+#include "app/integratie/brug.hpp"
+#include "app/integratie/voorgrond.hpp"
 
 #include <chrono>
 
@@ -28,7 +28,7 @@ std::expected<void, std::string> NepSchil::bouw_venster(const VensterInstellinge
     if (bouwfout_) return std::unexpected(*bouwfout_);
     if (vensters_.contains(v.label)) return std::unexpected("a window with the label `" + v.label + "` already exists");
     vensters_[v.label] = Venster{v, v.zichtbaar};
-    handelingen_.push_back("bouw " + v.label + (app::bureaublad::activeren_toegestaan() ? "" : " zonder activeren"));
+    handelingen_.push_back("bouw " + v.label + (app::integratie::activeren_toegestaan() ? "" : " zonder activeren"));
     return {};
 }
 

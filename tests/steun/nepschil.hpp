@@ -2,8 +2,8 @@
 // headless test host) use it in place of the GTK shell.
 #pragma once
 #include "app/basis/looptijd.hpp"
-#include "app/bureaublad/diensten.hpp"
-#include "app/bureaublad/schil.hpp"
+#include "app/integratie/diensten.hpp"
+#include "app/integratie/schil.hpp"
 
 #include <condition_variable>
 #include <map>
@@ -91,15 +91,15 @@ private:
 };
 
 // A shell and a shortcut lent for as long as the test that owns them runs.
-class VasteSchil final : public app::bureaublad::Schiltoegang {
+class VasteSchil final : public app::integratie::Schiltoegang {
 public:
-    explicit VasteSchil(Schil* s, app::bureaublad::Sneltoetsfaciliteit* t = nullptr) : schil_(s), sneltoets_(t) {}
+    explicit VasteSchil(Schil* s, app::integratie::Sneltoetsfaciliteit* t = nullptr) : schil_(s), sneltoets_(t) {}
     Schil* schil() const override { return schil_; }
-    app::bureaublad::Sneltoetsfaciliteit* sneltoets() const override { return sneltoets_; }
+    app::integratie::Sneltoetsfaciliteit* sneltoets() const override { return sneltoets_; }
 
 private:
     Schil* schil_;
-    app::bureaublad::Sneltoetsfaciliteit* sneltoets_;
+    app::integratie::Sneltoetsfaciliteit* sneltoets_;
 };
 
 }  // namespace zindra::schil

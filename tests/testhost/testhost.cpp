@@ -32,7 +32,7 @@
 #include "app/toestand/gedeeld.hpp"
 #include "app/toestand/klok.hpp"
 #include "app/basis/looptijd.hpp"
-#include "app/bureaublad/bureau.hpp"
+#include "app/integratie/sessiediensten.hpp"
 #include "app/opdrachten/opdrachten.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/opslag/opslag.hpp"
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
     Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
     // This computer's desktop, made for the first command that asks it (an
     // application's icon, the browsers and their permission).
-    std::unique_ptr<platform::linux_bureau::LinuxBureau> bureau;
-    auto vraagt_bureau = [](std::string_view opdracht) {
+    std::unique_ptr<platform::linuxos::Sessiediensten> sessie;
+    auto vraagt_sessie = [](std::string_view opdracht) {
         return opdracht == "app_icoon" || opdracht == "browsers" || opdracht == "toestemming" ||
                opdracht == "vraag_toestemming";
     };
@@ -203,9 +203,9 @@ int main(int argc, char** argv) {
         if (const Json* naam = invoer->zoek("opdracht"); naam && naam->is_tekst()) {
             const Json* args = invoer->zoek("args");
             const Json* venster = invoer->zoek("venster");
-            if (!bureau && vraagt_bureau(naam->als_tekst())) {
-                bureau = bureaublad::maak_systeem_bureau();
-                omgeving.bureau = bureau->platform.get();
+            if (!sessie && vraagt_sessie(naam->als_tekst())) {
+                sessie = integratie::systeem_sessiediensten();
+                omgeving.platform = sessie->platform.get();
             }
             std::promise<Uitslag> belofte;
             auto uitslag = belofte.get_future();

@@ -19,7 +19,7 @@
 #include "platform/linux/dienst/browserprofiel.hpp"
 #include "platform/linux/wachter_identiteit.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -748,4 +748,4 @@ bool AtspiTabs::zonder_boom(std::int32_t pid) {
     return s_->zonder.contains(pid);
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

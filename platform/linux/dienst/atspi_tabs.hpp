@@ -21,7 +21,7 @@
 #include "platform/linux/tabdienst.hpp"
 #include "platform/linux/toegankelijkheid.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 class AtspiTabs final : public Tabdienst {
 public:
@@ -49,4 +49,4 @@ private:
     std::unique_ptr<Staat> s_;
 };
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

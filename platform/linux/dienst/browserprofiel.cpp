@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -134,4 +134,4 @@ Doorgeven profiel_doorgeven(const Procesbeeld& p, BrowserSoort soort, bool als_r
     return uit;
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

@@ -15,7 +15,7 @@
 
 #include "platform/apps.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 struct Procesbeeld {
     std::int32_t pid = 0;
@@ -40,4 +40,4 @@ struct Doorgeven {
 // its sandbox.
 Doorgeven profiel_doorgeven(const Procesbeeld& p, BrowserSoort soort, bool als_root);
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

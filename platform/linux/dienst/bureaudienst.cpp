@@ -19,7 +19,7 @@
 
 #include "platform/linux/dienstberichten.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -220,4 +220,4 @@ void dien(int fd, Venstersysteem& vensters, Tabbron tabbron) {
     }
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

@@ -16,7 +16,7 @@
 #include "platform/linux/tabdienst.hpp"
 #include "platform/linux/venstersysteem.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 // Ends this process the moment the program closes its end of `fd` (or
 // goes), whatever the other threads are doing: a call hung in a client must
@@ -33,4 +33,4 @@ using Tabbron = std::function<std::unique_ptr<Tabdienst>()>;
 // the program closes its end, then ends the process.
 [[noreturn]] void dien(int fd, Venstersysteem& vensters, Tabbron tabbron);
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

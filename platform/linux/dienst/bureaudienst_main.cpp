@@ -12,8 +12,8 @@
 #include "platform/linux/dienstberichten.hpp"
 #include "platform/linux/dienst/sessie.hpp"
 
-using namespace zindra::platform::linux_bureau;
-using namespace zindra::platform::linux_bureau::dienst;
+using namespace zindra::platform::linuxos;
+using namespace zindra::platform::linuxos::dienst;
 
 int main() {
     std::signal(SIGPIPE, SIG_IGN);

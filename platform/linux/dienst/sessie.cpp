@@ -16,7 +16,7 @@
 #include "platform/linux/dienst/wlr/wlr_vensters.hpp"
 #include "platform/linux/dienst/x11/x11_vensters.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::unique_ptr<Venstersysteem> kies_venstersysteem() {
     return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::afwezig, std::string(beperking_geen_scherm));
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

@@ -7,7 +7,7 @@
 
 #include "platform/linux/venstersysteem.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 // The window-system back end this session offers, by what answers rather
 // than by what the environment says: on Wayland sway's IPC, else the wlroots
@@ -17,4 +17,4 @@ namespace zindra::platform::linux_bureau::dienst {
 // that hides nothing and says why.
 std::unique_ptr<Venstersysteem> kies_venstersysteem();
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

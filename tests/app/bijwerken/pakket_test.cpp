@@ -1,6 +1,6 @@
 #include "app/bijwerken/pakket.hpp"
 #include "app/basis/installatie.hpp"
-#include "app/bureaublad/xdg_meestarten.hpp"
+#include "app/integratie/xdg_meestarten.hpp"
 
 #include "tests/app/hulp/bijwerk_hulp.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
@@ -243,8 +243,8 @@ std::string start_bij_inloggen(const fs::path& ingang) {
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(ingang.c_str());
     if (!info) return "de sessie slaat de ingang over";
     g_object_unref(info);
-    auto waarde = bureaublad::exec_waarde(lees_bestand(ingang));
-    auto args = waarde ? bureaublad::lees_exec(*waarde) : std::nullopt;
+    auto waarde = integratie::exec_waarde(lees_bestand(ingang));
+    auto args = waarde ? integratie::lees_exec(*waarde) : std::nullopt;
     if (!args) return "geen Exec-regel";
     auto uit = draai(*args);
     return uit.substr(0, uit.find('\n'));
@@ -288,7 +288,7 @@ TEST(Pakket, AnInstallKilledAtAnyStepLeavesAStartableInstall) {
                 ASSERT_TRUE(installeer_map(oud_pakket, inst, "zindra", ".zindra-installatie"));
             }
             auto ingang = map.pad / "nl.zindra.app.desktop";
-            auto tekst = bureaublad::meestart_tekst(basis::stabiel_pad(inst / "zindra"));
+            auto tekst = integratie::meestart_tekst(basis::stabiel_pad(inst / "zindra"));
             ASSERT_TRUE(tekst);
             zindra::proef::schrijf_bestand(ingang, *tekst);
             ASSERT_EQ(start_bij_inloggen(ingang), "oud");

@@ -7,19 +7,19 @@
 #include <chrono>
 #include <thread>
 
-#include "app/bureaublad/afsluiten.hpp"
-#include "app/bureaublad/diensten.hpp"
+#include "app/integratie/afsluiten.hpp"
+#include "app/integratie/diensten.hpp"
 #include "app/basis/log.hpp"
-#include "app/bureaublad/meestarten.hpp"
+#include "app/integratie/meestarten.hpp"
 #include "tests/steun/nepschil.hpp"
-#include "app/bureaublad/sneltoets.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/sneltoets.hpp"
+#include "app/integratie/vensters.hpp"
 #include "tests/app/app_opstelling.hpp"
 
 using namespace zindra;
 using namespace zindra::app;
 using namespace zindra::app::toestand;
-using namespace zindra::app::bureaublad;
+using namespace zindra::app::integratie;
 using namespace zindra::app::opdrachten;
 using namespace zindra::app::test;
 using namespace zindra::kern;

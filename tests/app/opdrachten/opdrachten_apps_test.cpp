@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/bureaublad/appslijst.hpp"
+#include "app/integratie/appslijst.hpp"
 #include "app/opdrachten/opdrachten_apps.hpp"
 #include "tests/app/app_opstelling.hpp"
 #include "platform/linux/gio_openen.hpp"
@@ -13,7 +13,7 @@
 namespace zindra::app::test {
 namespace {
 
-using namespace zindra::app::bureaublad;
+using namespace zindra::app::integratie;
 
 namespace nep = platform::nep;
 
@@ -41,7 +41,7 @@ std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optiona
 struct AppsOpstelling : AppOpstelling {
     nep::NepPlatform n;
     nep::NepBureaublad& d = n.bureau;
-    AppsOpstelling() { omgeving.bureau = &n.platform; }
+    AppsOpstelling() { omgeving.platform = &n.platform; }
 
     void installeer_browser(const std::string& id, std::optional<std::int32_t> pid) {
         auto pad = nep::maak_bundel(map.pad / "Apps", id + ".app",

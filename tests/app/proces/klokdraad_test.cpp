@@ -3,7 +3,7 @@
 #include "app/proces/klokdraad.hpp"
 #include "app/basis/log.hpp"
 #include "tests/steun/nepschil.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 using namespace zindra::app;
 using namespace zindra::app::toestand;
-using namespace zindra::app::bureaublad;
+using namespace zindra::app::integratie;
 using namespace zindra::app::proces;
 
 TEST(KlokWachttijd, WakesFiveMillisecondsAfterTheNextSecond) {

@@ -1,7 +1,7 @@
 #include "tests/steun/nepschil.hpp"
 #include "app/basis/looptijd.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
-#include "app/proces/app_kern.hpp"
+#include "app/proces/app_hart.hpp"
 #include "app/proces/opstart.hpp"
 #include "tests/app/hulp/omgeving.hpp"
 #include "app/proces/waakhond.hpp"
@@ -121,12 +121,12 @@ TEST(AppKernLaden, WithoutAHomeTheWorkingFolderIsLeftAlone) {
     auto werkmap = std::filesystem::current_path();
     std::filesystem::current_path(map.pad);
     basis::Looptijd looptijd;
-    auto kern = AppKern::laad(looptijd);
+    auto hart = AppHart::laad(looptijd);
     std::filesystem::current_path(werkmap);
     for (auto& [n, w] : bewaard)
         if (w) ::setenv(n, w->c_str(), 1);
 
-    EXPECT_EQ(kern, nullptr);
+    EXPECT_EQ(hart, nullptr);
     std::vector<std::string> namen;
     for (const auto& e : std::filesystem::directory_iterator(map.pad)) namen.push_back(e.path().filename());
     EXPECT_EQ(namen, std::vector<std::string>{"zindra.json"});

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bureaublad/sneltoets.hpp"
+#include "app/integratie/sneltoets.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 #include "tests/steun/nepschil.hpp"
 
 namespace zindra::app::proces {
 namespace {
 
-class StilleSneltoets final : public bureaublad::Sneltoetsfaciliteit {
+class StilleSneltoets final : public integratie::Sneltoetsfaciliteit {
 public:
     bool geregistreerd() override { return false; }
     std::expected<void, std::string> registreer() override { return {}; }
@@ -38,7 +38,7 @@ TEST(Procesdiensten, LendsTheShellAndShortcutUntilItStopsAndTheWindowsHearNothin
         return s;
     });
     ASSERT_TRUE(d);
-    const bureaublad::Schiltoegang* lener = d->kern->diensten.schil;
+    const integratie::Schiltoegang* lener = d->hart->diensten.schil;
     ASSERT_NE(lener, nullptr);
     EXPECT_EQ(lener->schil(), nep);
     EXPECT_EQ(lener->sneltoets(), d->sneltoets.get());

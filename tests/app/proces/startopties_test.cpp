@@ -1,10 +1,10 @@
 #include "app/proces/startopties.hpp"
-#include "app/bureaublad/voorgrond.hpp"
+#include "app/integratie/voorgrond.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace zindra::app;
-using namespace zindra::app::bureaublad;
+using namespace zindra::app::integratie;
 using namespace zindra::app::proces;
 using Args = std::vector<std::string>;
 

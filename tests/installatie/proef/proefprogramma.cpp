@@ -7,21 +7,21 @@
 // ZINDRA_PROEF_STAND names a file that gets one line per new state:
 //   "start <pid> <versie>"   once up
 //   "werk_bij <antwoord>"    each new answer of the update ("ok" once installed)
-#include "app/proces/app_kern.hpp"
+#include "app/proces/app_hart.hpp"
 #include "app/bijwerken/bijwerk_bronnen.hpp"
 #include "app/bijwerken/bijwerk_plek.hpp"
 #include "app/bijwerken/bijwerken.hpp"
 #include "app/basis/kindproces.hpp"
 #include "app/basis/log.hpp"
 #include "app/basis/looptijd.hpp"
-#include "app/bureaublad/meestarten.hpp"
+#include "app/integratie/meestarten.hpp"
 #include "tests/steun/nepschil.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
 #include "app/proces/opstart.hpp"
 #include "app/proces/procesdiensten.hpp"
 #include "app/proces/startopties.hpp"
 #include "app/sync/sync_bewaak.hpp"
-#include "app/bureaublad/vensters.hpp"
+#include "app/integratie/vensters.hpp"
 #include "app/proces/waakhond.hpp"
 #include "app/config/context.hpp"
 

@@ -33,8 +33,8 @@
 #include "platform/linux/voorgrondsein.hpp"
 
 using namespace zindra::platform;
-using namespace zindra::platform::linux_bureau;
-using namespace zindra::platform::linux_bureau::dienst;
+using namespace zindra::platform::linuxos;
+using namespace zindra::platform::linuxos::dienst;
 
 namespace {
 

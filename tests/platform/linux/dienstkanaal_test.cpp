@@ -30,7 +30,7 @@ namespace zindra::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace zindra::platform::linux_bureau;
+using namespace zindra::platform::linuxos;
 using Klok = std::chrono::steady_clock;
 
 // The stand-in's misbehaving process ids (tests/platform/dienst/nepdienst.cpp).

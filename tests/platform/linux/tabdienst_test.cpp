@@ -13,7 +13,7 @@
 namespace zindra::platform {
 namespace {
 
-using namespace zindra::platform::linux_bureau;
+using namespace zindra::platform::linuxos;
 
 using nep::NepTabs;
 

@@ -6,7 +6,7 @@
 
 #include "platform/linux/wachter_identiteit.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 namespace {
 
 std::string regel(std::string_view pad) {
@@ -59,4 +59,4 @@ TEST(Webmotor, AProcessThatIsGoneHasNoneAndThisOneHasNoEngine) {
 }
 
 }  // namespace
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

@@ -14,7 +14,7 @@
 namespace zindra::platform {
 namespace {
 
-using namespace zindra::platform::linux_bureau;
+using namespace zindra::platform::linuxos;
 
 // A window system that counts how often it is asked for the front.
 class TelVensters final : public Venstersysteem {

@@ -25,7 +25,7 @@
 #include "platform/linux/tab_browsers.hpp"
 #include "platform/linux/werkruimte.hpp"
 
-namespace zindra::platform::linux_bureau {
+namespace zindra::platform::linuxos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -281,4 +281,4 @@ TEST(Browserherkenning, TheMarkIsFoundWhereverItLies) {
 }
 
 }  // namespace
-}  // namespace zindra::platform::linux_bureau
+}  // namespace zindra::platform::linuxos

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-namespace zindra::platform::linux_bureau::dienst::gnome {
+namespace zindra::platform::linuxos::dienst::gnome {
 
 namespace {
 
@@ -176,4 +176,4 @@ Stand lees_stand(GDBusConnection* bus) {
     }
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst::gnome
+}  // namespace zindra::platform::linuxos::dienst::gnome

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::platform::linux_bureau::dienst::gnome {
+namespace zindra::platform::linuxos::dienst::gnome {
 
 // The same uuid as gnome.cmake gives the extension.
 inline constexpr std::string_view uuid = "zindra@zindra.nl";
@@ -59,4 +59,4 @@ enum class Stand {
 // GetExtensionInfo), each call bounded by a short time-out.
 Stand lees_stand(GDBusConnection* bus);
 
-}  // namespace zindra::platform::linux_bureau::dienst::gnome
+}  // namespace zindra::platform::linuxos::dienst::gnome

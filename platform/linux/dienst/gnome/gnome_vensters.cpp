@@ -5,7 +5,7 @@
 #include <utility>
 #include <thread>
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -269,4 +269,4 @@ std::unique_ptr<Venstersysteem> kies_gnome() {
     return std::make_unique<GnomeVensters>(bus, geinstalleerd);
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

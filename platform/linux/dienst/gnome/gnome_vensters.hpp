@@ -20,7 +20,7 @@
 #include "platform/linux/venstersysteem.hpp"
 #include "platform/linux/voorgrondsein.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 inline constexpr std::string_view beperking_gnome_log_opnieuw_in =
     "Log opnieuw in om Zindra apps te laten verbergen: de GNOME-uitbreiding is geïnstalleerd maar nog niet actief.";
@@ -97,4 +97,4 @@ private:
 // GNOME Shell session.
 std::unique_ptr<Venstersysteem> kies_gnome();
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

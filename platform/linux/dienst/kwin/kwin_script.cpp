@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-namespace zindra::platform::linux_bureau::dienst::kwin {
+namespace zindra::platform::linuxos::dienst::kwin {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::string eigenaar_kwin(GDBusConnection* bus) {
     return naam ? naam : "";
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst::kwin
+}  // namespace zindra::platform::linuxos::dienst::kwin

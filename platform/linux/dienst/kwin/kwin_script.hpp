@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::platform::linux_bureau::dienst::kwin {
+namespace zindra::platform::linuxos::dienst::kwin {
 
 inline constexpr const char* kwin_naam = "org.kde.KWin";
 // The name KWin knows our script by.
@@ -40,4 +40,4 @@ bool ontlaad_script(GDBusConnection* bus, const char* naam = scriptnaam);
 // The unique bus name of KWin's connection: the only sender our object answers.
 std::string eigenaar_kwin(GDBusConnection* bus);
 
-}  // namespace zindra::platform::linux_bureau::dienst::kwin
+}  // namespace zindra::platform::linuxos::dienst::kwin

@@ -17,7 +17,7 @@
 #include "platform/linux/dienst/kwin/kwin_script.hpp"
 #include "platform/linux/voorgrondsein.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -429,4 +429,4 @@ std::unique_ptr<Venstersysteem> kies_kwin() {
     return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::aanwezig, k.error());
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

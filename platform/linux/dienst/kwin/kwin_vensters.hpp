@@ -15,7 +15,7 @@
 
 #include "platform/linux/venstersysteem.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 inline constexpr std::string_view beperking_kwin_script =
     "KWin voert het script van Zindra niet uit: geblokkeerde apps worden niet verborgen; websites gaan wel naar de "
@@ -71,4 +71,4 @@ private:
 // does not run.
 std::unique_ptr<Venstersysteem> kies_kwin();
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

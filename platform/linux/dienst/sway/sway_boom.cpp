@@ -3,7 +3,7 @@
 #include <limits>
 #include <string_view>
 
-namespace zindra::platform::linux_bureau::dienst::sway {
+namespace zindra::platform::linuxos::dienst::sway {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::vector<Venster> vensters_van(const Json& boom) {
     return uit;
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst::sway
+}  // namespace zindra::platform::linuxos::dienst::sway

@@ -10,7 +10,7 @@
 
 #include "platform/linux/dienst/sway/sway_ipc.hpp"
 
-namespace zindra::platform::linux_bureau::dienst::sway {
+namespace zindra::platform::linuxos::dienst::sway {
 
 struct Venster {
     std::int64_t con_id = 0;
@@ -29,4 +29,4 @@ std::optional<Venster> venster_van(const Json& container);
 // workspace).
 std::vector<Venster> vensters_van(const Json& boom);
 
-}  // namespace zindra::platform::linux_bureau::dienst::sway
+}  // namespace zindra::platform::linuxos::dienst::sway

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace zindra::platform::linux_bureau::dienst::sway {
+namespace zindra::platform::linuxos::dienst::sway {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::optional<Json> Verbinding::vraag(Soort soort, std::string_view inhoud) {
     }
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst::sway
+}  // namespace zindra::platform::linuxos::dienst::sway

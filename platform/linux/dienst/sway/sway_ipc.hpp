@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindra::platform::linux_bureau::dienst::sway {
+namespace zindra::platform::linuxos::dienst::sway {
 
 using Json = nlohmann::json;
 
@@ -69,4 +69,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace zindra::platform::linux_bureau::dienst::sway
+}  // namespace zindra::platform::linuxos::dienst::sway

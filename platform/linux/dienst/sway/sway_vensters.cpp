@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -232,4 +232,4 @@ void SwayVensters::luister(std::stop_token st) {
     }
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

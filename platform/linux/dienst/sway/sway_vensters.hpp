@@ -24,7 +24,7 @@
 #include "platform/linux/venstersysteem.hpp"
 #include "platform/linux/voorgrondsein.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 inline constexpr std::string_view beperking_sway_stil =
     "Zindra bereikt sway niet: geblokkeerde apps worden niet verborgen; websites gaan wel naar de slotpagina.";
@@ -92,4 +92,4 @@ private:
     Draad luisteraar_;
 };
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace zindra::platform::linux_bureau::dienst::wlr {
+namespace zindra::platform::linuxos::dienst::wlr {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::vector<Procesbeeld> lees_processen() {
     return uit;
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst::wlr
+}  // namespace zindra::platform::linuxos::dienst::wlr

@@ -18,7 +18,7 @@
 
 #include "platform/linux/gio_apps.hpp"
 
-namespace zindra::platform::linux_bureau::dienst::wlr {
+namespace zindra::platform::linuxos::dienst::wlr {
 
 // What is needed of a running process to match it to a program name.
 struct Procesbeeld {
@@ -41,4 +41,4 @@ std::vector<std::int32_t> processen_van(std::span<const std::string> namen, std:
 // The processes whose executable this process may read (a user's own), from /proc.
 std::vector<Procesbeeld> lees_processen();
 
-}  // namespace zindra::platform::linux_bureau::dienst::wlr
+}  // namespace zindra::platform::linuxos::dienst::wlr

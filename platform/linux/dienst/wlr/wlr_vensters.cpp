@@ -18,7 +18,7 @@
 #include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -572,4 +572,4 @@ void WlrVensters::bij_logregel(std::function<void(std::string)> melder) {
     s_->log = std::move(melder);
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

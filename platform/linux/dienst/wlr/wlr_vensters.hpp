@@ -28,7 +28,7 @@
 #include "platform/linux/venstersysteem.hpp"
 #include "platform/linux/voorgrondsein.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 class WlrVensters final : public Venstersysteem {
 public:
@@ -77,4 +77,4 @@ private:
     Draad luisteraar_;
 };
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 namespace {
 
@@ -255,4 +255,4 @@ bool X11Scherm::activeer(std::int32_t pid) {
     return !xcb_connection_has_error(s_->c);
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

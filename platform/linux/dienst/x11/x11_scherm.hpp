@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 class X11Scherm {
 public:
@@ -55,4 +55,4 @@ private:
     std::unique_ptr<Staat> s_;
 };
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

@@ -1,6 +1,6 @@
 #include "platform/linux/dienst/x11/x11_vensters.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 X11Vensters::X11Vensters(std::unique_ptr<X11Scherm> x) : x_(std::move(x)) {
     beheerder_.store(x_->vensterbeheerder());
@@ -35,4 +35,4 @@ std::optional<std::string> X11Vensters::beperking() {
     return std::nullopt;
 }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

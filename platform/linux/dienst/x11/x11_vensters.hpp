@@ -13,7 +13,7 @@
 #include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "platform/linux/dienst/x11/x11_wissel.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 class X11Vensters final : public Venstersysteem {
 public:
@@ -48,4 +48,4 @@ private:
     std::unique_ptr<X11Wisselwacht> wissels_;  // stopped before sein_ goes
 };
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

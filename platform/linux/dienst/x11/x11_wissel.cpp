@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 struct X11Wisselwacht::Staat {
     xcb_connection_t* c = nullptr;
@@ -133,4 +133,4 @@ void X11Wisselwacht::luister(std::stop_token st) {
 
 bool X11Wisselwacht::luistert() const { return s_->luistert.load(); }
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

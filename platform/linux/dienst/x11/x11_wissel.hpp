@@ -15,7 +15,7 @@
 
 #include "platform/draad.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 
 class X11Wisselwacht {
 public:
@@ -39,4 +39,4 @@ private:
     Draad draad_;
 };
 
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

@@ -13,8 +13,8 @@
 #include "tests/app/hulp/tijdelijk.hpp"
 
 using namespace zindra::platform;
-using namespace zindra::platform::linux_bureau;
-using namespace zindra::platform::linux_bureau::dienst;
+using namespace zindra::platform::linuxos;
+using namespace zindra::platform::linuxos::dienst;
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,7 +14,7 @@ namespace zindra::platform {
 namespace {
 
 namespace fs = std::filesystem;
-namespace gnome = linux_bureau::dienst::gnome;
+namespace gnome = linuxos::dienst::gnome;
 using proef::lees_bestand;
 using proef::schrijf_bestand;
 

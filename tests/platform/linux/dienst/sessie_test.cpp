@@ -5,19 +5,19 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/bureau.hpp"
+#include "platform/linux/sessiediensten.hpp"
 #include "platform/linux/dienst/sessie.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
 namespace zindra::platform {
 namespace {
 
-using namespace zindra::platform::linux_bureau;
+using namespace zindra::platform::linuxos;
 using Omgeving = proef::Omgevingswaarde;
 
 TEST(Sessie, WithoutADisplayNothingIsWatchedAndTheLineSaysSo) {
     Omgeving x("DISPLAY", nullptr), w("WAYLAND_DISPLAY", nullptr), s("XDG_SESSION_TYPE", "tty");
-    auto b = maak_bureau({}, ZINDRA_BUREAUDIENST);
+    auto b = maak_sessiediensten({}, ZINDRA_BUREAUDIENST);
     EXPECT_EQ(b->vensters->naam(), "geen");
     EXPECT_FALSE(b->tabs);
     EXPECT_EQ(b->platform->beperking(), std::string(beperking_geen_scherm));

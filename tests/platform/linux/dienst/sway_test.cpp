@@ -17,7 +17,7 @@
 #include "platform/linux/dienst/sway/sway_vensters.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 namespace {
 
 using namespace std::chrono_literals;
@@ -375,4 +375,4 @@ TEST_F(SwayTest, TheSessionTakesSwayOnlyWhereItsSocketAnswers) {
 }
 
 }  // namespace
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst

@@ -9,7 +9,7 @@
 
 #include "platform/linux/dienst/wlr/wlr_herkomst.hpp"
 
-namespace zindra::platform::linux_bureau::dienst::wlr {
+namespace zindra::platform::linuxos::dienst::wlr {
 namespace {
 
 using gio::DesktopApp;
@@ -76,4 +76,4 @@ TEST(WlrHerkomst, ThisUsersProcessesAreReadWithTheirExecutableAndParent) {
 }
 
 }  // namespace
-}  // namespace zindra::platform::linux_bureau::dienst::wlr
+}  // namespace zindra::platform::linuxos::dienst::wlr

@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace zindra::platform::linux_bureau::dienst {
+namespace zindra::platform::linuxos::dienst {
 namespace {
 
 using namespace std::chrono_literals;
@@ -190,4 +190,4 @@ TEST(Wlr, TheSessionTakesTheListWhereItIsOffered) {
 }
 
 }  // namespace
-}  // namespace zindra::platform::linux_bureau::dienst
+}  // namespace zindra::platform::linuxos::dienst
