@@ -1,5 +1,7 @@
 #include "platform/linux/dienstkanaal.hpp"
 
+#include "platform/linux/procbestand.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,8 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "platform/draad.hpp"
@@ -51,8 +51,7 @@ std::string systeemfout(std::string_view wat, int fout) { return std::string(wat
 // Stopped by a signal (or a tracer): it answers nothing until someone lets
 // it go on, which the program cannot wait for.
 bool staat_stil(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string regel((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string regel = lees_procbestand("/proc/" + std::to_string(pid) + "/stat", 4096);
     // The state follows the name, which is in parentheses and may hold any character.
     auto p = regel.rfind(')');
     if (p == std::string::npos || p + 2 >= regel.size()) return false;

@@ -1,5 +1,7 @@
 #include "platform/linux/wachter_identiteit.hpp"
 
+#include "platform/linux/procbestand.hpp"
+
 #include <elf.h>
 #include <fcntl.h>
 #include <glib.h>
@@ -24,15 +26,7 @@ using namespace std::chrono_literals;
 
 constexpr auto register_geldig = 30s;
 
-std::string lees_bestand(const fs::path& pad, std::size_t max = 1 << 20) {
-    std::ifstream in(pad, std::ios::binary);
-    std::string uit;
-    if (!in) return uit;
-    uit.resize(max);
-    in.read(uit.data(), static_cast<std::streamsize>(max));
-    uit.resize(static_cast<std::size_t>(in.gcount()));
-    return uit;
-}
+std::string lees_bestand(const fs::path& pad, std::size_t max = 1 << 20) { return lees_procbestand(pad.string(), max); }
 
 std::string_view basisnaam(std::string_view pad) {
     auto p = pad.rfind('/');

@@ -1,10 +1,10 @@
 #include "platform/linux/dienst/browserprofiel.hpp"
 
+#include "platform/linux/procbestand.hpp"
+
 #include <dirent.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -31,10 +31,7 @@ std::vector<std::string> splits_nul(const std::string& tekst) {
     return uit;
 }
 
-std::string lees_alles(const std::string& pad) {
-    std::ifstream in(pad, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string lees_alles(const std::string& pad) { return lees_procbestand(pad); }
 
 // Chromium rewrites its process title into one line joined by spaces, where
 // an argument's own spaces can no longer be told from the separators.

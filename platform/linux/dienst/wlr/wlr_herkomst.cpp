@@ -1,9 +1,9 @@
 #include "platform/linux/dienst/wlr/wlr_herkomst.hpp"
 
+#include "platform/linux/procbestand.hpp"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace zindra::platform::linuxos::dienst::wlr {
 
@@ -86,14 +86,11 @@ std::vector<Procesbeeld> lees_processen() {
         auto exe = fs::read_symlink(it->path() / "exe", f2);
         if (f2) continue;  // a kernel thread, gone, or another user's
         p.uitvoerbaar = exe.string();
-        std::ifstream cmd(it->path() / "cmdline", std::ios::binary);
-        std::string args((std::istreambuf_iterator<char>(cmd)), {});
+        std::string args = lees_procbestand((it->path() / "cmdline").string());
         auto nul = args.find('\0');
         p.arg0 = args.substr(0, nul);
         if (nul != std::string::npos) p.arg1 = args.substr(nul + 1, args.find('\0', nul + 1) - nul - 1);
-        std::ifstream stat(it->path() / "stat");
-        std::string regel;
-        std::getline(stat, regel);
+        std::string regel = lees_procbestand((it->path() / "stat").string(), 4096);
         // "pid (comm) state ppid …": comm may hold anything, so after the last ')'.
         if (auto haak = regel.rfind(')'); haak != std::string::npos && haak + 4 < regel.size()) {
             try {

@@ -1,0 +1,57 @@
+// Reading /proc while the process it describes ends.
+#include "platform/linux/procbestand.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using zindra::platform::linuxos::lees_procbestand;
+
+TEST(Procbestand, AProcessThatEndsBetweenOpeningAndReadingGivesNothingAndNoException) {
+    pid_t kind = ::fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    std::string map = "/proc/" + std::to_string(kind);
+    int cmdline = ::open((map + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    int stat = ::open((map + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    ::kill(kind, SIGKILL);
+    ASSERT_EQ(::waitpid(kind, nullptr, 0), kind);
+    ASSERT_GE(cmdline, 0);
+    ASSERT_GE(stat, 0);
+    // The reads now fail with ESRCH, which a standard stream turns into an exception.
+    EXPECT_EQ(lees_procbestand(cmdline), "");
+    EXPECT_EQ(lees_procbestand(stat), "");
+    EXPECT_EQ(lees_procbestand(map + "/cmdline"), "");
+    ::close(cmdline);
+    ::close(stat);
+}
+
+TEST(Procbestand, ReadsTheWholeFileUpToItsLimit) {
+    auto pad = std::filesystem::temp_directory_path() / ("procbestand-" + std::to_string(::getpid()));
+    std::string inhoud;
+    for (int i = 0; i < 10000; ++i) inhoud.push_back(static_cast<char>('a' + i % 26));
+    inhoud[20] = '\0';
+    std::ofstream(pad, std::ios::binary) << inhoud;
+    struct Geval {
+        std::size_t max;
+        std::size_t verwacht;
+    };
+    for (auto g : {Geval{1 << 20, 10000}, Geval{10000, 10000}, Geval{5000, 5000}, Geval{0, 0}}) {
+        SCOPED_TRACE(g.max);
+        EXPECT_EQ(lees_procbestand(pad.string(), g.max), inhoud.substr(0, g.verwacht));
+    }
+    EXPECT_EQ(lees_procbestand(pad.string() + "-bestaat-niet"), "");
+    std::filesystem::remove(pad);
+    EXPECT_TRUE(lees_procbestand("/proc/self/stat").starts_with(std::to_string(::getpid()) + " ("));
+}
