@@ -12,6 +12,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,6 +25,7 @@
 #include "kwin_opstelling.hpp"
 #include "slotsites.hpp"
 #include "sway_opstelling.hpp"
+#include "tests/steun/processen.hpp"
 #include "virtueel_toetsenbord.hpp"
 
 namespace zindra::app::test {
@@ -45,30 +49,45 @@ public:
     virtual void klik(const proef::Proces&) {}
     // The compositor's own account of the browser's windows, for a failure's message.
     virtual std::string vensters(const proef::Proces&) { return {}; }
+    // Ends a browser this desktop started; what its browsers wrote.
+    virtual void stop_browser(const proef::Proces& b) = 0;
+    virtual std::string verslag(const proef::Proces& b) const = 0;
 };
 
-// Browsers outside a namespace of their own, with profiles in one folder.
+// Browsers outside a namespace of their own, with profiles in one folder and
+// what they write in one file there.
 class Browsers {
 public:
     proef::Proces start(Browsersoort soort, const std::string& adres, const std::string& wayland) {
         proef::Browserkeuze k;
         k.wayland_display = wayland;
-        lijst_.push_back(proef::start_browser(map_.pad / std::to_string(profielen_++), soort, adres, k));
+        huidig_ = profielen_++;
+        lijst_.push_back(proef::start_browser(map_.pad / std::to_string(huidig_), soort, adres, k, uitvoer_.doorgaven()));
         return lijst_.back().proces();
     }
-    // A new window of the running browser with the `nummer`th profile, as a
-    // user's second start of the browser opens one: that start hands the
-    // address to the running browser and ends.
-    void nieuw_venster(std::size_t nummer, Browsersoort soort, const std::string& adres, const std::string& wayland) {
+    void stop(const proef::Proces& b) {
+        for (auto& k : lijst_)
+            if (k.pid() == b.pid) k.stop();
+    }
+    std::string verslag(const proef::Proces& b) const {
+        return b.naam + " (pid " + std::to_string(b.pid) + ") " + (proef::loopt(b.pid) ? "loopt nog" : "is gestopt") +
+               "; de browsers schreven:\n" + uitvoer_.staart(6000);
+    }
+    // A new window of the browser started last, as a user's second start of
+    // the browser opens one: that start hands the address to the running
+    // browser and ends.
+    void nieuw_venster(Browsersoort soort, const std::string& adres, const std::string& wayland) {
         proef::Browserkeuze k;
         k.wayland_display = wayland;
         k.argumenten = {"--new-window"};
-        lijst_.push_back(proef::start_browser(map_.pad / std::to_string(nummer), soort, adres, k));
+        lijst_.push_back(proef::start_browser(map_.pad / std::to_string(huidig_), soort, adres, k, uitvoer_.doorgaven()));
     }
 
 private:
     proef::TijdelijkeMap map_;
+    proef::Uitvoerlog uitvoer_{map_.pad / "uitvoer.log"};
     std::size_t profielen_ = 0;
+    std::size_t huidig_ = 0;
     std::vector<proef::Kindproces> lijst_;  // stop before their profiles go
 };
 
@@ -87,7 +106,7 @@ public:
         return browsers_.start(soort, adres, (sway_.sessie.runtime() / sway_.sessie.wayland()).string());
     }
     void nieuw_venster(Browsersoort soort, const std::string& adres) override {
-        browsers_.nieuw_venster(0, soort, adres, (sway_.sessie.runtime() / sway_.sessie.wayland()).string());
+        browsers_.nieuw_venster(soort, adres, (sway_.sessie.runtime() / sway_.sessie.wayland()).string());
     }
     std::string vensters(const proef::Proces& b) override {
         std::string uit;
@@ -95,6 +114,9 @@ public:
             uit += std::string(v.gefocust ? "gefocust" : "") + (v.verborgen ? " verborgen" : "") + "; ";
         return uit;
     }
+
+    void stop_browser(const proef::Proces& b) override { browsers_.stop(b); }
+    std::string verslag(const proef::Proces& b) const override { return browsers_.verslag(b); }
 
 private:
     proef::Bureaublad bussen_{false, true};
@@ -110,7 +132,7 @@ public:
         return browsers_.start(soort, adres, kwin_.kwin.wayland());
     }
     void nieuw_venster(Browsersoort soort, const std::string& adres) override {
-        browsers_.nieuw_venster(0, soort, adres, kwin_.kwin.wayland());
+        browsers_.nieuw_venster(soort, adres, kwin_.kwin.wayland());
     }
     std::string vensters(const proef::Proces& b) override {
         std::string uit;
@@ -118,6 +140,9 @@ public:
             uit += v.klasse + (v.actief ? " actief" : "") + (v.geminimaliseerd ? " geminimaliseerd" : "") + "; ";
         return uit;
     }
+
+    void stop_browser(const proef::Proces& b) override { browsers_.stop(b); }
+    std::string verslag(const proef::Proces& b) const override { return browsers_.verslag(b); }
 
 private:
     KWinOpstelling kwin_;
@@ -141,12 +166,15 @@ public:
         return browsers_.start(soort, adres, shell_.wayland());
     }
     void nieuw_venster(Browsersoort soort, const std::string& adres) override {
-        browsers_.nieuw_venster(0, soort, adres, shell_.wayland());
+        browsers_.nieuw_venster(soort, adres, shell_.wayland());
     }
     void klik(const proef::Proces& b) override {
         if (wacht_tot(60s, [&] { return shell_.heeft_venster(b.pid); })) (void)shell_.activeer(b.pid);
     }
     std::string vensters(const proef::Proces&) override { return shell_.beschrijf(); }
+
+    void stop_browser(const proef::Proces& b) override { browsers_.stop(b); }
+    std::string verslag(const proef::Proces& b) const override { return browsers_.verslag(b); }
 
 private:
     gnome::GnomeSessie shell_;
@@ -174,6 +202,26 @@ std::unique_ptr<WaylandBureau> maak(Compositor c) {
     return nullptr;
 }
 
+// The browser started on `adres` and, as `getoond` says, in front with it
+// before the guard runs; `stand` describes it for a message. A browser that
+// never gets there (its start hung or failed) is said with what it wrote and
+// started once more with a fresh profile; none when that one fails too.
+std::optional<proef::Proces> start_vooraan(WaylandBureau& w, Browsersoort soort, const std::string& adres,
+                                           const std::function<bool(const proef::Proces&)>& getoond,
+                                           const std::function<std::string(const proef::Proces&)>& stand) {
+    for (int keer = 1; keer <= 2; ++keer) {
+        auto eind = std::chrono::steady_clock::now() + 60s;
+        auto browser = w.start_browser(soort, adres);
+        w.klik(browser);
+        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(eind - std::chrono::steady_clock::now());
+        if (wacht_tot(std::max<std::chrono::milliseconds>(rest, 1s), [&] { return getoond(browser); })) return browser;
+        std::cerr << "de browser kwam niet vooraan met " << adres << (keer == 1 ? ", opnieuw gestart" : "") << ": "
+                  << stand(browser) << "; " << w.verslag(browser) << "\n";
+        w.stop_browser(browser);
+    }
+    return std::nullopt;
+}
+
 class OpWayland : public ::testing::TestWithParam<Geval> {};
 
 TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
@@ -193,17 +241,21 @@ TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
     const auto titel = Slotsites::site_titel("www.afleiding.test", pad);
     const auto slotpagina = s.slot_begin();
 
-    auto browser = bureau->start_browser(g.browser, dicht);
-    bureau->klik(browser);
     std::optional<proef::Browserbeeld> beeld;
     auto toon = [&] { return beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"); };
     // In front as the window system says (a headless seat has no keyboard,
     // so no frame need be active), and the site showing.
-    ASSERT_TRUE(wacht_tot(60s, [&] {
-        beeld = s.kijker().kijk(browser.pid);
-        return b.vooraan(browser.pid) && beeld && beeld->paginas(titel, dicht) > 0;
-    })) << "de browser kwam niet vooraan met " << dicht << "; vooraan: " << (b.vooraan(browser.pid) ? "ja" : "nee")
-        << "; vensters: " << bureau->vensters(browser) << toon();
+    auto gestart = start_vooraan(
+        *bureau, g.browser, dicht,
+        [&](const proef::Proces& p) {
+            beeld = s.kijker().kijk(p.pid);
+            return b.vooraan(p.pid) && beeld && beeld->paginas(titel, dicht) > 0;
+        },
+        [&](const proef::Proces& p) {
+            return std::string("vooraan: ") + (b.vooraan(p.pid) ? "ja" : "nee") + "; vensters: " + bureau->vensters(p) + toon();
+        });
+    ASSERT_TRUE(gestart) << "de browser kwam ook de tweede keer niet vooraan met " << dicht;
+    const proef::Proces browser = *gestart;
 
     std::size_t dichte = 0, slotpaginas = 0;
     auto kijk = [&] {
@@ -258,12 +310,15 @@ TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
         dichte_paginas.push_back({s.site_adres("www.afleiding.test", pad), Slotsites::site_titel("www.afleiding.test", pad)});
     }
 
-    auto browser = bureau->start_browser(g.browser, vrij);
-    bureau->klik(browser);
-    ASSERT_TRUE(wacht_tot(60s, [&] {
-        auto beeld = s.kijker().kijk(browser.pid);
-        return b.vooraan(browser.pid) && beeld && beeld->paginas(Slotsites::site_titel("rustig.test", "/vrij"), vrij) > 0;
-    })) << "de browser kwam niet vooraan met " << vrij << "; vensters: " << bureau->vensters(browser);
+    auto gestart = start_vooraan(
+        *bureau, g.browser, vrij,
+        [&](const proef::Proces& p) {
+            auto beeld = s.kijker().kijk(p.pid);
+            return b.vooraan(p.pid) && beeld && beeld->paginas(Slotsites::site_titel("rustig.test", "/vrij"), vrij) > 0;
+        },
+        [&](const proef::Proces& p) { return "vensters: " + bureau->vensters(p); });
+    ASSERT_TRUE(gestart) << "de browser kwam ook de tweede keer niet vooraan met " << vrij;
+    const proef::Proces browser = *gestart;
 
     std::optional<proef::Browserbeeld> beeld;
     std::size_t dichte = 0, slotpaginas = 0;
