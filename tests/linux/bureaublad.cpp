@@ -532,11 +532,7 @@ std::optional<std::string> Bureaublad::start_weston() {
     return naam;
 }
 
-std::string Bureaublad::verslag(const Proces& p) const {
-    // A child that ended stays a zombie until its owner reaps it.
-    return p.naam + " (pid " + std::to_string(p.pid) + ") " + (proef::loopt(p.pid) ? "loopt nog" : "is gestopt") +
-           "; de programma's van het bureaublad schreven:\n" + uitvoer_.staart(6000);
-}
+std::string Bureaublad::verslag(const Proces& p) const { return uitvoer_.verslag(p, "de programma's van het bureaublad"); }
 
 Uitvoerlog::Uitvoerlog(std::filesystem::path pad)
     : pad_(std::move(pad)), greep_(::open(pad_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
@@ -544,6 +540,12 @@ Uitvoerlog::Uitvoerlog(std::filesystem::path pad)
 std::vector<Doorgave> Uitvoerlog::doorgaven() const {
     if (!greep_) return {};
     return {{greep_.fd(), 1}, {greep_.fd(), 2}};
+}
+
+std::string Uitvoerlog::verslag(const Proces& p, std::string_view wie) const {
+    // A child that ended stays a zombie until its owner reaps it.
+    return p.naam + " (pid " + std::to_string(p.pid) + ") " + (proef::loopt(p.pid) ? "loopt nog" : "is gestopt") + "; " +
+           std::string(wie) + " schreven:\n" + staart(6000);
 }
 
 std::string Uitvoerlog::staart(std::size_t max) const {

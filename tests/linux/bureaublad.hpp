@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,9 @@ public:
     std::vector<Doorgave> doorgaven() const;
     // Its last `max` characters.
     std::string staart(std::size_t max = 3000) const;
+    // For a failure's message: whether `p` still runs, and the last 6,000
+    // characters that `wie` (its writers) wrote.
+    std::string verslag(const Proces& p, std::string_view wie) const;
 
 private:
     std::filesystem::path pad_;

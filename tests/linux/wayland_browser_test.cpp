@@ -25,7 +25,6 @@
 #include "kwin_opstelling.hpp"
 #include "slotsites.hpp"
 #include "sway_opstelling.hpp"
-#include "tests/steun/processen.hpp"
 #include "virtueel_toetsenbord.hpp"
 
 namespace zindra::app::test {
@@ -69,10 +68,7 @@ public:
         for (auto& k : lijst_)
             if (k.pid() == b.pid) k.stop();
     }
-    std::string verslag(const proef::Proces& b) const {
-        return b.naam + " (pid " + std::to_string(b.pid) + ") " + (proef::loopt(b.pid) ? "loopt nog" : "is gestopt") +
-               "; de browsers schreven:\n" + uitvoer_.staart(6000);
-    }
+    std::string verslag(const proef::Proces& b) const { return uitvoer_.verslag(b, "de browsers"); }
     // A new window of the browser started last, as a user's second start of
     // the browser opens one: that start hands the address to the running
     // browser and ends.
