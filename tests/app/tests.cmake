@@ -29,8 +29,7 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/proces/rollen_test.c
 # state; runs where node, the interface's playwright-core and chromium exist.
 add_executable(zindra-slotproef ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/slotproef.cpp)
 target_link_libraries(zindra-slotproef PRIVATE zindra_app)
-find_program(NODE node)
-if(NODE AND EXISTS ${CMAKE_SOURCE_DIR}/ui/node_modules/playwright-core AND EXISTS /usr/bin/chromium)
+if(EXISTS ${CMAKE_SOURCE_DIR}/ui/node_modules/playwright-core AND EXISTS /usr/bin/chromium)
   add_test(NAME slotpagina_in_chromium
            COMMAND ${NODE} ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/slotpagina_browser.mjs $<TARGET_FILE:zindra-slotproef>
                    ${CMAKE_SOURCE_DIR}/ui)

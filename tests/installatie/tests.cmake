@@ -49,3 +49,9 @@ if(TARGET zindra)
   add_test(NAME debpakket COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installatie/debpakket.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(debpakket PROPERTIES LABELS installatie TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
+
+# A Debian 12 with only its own Node.js 18: the build brings the newer one the
+# interface's tools need (scripts/nodejs). Root only (it lays Debian's node
+# into a mount namespace of its own); skipped otherwise.
+add_test(NAME node18 COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installatie/node18.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(node18 PROPERTIES LABELS installatie TIMEOUT 600 SKIP_RETURN_CODE 77)
