@@ -55,3 +55,8 @@ endif()
 # into a mount namespace of its own); skipped otherwise.
 add_test(NAME node18 COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installatie/node18.sh ${CMAKE_SOURCE_DIR})
 set_tests_properties(node18 PROPERTIES LABELS installatie TIMEOUT 600 SKIP_RETURN_CODE 77)
+
+# A release made by scripts/uitgave for an address looks for its updates there.
+add_test(NAME uitgave_adres COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installatie/uitgave_adres.sh ${CMAKE_SOURCE_DIR}
+                                    ${proefsleutel}.key ${proefsleutel}.pub $<TARGET_FILE:zindra-proef-a>)
+set_tests_properties(uitgave_adres PROPERTIES LABELS installatie TIMEOUT 600)
