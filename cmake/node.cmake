@@ -5,7 +5,7 @@
 # node, npm and npx; ZINDRA_MET_NODE runs a command with it first on PATH, and
 # NODE is that node.
 execute_process(
-  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/nodejs ${CMAKE_BINARY_DIR}/node
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/nodejs ${CMAKE_BINARY_DIR}/node
   OUTPUT_VARIABLE ZINDRA_NODE_MAP
   OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE zindra_node_uitkomst)

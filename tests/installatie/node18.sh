@@ -43,19 +43,25 @@ chmod +x "$werk"/n18/bin/*
 export PATH=$werk/n18/bin:$PATH
 [[ $(node --version) == v18.* ]] || faal "de uitgepakte node 18 draait niet: $(node --version 2>&1)"
 
-# The build: its configuration finds node 18 too old and brings its own,
-# with which it runs every step that needs node; the lock page, which every
-# build makes, is made with it.
-cmake -S "$bron" -B "$werk/bouw" -G Ninja -DZINDRA_GUI=OFF -DZINDRA_TESTS=OFF >"$werk/cmake.log" 2>&1 ||
+# The build's node: its configuration (cmake/node.cmake, in a project of
+# its own here) finds node 18 too old and brings its own, with which it runs
+# the steps that need node; the lock page, which every build makes, is made.
+mkdir -p "$werk/project"
+cat >"$werk/project/CMakeLists.txt" <<W
+cmake_minimum_required(VERSION 3.25)
+project(nodeproef NONE)
+include($bron/cmake/node.cmake)
+add_custom_command(OUTPUT slot.html COMMAND \${ZINDRA_MET_NODE} bash $bron/ui/scripts/slotpagina slot.html VERBATIM)
+add_custom_target(slotpagina ALL DEPENDS slot.html)
+W
+cmake -S "$werk/project" -B "$werk/bouw" -G Ninja >"$werk/cmake.log" 2>&1 ||
   { cat "$werk/cmake.log"; faal "configureren met node 18 mislukte"; }
 eigen=$werk/bouw/node/bin
 grep -q "Node.js: $eigen/node" "$werk/cmake.log" || { cat "$werk/cmake.log"; faal "de build nam niet de eigen Node.js"; }
-grep -q "path_list_prepend:$eigen .*slotpagina" "$werk/bouw/build.ninja" ||
-  faal "de build maakt de slotpagina niet met de eigen Node.js"
-PATH=$eigen:$PATH
-bash "$bron/ui/scripts/slotpagina" "$werk/slot.html" >"$werk/slot.log" 2>&1 || { tail -30 "$werk/slot.log"; faal "de slotpagina bouwen mislukte"; }
-grep -q '<script' "$werk/slot.html" || faal "de slotpagina draagt geen script"
+cmake --build "$werk/bouw" >"$werk/slot.log" 2>&1 || { tail -30 "$werk/slot.log"; faal "de slotpagina bouwen mislukte"; }
+grep -q '<script' "$werk/bouw/slot.html" || faal "de slotpagina draagt geen script"
 
+PATH=$eigen:$PATH
 # The interface's own tools with the node the build took.
 [[ $(npm --version) == 10.* ]] || faal "npm hoort bij de eigen Node.js: $(npm --version)"
 (cd "$bron/ui" && npx vite build --logLevel error --outDir "$werk/dist" --emptyOutDir) >"$werk/vite.log" 2>&1 ||
