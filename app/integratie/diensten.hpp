@@ -28,6 +28,10 @@ public:
     virtual std::expected<bool, std::string> is_aan() = 0;
     virtual std::expected<void, std::string> zet_aan() = 0;
     virtual std::expected<void, std::string> zet_uit() = 0;
+    // A cheap mark of the entry as it stands now (empty when it is absent),
+    // which changes whenever anyone changes, replaces or removes it: to see,
+    // without reading it, that it may need writing again.
+    virtual std::string kenmerk() { return {}; }
 };
 
 // The one global shortcut (Control+Alt+F) that shows or hides the main window.

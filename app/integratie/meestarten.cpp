@@ -30,4 +30,33 @@ void zet_meestarten_aan(Meestartfaciliteit& f, bool schijfkopie) {
         basis::log_waarschuwing(doel_meestarten, "start bij inloggen aanzetten mislukt: {}", r.error());
 }
 
+void MeestartenAan::zet_aan() {
+    bezig_ = true;
+    struct Klaar {
+        std::atomic<bool>& b;
+        ~Klaar() { b = false; }
+    } klaar{bezig_};
+    bool eerder;
+    {
+        std::lock_guard slot(slot_);
+        eerder = gezet_.has_value() && !schijfkopie_;
+    }
+    if (eerder && !f_.is_aan().value_or(true))
+        basis::log_waarschuwing(doel_meestarten, "start bij inloggen is van buitenaf weggehaald of uitgezet terwijl een afspraak "
+                                                 "een herstart moet overleven; Zindra zet het weer aan");
+    zet_meestarten_aan(f_, schijfkopie_);
+    {
+        std::lock_guard slot(slot_);
+        gezet_ = f_.kenmerk();
+    }
+}
+
+bool MeestartenAan::veranderd() {
+    if (bezig_) return false;
+    std::lock_guard slot(slot_);
+    if (!gezet_ || schijfkopie_ || f_.kenmerk() == *gezet_) return false;
+    bezig_ = true;
+    return true;
+}
+
 }  // namespace zindra::app::integratie

@@ -2,6 +2,10 @@
 // restart, never for a copy that runs from a disk image or a moved copy.
 #pragma once
 
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/toestand/buitenwereld.hpp"
@@ -19,14 +23,21 @@ bool van_schijfkopie();
 // Turns start at login on unless it is on already (or this copy must not).
 void zet_meestarten_aan(Meestartfaciliteit& f, bool schijfkopie);
 
-// The commit's start-at-login step over a facility.
+// The commit's start-at-login step over a facility. zet_aan runs on the slow
+// worker, veranderd on the commit: it compares the entry's mark with the one
+// zet_aan left, and says nothing while a zet_aan is on its way.
 class MeestartenAan final : public toestand::Meestarten {
 public:
-    explicit MeestartenAan(Meestartfaciliteit& f) : f_(f) {}
-    void zet_aan() override { zet_meestarten_aan(f_, van_schijfkopie()); }
+    explicit MeestartenAan(Meestartfaciliteit& f, bool schijfkopie = van_schijfkopie()) : f_(f), schijfkopie_(schijfkopie) {}
+    void zet_aan() override;
+    bool veranderd() override;
 
 private:
     Meestartfaciliteit& f_;
+    const bool schijfkopie_;
+    std::atomic<bool> bezig_{false};
+    std::mutex slot_;
+    std::optional<std::string> gezet_;  // the mark after the last zet_aan
 };
 
 }  // namespace zindra::app::integratie

@@ -227,6 +227,15 @@ std::expected<void, std::string> XdgMeestarten::zet_aan() {
     return {};
 }
 
+std::string XdgMeestarten::kenmerk() {
+    auto map = autostart_map();
+    if (!map) return {};
+    struct stat st {};
+    if (::lstat((*map / meestart_bestandsnaam).c_str(), &st) != 0) return {};
+    return basis::vul("{}:{}:{}:{}.{}:{}.{}", st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                      st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+}
+
 std::expected<void, std::string> XdgMeestarten::zet_uit() {
     std::lock_guard slot(slot_);
     auto map = autostart_map();

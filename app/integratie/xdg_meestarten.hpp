@@ -62,6 +62,8 @@ public:
     std::expected<void, std::string> zet_aan() override;
     // Removes the entry; nothing to do when it is absent.
     std::expected<void, std::string> zet_uit() override;
+    // The entry's inode, size and change times; empty when it is absent.
+    std::string kenmerk() override;
 
 private:
     std::mutex slot_;

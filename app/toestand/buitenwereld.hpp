@@ -45,6 +45,10 @@ class Meestarten {
 public:
     virtual ~Meestarten() = default;
     virtual void zet_aan() = 0;
+    // Whether the entry may have been changed from outside since zet_aan last
+    // ran (removed, or switched off by the desktop's own switch). Called by the
+    // commit at every beat while the need lasts: cheap, never waits long.
+    virtual bool veranderd() { return false; }
 };
 
 // The sync task's wake-up signal; never blocks.

@@ -106,10 +106,13 @@ void AppVastlegger::leg_vast(Toestand& t, Moment nu) {
         }
     }
 
-    // 7. Start at login, once per start of a need.
+    // 7. Start at login, at the start of a need and again whenever the entry
+    // was changed from outside while the need lasts (a user who removes it or
+    // switches it off in the desktop's settings would otherwise end the lock
+    // at the next logout).
     const auto& c = ws.staat.config;
     bool nodig = c.vangnet || (c.slotModus == kern::SlotModus::Schema && c.uitweg == kern::Uitweg::Kluis);
-    if (nodig && !t.meestartenGezet && wereld_.meestarten && wereld_.traag) {
+    if (nodig && wereld_.meestarten && wereld_.traag && (!t.meestartenGezet || wereld_.meestarten->veranderd())) {
         Meestarten* ms = wereld_.meestarten;
         wereld_.traag->geef_af([ms] { ms->zet_aan(); });
     }

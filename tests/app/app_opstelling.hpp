@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/basis/afgifte.hpp"
@@ -82,7 +83,13 @@ struct NepMenubalk final : Menubalk {
 
 struct NepMeestarten final : Meestarten {
     int keer = 0;
+    int gevraagd = 0;
+    bool van_buiten_veranderd = false;
     void zet_aan() override { ++keer; }
+    bool veranderd() override {
+        ++gevraagd;
+        return std::exchange(van_buiten_veranderd, false);
+    }
 };
 
 struct NepSync final : SyncWekker {

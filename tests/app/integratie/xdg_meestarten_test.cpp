@@ -1,4 +1,5 @@
 #include "app/integratie/xdg_meestarten.hpp"
+#include "app/integratie/meestarten.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "tests/app/hulp/tijdelijk.hpp"
+#include "tests/steun/log_opname.hpp"
 
 using namespace zindra::app;
 using namespace zindra::app::integratie;
@@ -126,6 +128,51 @@ TEST_F(XdgMeestartenTest, AnEntrySwitchedOffByTheDesktopIsOffAndTurningOnRestore
     // A key of another group does not count.
     std::ofstream(ingang, std::ios::app) << "[Desktop Action x]\nHidden=true\n";
     EXPECT_EQ(f.is_aan(), true);
+}
+
+// While a lock must survive a restart, an entry that the user removes or that
+// the desktop's own switch turns off is seen at the next beat and written back.
+TEST_F(XdgMeestartenTest, AnEntryChangedFromOutsideWhileNeededIsSeenAndWrittenBack) {
+    struct Wijziging {
+        const char* naam;
+        void (*doe)(const fs::path&);
+    };
+    const Wijziging wijzigingen[] = {
+        {"removed", [](const fs::path& p) { fs::remove(p); }},
+        {"Hidden=true", [](const fs::path& p) { std::ofstream(p, std::ios::app) << "Hidden=true\n"; }},
+        {"the desktop's switch",
+         [](const fs::path& p) {
+             std::string t = zindra::proef::lees_bestand(p);
+             t.replace(t.find("X-GNOME-Autostart-enabled=true"), 30, "X-GNOME-Autostart-enabled=false");
+             std::ofstream(p, std::ios::trunc) << t;
+         }},
+    };
+    MeestartenAan aan{f, false};
+    EXPECT_FALSE(aan.veranderd());  // nothing set yet: the start of a need writes it
+    aan.zet_aan();
+    ASSERT_EQ(f.is_aan(), true);
+    for (const auto& w : wijzigingen) {
+        SCOPED_TRACE(w.naam);
+        LogOpname log;
+        EXPECT_FALSE(aan.veranderd());
+        w.doe(ingang);
+        EXPECT_EQ(f.is_aan(), false);
+        ASSERT_TRUE(aan.veranderd());
+        EXPECT_FALSE(aan.veranderd()) << "asked again before the answer ran";
+        aan.zet_aan();
+        EXPECT_EQ(f.is_aan(), true);
+        EXPECT_FALSE(aan.veranderd());
+        EXPECT_TRUE(log.bevat("start bij inloggen is van buitenaf weggehaald of uitgezet terwijl een afspraak een "
+                              "herstart moet overleven; Zindra zet het weer aan"));
+    }
+    // A change that leaves it on is looked at and left alone, without a word.
+    LogOpname log;
+    std::ofstream(ingang, std::ios::app) << "# a comment\n";
+    ASSERT_TRUE(aan.veranderd());
+    aan.zet_aan();
+    EXPECT_EQ(f.is_aan(), true);
+    EXPECT_TRUE(log.regels().empty());
+    EXPECT_FALSE(aan.veranderd());
 }
 
 TEST_F(XdgMeestartenTest, NeverFollowsASymbolicLink) {

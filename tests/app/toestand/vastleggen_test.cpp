@@ -183,6 +183,26 @@ TEST_F(Commit, StartAtLoginIsTurnedOnOncePerNeed) {
     EXPECT_EQ(meestarten.keer, 2);
 }
 
+TEST_F(Commit, StartAtLoginChangedFromOutsideIsTurnedOnAgainWhileTheNeedLasts) {
+    zet([](toestand::Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = true; });
+    EXPECT_EQ(meestarten.keer, 1);
+    meestarten.van_buiten_veranderd = true;
+    tijd.loop(1000);
+    tik();
+    EXPECT_EQ(meestarten.keer, 2);
+    tijd.loop(1000);
+    tik();
+    EXPECT_EQ(meestarten.keer, 2);
+    // Without a need nothing is looked at.
+    zet([](toestand::Toestand& t, Moment) { t.werkstaat.staat.config.vangnet = false; });
+    int gevraagd = meestarten.gevraagd;
+    meestarten.van_buiten_veranderd = true;
+    tijd.loop(1000);
+    tik();
+    EXPECT_EQ(meestarten.keer, 2);
+    EXPECT_EQ(meestarten.gevraagd, gevraagd);
+}
+
 TEST_F(Commit, AFailingWriteIsRetriedAndLoggedOncePerCause) {
     LogOpname log;
     tik();
