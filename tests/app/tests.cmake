@@ -26,10 +26,12 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app/proces/rollen_test.c
                             COMPILE_DEFINITIONS ZINDRA_ZONDER_SCHIL="$<TARGET_FILE:zindra-zonder-schil>")
 
 # The lock page in Debian's Chromium, against a lock-page server on a fresh
-# state; runs where node, the interface's playwright-core and chromium exist.
+# state; runs where chromium exists. The interface's playwright-core is there
+# by then: every build installs the interface's packages for the lock page
+# (a fresh clone has none yet when it is configured).
 add_executable(zindra-slotproef ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/slotproef.cpp)
 target_link_libraries(zindra-slotproef PRIVATE zindra_app)
-if(EXISTS ${CMAKE_SOURCE_DIR}/ui/node_modules/playwright-core AND EXISTS /usr/bin/chromium)
+if(EXISTS /usr/bin/chromium)
   add_test(NAME slotpagina_in_chromium
            COMMAND ${NODE} ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/slotpagina_browser.mjs $<TARGET_FILE:zindra-slotproef>
                    ${CMAKE_SOURCE_DIR}/ui)
