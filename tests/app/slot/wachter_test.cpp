@@ -330,16 +330,31 @@ TEST(Wachter, AWindowThatAppearsWithoutTheFocusIsJudgedToo) {
     EXPECT_EQ(o.tabs.adres, "https://www.youtube.com/watch");
 
     // A new window still loading shows nothing to read: it is read again in
-    // the next rounds, for a while.
-    for (auto [pid, rondes, verlegd] : {std::tuple{6, 2, true}, std::tuple{9, 8, false}}) {
-        SCOPED_TRACE(pid);
+    // the next rounds, for a while; one that showed nothing all that time
+    // (its page kept out of reach while another window has the focus) goes
+    // behind the lock window, and is not read again until it is in front.
+    struct Geval {
+        std::int32_t pid;
+        int rondes;
+        bool verlegd;
+    };
+    for (auto g : {Geval{6, 2, true}, Geval{9, 15, false}}) {
+        SCOPED_TRACE(g.pid);
+        o.d.verborgen.clear();
+        o.getoond.clear();
         o.tabs.soort = nep::NepTabs::TabLezing::Niets;
-        achter(pid, nep::chromium);
-        o.rondes(rondes);
+        achter(g.pid, nep::chromium);
+        o.rondes(g.rondes);
         o.tabs.soort = nep::NepTabs::TabLezing::Adres;
         o.tabs.adres = "https://www.youtube.com/watch";
         o.rondes(1);
-        EXPECT_EQ(o.tabs.adres != "https://www.youtube.com/watch", verlegd);
+        EXPECT_EQ(o.tabs.adres != "https://www.youtube.com/watch", g.verlegd);
+        EXPECT_EQ(o.d.verborgen, g.verlegd ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{g.pid});
+        ASSERT_EQ(o.getoond.size(), g.verlegd ? 0u : 1u);
+        if (!g.verlegd) {
+            EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::Onleesbaar);
+            EXPECT_EQ(o.getoond[0].app->pid, g.pid);
+        }
         o.rondes(1);
     }
 }
