@@ -250,8 +250,10 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
             // browser that opened without the focus, whose page another
             // window keeps from being read): what it shows stays in sight,
             // so it goes behind the lock window until it is read in front.
+            // A program built on a browser engine shows nothing to read
+            // unless its window is a browser's, and is left alone.
             klaar = true;
-            if (app->soort != platform::BrowserSoort::Geen && b.websites_bewaakt()) {
+            if (app->soort != platform::BrowserSoort::Geen && !app->ingebed && b.websites_bewaakt()) {
                 meld_wachter(w, m, app->naam + " toont in een venster zonder focus niets om te lezen; de browser gaat van het scherm");
                 verberg_ongelezen(w, m, b, *app, nu, toestand::SchildReden::Onleesbaar);
             }

@@ -330,7 +330,8 @@ TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
     };
     auto stand = [&] {
         return std::to_string(dichte) + " locked page(s), " + std::to_string(slotpaginas) + " lock page(s), " +
-               std::to_string(b.schilden_nu()) + " lock window(s); vensters: " + bureau->vensters(browser) +
+               std::to_string(b.schilden_nu()) + " lock window(s): " + b.schilden_tekst() +
+               "vensters: " + bureau->vensters(browser) +
                (beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"));
     };
     {
