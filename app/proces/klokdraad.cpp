@@ -33,6 +33,7 @@ void deel_klok(KlokOmgeving& o) {
         if (o.wek_sync) o.wek_sync();
     }
     slot::houd_mini_bij(o.schil, o.gedeeld);
+    if (o.volg_beperking) o.volg_beperking();
     auto p = o.gedeeld.lees([&o](const toestand::Toestand& t) {
         return integratie::voortgang_procent(t.werkstaat.staat, toestand::klok_nu(o.gedeeld.context()));
     });

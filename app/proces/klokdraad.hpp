@@ -35,11 +35,12 @@ struct KlokOmgeving {
     std::function<bool()> wachter_stil_nu;      // the guard's heartbeat judged
     std::function<void()> start_wachter;        // a new guard after silence
     std::function<void()> bewaak_installatie{};  // puts a removed install back
+    std::function<void()> volg_beperking{};      // tells a window system's line that came
     std::atomic<std::int64_t> voortgang{-1};    // the progress last given to "hoofd"
 };
 
 // One beat: part "klok" (tick and commit, clock jump, floating flame,
-// progress) and part "bewaking" (guard, watchdog, install). An exception ends only its
+// progress, the window system's line) and part "bewaking" (guard, watchdog, install). An exception ends only its
 // part, which is logged, and the next beat runs normally.
 void klok_slag(KlokOmgeving& o);
 

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 namespace zindra::app::proces {
 
@@ -45,6 +46,9 @@ void klok_lus(basis::Taken& taken, KlokOmgeving& o, std::stop_token st) {
     while (taken.slaap(st, klok_wachttijd(toestand::klok_nu(o.gedeeld.context())))) klok_slag(o);
 }
 
+void meld_beperking(schil::Schil& s, const toestand::Gedeeld& gedeeld, const integratie::AppDiensten& d,
+                    const platform::Platform& p, toestand::Beperkingvolger& volger);
+
 void start_klok(Procesdiensten& d) {
     auto& taken = *d.taken;
     auto& gedeeld = d.hart->gedeeld;
@@ -52,6 +56,10 @@ void start_klok(Procesdiensten& d) {
     auto o = std::make_shared<KlokOmgeving>(*d.schil, gedeeld, hond.get());
     if (d.installatiewacht)
         o->bewaak_installatie = [wacht = d.installatiewacht.get()] { wacht->bewaak(std::chrono::steady_clock::now()); };
+    o->volg_beperking = [&s = *d.schil, &gedeeld, &diensten = std::as_const(d.hart->diensten), &p = std::as_const(d.platform()),
+                         volger = std::make_shared<toestand::Beperkingvolger>()] {
+        meld_beperking(s, gedeeld, diensten, p, *volger);
+    };
     if (auto wachter = d.wachter) {
         o->wachter_stil_nu = [g = &gedeeld] {
             return wachter_stil(g->context().hartslag.load(), slot::systeemtijd_ms());
@@ -85,12 +93,13 @@ void meld_terugkeer(schil::Schil& s, toestand::Gedeeld& gedeeld, const integrati
 }
 
 // Where this session's window system cannot hide locked applications, one
-// notification says so at start: a start at login never shows the main
-// window, whose lock card says it too.
+// notification says so: at start, or when the window system finds it out
+// later (a compositor that ignores the first hide); a start at login never
+// shows the main window, whose lock card says it too.
 void meld_beperking(schil::Schil& s, const toestand::Gedeeld& gedeeld, const integratie::AppDiensten& d,
-                    const platform::Platform& p) {
+                    const platform::Platform& p, toestand::Beperkingvolger& volger) {
     auto lijn = p.vensterbeperking ? p.vensterbeperking() : std::nullopt;
-    auto tekst = toestand::beperking_melding(gedeeld, std::move(lijn));
+    auto tekst = volger.nieuw(gedeeld, std::move(lijn));
     if (!tekst) return;
     integratie::op_achtergrond(s, "zindra-melding", [&d, t = std::move(*tekst)](std::stop_token) {
         toon_melding(d.meldingen, std::string(toestand::beperking_titel), t, d.proef);
@@ -163,7 +172,6 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         // A system package or a build folder: someone else brings the new version.
         basis::log_info(bijwerken::bijwerk_doel, "bijwerken kan hier niet: deze kopie zoekt niet naar nieuwe versies");
     if (opties.herstart_teller != 0) meld_terugkeer(s, gedeeld, diensten);
-    meld_beperking(s, gedeeld, diensten, d.platform());
 
     // What happened before this start, told once the page is up.
     const opslag::Opstartnotities& notities = d.hart->notities;

@@ -167,6 +167,14 @@ namespace {
 // that just appeared without the focus.
 enum class Plaats { vooraan, verschenen };
 
+// A browser whose tabs are not read goes behind the lock window.
+void verberg_ongelezen(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& app, kern::Moment nu,
+                       toestand::SchildReden reden) {
+    bool alleen_vangnet = !b.dicht || b.sites.empty();
+    verberg(w, m, app);
+    w.toon_schild(schild_voor(app.naam, app, nu, schildsoort(alleen_vangnet), reden));
+}
+
 // Judges one application of the round: hides a locked one behind the lock
 // window, reads a browser's tab and sends a locked site to the lock page.
 // False when a browser showed nothing to read yet.
@@ -190,14 +198,11 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
     switch (uitslag.soort) {
         case AdresUitslag::Niets: return false;
         case AdresUitslag::GeenToestemming:
-        case AdresUitslag::Onleesbaar: {
-            toestand::SchildReden reden = uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
-                                                                                : toestand::SchildReden::Onleesbaar;
-            bool alleen_vangnet = !b.dicht || b.sites.empty();
-            verberg(w, m, app);
-            w.toon_schild(schild_voor(app.naam, app, nu, schildsoort(alleen_vangnet), reden));
+        case AdresUitslag::Onleesbaar:
+            verberg_ongelezen(w, m, b, app, nu,
+                              uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
+                                                                             : toestand::SchildReden::Onleesbaar);
             return true;
-        }
         case AdresUitslag::Adres: break;
     }
     Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
@@ -234,10 +239,25 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
     if (voor && !buiten_beschouwing(m, *voor)) beoordeel_app(w, m, b, *voor, nu, Plaats::vooraan);
     for (auto it = m.verschenen.begin(); it != m.verschenen.end();) {
-        auto app = klok - it->second < verschenen_duur && !(voor && it->first == voor->pid)
+        auto app = !(voor && it->first == voor->pid)
                        ? platform::lopende_app(w.platform.werkruimte.met_pid(it->first).value_or(platform::Proces{}))
                        : std::nullopt;
-        bool klaar = !app || buiten_beschouwing(m, *app) || beoordeel_app(w, m, b, *app, nu, Plaats::verschenen);
+        bool klaar = !app || buiten_beschouwing(m, *app);
+        if (!klaar && klok - it->second < verschenen_duur) {
+            klaar = beoordeel_app(w, m, b, *app, nu, Plaats::verschenen);
+        } else if (!klaar) {
+            // Still nothing to read in a window beside the one in front (a
+            // browser that opened without the focus, whose page another
+            // window keeps from being read): what it shows stays in sight,
+            // so it goes behind the lock window until it is read in front.
+            // A program built on a browser engine shows nothing to read
+            // unless its window is a browser's, and is left alone.
+            klaar = true;
+            if (app->soort != platform::BrowserSoort::Geen && !app->ingebed && b.websites_bewaakt()) {
+                meld_wachter(w, m, app->naam + " toont in een venster zonder focus niets om te lezen; de browser gaat van het scherm");
+                verberg_ongelezen(w, m, b, *app, nu, toestand::SchildReden::Onleesbaar);
+            }
+        }
         it = klaar ? m.verschenen.erase(it) : std::next(it);
     }
     return std::nullopt;

@@ -108,8 +108,9 @@ struct Omleiding {
 
 // A window that appeared without the focus is judged in every round until a
 // judgement holds (a browser's new window may still be loading its page), at
-// most this long.
-inline constexpr std::chrono::seconds verschenen_duur{5};
+// most this long: a browser that showed nothing to read by then goes behind
+// the lock window, as one whose tabs cannot be read.
+inline constexpr std::chrono::seconds verschenen_duur{10};
 
 // What one guard thread keeps between rounds.
 struct Wachtergeheugen {

@@ -36,4 +36,12 @@ std::optional<std::string> beperking_melding(const Gedeeld& g, std::optional<std
     return lijn;
 }
 
+std::optional<std::string> Beperkingvolger::nieuw(const Gedeeld& g, std::optional<std::string> lijn) {
+    auto tekst = beperking_melding(g, std::move(lijn));
+    if (!tekst) return std::nullopt;
+    std::lock_guard s(slot_);
+    if (!gemeld_.insert(*tekst).second) return std::nullopt;
+    return tekst;
+}
+
 }  // namespace zindra::app::toestand

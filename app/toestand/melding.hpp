@@ -2,7 +2,9 @@
 // check the preference meldingen themselves.
 #pragma once
 
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,19 @@ std::optional<std::string> terugkeer_melding(const Gedeeld& g);
 // never seen. None without a line, or while the user wants no notifications.
 inline constexpr std::string_view beperking_titel = "Zindra kan hier geen apps verbergen";
 std::optional<std::string> beperking_melding(const Gedeeld& g, std::optional<std::string> lijn);
+
+// The window system's line as it comes, also long after start: a compositor
+// that ignores hiding says so only once it ignored a hide. Each line is told
+// once in the program's life, however often it goes and comes back.
+class Beperkingvolger {
+public:
+    // The notification's text when `lijn` is one not told before (and the
+    // user wants notifications); none otherwise. Safe from any thread.
+    std::optional<std::string> nieuw(const Gedeeld& g, std::optional<std::string> lijn);
+
+private:
+    std::mutex slot_;
+    std::set<std::string> gemeld_;
+};
 
 }  // namespace zindra::app::toestand

@@ -21,8 +21,10 @@ constexpr auto aankomst_budget = 3000ms;
 // The road without keys: the browser's own program hands the address to the
 // running browser (0.1 to 0.3 s idle, a second or more under load).
 constexpr auto zonder_toetsen_budget = 4000ms;
-// A locked tab that would not close is tried again this long (the service
-// leaves a browser that did not answer alone for a few seconds).
+// A locked tab that would not close is tried again this long from the first
+// read of its browser after that (the service leaves a browser that did not
+// answer alone for a few seconds); a browser hidden in the meantime is read
+// again only once it is back in front.
 constexpr auto nasluit_duur = 15000ms;
 // A read of an idle browser takes 5 to 30 ms; the budgets above stretch when
 // the reads take longer than this, up to two and a half times.
@@ -108,19 +110,29 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
     // shows.
     {
         std::lock_guard s(achtergebleven_slot_);
-        achtergebleven_ = Achtergebleven{app.pid, std::string(adres), tijd_.monotoon() + nasluit_duur};
+        achtergebleven_ = Achtergebleven{app.pid, std::string(adres), std::nullopt};
     }
     if (!getoond) return std::unexpected("de slotpagina kwam niet voor in de browser");
     return std::unexpected("het oude tabblad liet zich niet sluiten");
 }
 
+// The guard hides a browser whose lock page did not come or whose locked tab
+// would not close: that tab must not be there when the browser is shown
+// again. It goes at the browser's next reads, beside the lock page where
+// that shows, and otherwise wherever another tab stays in its window (a
+// window's only tab is read as the locked page it is, and sent on again).
 void TabBrowsers::sluit_achtergebleven(const LopendeApp& app) {
     std::lock_guard s(achtergebleven_slot_);
     if (!achtergebleven_ || achtergebleven_->pid != app.pid) return;
-    if (tijd_.monotoon() >= achtergebleven_->tot)
+    auto nu = tijd_.monotoon();
+    if (!achtergebleven_->tot) achtergebleven_->tot = nu + nasluit_duur;
+    if (nu >= *achtergebleven_->tot) {
         achtergebleven_.reset();
-    else if (tabs_->toont_ergens(app.pid, app.soort, achtergebleven_->adres) &&
-             tabs_->sluit_onthouden(app.pid, app.soort, Tabdienst::EnigeTab::ook_sluiten))
+        return;
+    }
+    bool getoond = tabs_->toont_ergens(app.pid, app.soort, achtergebleven_->adres);
+    if (tabs_->sluit_onthouden(app.pid, app.soort,
+                               getoond ? Tabdienst::EnigeTab::ook_sluiten : Tabdienst::EnigeTab::laten_staan))
         achtergebleven_.reset();
 }
 

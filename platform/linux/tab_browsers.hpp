@@ -60,12 +60,13 @@ private:
     Vertrouwen& vertrouwen_;
     Tijd& tijd_;
     double lees_ms_ = 0;  // running mean of the service's reads
-    // A locked tab left open beside the lock page (`adres`): closed on the
-    // browser's next reads once that shows, until this time.
+    // A locked tab left open (beside the lock page `adres`, or where that did
+    // not come): closed on the browser's next reads, until this time from
+    // the first of them.
     struct Achtergebleven {
         std::int32_t pid = 0;
         std::string adres;
-        std::chrono::nanoseconds tot{0};
+        std::optional<std::chrono::nanoseconds> tot;
     };
     std::mutex achtergebleven_slot_;
     std::optional<Achtergebleven> achtergebleven_;

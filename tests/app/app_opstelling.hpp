@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <stdexcept>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -138,13 +140,22 @@ struct AppOpstelling {
     NepMeestarten meestarten;
     NepSync sync;
     TelDiensten diensten;
+    // The line of what the session cannot enforce, as the program hands its
+    // desktop's to the view model; none unless a test gives it.
+    std::function<std::optional<std::string>()> beperking;
     toestand::AppVastlegger vastlegger{ctx, toestand::Buitenwereld{&vensters, &meldingen, &menubalk, &meestarten, &sync, &afgifte, &afgifte},
-                             {}, diensten};
+                             eigenschappen(), diensten};
     toestand::Gedeeld gedeeld{verse_toestand(map.pad), ctx, vastlegger};
     basis::Looptijd looptijd{2, 1};
     opdrachten::Opdrachtomgeving omgeving{looptijd, gedeeld, vastlegger.eigenschappen()};
 
     AppOpstelling() { tijd.wand = middag; }
+
+    toestand::AppEigenschappen eigenschappen() {
+        toestand::AppEigenschappen e;
+        e.beperking = [this]() -> std::optional<std::string> { return beperking ? beperking() : std::nullopt; };
+        return e;
+    }
 
     // A command through the dispatcher; what it handed off is run before the
     // answer is given back.

@@ -168,6 +168,9 @@ public:
         if (wacht_tot(60s, [&] { return shell_.heeft_venster(b.pid); })) (void)shell_.activeer(b.pid);
     }
     std::string vensters(const proef::Proces&) override { return shell_.beschrijf(); }
+    gnome::GnomeSessie& shell() { return shell_; }
+    // Raises a window of `pid` above the others, as the program raises its lock window.
+    bool verhef(std::int32_t pid) { return static_cast<bool>(diensten_->vensters->verhef_eigen(pid)); }
 
     void stop_browser(const proef::Proces& b) override { browsers_.stop(b); }
     std::string verslag(const proef::Proces& b) const override { return browsers_.verslag(b); }
@@ -327,7 +330,8 @@ TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
     };
     auto stand = [&] {
         return std::to_string(dichte) + " locked page(s), " + std::to_string(slotpaginas) + " lock page(s), " +
-               std::to_string(b.schilden_nu()) + " lock window(s); vensters: " + bureau->vensters(browser) +
+               std::to_string(b.schilden_nu()) + " lock window(s): " + b.schilden_tekst() +
+               "vensters: " + bureau->vensters(browser) +
                (beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"));
     };
     {
@@ -345,6 +349,67 @@ TEST_P(TweedeVenster, ASecondWindowOnALockedSiteReachesTheLockPage) {
     EXPECT_TRUE(beeld->restanten().empty()) << stand();
 }
 
+// While the lock window is up (raised above the others, with the focus),
+// GNOME Shell opens a new window without the focus. A browser started then
+// on a locked site shows it beside the lock window: the site must leave the
+// screen all the same, to the lock page or with the browser behind the lock
+// window, and stay gone.
+class ZonderFocus : public ::testing::TestWithParam<Geval> {};
+
+TEST_P(ZonderFocus, ABrowserOpenedBesideTheLockWindowDoesNotKeepTheLockedSiteInSight) {
+    const Geval& g = GetParam();
+    ASSERT_TRUE(proef::WaylandSessie::mogelijk()) << "een eigen naamruimte vraagt root";
+    if (!gnome::afgezonderd_nu()) {
+        EXPECT_EQ(gnome::draai_afgezonderd(), 0);
+        return;
+    }
+    GnomeBureau bureau;
+    auto& b = bureau.bewaking();
+    Slotsites s;
+    s.sluit_sites(b);
+    const std::string pad = std::string("/watch?v=zonder-focus-") + g.naam;
+    const auto dicht = s.site_adres("www.afleiding.test", pad);
+    const auto titel = Slotsites::site_titel("www.afleiding.test", pad);
+    const auto slotpagina = s.slot_begin();
+
+    // The stand-in for the lock window, raised as the program raises its own.
+    auto schild = bureau.shell().start_gtk("gtk3-widget-factory", false);
+    ASSERT_TRUE(wacht_tot(60s, [&] { return bureau.shell().heeft_venster(schild.pid()); })) << bureau.shell().beschrijf();
+    ASSERT_TRUE(bureau.verhef(schild.pid()));
+    ASSERT_TRUE(wacht_tot(20s, [&] { return bureau.shell().voorste() == schild.pid(); })) << bureau.shell().beschrijf();
+
+    LopendeWachter lus(b);
+    auto browser = bureau.start_browser(g.browser, dicht);
+    bool vooraan_geweest = false, verborgen = false;
+    std::size_t dichte = 0, slotpaginas = 0;
+    std::optional<proef::Browserbeeld> beeld;
+    auto weg = [&] {
+        vooraan_geweest = vooraan_geweest || bureau.shell().voorste() == browser.pid;
+        verborgen = bureau.shell().verborgen(browser.pid);
+        beeld = s.kijker().kijk(browser.pid);
+        dichte = beeld ? beeld->paginas(titel, dicht) : 1;
+        slotpaginas = beeld ? beeld->paginas("Zindra", slotpagina) : 0;
+        return verborgen || (beeld && beeld->gevonden && dichte == 0 && slotpaginas > 0);
+    };
+    auto stand = [&] {
+        return std::to_string(dichte) + " locked page(s), " + std::to_string(slotpaginas) + " lock page(s), " +
+               (verborgen ? "hidden" : "not hidden") + ", " + std::to_string(b.schilden_nu()) +
+               " lock window(s); vensters: " + bureau.shell().beschrijf() +
+               (beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)")) + "\n" +
+               bureau.verslag(browser);
+    };
+    // A fresh browser takes seconds to show its page on a loaded machine;
+    // one that cannot be read beside the lock window goes after ten.
+    EXPECT_TRUE(wacht_tot(40s, weg)) << g.naam << ": the locked site stayed in sight; " << stand();
+    std::this_thread::sleep_for(3 * slot::wachter_pauze);
+    EXPECT_TRUE(weg()) << g.naam << ": the locked site came back; " << stand();
+    EXPECT_FALSE(vooraan_geweest) << "GNOME gave the new browser the focus: this case needs one without";
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, ZonderFocus,
+                         ::testing::Values(Geval{"GnomeFirefox", Compositor::Gnome, Browsersoort::FirefoxEsr},
+                                           Geval{"GnomeChromium", Compositor::Gnome, Browsersoort::Chromium}),
+                         [](const auto& p) { return std::string(p.param.naam); });
 
 INSTANTIATE_TEST_SUITE_P(Linux, OpWayland,
                          ::testing::Values(Geval{"SwayFirefox", Compositor::Sway, Browsersoort::FirefoxEsr},

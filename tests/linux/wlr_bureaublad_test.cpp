@@ -8,6 +8,11 @@
 // tests/platform/wlr_test.cpp.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/toestand/melding.hpp"
+#include "platform/apps.hpp"
+#include "kern/json.hpp"
 #include "phoc_opstelling.hpp"
 
 namespace zindra::app::test {
@@ -45,6 +50,51 @@ TEST(Phoc, ALockedAppIsSaidOurWindowRaisedAndTheAppBroughtBack) {
     o.ronde();
     ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::naar_voren});
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.vooraan(demo.pid); }));
+}
+
+// phoc says that it ignores minimise only by ignoring the first hide: from
+// then on the user reads the line of Wayland desktops that cannot hide where
+// the other such desktops put it from the start, on the main window (the view
+// model), on the lock window that was raised over the application, and in one
+// notification.
+TEST(Phoc, TheLineOfADesktopThatCannotHideReachesTheUserOnceAHideWasIgnored) {
+    if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
+    PhocOpstelling o;
+    const std::string lijn(lb::beperking_wayland);
+    // The window system's line as the program hands it to the view model,
+    // the lock window's state and the notification.
+    o.app.beperking = o.p->beperking;
+    toestand::Beperkingvolger volger;
+    auto melding = [&] { return volger.nieuw(o.app.gedeeld, o.p->vensterbeperking()); };
+    o.app.tik();
+    EXPECT_EQ(melding(), std::nullopt) << "no line before a hide was ignored";
+    EXPECT_EQ(o.app.vensters.beeld().find(lijn), std::string::npos);
+
+    // GTK's demo under a name of its own: the toplevel list names programs,
+    // and another copy of the demo on this computer must not be taken for it.
+    const auto programma = o.sessie.map() / "zindra-phoc-demo";
+    std::filesystem::copy_file("/usr/bin/gtk3-demo", programma);
+    std::filesystem::permissions(programma, std::filesystem::perms(0755));
+    auto demo = o.sessie.start({programma.string()}, {{"GDK_BACKEND", "wayland"}});
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); })) << o.sessie.uitvoer();
+    auto app = platform::lopende_app(o.p->werkruimte.met_pid(demo.pid).value_or(platform::Proces{}));
+    ASSERT_TRUE(app && !app->id.empty());
+    o.app.zet([&](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{app->id, app->naam}}; });
+    o.ronde();
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
+
+    // The clock's next beat: the main window's view.
+    o.app.tik();
+    EXPECT_NE(o.app.vensters.beeld().find("\"beperking\":\"" + lijn + "\""), std::string::npos) << o.app.vensters.beeld();
+    // The lock window asks for its state.
+    auto stand = o.app.roep("schild_stand");
+    ASSERT_TRUE(stand);
+    EXPECT_NE(kern::json_schrijf(*stand).find("\"beperking\":\"" + lijn + "\""), std::string::npos)
+        << kern::json_schrijf(*stand);
+    // One notification, not one a beat.
+    EXPECT_EQ(melding(), lijn);
+    o.app.tik();
+    EXPECT_EQ(melding(), std::nullopt);
 }
 
 // An X11 client under phoc's Xwayland is in the list under its X11 class

@@ -410,20 +410,26 @@ struct AtspiTabs::Staat {
         return (lokaal ? "http://" : "https://") + url;
     }
 
-    // Every window's shown page, for the road without keys.
+    // Every window's shown page, for the road without keys. A window (or
+    // its page) that goes while it is looked at is passed over: Chromium
+    // makes and drops windows of its own beside the ones it shows, and one
+    // of them must not hide the lock page in another.
     bool toont(Aanroep& a, BrowserSoort soort, Browser& b, std::string_view adres) {
         int n = aantal_kinderen(a, b.app.get());
         for (int i = 0; i < n; ++i) {
-            Acc w = kind(a, b.app.get(), i);
-            if (!w) continue;
-            if (soort == BrowserSoort::Chromium) wek_venster(a, w.get());
-            auto doc = eerste(a, w.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
-            auto url = doc ? document_adres(a, soort, doc.get()) : std::string();
-            // A window the browser just opened may have no document yet, or
-            // one that does not name its address yet: its address field
-            // already shows what it loads.
-            if (url.empty()) url = veldadres(a, veld_van(a, soort, w.get())).value_or("");
-            if (zelfde_adres(schoon_adres(url).value_or(url), adres)) return true;
+            try {
+                Acc w = kind(a, b.app.get(), i);
+                if (!w) continue;
+                if (soort == BrowserSoort::Chromium) wek_venster(a, w.get());
+                auto doc = eerste(a, w.get(), ATSPI_ROLE_DOCUMENT_WEB, nullptr, nullptr, ATSPI_STATE_SHOWING);
+                auto url = doc ? document_adres(a, soort, doc.get()) : std::string();
+                // A window the browser just opened may have no document yet, or
+                // one that does not name its address yet: its address field
+                // already shows what it loads.
+                if (url.empty()) url = veldadres(a, veld_van(a, soort, w.get())).value_or("");
+                if (zelfde_adres(schoon_adres(url).value_or(url), adres)) return true;
+            } catch (const Weg&) {
+            }
         }
         return false;
     }
@@ -478,7 +484,12 @@ struct AtspiTabs::Staat {
             b.rust_tot = Klok::now() + rust;
             return bij_stilte;
         } catch (const Weg&) {
+            // A locked tab still to close stays known here too: it was an
+            // element of the browser that went (a window, a page), and the
+            // tab itself tells whether it is gone when it is closed.
+            auto tabblad = std::move(browser(pid).tabblad);
             browsers.erase(pid);
+            if (tabblad) browser(pid).tabblad = std::move(tabblad);
             return bij_weg;
         }
     }

@@ -330,16 +330,39 @@ TEST(Wachter, AWindowThatAppearsWithoutTheFocusIsJudgedToo) {
     EXPECT_EQ(o.tabs.adres, "https://www.youtube.com/watch");
 
     // A new window still loading shows nothing to read: it is read again in
-    // the next rounds, for a while.
-    for (auto [pid, rondes, verlegd] : {std::tuple{6, 2, true}, std::tuple{9, 8, false}}) {
-        SCOPED_TRACE(pid);
+    // the next rounds, for a while; one that showed nothing all that time
+    // (its page kept out of reach while another window has the focus) goes
+    // behind the lock window, and is not read again until it is in front.
+    // A program built on a browser engine that showed nothing is no browser
+    // to hide.
+    struct Geval {
+        std::int32_t pid;
+        int rondes;
+        bool verlegd;
+        bool ingebed = false;
+    };
+    for (auto g : {Geval{6, 2, true}, Geval{9, 15, false}, Geval{10, 15, false, true}}) {
+        SCOPED_TRACE(g.pid);
+        o.d.verborgen.clear();
+        o.getoond.clear();
         o.tabs.soort = nep::NepTabs::TabLezing::Niets;
-        achter(pid, nep::chromium);
-        o.rondes(rondes);
+        achter(g.pid, nep::chromium);
+        {
+            std::lock_guard s(o.d.slot);
+            o.d.processen[g.pid].ingebed = g.ingebed;
+        }
+        o.rondes(g.rondes);
         o.tabs.soort = nep::NepTabs::TabLezing::Adres;
         o.tabs.adres = "https://www.youtube.com/watch";
         o.rondes(1);
-        EXPECT_EQ(o.tabs.adres != "https://www.youtube.com/watch", verlegd);
+        EXPECT_EQ(o.tabs.adres != "https://www.youtube.com/watch", g.verlegd);
+        bool verborgen = !g.verlegd && !g.ingebed;
+        EXPECT_EQ(o.d.verborgen, verborgen ? std::vector<std::int32_t>{g.pid} : std::vector<std::int32_t>{});
+        ASSERT_EQ(o.getoond.size(), verborgen ? 1u : 0u);
+        if (verborgen) {
+            EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::Onleesbaar);
+            EXPECT_EQ(o.getoond[0].app->pid, g.pid);
+        }
         o.rondes(1);
     }
 }

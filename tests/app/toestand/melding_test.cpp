@@ -97,3 +97,22 @@ TEST(BeperkingMelding, TheWindowSystemsLineOnlyWhenThereIsOneAndTheUserWantsNoti
         looptijd.wacht();
     }
 }
+
+// A window system's line that comes after start (a compositor that ignores
+// the first hide) is told then, and each line only once, however often it
+// goes and comes back.
+TEST(BeperkingMelding, EachLineThatComesIsToldOnce) {
+    basis::Looptijd looptijd;
+    zindra::proef::ProefOmgeving proef(looptijd);
+    proef.gedeeld.verander([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.meldingen = true; });
+    Beperkingvolger v;
+    const std::string wayland = "In een Wayland-sessie kan Zindra geblokkeerde apps niet verbergen.";
+    const std::string uit = "De uitbreiding staat uit.";
+    EXPECT_EQ(v.nieuw(proef.gedeeld, std::nullopt), std::nullopt);
+    EXPECT_EQ(v.nieuw(proef.gedeeld, wayland), wayland);
+    EXPECT_EQ(v.nieuw(proef.gedeeld, wayland), std::nullopt);
+    EXPECT_EQ(v.nieuw(proef.gedeeld, std::nullopt), std::nullopt);
+    EXPECT_EQ(v.nieuw(proef.gedeeld, uit), uit);
+    EXPECT_EQ(v.nieuw(proef.gedeeld, wayland), std::nullopt);
+    looptijd.wacht();
+}

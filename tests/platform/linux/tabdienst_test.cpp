@@ -219,10 +219,26 @@ TEST(Tabdienst, ALockedTabThatWouldNotCloseIsClosedOnTheNextRead) {
     EXPECT_EQ(traag.verleg().error(), "de slotpagina kwam niet voor in de browser");
     traag.tabs.stappen.clear();
     traag.lees();
-    EXPECT_TRUE(traag.tabs.stappen.empty());
+    EXPECT_EQ(traag.tabs.stappen, std::vector<std::string>{"sluit naast"});
     traag.tabs.elders = slotpagina;
     traag.lees();
-    EXPECT_EQ(traag.tabs.stappen, std::vector<std::string>{"sluit"});
+    EXPECT_EQ(traag.tabs.stappen, (std::vector<std::string>{"sluit naast", "sluit"}));
+
+    // The guard hides a browser whose lock page did not come: its locked tab,
+    // beside another, goes at the first read once the browser is back in
+    // front, however long it was hidden, and the lock page need not show.
+    TabdienstOpstelling verborgen;
+    verborgen.tabs.typen = Typuitslag::GeenToetsen;
+    verborgen.tabs.opent = false;
+    verborgen.tabs.sluit_weigert = 1;
+    EXPECT_EQ(verborgen.verleg().error(), "de slotpagina kwam niet voor in de browser");
+    verborgen.n.bureau.verstrijk(std::chrono::minutes(5));
+    verborgen.tabs.stappen.clear();
+    verborgen.lees();
+    EXPECT_EQ(verborgen.tabs.stappen, std::vector<std::string>{"sluit naast"});
+    verborgen.tabs.stappen.clear();
+    verborgen.lees();
+    EXPECT_TRUE(verborgen.tabs.stappen.empty()) << "closed once: never again";
 }
 
 // A WebKit browser keeps its pages out of the tree its window shows: it is
