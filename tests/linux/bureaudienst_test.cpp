@@ -13,11 +13,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "platform/linux/op_afstand.hpp"
+#include "platform/linux/toegankelijkheid.hpp"
 #include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "wachter_opstelling.hpp"
 
@@ -180,6 +184,68 @@ TEST_P(DienstWeg, TheServiceIsReplacedAndALockedAppBroughtForwardIsHidden) {
     ASSERT_TRUE(nieuw);
     EXPECT_NE(*nieuw, *oud);
     EXPECT_TRUE(wacht_tot(10s, [&] { return ::kill(*oud, 0) != 0 && errno == ESRCH; })) << "killed and reaped";
+}
+
+TEST(Bureaudienst, AnAccessibilityBusOutOfReachIsSaidOnceAndWindowsAreStillHidden) {
+    // The bus's name answers on the session bus, but its socket lies in a
+    // runtime folder the service cannot see: without tabs, not in a crash loop.
+    proef::Bureaublad bureau(true, true);
+    std::string adres;
+    if (FILE* uit = ::popen("gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress", "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, uit)) adres += buf;
+        ::pclose(uit);
+    }
+    auto begin = adres.find("unix:path=");
+    ASSERT_NE(begin, std::string::npos) << adres;
+    begin += std::string_view("unix:path=").size();
+    std::filesystem::path socket = adres.substr(begin, adres.find_first_of(",'", begin) - begin);
+    ASSERT_TRUE(std::filesystem::exists(socket)) << adres;
+    std::filesystem::rename(socket, socket.string() + ".verborgen");
+    ASSERT_TRUE(lb::Toegankelijkheidsschakelaar::bus_aanwezig());
+
+    std::mutex slot;
+    std::vector<std::string> regels;
+    auto log = [&](platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
+        if (n == platform::LogNiveau::Debug) return;
+        std::lock_guard s(slot);
+        regels.push_back(std::string(doel) + ": " + tekst);
+    };
+    auto d = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
+    auto verslag = [&] {
+        std::lock_guard s(slot);
+        std::string uit;
+        for (const auto& r : regels) uit += r + "\n";
+        return uit;
+    };
+    auto f = d->dienst->feiten();
+    ASSERT_TRUE(f) << verslag();
+    EXPECT_FALSE(f->tabs);
+    EXPECT_FALSE(d->tabs);
+    auto pid = d->dienst->pid();
+    ASSERT_TRUE(pid);
+
+    // Windows are still hidden by the same service.
+    auto x = lb::dienst::X11Scherm::verbind();
+    ASSERT_TRUE(x);
+    auto dicht = bureau.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
+    ASSERT_TRUE(wacht_tot(60s, [&] { return x->actieve_pid() == dicht.pid; }));
+    EXPECT_TRUE(d->vensters->verberg(dicht.pid)) << verslag();
+    EXPECT_TRUE(wacht_tot(10s, [&] { return x->iconisch(dicht.pid); }));
+    // And it stays: a crash would show as another service within a second.
+    auto tot = Klok::now() + 3s;
+    while (Klok::now() < tot) {
+        EXPECT_TRUE(d->dienst->leeft(1s, 2s)) << verslag();
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(d->dienst->pid(), pid) << verslag();
+    d->stop();
+    auto tekst = verslag();
+    std::size_t gezegd = 0;
+    for (auto i = tekst.find("geen toegankelijkheidsbus"); i != std::string::npos;
+         i = tekst.find("geen toegankelijkheidsbus", i + 1))
+        ++gezegd;
+    EXPECT_EQ(gezegd, 1u) << tekst;
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, DienstWeg, ::testing::Values(SIGSTOP, SIGKILL),
