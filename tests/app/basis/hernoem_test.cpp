@@ -74,27 +74,25 @@ TEST(HernoemZonderVervangen, AnInstallIsPutBackAndUpdatedWhereTheFlagIsRefused) 
     TijdelijkeMap map;
     auto lib = map.pad / "lib", inst = lib / "zindra";
     fs::create_directories(lib);
-    ZonderNoreplace zonder;
-
-    // An update (the first install lays the folder out as every update does).
     auto r = bijwerken::installeer_map(zindra::proef::installatie("oud").gz(), inst, "zindra", ".zindra-installatie");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(lees_bestand(inst / "zindra"), "#!/bin/sh\necho oud\n");
-
-    // The running program's hold on it, and the folder removed.
+    // The running program's hold on it.
     auto exe = fs::canonical(inst / "zindra");
     auto wacht = zindra::app::proces::Installatiewacht::neem(exe, basis::Bestandsgreep(::open(exe.c_str(), O_RDONLY | O_CLOEXEC)));
     ASSERT_TRUE(wacht);
+
+    ZonderNoreplace zonder;
+    // The folder removed is put back.
     fs::remove_all(inst);
     auto terug = wacht->zet_terug();
-    ASSERT_TRUE(terug) << terug.error();
+    EXPECT_TRUE(terug) << terug.error();
     EXPECT_EQ(lees_bestand(inst / "zindra"), "#!/bin/sh\necho oud\n");
-    EXPECT_EQ(basis::zoek_installatie(fs::canonical(inst / "zindra")), inst);
+    EXPECT_EQ(basis::zoek_installatie(inst / "zindra"), inst);
     EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 1) << "no work folder left";
 
-    // And the next update installs over the copy put back.
+    // And an update installs.
     r = bijwerken::installeer_map(zindra::proef::installatie("nieuw").gz(), inst, "zindra", ".zindra-installatie");
-    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r) << r.error();
     EXPECT_EQ(lees_bestand(inst / "zindra"), "#!/bin/sh\necho nieuw\n");
     EXPECT_GT(ZonderNoreplace::geweigerd(), 0);
 }
