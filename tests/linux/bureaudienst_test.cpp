@@ -7,13 +7,13 @@
 // short, the service is replaced, and the locked site still goes to the lock
 // page.
 #include <gtest/gtest.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -190,16 +190,27 @@ TEST(Bureaudienst, AnAccessibilityBusOutOfReachIsSaidOnceAndWindowsAreStillHidde
     // The bus's name answers on the session bus, but its socket lies in a
     // runtime folder the service cannot see: without tabs, not in a crash loop.
     proef::Bureaublad bureau(true, true);
+    // Where the bus's socket lies, as the session bus tells it.
     std::string adres;
-    if (FILE* uit = ::popen("gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress", "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, uit)) adres += buf;
-        ::pclose(uit);
+    if (GDBusConnection* sessie = g_dbus_connection_new_for_address_sync(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr)) {
+        if (GVariant* r = g_dbus_connection_call_sync(sessie, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                                      nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                                                      nullptr)) {
+            const char* a = nullptr;
+            g_variant_get(r, "(&s)", &a);
+            adres = a ? a : "";
+            g_variant_unref(r);
+        }
+        g_object_unref(sessie);
     }
     auto begin = adres.find("unix:path=");
     ASSERT_NE(begin, std::string::npos) << adres;
     begin += std::string_view("unix:path=").size();
-    std::filesystem::path socket = adres.substr(begin, adres.find_first_of(",'", begin) - begin);
+    std::filesystem::path socket = adres.substr(begin, adres.find(',', begin) - begin);
     ASSERT_TRUE(std::filesystem::exists(socket)) << adres;
     std::filesystem::rename(socket, socket.string() + ".verborgen");
     ASSERT_TRUE(lb::Toegankelijkheidsschakelaar::bus_aanwezig());
