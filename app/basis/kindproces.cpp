@@ -2,6 +2,7 @@
 
 #include "app/basis/schrijf.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -78,9 +79,10 @@ struct Attributen {
 };
 
 std::expected<pid_t, std::string> spawn(const std::filesystem::path& exe, std::span<const std::string> args,
-                                        Attributen& at, const std::filesystem::path* naam = nullptr) {
-    // Whatever descriptor someone forgot to mark close-on-exec, the child gets none.
-    posix_spawn_file_actions_addclosefrom_np(&at.f, 3);
+                                        Attributen& at, const std::filesystem::path* naam = nullptr, int sluit_vanaf = 3) {
+    // Whatever descriptor someone forgot to mark close-on-exec, the child gets
+    // none beyond those it is given.
+    posix_spawn_file_actions_addclosefrom_np(&at.f, sluit_vanaf);
     std::vector<std::string> houder;
     houder.reserve(args.size() + 1);
     houder.push_back(naam ? naam->string() : exe.string());
@@ -167,7 +169,7 @@ Kind::Stand Kind::stand() {
         status_ = -1;
         return Stand::geeindigd;
     }
-    if (info.si_pid == 0) return Stand::loopt;
+    if (info.si_pid == 0) return proces_vastgehouden(pid_) ? Stand::gestopt : Stand::loopt;
     if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) return Stand::gestopt;
     (void)is_geeindigd();
     return Stand::geeindigd;
@@ -233,6 +235,24 @@ bool proces_gestopt(pid_t pid) {
     return toestand == 'T' || toestand == 't';
 }
 
+bool proces_vastgehouden(pid_t pid) {
+    char buf[2048];
+    auto gelezen = lees_procbestand(pid, "status", buf);
+    if (!gelezen) return false;
+    std::string_view status = *gelezen;
+    auto waarde = [&](std::string_view naam) -> std::string_view {
+        auto i = status.find(naam);
+        if (i == std::string_view::npos) return {};
+        auto rest = status.substr(i + naam.size());
+        rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+        return rest.substr(0, rest.find('\n'));
+    };
+    auto toestand = waarde("\nState:");
+    if (toestand.starts_with('T') || toestand.starts_with('t')) return true;
+    auto volger = waarde("\nTracerPid:");
+    return !volger.empty() && volger != "0";
+}
+
 std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args,
                                             const std::filesystem::path* naam) {
     int p[2];
@@ -253,6 +273,23 @@ std::expected<Kind, std::string> start_kind(std::span<const std::string> args) {
     auto exe = eigen_pad();
     if (!exe) return std::unexpected(exe.error());
     return start_kind(*exe, args);
+}
+
+std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::path& exe, std::span<const std::string> args,
+                                                       int fd, int nummer) {
+    // Already on that number it is close-on-exec, which a dup2 onto itself keeps.
+    Bestandsgreep elders;
+    if (fd == nummer) {
+        elders = Bestandsgreep(::fcntl(fd, F_DUPFD_CLOEXEC, nummer + 1));
+        if (!elders) return std::unexpected(systeemfout("starten mislukt", errno));
+        fd = elders.fd();
+    }
+    Attributen at(Afscheiding::eigen_groep);
+    posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&at.f, fd, nummer);
+    return spawn(exe, args, at, nullptr, nummer + 1);
 }
 
 std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args) {

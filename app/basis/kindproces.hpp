@@ -47,8 +47,10 @@ public:
     // Has the child ended? Asks the system without waiting, and remembers the answer.
     // A failing question counts as ended.
     bool is_geeindigd();
-    // The same question, also telling a child held by a stop signal: one wait
-    // call, no file read. A stop held by a debugger is the debugger's to see.
+    // The same question, also telling a child held: stopped by a signal
+    // (the wait call sees it), or held by a tracer, whose stops the wait call
+    // never reports to us, or merely followed by one, which can stop it at
+    // the moment it must act (its /proc status says so).
     enum class Stand { loopt, gestopt, geeindigd };
     Stand stand();
     // A sign of life down the line ("leeft"), without waiting: a child that has
@@ -77,6 +79,12 @@ std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, st
                                             const std::filesystem::path* naam = nullptr);
 std::expected<Kind, std::string> start_kind(std::span<const std::string> args);  // our own executable
 
+// Starts `exe` with the arguments, the three standard descriptors on the null
+// device and `fd` handed over as descriptor `nummer` (above 2), leader of a
+// process group of its own; not waited for. Its pid.
+std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::path& exe, std::span<const std::string> args,
+                                                       int fd, int nummer);
+
 // Starts `exe` detached, all three standard descriptors on the null device, in a
 // session of its own; not waited for.
 std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args);
@@ -98,6 +106,9 @@ std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, st
 // Is the process stopped (SIGSTOP, a debugger)? False when it cannot be read.
 // Reads /proc: for a process that is not our child (Kind::stand for one that is).
 bool proces_gestopt(pid_t pid);
+// Stopped (state 'T' or 't') or followed by a tracer (TracerPid not 0), by
+// its /proc status. False when it cannot be read.
+bool proces_vastgehouden(pid_t pid);
 
 // Ignores SIGPIPE for the whole process: a closed pipe or socket is an error
 // value, never a reason to die. Every role calls it first.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/basis/bestandsgreep.hpp"
+#include "app/basis/hernoem.hpp"
 #include "app/basis/installatie.hpp"
 #include "app/basis/schrijf.hpp"
 
@@ -274,7 +275,7 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
     synchroniseer_boom(werkmap);
     na_stap(basis::InstallatieStap::uitgepakt);
     fs::path kopie = versies / id;
-    if (::renameat2(AT_FDCWD, nieuw.c_str(), AT_FDCWD, kopie.c_str(), RENAME_NOREPLACE) != 0)
+    if (basis::hernoem_zonder_vervangen(nieuw.c_str(), kopie.c_str()) != 0)
         return mislukt(systeemfout("de nieuwe versie klaarzetten", errno));
     ::rmdir(werkmap.c_str());
     if (basis::Bestandsgreep fd(::open(versies.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/basis/bestandsgreep.hpp"
+#include "app/basis/hernoem.hpp"
 #include "app/basis/log.hpp"
 #include "kern/json.hpp"
 
@@ -71,8 +72,7 @@ bool zet_opzij(const fs::path& pad, std::int64_t seconden, fs::path& opzij) {
         ext += ".json";
         opzij = pad;
         opzij.replace_extension(ext);
-        if (::renameat2(AT_FDCWD, pad.c_str(), AT_FDCWD, opzij.c_str(), RENAME_NOREPLACE) == 0) return true;
-        if (errno == EINVAL || errno == ENOSYS) return ::rename(pad.c_str(), opzij.c_str()) == 0;  // no such flag here
+        if (basis::hernoem_zonder_vervangen(pad.c_str(), opzij.c_str()) == 0) return true;
         if (errno != EEXIST) return false;
     }
     errno = EEXIST;
@@ -183,9 +183,15 @@ std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::sp
         fd = d.open_schrijven(tijdelijk.c_str());
     }
     if (fd < 0) return std::unexpected(fout_van(errno));
+    // A failed write takes its temporary file with it: on a full disk an
+    // empty or half file would otherwise stay beside the data file.
+    auto weg = [&](int e) -> std::unexpected<std::error_code> {
+        ::unlink(tijdelijk.c_str());
+        return std::unexpected(fout_van(e));
+    };
     auto mislukt = [&](int e) -> std::unexpected<std::error_code> {
         d.sluit(fd);
-        return std::unexpected(fout_van(e));
+        return weg(e);
     };
 
     std::vector<iovec> rest;
@@ -211,8 +217,8 @@ std::expected<void, std::error_code> schrijf_veilig(const fs::path& pad, std::sp
     }
     while (d.synchroniseer(fd) != 0)
         if (errno != EINTR) return mislukt(errno);
-    if (d.sluit(fd) != 0) return std::unexpected(fout_van(errno));
-    if (d.hernoem(tijdelijk.c_str(), pad.c_str()) != 0) return std::unexpected(fout_van(errno));
+    if (d.sluit(fd) != 0) return weg(errno);
+    if (d.hernoem(tijdelijk.c_str(), pad.c_str()) != 0) return weg(errno);
     return {};
 }
 
@@ -254,10 +260,27 @@ LeesUitslag lees_bestand(const fs::path& pad) {
     return lees::Gelezen{std::move(*bestand)};
 }
 
+namespace {
+
+// A temporary file that a write killed before its end left behind (a kill
+// on a full disk leaves an empty one): nothing reads it, so it goes at start.
+// Anything but a regular file stays for the first write to clear.
+void ruim_tijdelijk_op(fs::path pad) {
+    pad.replace_extension("tmp");
+    struct stat st {};
+    if (::lstat(pad.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::unlink(pad.c_str()) == 0)
+        basis::log_info(doel, "{} bleef achter van een onderbroken schrijfbeurt en is weggehaald", pad);
+}
+
+}  // namespace
+
 Geladen laad_opslag(const fs::path& datamap, const std::optional<fs::path>& reservemap,
                     const std::optional<std::string>& profiel, basis::Tijdbron& tijd) {
     Geladen g;
     g.paden = maak_paden(datamap, reservemap, profiel);
+    ruim_tijdelijk_op(g.paden.hoofdpad);
+    if (g.paden.reservepad) ruim_tijdelijk_op(*g.paden.reservepad);
 
     auto hoofd = lees_bestand(g.paden.hoofdpad);
     if (auto* gelezen = std::get_if<lees::Gelezen>(&hoofd)) {

@@ -58,7 +58,8 @@ Bestandsdiensten& echte_bestandsdiensten();
 
 // Replaces the file at the path by exactly these bytes, atomically: a
 // temporary file beside it (extension "tmp"), flushed to the device, then
-// renamed over it. On failure the file keeps its previous content.
+// renamed over it. On failure the file keeps its previous content and the
+// temporary file is gone.
 std::expected<void, std::error_code> schrijf_veilig(const std::filesystem::path& pad, std::string_view bytes,
                                                     Bestandsdiensten& diensten = echte_bestandsdiensten());
 // The same for the bytes of `delen` one after the other, written from where
@@ -92,7 +93,8 @@ struct Geladen {
     bool vers = false;      // the fresh document was taken
 };
 
-// Start-up, once, before the shared state exists.
+// Start-up, once, before the shared state exists. A temporary file that a
+// killed write left beside the data file or its backup is removed first.
 Geladen laad_opslag(const std::filesystem::path& datamap, const std::optional<std::filesystem::path>& reservemap,
                     const std::optional<std::string>& profiel = std::nullopt, basis::Tijdbron& tijd = basis::systeemtijd());
 

@@ -29,6 +29,8 @@ std::shared_ptr<Waakhond> start_eerste_waakhond(std::span<const std::string> arg
     auto map = opslag::data_map();
     if (!map) return nullptr;
     auto uit = Waakhond::start(*map, lees_herstart(args));
+    // While the program still has the limits it was started with.
+    start_programma_reserve();
     if (!uit->kind_pid()) return uit;
     // No word at exit: a start that fails (a display that refuses us, a
     // runtime folder we cannot use, a descriptor limit) ends like a crash, and

@@ -1,5 +1,6 @@
 #include "app/proces/installatie_terug.hpp"
 
+#include "app/basis/hernoem.hpp"
 #include "app/basis/installatie.hpp"
 #include "app/basis/log.hpp"
 
@@ -259,7 +260,7 @@ std::expected<void, std::string> Installatiewacht::zet_terug() {
     }
     ::chmod(werk.c_str(), 0755);
     // Never over something that appeared meanwhile (a new install wins).
-    if (::renameat2(AT_FDCWD, werk.c_str(), AT_FDCWD, map_.c_str(), RENAME_NOREPLACE) != 0)
+    if (basis::hernoem_zonder_vervangen(werk.c_str(), map_.c_str()) != 0)
         return mislukt(systeemfout("op zijn plaats zetten", errno));
     if (!bestaat(starter_)) {
         fs::create_directories(starter_.parent_path(), fout);

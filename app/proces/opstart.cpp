@@ -33,6 +33,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <utility>
 
 namespace zindra::app::proces {
@@ -49,7 +51,7 @@ void klok_lus(basis::Taken& taken, KlokOmgeving& o, std::stop_token st) {
 void meld_beperking(schil::Schil& s, const toestand::Gedeeld& gedeeld, const integratie::AppDiensten& d,
                     const platform::Platform& p, toestand::Beperkingvolger& volger);
 
-void start_klok(Procesdiensten& d) {
+bool start_klok(Procesdiensten& d) {
     auto& taken = *d.taken;
     auto& gedeeld = d.hart->gedeeld;
     auto hond = d.waakhond;
@@ -67,7 +69,23 @@ void start_klok(Procesdiensten& d) {
         o->start_wachter = [t = &taken, wachter] { start_wachter(*t, wachter); };
     }
     // The loop keeps the watchdog record alive; the owner stops it before the install's files go.
-    taken.lus("zindra-klok", [t = &taken, o = std::move(o), hond](std::stop_token st) { klok_lus(*t, *o, st); });
+    try {
+        return taken.lus("zindra-klok", [t = &taken, o = std::move(o), hond](std::stop_token st) { klok_lus(*t, *o, st); });
+    } catch (const std::system_error& e) {
+        basis::log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
+        return false;
+    }
+}
+
+// The clock and the guard: without them the program would run on and lock
+// nothing. A thread refused for a moment (the user's processes at their
+// limit) is asked for again a few times.
+bool met_herkansing(const std::function<bool()>& start) {
+    for (int poging = 0; poging < 5; ++poging) {
+        if (start()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
 }
 
 // The menu-bar item: while the windows are hidden it is the way to the program.
@@ -157,12 +175,13 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
         basis::log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", *fout);
     // The install's files, held from now on, so a removed install comes back.
     if (auto exe = basis::eigen_pad()) d.installatiewacht = Installatiewacht::neem(*exe);
-    try {
-        start_klok(d);
-    } catch (const std::system_error& e) {
-        basis::log_fout("zindra_lib", "de klok kon niet starten: {}", e.what());
-    }
-    if (d.wachter) start_wachter(*d.taken, d.wachter);
+    bool klok = met_herkansing([&d] { return start_klok(d); });
+    bool wachter = !d.wachter || met_herkansing([&d] { return slot::start_wachter(*d.taken, d.wachter); });
+    // Held short for good (a process limit put on it): a start that fails,
+    // and its watchdog, which has its own limits, brings back a copy that
+    // has them. Without a watchdog it runs on as it can.
+    if ((!klok || !wachter) && d.waakhond->kind_pid())
+        return std::unexpected(std::string(!klok ? "de klok" : "de wachter") + " kon niet starten: geen draad te krijgen");
     // The link's token goes out, then the sync and the live channel start.
     if (d.net) start_sync(d.net);
     // The update task, only where this copy can replace itself.

@@ -66,9 +66,13 @@ struct Antwoord {
     int begrensd = 0;    // it was held short and started nothing
 };
 
-// A request: the program, argv[0] and the arguments, each ended by a NUL; the
-// write end of the output pipe travels beside it.
+// A request: its kind, then the program, argv[0] and the arguments, each
+// ended by a NUL; one descriptor travels beside it: for a program let go,
+// the write end of its output pipe; for a child on a line (a watchdog), its
+// end of that line.
 constexpr std::size_t verzoek_max = 64 * 1024;
+constexpr std::string_view ouder_voorvoegsel = "--ouder=";
+constexpr char verzoek_los = 'l', verzoek_kind = 'k';
 
 // Raises a soft limit lowered under the reserve back to where it stood, as
 // far as the hard limit allows: false when the hard limit is lower now.
@@ -101,13 +105,18 @@ void zet_klaar_voor_exec(const int* van, const int* naar, int aantal) {
     ::sigprocmask(SIG_SETMASK, &leeg, nullptr);
 }
 
-// The forked child's way into the program: what posix_spawn would set up for
-// a detached child (a session of its own, the null device on standard input
-// and error), then exec.
-[[noreturn]] void word_programma(const char* exe, char* const* argv, int uitvoer, int status) {
-    (void)::setsid();
+// The forked child's way into the program: what posix_spawn would set up,
+// then exec. Let go: a session of its own, `fd` its standard output. On a
+// line: a process group of its own, `fd` its standard input. The null device
+// for the rest.
+[[noreturn]] void word_programma(const char* exe, char* const* argv, char soort, int fd, int status) {
+    if (soort == verzoek_kind)
+        (void)::setpgid(0, 0);
+    else
+        (void)::setsid();
     int leeg = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    int van[] = {leeg, uitvoer >= 0 ? uitvoer : leeg, leeg};
+    int gegeven = fd >= 0 ? fd : leeg;
+    int van[] = {soort == verzoek_kind ? gegeven : leeg, soort == verzoek_kind ? leeg : gegeven, leeg};
     int naar[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
     zet_klaar_voor_exec(van, naar, 3);
     ::execve(exe, argv, environ);
@@ -118,7 +127,10 @@ void zet_klaar_voor_exec(const int* van, const int* naar, int aantal) {
 
 // Forks the program as a child of the reserve's parent (the watchdog), with
 // the reserve's limits.
-Antwoord start_voor_ouder(std::string_view verzoek, int uitvoer) {
+Antwoord start_voor_ouder(std::string_view verzoek, int fd) {
+    if (verzoek.empty() || (verzoek[0] != verzoek_los && verzoek[0] != verzoek_kind)) return {0, EINVAL, 0};
+    const char soort = verzoek[0];
+    verzoek.remove_prefix(1);
     std::vector<char*> delen;
     for (std::size_t i = 0; i < verzoek.size();) {
         auto eind = verzoek.find('\0', i);
@@ -136,7 +148,7 @@ Antwoord start_voor_ouder(std::string_view verzoek, int uitvoer) {
     // Like fork, but the child is the watchdog's: it waits for it and sees it end.
     long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, nullptr, nullptr, 0);
     if (pid < 0) return {0, errno, 0};
-    if (pid == 0) word_programma(exe, argv.data(), uitvoer, status_schrijf.fd());
+    if (pid == 0) word_programma(exe, argv.data(), soort, fd, status_schrijf.fd());
     status_schrijf.sluit();
     int fout = 0;
     ssize_t n;
@@ -262,11 +274,12 @@ bool Reserve::in_orde() {
     return !nu || !nu->lager_dan(grenzen_);
 }
 
-std::expected<basis::Losgelaten, std::string> Reserve::start(const std::filesystem::path& exe,
-                                                             std::span<const std::string> args,
-                                                             const std::filesystem::path& naam) {
+std::expected<pid_t, std::string> Reserve::vraag(char soort, const std::filesystem::path& exe,
+                                                  std::span<const std::string> args, const std::filesystem::path& naam,
+                                                  int fd) {
     if (pid_ <= 0 || !lijn_) return std::unexpected(std::string("geen reserve"));
-    std::string verzoek = exe.string();
+    std::string verzoek(1, soort);
+    verzoek += exe.string();
     verzoek.push_back('\0');
     verzoek += naam.string();
     verzoek.push_back('\0');
@@ -275,40 +288,29 @@ std::expected<basis::Losgelaten, std::string> Reserve::start(const std::filesyst
         verzoek.push_back('\0');
     }
     if (verzoek.size() > verzoek_max) return std::unexpected(std::string("te lange opdracht"));
-    // Without a descriptor to spare (a file limit put on this watchdog) the
-    // program starts without its line back: it is let go, not waited for,
-    // which beats not starting it at all.
-    int p[2];
-    basis::Bestandsgreep lees, schrijf;
-    if (::pipe2(p, O_CLOEXEC) == 0) {
-        lees = basis::Bestandsgreep(p[0]);
-        schrijf = basis::Bestandsgreep(p[1]);
-    }
     iovec iov{verzoek.data(), verzoek.size()};
     alignas(cmsghdr) char controle[CMSG_SPACE(sizeof(int))] = {};
     msghdr bericht{};
     bericht.msg_iov = &iov;
     bericht.msg_iovlen = 1;
-    if (schrijf) {
+    if (fd >= 0) {
         bericht.msg_control = controle;
         bericht.msg_controllen = sizeof controle;
         auto* c = CMSG_FIRSTHDR(&bericht);
         c->cmsg_level = SOL_SOCKET;
         c->cmsg_type = SCM_RIGHTS;
         c->cmsg_len = CMSG_LEN(sizeof(int));
-        int fd = schrijf.fd();
         std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
     }
     ssize_t n;
     do {
         n = ::sendmsg(lijn_.fd(), &bericht, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
-    schrijf.sluit();
     if (n != static_cast<ssize_t>(verzoek.size())) {
         beeindig();
         return std::unexpected(std::string("de reserve is weg"));
     }
-    // A stopped or hung reserve must not hold the watchdog: it waits a while,
+    // A stopped or hung reserve must not hold the caller: it waits a while,
     // then does without it.
     Antwoord a;
     pollfd pf{lijn_.fd(), POLLIN, 0};
@@ -333,7 +335,46 @@ std::expected<basis::Losgelaten, std::string> Reserve::start(const std::filesyst
     siginfo_t info{};
     if (a.pid <= 0 || ::waitid(P_PID, static_cast<id_t>(a.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
         return std::unexpected(std::string("de reserve antwoordde onzin"));
-    return basis::Losgelaten{a.pid, std::move(lees)};
+    return a.pid;
+}
+
+std::expected<basis::Losgelaten, std::string> Reserve::start(const std::filesystem::path& exe,
+                                                             std::span<const std::string> args,
+                                                             const std::filesystem::path& naam) {
+    // Without a descriptor to spare (a file limit put on this watchdog) the
+    // program starts without its line back: it is let go, not waited for,
+    // which beats not starting it at all.
+    int p[2];
+    basis::Bestandsgreep lees, schrijf;
+    if (::pipe2(p, O_CLOEXEC) == 0) {
+        lees = basis::Bestandsgreep(p[0]);
+        schrijf = basis::Bestandsgreep(p[1]);
+    }
+    auto pid = vraag(verzoek_los, exe, args, naam, schrijf.fd());
+    if (!pid) return std::unexpected(pid.error());
+    return basis::Losgelaten{*pid, std::move(lees)};
+}
+
+std::expected<basis::Kind, std::string> Reserve::start_kind(const std::filesystem::path& exe,
+                                                            std::span<const std::string> args,
+                                                            const std::filesystem::path& naam) {
+    int p[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
+        return std::unexpected(std::string("geen lijn naar het kind: ") + std::strerror(errno));
+    basis::Bestandsgreep eigen(p[0]), kind(p[1]);
+    auto pid = vraag(verzoek_kind, exe, args, naam, kind.fd());
+    if (!pid) return std::unexpected(pid.error());
+    return basis::Kind(*pid, eigen.laat_los());
+}
+
+std::optional<Reserve> Reserve::start_apart(const std::filesystem::path& exe, Grenzen grenzen) {
+    int paar[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar) != 0) return std::nullopt;
+    basis::Bestandsgreep eigen(paar[0]), ander(paar[1]);
+    std::vector<std::string> args{"--reserve", grenzen_optie(grenzen), std::string(ouder_voorvoegsel) + std::to_string(::getpid())};
+    auto pid = basis::start_met_descriptor(exe, args, ander.fd(), reserve_lijn_fd);
+    if (!pid) return std::nullopt;
+    return Reserve(*pid, std::move(eigen), grenzen);
 }
 
 namespace {
@@ -352,7 +393,6 @@ std::optional<std::string_view> optie_waarde(std::span<const std::string> args, 
 }
 
 constexpr std::string_view reservekind_voorvoegsel = "--reservekind=";
-constexpr std::string_view ouder_voorvoegsel = "--ouder=";
 // Room in an argument for a pid written after the fork, where nothing may allocate.
 constexpr std::size_t pid_ruimte = 12;
 

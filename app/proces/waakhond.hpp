@@ -52,12 +52,12 @@ inline constexpr std::string_view overgenomen = "klaar";
 // Silence after which a side that beat before counts as hung. A stopped
 // process (SIGSTOP) is seen at the next beat already (the application asks
 // about its watchdog every second; the watchdog about the application when
-// a beat is overdue). A watchdog held by a debugger counts as silent only:
-// its parent learns of stops from the wait call, which a tracer's hold escapes.
+// a beat is overdue). A watchdog held or followed by a tracer is seen at the
+// next beat too, by its /proc status: the wait call never reports a tracer's hold.
 inline constexpr std::chrono::seconds stil_termijn{60};
 // The watchdog itself answers at once whatever the program does: silent this
-// long after a beat (held by a tracer, frozen, hung), it is replaced. A false
-// alarm costs only a new watchdog.
+// long after a beat (frozen, hung), it is replaced. A false alarm costs only
+// a new watchdog.
 inline constexpr std::chrono::seconds hond_stil_termijn{5};
 
 // Whether the process runs with lower limits than this one: a watchdog that
@@ -130,6 +130,18 @@ std::filesystem::path waakhond_programma(const std::filesystem::path& exe);
 std::vector<std::string> waakhond_args(const std::filesystem::path& logmap, Herstart h);
 std::expected<basis::Kind, std::string> start_waakhond(const std::filesystem::path& logmap, Herstart h);
 
+// The program's own reserve, started first thing (from the main thread, which
+// it goes with) with the limits the program has then: a process limit put on
+// the program later cannot keep it from getting a watchdog, which the
+// reserve forks for it when the program cannot.
+void start_programma_reserve();
+// The watchdog `programma` forked by that reserve, when there is one; else,
+// or when it cannot, the error, after `eigen_fout` (why the program could not).
+std::expected<basis::Kind, std::string> start_door_programma_reserve(const std::filesystem::path& programma,
+                                                                     std::span<const std::string> args,
+                                                                     const std::filesystem::path& naam,
+                                                                     const std::string& eigen_fout);
+
 class Waakhond;
 // The application's watchdog, started first thing in main, before anything
 // slow: a kill at any later moment of the start finds it there. A relaunched
@@ -162,9 +174,10 @@ public:
     bool aangenomen() const { return aangenomen_.load(); }
 
     // The clock thread's check, once a second: a child that has gone, is
-    // stopped or stopped answering is replaced, with the same restart values;
-    // after a failed start nothing is tried again. A live child gets our beat
-    // once a klop_termijn.
+    // stopped, held by a tracer or stopped answering is replaced, with the
+    // same restart values; after a failed start it is tried again each beat
+    // (logged once for each reason) until one starts. A live child gets our
+    // beat once a klop_termijn.
     void bewaak();
     // The exit event, or a start that has nothing to guard (a second start,
     // no display at all): tells the child not to relaunch and lets it go.
@@ -181,12 +194,17 @@ private:
     std::mutex slot_;
     std::optional<basis::Kind> kind_;
     std::optional<std::string> startfout_;
+    // Why the last start failed, while a new one is still to be had.
+    std::optional<std::string> opnieuw_;
     std::atomic<bool> aangenomen_{true};
     // Answers are judged only from a child that has answered once.
     bool beantwoord_ = false;
     std::optional<std::chrono::steady_clock::time_point> onbeantwoord_sinds_;
     std::optional<std::chrono::steady_clock::time_point> geklopt_;
     std::vector<pid_t> nog_te_oogsten_;
+
+    void neem_kind_locked(basis::Kind kind);
+    void probeer_opnieuw_locked();
 };
 
 }  // namespace zindra::app::proces

@@ -300,13 +300,14 @@ void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std
     }
 }
 
-void start_wachter(basis::Taken& taken, const std::shared_ptr<Wachter>& w) {
+bool start_wachter(basis::Taken& taken, const std::shared_ptr<Wachter>& w) {
     auto generatie = w->generatie.fetch_add(1) + 1;
     w->gedeeld.context().hartslag.store(std::max<std::int64_t>(w->hartslag_klok(), 1));
     try {
-        taken.lus("zindra-wachter", [w, generatie](std::stop_token st) { wachter_lus(w, generatie, st); });
+        return taken.lus("zindra-wachter", [w, generatie](std::stop_token st) { wachter_lus(w, generatie, st); });
     } catch (const std::system_error& e) {
         basis::log_fout(doel, "de wachter kon niet starten: {}", e.what());
+        return false;
     }
 }
 

@@ -136,8 +136,9 @@ void koppel_slotpagina(Wachter& w);
 std::shared_ptr<Wachter> maak_wachter(schil::Schil& s, toestand::Gedeeld& g, platform::Platform& platform);
 
 // Starts a new guard as one of `taken`'s loops; an older one retires at its
-// next round. Every guard ends when `taken` stops.
-void start_wachter(basis::Taken& taken, const std::shared_ptr<Wachter>& w);
+// next round. Every guard ends when `taken` stops. False (and logged) when no
+// thread could be had for it.
+bool start_wachter(basis::Taken& taken, const std::shared_ptr<Wachter>& w);
 void wachter_lus(const std::shared_ptr<Wachter>& w, std::uint64_t generatie, std::stop_token st);
 // One round, without the sleep. Gives the state's change count when nothing
 // but a change of state can give the next round work; none when the next

@@ -52,3 +52,6 @@ target_link_libraries(${doel} PRIVATE PkgConfig::GLIB)
 # The autostart entry is read back through GIO, as the desktop session reads it.
 pkg_check_modules(GIO_UNIX_PROEF REQUIRED IMPORTED_TARGET gio-unix-2.0)
 target_link_libraries(${doel} PRIVATE PkgConfig::GIO_UNIX_PROEF)
+
+# A file system without RENAME_NOREPLACE, for the renames that must not replace.
+target_sources(${doel} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/zonder_noreplace.cpp)

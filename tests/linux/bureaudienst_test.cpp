@@ -7,17 +7,21 @@
 // short, the service is replaced, and the locked site still goes to the lock
 // page.
 #include <gtest/gtest.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "platform/linux/op_afstand.hpp"
+#include "platform/linux/toegankelijkheid.hpp"
 #include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "wachter_opstelling.hpp"
 
@@ -180,6 +184,79 @@ TEST_P(DienstWeg, TheServiceIsReplacedAndALockedAppBroughtForwardIsHidden) {
     ASSERT_TRUE(nieuw);
     EXPECT_NE(*nieuw, *oud);
     EXPECT_TRUE(wacht_tot(10s, [&] { return ::kill(*oud, 0) != 0 && errno == ESRCH; })) << "killed and reaped";
+}
+
+TEST(Bureaudienst, AnAccessibilityBusOutOfReachIsSaidOnceAndWindowsAreStillHidden) {
+    // The bus's name answers on the session bus, but its socket lies in a
+    // runtime folder the service cannot see: without tabs, not in a crash loop.
+    proef::Bureaublad bureau(true, true);
+    // Where the bus's socket lies, as the session bus tells it.
+    std::string adres;
+    if (GDBusConnection* sessie = g_dbus_connection_new_for_address_sync(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr)) {
+        if (GVariant* r = g_dbus_connection_call_sync(sessie, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                                      nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                                                      nullptr)) {
+            const char* a = nullptr;
+            g_variant_get(r, "(&s)", &a);
+            adres = a ? a : "";
+            g_variant_unref(r);
+        }
+        g_object_unref(sessie);
+    }
+    auto begin = adres.find("unix:path=");
+    ASSERT_NE(begin, std::string::npos) << adres;
+    begin += std::string_view("unix:path=").size();
+    std::filesystem::path socket = adres.substr(begin, adres.find(',', begin) - begin);
+    ASSERT_TRUE(std::filesystem::exists(socket)) << adres;
+    std::filesystem::rename(socket, socket.string() + ".verborgen");
+    ASSERT_TRUE(lb::Toegankelijkheidsschakelaar::bus_aanwezig());
+
+    std::mutex slot;
+    std::vector<std::string> regels;
+    auto log = [&](platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
+        if (n == platform::LogNiveau::Debug) return;
+        std::lock_guard s(slot);
+        regels.push_back(std::string(doel) + ": " + tekst);
+    };
+    auto d = lb::maak_sessiediensten(log, ZINDRA_BUREAUDIENST);
+    auto verslag = [&] {
+        std::lock_guard s(slot);
+        std::string uit;
+        for (const auto& r : regels) uit += r + "\n";
+        return uit;
+    };
+    auto f = d->dienst->feiten();
+    ASSERT_TRUE(f) << verslag();
+    EXPECT_FALSE(f->tabs);
+    EXPECT_FALSE(d->tabs);
+    auto pid = d->dienst->pid();
+    ASSERT_TRUE(pid);
+
+    // Windows are still hidden by the same service.
+    auto x = lb::dienst::X11Scherm::verbind();
+    ASSERT_TRUE(x);
+    auto dicht = bureau.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
+    ASSERT_TRUE(wacht_tot(60s, [&] { return x->actieve_pid() == dicht.pid; }));
+    EXPECT_TRUE(d->vensters->verberg(dicht.pid)) << verslag();
+    EXPECT_TRUE(wacht_tot(10s, [&] { return x->iconisch(dicht.pid); }));
+    // And it stays: a crash would show as another service within a second.
+    auto tot = Klok::now() + 3s;
+    while (Klok::now() < tot) {
+        EXPECT_TRUE(d->dienst->leeft(1s, 2s)) << verslag();
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(d->dienst->pid(), pid) << verslag();
+    d->stop();
+    auto tekst = verslag();
+    std::size_t gezegd = 0;
+    for (auto i = tekst.find("geen toegankelijkheidsbus"); i != std::string::npos;
+         i = tekst.find("geen toegankelijkheidsbus", i + 1))
+        ++gezegd;
+    EXPECT_EQ(gezegd, 1u) << tekst;
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, DienstWeg, ::testing::Values(SIGSTOP, SIGKILL),

@@ -502,7 +502,12 @@ std::unique_ptr<AtspiTabs> AtspiTabs::maak(bool kan_typen) {
     // libatspi falls back to the session bus, or gives up, when the
     // accessibility bus is missing: only start it where the bus is there.
     if (!Toegankelijkheidsschakelaar::bus_aanwezig()) return nullptr;
-    if (atspi_init() < 0) return nullptr;
+    // The bus may be named and still be out of reach (its socket in a runtime
+    // folder this process cannot see): libatspi then answers 2, and its
+    // first call after that ends the process (g_error). Its first answer is
+    // the only one: once tried, it says 1 whatever came of it.
+    static const int begonnen = atspi_init();
+    if (begonnen != 0) return nullptr;
     atspi_set_timeout(call_wachttijd_ms, 3 * call_wachttijd_ms);
     auto s = std::make_unique<Staat>();
     s->kan_typen = kan_typen;

@@ -5,6 +5,7 @@
 // SIGINT go the program's own way, SIGUSR1 stands for the desktop's word that
 // the session ends, and SIGUSR2 for the user's allowed quit.
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -56,6 +57,13 @@ int main(int argc, char** argv) {
         if (auto map = app::opslag::data_map()) app::basis::installeer_logboek(app::basis::Logboek::open(*map));
         app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", "een hindernis");
         return 1;
+    }
+    // ZINDRA_GRENS_VOOR_OPSTART: the first copy (not one its watchdog brought
+    // back) is held to one process right before its start-up, as prlimit from
+    // outside in that moment would.
+    if (std::getenv("ZINDRA_GRENS_VOOR_OPSTART") && app::proces::lees_herstart(args).teller == 0) {
+        rlimit een{1, 1};
+        ::setrlimit(RLIMIT_NPROC, &een);
     }
     // A failed start says nothing to its watchdog, as in the program.
     if (auto r = app::proces::zet_app_op(*d, app::proces::StartOpties::uit_args(args)); !r) {

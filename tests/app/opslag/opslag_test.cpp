@@ -22,6 +22,7 @@
 #include "app/basis/log.hpp"
 #include "app/toestand/toestand.hpp"
 #include "tests/app/nep_tijd.hpp"
+#include "tests/app/hulp/zonder_noreplace.hpp"
 
 using namespace zindra::app;
 using namespace zindra::app::opslag;
@@ -250,16 +251,39 @@ TEST_F(OpslagTest, RepairLinesReachTheLogFileInstalledAfterThem) {
 }
 
 TEST_F(OpslagTest, AnEarlierSetAsideFileIsNeverReplaced) {
-    test::NepTijd tijd;
-    tijd.wand = 1'750'000'000'000;
-    for (const char* inhoud : {"eerste", "tweede", "derde"}) {
-        schrijf_ruw(hoofd(), inhoud);
-        LogOpname log;
-        opslag::laad_opslag(datamap, reservemap, std::nullopt, tijd);
+    // Also where the file system's rename knows no RENAME_NOREPLACE.
+    for (bool zonder : {false, true}) {
+        SCOPED_TRACE(zonder ? "without RENAME_NOREPLACE" : "with RENAME_NOREPLACE");
+        std::optional<zindra::proef::ZonderNoreplace> fs_zonder;
+        if (zonder) fs_zonder.emplace();
+        test::NepTijd tijd;
+        tijd.wand = zonder ? 1'760'000'000'000 : 1'750'000'000'000;
+        std::string s = zonder ? "1760000000" : "1750000000";
+        for (const char* inhoud : {"eerste", "tweede", "derde"}) {
+            schrijf_ruw(hoofd(), inhoud);
+            LogOpname log;
+            opslag::laad_opslag(datamap, reservemap, std::nullopt, tijd);
+        }
+        EXPECT_EQ(lees_alles(datamap / ("zindra.kapot-" + s + ".json")), "eerste");
+        EXPECT_EQ(lees_alles(datamap / ("zindra.kapot-" + s + "-1.json")), "tweede");
+        EXPECT_EQ(lees_alles(datamap / ("zindra.kapot-" + s + "-2.json")), "derde");
     }
-    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000.json"), "eerste");
-    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000-1.json"), "tweede");
-    EXPECT_EQ(lees_alles(datamap / "zindra.kapot-1750000000-2.json"), "derde");
+}
+
+TEST_F(OpslagTest, ATemporaryFileLeftByAKilledWriteGoesAtTheNextStart) {
+    // What a kill on a full disk leaves: the temporary file, empty, beside
+    // the data file and beside its backup.
+    const std::string tekst = goed_document("Bewaard");
+    ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), tekst).has_value());
+    schrijf_ruw(datamap / "zindra.tmp", "");
+    schrijf_ruw(reservemap / "zindra.reserve.tmp", "{\"staat\":");
+    LogOpname log;
+    auto g = opslag::laad_opslag(datamap, reservemap);
+    EXPECT_FALSE(g.vers);
+    EXPECT_EQ(opslag::bestand_naar_tekst(g.bestand), tekst);
+    EXPECT_FALSE(fs::exists(datamap / "zindra.tmp"));
+    EXPECT_FALSE(fs::exists(reservemap / "zindra.reserve.tmp"));
+    EXPECT_EQ(lees_alles(hoofd()), tekst);
 }
 
 TEST_F(OpslagTest, MissingDataFileWithAGoodBackupIsRestored) {
@@ -376,11 +400,9 @@ TEST_F(OpslagTest, AFailedWriteKeepsThePreviousFile) {
     struct Geval {
         FoutOp::Stap stap;
         int fout;
-        bool tmp_blijft;
     };
-    const Geval gevallen[] = {{FoutOp::MaakMap, EACCES, false}, {FoutOp::Open, EACCES, false},
-                              {FoutOp::Schrijf, ENOSPC, true},  {FoutOp::Sync, EIO, true},
-                              {FoutOp::Sluit, EIO, true},       {FoutOp::Hernoem, EXDEV, true}};
+    const Geval gevallen[] = {{FoutOp::MaakMap, EACCES}, {FoutOp::Open, EACCES}, {FoutOp::Schrijf, ENOSPC},
+                              {FoutOp::Sync, EIO},       {FoutOp::Sluit, EIO},   {FoutOp::Hernoem, EXDEV}};
     for (const auto& g : gevallen) {
         SCOPED_TRACE(static_cast<int>(g.stap));
         fs::remove_all(thuis / ".local");
@@ -395,9 +417,10 @@ TEST_F(OpslagTest, AFailedWriteKeepsThePreviousFile) {
         if (g.stap != FoutOp::MaakMap) {
             EXPECT_EQ(lees_alles(hoofd()), oud);
         }
-        EXPECT_EQ(fs::exists(datamap / "zindra.tmp"), g.tmp_blijft);
+        // Nothing of the failed write stays beside the file (a full disk
+        // would keep an empty one there for good).
+        EXPECT_FALSE(fs::exists(fs::symlink_status(datamap / "zindra.tmp")));
     }
-    // The next write reuses the stray temporary file.
     ASSERT_TRUE(opslag::schrijf_veilig(hoofd(), nieuw).has_value());
     EXPECT_EQ(lees_alles(hoofd()), nieuw);
     EXPECT_FALSE(fs::exists(datamap / "zindra.tmp"));

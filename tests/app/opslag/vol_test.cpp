@@ -57,8 +57,10 @@ void proef_volle_schijf(test::AppOpstelling& app, const std::function<void(bool)
         auto u = app.roep("sites_erbij", R"({"invoer":["afleiding.example"]})");
         EXPECT_EQ(u ? std::string("ok") : u.error(), toestand::tekst_bewaren_mislukt) << keer;
     }
-    // What a kill now would leave: none of the refused changes, as answered.
+    // What a kill now would leave: none of the refused changes, as answered,
+    // and nothing of the failed writes beside the file.
     EXPECT_EQ(zindra::proef::lees_bestand(bestand), voor);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(app.map.pad / "zindra.tmp")));
     app.tik();  // the clock's retry fails too, and tells nobody it worked
     EXPECT_EQ(berichten(app, toestand::tekst_weer_bewaard), 0);
 

@@ -434,12 +434,14 @@ struct Installatie {
     }
 };
 
-// The children of `ouder` that run the small watchdog.
+// The children of `ouder` that run the small watchdog (not the program's
+// reserve, which runs the same file).
 std::vector<pid_t> honden_van(pid_t ouder) {
     std::vector<pid_t> uit;
     for (pid_t k : kinderen_van(ouder)) {
         std::error_code fout;
-        if (fs::read_symlink("/proc/" + std::to_string(k) + "/exe", fout).filename() == "zindra-waakhond")
+        if (fs::read_symlink("/proc/" + std::to_string(k) + "/exe", fout).filename() == "zindra-waakhond" &&
+            argumenten(k).find("--reserve ") == std::string::npos)
             uit.push_back(k);
     }
     return uit;
@@ -555,22 +557,38 @@ TEST(Rollen, AStopWrittenByAnotherOnTheProgramsLineIsNoStop) {
     EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
 }
 
-TEST(Rollen, AWatchdogHeldByATracerIsReplacedWithinSeconds) {
-    Plek p;
-    pid_t eerste = p.start();
-    auto s = wacht_op_stand(p.stand, 1, 10s);
-    ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
-    pid_t hond = s[0].waakhond;
-    // Seized and interrupted: its parent's wait calls do not see this stop.
-    ASSERT_EQ(::ptrace(PTRACE_SEIZE, hond, nullptr, nullptr), 0) << std::strerror(errno);
-    ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, hond, nullptr, nullptr), 0);
-    bool vervangen = wacht_op_nieuwe_hond(eerste, hond, 15s);
-    ::ptrace(PTRACE_DETACH, hond, nullptr, nullptr);
-    ASSERT_TRUE(vervangen) << lees_bestand(p.log);
-    EXPECT_NE(lees_bestand(p.log).find(" WARN  de waakhond antwoordde niet meer\n"), std::string::npos);
-    ::kill(eerste, SIGKILL);
-    ASSERT_TRUE(wacht_op_einde(eerste, 5s));
-    EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 15s)) << lees_bestand(p.log);
+TEST(Rollen, AWatchdogHeldByATracerIsReplacedBeforeTheProgramIsKilled) {
+    // A tracer's hold escapes the parent's wait calls: the program sees it in
+    // its watchdog's /proc status at its next beat, and a watchdog merely
+    // followed by a tracer is replaced as well, since the tracer can stop it
+    // the moment the program is killed. The attacker's pace: the program
+    // killed a few seconds after the tracer took hold, then the held watchdog.
+    struct Geval {
+        const char* naam;
+        bool meteen_vast;  // interrupted at once, else only at the kill
+    } gevallen[] = {{"seized and interrupted", true}, {"seized, interrupted at the kill", false}};
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.naam);
+        Plek p;
+        pid_t eerste = p.start();
+        auto s = wacht_op_stand(p.stand, 1, 10s);
+        ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+        pid_t hond = s[0].waakhond;
+        ASSERT_EQ(::ptrace(PTRACE_SEIZE, hond, nullptr, nullptr), 0) << std::strerror(errno);
+        if (g.meteen_vast) {
+            ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, hond, nullptr, nullptr), 0);
+        }
+        std::this_thread::sleep_for(3s);
+        if (!g.meteen_vast) (void)::ptrace(PTRACE_INTERRUPT, hond, nullptr, nullptr);
+        ::kill(eerste, SIGKILL);
+        ::kill(hond, SIGKILL);
+        // Let go of it (dead or alive) so its parent can reap it.
+        (void)::ptrace(PTRACE_DETACH, hond, nullptr, nullptr);
+        for (int i = 0; i < 500 && ::waitpid(hond, nullptr, __WALL | WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+        EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 20s)) << lees_bestand(p.log);
+        EXPECT_NE(lees_bestand(p.log).find(" WARN  de waakhond antwoordde niet meer\n"), std::string::npos);
+    }
 }
 
 namespace {
@@ -587,6 +605,39 @@ std::string grens_van(pid_t pid, const std::string& naam) {
 }
 
 }  // namespace
+
+// Commands as an ordinary user, as a process limit binds only such a user:
+// under root the place is handed to nobody and each command runs through
+// setpriv, with the place as its home.
+struct AlsGebruiker {
+    std::vector<std::string> als, omgeving;
+    explicit AlsGebruiker(const Plek& p, const std::vector<std::string>& extra = {}) {
+        if (::geteuid() == 0) {
+            for (const auto& e : fs::recursive_directory_iterator(p.map.pad)) (void)::lchown(e.path().c_str(), 65534, 65534);
+            (void)::chown(p.map.pad.c_str(), 65534, 65534);
+            als = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        }
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("HOME=")) omgeving.emplace_back(*e);
+        omgeving.push_back("HOME=" + p.map.pad.string());
+        omgeving.insert(omgeving.end(), extra.begin(), extra.end());
+    }
+    static bool kan() {
+        return ::access("/usr/bin/prlimit", X_OK) == 0 && (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0);
+    }
+    pid_t start(std::vector<std::string> woorden) const {
+        woorden.insert(woorden.begin(), als.begin(), als.end());
+        auto programma = woorden.front();
+        woorden.erase(woorden.begin());
+        return zindra::proef::start_met(programma, omgeving, std::move(woorden));
+    }
+    // What the user can do to a process of theirs.
+    bool begrens(pid_t pid, const char* optie = "--nproc=1:1") const {
+        pid_t grens = start({"/usr/bin/prlimit", "--pid", std::to_string(pid), optie});
+        int status = -1;
+        return grens > 0 && ::waitpid(grens, &status, 0) == grens && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
 
 TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
     // As an ordinary user: a process limit does not bind root. Under root the
@@ -612,38 +663,15 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
         {"the limit and the kill as the watchdog appears", Eerst::niets, true, true},
         {"a file limit and the kill at once", Eerst::niets, true, false, "--nofile=3:3"},
     };
-    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
-    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the program as nobody";
+    if (!AlsGebruiker::kan()) GTEST_SKIP() << "no prlimit, or no setpriv to run the program as nobody";
     for (const auto& g : gevallen) {
         SCOPED_TRACE(g.naam);
         Plek p;
         Installatie inst(p);
-        std::vector<std::string> als;
-        if (::geteuid() == 0) {
-            for (const auto& e : fs::recursive_directory_iterator(p.map.pad))
-                (void)::lchown(e.path().c_str(), 65534, 65534);
-            (void)::chown(p.map.pad.c_str(), 65534, 65534);
-            als = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-        }
-        std::vector<std::string> omgeving;
-        for (char** e = environ; *e; ++e)
-            if (!std::string_view(*e).starts_with("HOME=")) omgeving.emplace_back(*e);
-        omgeving.push_back("HOME=" + p.map.pad.string());
-        // Runs a command as that user.
-        auto start_als = [&](std::vector<std::string> woorden) {
-            woorden.insert(woorden.begin(), als.begin(), als.end());
-            auto programma = woorden.front();
-            woorden.erase(woorden.begin());
-            return zindra::proef::start_met(programma, omgeving, std::move(woorden));
-        };
-        // What the user can do to a process of theirs.
-        auto begrens = [&](pid_t pid, const char* optie = "--nproc=1:1") {
-            pid_t grens = start_als({"/usr/bin/prlimit", "--pid", std::to_string(pid), optie});
-            int status = -1;
-            return grens > 0 && ::waitpid(grens, &status, 0) == grens && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        };
         if (g.bij_verschijnen) fs::remove(inst.map / "zindra-waakhond");
-        pid_t eerste = start_als({(inst.map / "zindra").string()});
+        AlsGebruiker gebruiker(p);
+        auto begrens = [&](pid_t pid, const char* optie = "--nproc=1:1") { return gebruiker.begrens(pid, optie); };
+        pid_t eerste = gebruiker.start({(inst.map / "zindra").string()});
         ASSERT_GT(eerste, 0);
         pid_t hond = 0;
         if (g.bij_verschijnen) {
@@ -713,5 +741,70 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
                 EXPECT_TRUE(wacht_op_einde(reserve, 5s));
             }
         }
+    }
+}
+
+namespace {
+
+// The names of a process's threads.
+std::vector<std::string> draden_van(pid_t pid) {
+    std::vector<std::string> uit;
+    std::error_code fout;
+    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", fout)) {
+        auto naam = lees_bestand(t.path() / "comm");
+        if (!naam.empty() && naam.back() == '\n') naam.pop_back();
+        uit.push_back(naam);
+    }
+    return uit;
+}
+
+}  // namespace
+
+TEST(Rollen, AProcessLimitOnTheProgramStillLeavesItWatched) {
+    // A process limit put on the program (not its watchdog): its reserve,
+    // started with it, forks the watchdog it can no longer fork itself; and
+    // a start held short before its clock and guard threads run fails, so
+    // its watchdog brings back a copy that has them.
+    if (!AlsGebruiker::kan()) GTEST_SKIP() << "no prlimit, or no setpriv to run the program as nobody";
+    {
+        SCOPED_TRACE("the limit, the watchdog killed, then the program");
+        Plek p;
+        Installatie inst(p);
+        AlsGebruiker gebruiker(p);
+        pid_t eerste = gebruiker.start({(inst.map / "zindra").string()});
+        auto s = wacht_op_stand(p.stand, 1, 15s);
+        ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+        ASSERT_TRUE(gebruiker.begrens(eerste));
+        ::kill(s[0].waakhond, SIGKILL);
+        EXPECT_TRUE(wacht_op_nieuwe_hond(eerste, s[0].waakhond, 15s)) << lees_bestand(p.log);
+        ::kill(eerste, SIGKILL);
+        ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+        EXPECT_TRUE(wacht_op_nieuw(p, {eerste}, 20s)) << lees_bestand(p.log);
+        EXPECT_EQ(lees_bestand(p.log).find("kon niet terugkomen"), std::string::npos) << lees_bestand(p.log);
+    }
+    {
+        SCOPED_TRACE("the limit before the clock and the guard start");
+        Plek p;
+        Installatie inst(p);
+        // The test build's stand-in for prlimit in that moment: the first
+        // copy lowers its own limit right before its start-up.
+        AlsGebruiker gebruiker(p, {"ZINDRA_GRENS_VOOR_OPSTART=1"});
+        pid_t eerste = gebruiker.start({(inst.map / "zindra").string()});
+        ASSERT_GT(eerste, 0);
+        // Back with both threads, whichever copy it is.
+        std::vector<std::string> draden;
+        EXPECT_TRUE(zindra::proef::wacht_tot(
+            [&] {
+                for (const auto& st : lees_stand(p.stand)) {
+                    if (::kill(st.app, 0) != 0) continue;
+                    draden = draden_van(st.app);
+                    auto heeft = [&](const char* naam) { return std::find(draden.begin(), draden.end(), naam) != draden.end(); };
+                    if (heeft("zindra-klok") && heeft("zindra-wachter")) return true;
+                }
+                return false;
+            },
+            30s))
+            << lees_bestand(p.log);
+        EXPECT_NE(lees_bestand(p.log).find("kon niet starten"), std::string::npos) << lees_bestand(p.log);
     }
 }

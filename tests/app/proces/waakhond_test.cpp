@@ -482,8 +482,10 @@ TEST(Waakhond, AKilledChildIsReplacedWithTheSameRestartValues) {
     EXPECT_NE(*hond.kind_pid(), oud);
     EXPECT_TRUE(opname.bevat("de waakhond was weg en is opnieuw gestart"));
 
-    // A failed restart is logged and never tried again.
-    weigeren = 1;
+    // A failed restart is logged and tried again at every beat, said once,
+    // until one starts (a process limit on the program: without a watchdog
+    // its next end would be its last).
+    weigeren = 3;
     ::kill(*hond.kind_pid(), SIGKILL);
     for (int i = 0; i < 200 && hond.kind_pid(); ++i) {
         hond.bewaak();
@@ -492,7 +494,26 @@ TEST(Waakhond, AKilledChildIsReplacedWithTheSameRestartValues) {
     EXPECT_FALSE(hond.kind_pid());
     EXPECT_TRUE(opname.bevat("de waakhond kon niet opnieuw starten: geen geheugen"));
     hond.bewaak();
-    EXPECT_EQ(gestart.size(), 3u);
+    hond.bewaak();
+    EXPECT_EQ(gestart.size(), 5u);
+    EXPECT_FALSE(hond.kind_pid());
+    EXPECT_FALSE(opname.bevat("de waakhond kon nog altijd niet starten")) << "the same reason is said once";
+    hond.bewaak();
+    EXPECT_EQ(gestart.size(), 6u);
+    EXPECT_TRUE(hond.kind_pid());
+    EXPECT_TRUE(opname.bevat("de waakhond draait weer"));
+    EXPECT_EQ(gestart.back(), (Herstart{77, 2}));
+    // An orderly stop ends the retries too.
+    weigeren = 5;
+    ::kill(*hond.kind_pid(), SIGKILL);
+    for (int i = 0; i < 200 && hond.kind_pid(); ++i) {
+        hond.bewaak();
+        std::this_thread::sleep_for(10ms);
+    }
+    hond.meld_stop();
+    auto na_stop = gestart.size();
+    hond.bewaak();
+    EXPECT_EQ(gestart.size(), na_stop);
 }
 
 // Each beat wakes the watchdog: however often the clock looks, a live child
