@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The unprivileged user the session runs as ("nobody").
+// The unprivileged user the compositor runs as ("nobody").
 constexpr uid_t gebruiker = 65534;
 constexpr gid_t groep = 65534;  // start_kind gives it the group of the same number
 
@@ -87,7 +87,7 @@ Proces WaylandSessie::start(std::vector<std::string> argv, const std::map<std::s
     for (const auto& [k, w] : extra) o[k] = w;
     auto daar = Naamruimte::van(compositor_.pid());
     clients_.push_back(start_kind(argv, omgeving(o), clients_log_->doorgaven(),
-                                  {.binnen = &daar, .gebruiker = gebruiker, .werkmap = (map_ / "home").string()}));
+                                  {.binnen = &daar, .werkmap = (map_ / "home").string()}));
     return clients_.back().proces();
 }
 

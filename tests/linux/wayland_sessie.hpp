@@ -4,7 +4,9 @@
 // and the sources stay in sight when they lie below it), so the Xwayland it
 // starts takes display :0 there and can never see, take or
 // remove another display's sockets and lock files. Its clients are started
-// inside the same namespaces, as the same user. Every process is started and
+// inside the same namespaces as the test's own user, as the desktop service
+// and the guard are: the program takes a window's process only among its
+// user's processes of its session. Every process is started and
 // stopped by its pid (each leads a process group of its own); the clients
 // stop before the compositor, and the folder goes last, also when the
 // compositor did not come up. The test process itself stays outside: it
