@@ -2,11 +2,11 @@
 // as an unprivileged user in a namespace of its own, the desktop service
 // choosing its back end as in the program, and GTK's demo as the locked
 // native Wayland application, with copies of the demo beside it that are
-// not the session's (another user's, another session's). phoc lists its toplevels and activates them
-// but ignores minimise: the locked application stays on screen, the user
-// reads the line of Wayland desktops that cannot hide, and our own window is
-// raised over it. Minimise where a compositor follows it is in
-// tests/platform/wlr_test.cpp.
+// not the session's (another user's, another session's). phoc lists its
+// toplevels and activates them but ignores minimise: the locked application
+// stays on screen, the user reads the line of Wayland desktops that cannot
+// hide, and our own window is raised over it. Minimise where a compositor
+// follows it is in tests/platform/wlr_test.cpp.
 #include <gtest/gtest.h>
 
 #include "phoc_opstelling.hpp"
