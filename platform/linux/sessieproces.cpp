@@ -78,7 +78,23 @@ std::optional<std::uint32_t> echte_uid(const std::string& status) {
     }
 }
 
+// The parent in a /proc/PID/stat: "pid (comm) state ppid …", comm may hold anything.
+std::optional<std::int32_t> ouder_van(const std::string& stat) {
+    auto haak = stat.rfind(')');
+    if (haak == std::string::npos || haak + 4 >= stat.size()) return std::nullopt;
+    try {
+        return std::stoi(stat.substr(haak + 4, 16));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
+
+bool noemt_sessie(std::string_view omgeving) {
+    return omgevingswaarde(omgeving, "WAYLAND_DISPLAY") || omgevingswaarde(omgeving, "DISPLAY") ||
+           omgevingswaarde(omgeving, "XDG_RUNTIME_DIR");
+}
 
 std::optional<std::string> omgevingswaarde(std::string_view omgeving, std::string_view naam) {
     std::size_t begin = 0;
@@ -128,10 +144,22 @@ bool hoort_bij(const Sessiemerk& sessie, std::optional<std::uint32_t> uid, std::
 
 bool van_sessie(std::int32_t pid, const Sessiemerk& sessie) {
     if (pid < 1) return false;
-    const auto map = "/proc/" + std::to_string(pid);
+    auto map = "/proc/" + std::to_string(pid);
     auto uid = echte_uid(lees_procbestand(map + "/status", 16 * 1024));
     if (!uid || *uid != sessie.uid) return false;
-    return hoort_bij(sessie, uid, lees_procbestand(map + "/environ"), map + "/root");
+    auto omgeving = lees_procbestand(map + "/environ");
+    if (!sessie.wayland && !sessie.x11) return !omgeving.empty();
+    // A process may write over the memory its environment came in (Chromium
+    // and the programs built on it put their title there): one that names
+    // no session at all is judged by the environment it was started from,
+    // its nearest forebear's that names one.
+    for (int stap = 0; !omgeving.empty() && !noemt_sessie(omgeving) && stap < 32; ++stap) {
+        auto ouder = ouder_van(lees_procbestand(map + "/stat", 4096));
+        if (!ouder || *ouder <= 1) return false;
+        map = "/proc/" + std::to_string(*ouder);
+        omgeving = lees_procbestand(map + "/environ");
+    }
+    return hoort_bij(sessie, uid, omgeving, map + "/root");
 }
 
 }  // namespace zindra::platform::linuxos

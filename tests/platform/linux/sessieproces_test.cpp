@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/linux/procbestand.hpp"
+#include "tests/app/hulp/wachten.hpp"
 #include "tests/platform/linux/vreemd_proces.hpp"
 
 namespace zindra::platform::linuxos {
@@ -141,6 +143,49 @@ TEST(Sessieproces, ARunningProcessIsJudgedByItsUserAndEnvironment) {
     if (::geteuid() != 0) GTEST_SKIP() << "een proces van een andere gebruiker vraagt root";
     proef::VreemdProces vreemd(sleep.pad, {runtime, "WAYLAND_DISPLAY=wayland-zindra"}, proef::VreemdProces::niemand);
     EXPECT_FALSE(van_sessie(vreemd.pid(), sessie));
+}
+
+// Chromium writes its title over the memory its environment came in: such a
+// process is judged by the environment it was started from.
+TEST(Sessieproces, AProcessThatWroteOverItsEnvironmentIsJudgedByWhatStartedIt) {
+    proef::TijdelijkeMap m;
+    fs::create_directories(m.pad / "run");
+    Luistersocket s(m.pad / "run" / "wayland-zindra");
+    const Sessiemerk sessie{static_cast<std::uint32_t>(::getuid()), (m.pad / "run" / "wayland-zindra").string(), std::nullopt};
+    const std::string runtime = "XDG_RUNTIME_DIR=" + (m.pad / "run").string();
+    // A shell with the environment starts python, which wipes its own.
+    const std::string wis =
+        "import ctypes, time\n"
+        "velden = open('/proc/self/stat').read().rsplit(')', 1)[1].split()\n"
+        "begin, eind = int(velden[47]), int(velden[48])\n"
+        "ctypes.memset(begin, 0, eind - begin)\n"
+        "time.sleep(60)\n";
+    auto gewist_kind = [&](const proef::VreemdProces& sh) -> std::int32_t {
+        std::int32_t kind = 0;
+        proef::wacht_tot([&] {
+            for (const auto& e : fs::directory_iterator("/proc")) {
+                auto naam = e.path().filename().string();
+                if (naam.find_first_not_of("0123456789") != std::string::npos) continue;
+                auto stat = lees_procbestand((e.path() / "stat").string());
+                auto haak = stat.rfind(')');
+                if (haak == std::string::npos || std::atoi(stat.c_str() + haak + 4) != sh.pid()) continue;
+                auto omgeving = lees_procbestand((e.path() / "environ").string());
+                if (!omgeving.empty() && omgeving.find('=') == std::string::npos) kind = std::stoi(naam);
+            }
+            return kind != 0;
+        }, std::chrono::seconds(10));
+        return kind;
+    };
+    const std::vector<std::string> argumenten{"-c", "python3 -c \"$0\" & wait", wis};
+    proef::VreemdProces ons("/bin/sh", {runtime, "WAYLAND_DISPLAY=wayland-zindra", "PATH=/usr/bin:/bin"}, std::nullopt,
+                            argumenten);
+    proef::VreemdProces elders("/bin/sh", {runtime, "WAYLAND_DISPLAY=wayland-elders", "PATH=/usr/bin:/bin"},
+                               std::nullopt, argumenten);
+    auto kind_ons = gewist_kind(ons), kind_elders = gewist_kind(elders);
+    ASSERT_GT(kind_ons, 0);
+    ASSERT_GT(kind_elders, 0);
+    EXPECT_TRUE(van_sessie(kind_ons, sessie));
+    EXPECT_FALSE(van_sessie(kind_elders, sessie));
 }
 
 }  // namespace

@@ -39,12 +39,16 @@ class VreemdProces {
 public:
     static constexpr uid_t niemand = 65534;
 
-    // Runs `programma` for a minute with exactly `omgeving` (NAME=value),
-    // as `als` (this user when none); returns once it runs the program.
+    // Runs `programma` with `argumenten` (for the copy of sleep: a minute)
+    // and exactly `omgeving` (NAME=value), as `als` (this user when none);
+    // returns once it runs the program.
     VreemdProces(const std::filesystem::path& programma, std::vector<std::string> omgeving,
-                 std::optional<uid_t> als = std::nullopt) {
-        std::string pad = programma.string(), duur = "60";
-        std::vector<char*> argv{pad.data(), duur.data(), nullptr};
+                 std::optional<uid_t> als = std::nullopt, std::vector<std::string> argumenten = {"60"}) {
+        std::string pad = programma.string();
+        std::vector<char*> argv{pad.data()};
+        for (auto& a : argumenten) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const auto echt = std::filesystem::canonical(programma);
         std::vector<char*> envp;
         for (auto& e : omgeving) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -63,7 +67,7 @@ public:
         auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
             std::error_code fout;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", fout) == programma) break;
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", fout) == echt) break;
             if (std::chrono::steady_clock::now() > einde || ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
                 stop();
                 throw std::runtime_error("het vreemde proces kwam niet op: " + pad);
