@@ -78,22 +78,22 @@ std::optional<std::uint32_t> echte_uid(const std::string& status) {
     }
 }
 
-// The parent in a /proc/PID/stat: "pid (comm) state ppid …", comm may hold anything.
-std::optional<std::int32_t> ouder_van(const std::string& stat) {
-    auto haak = stat.rfind(')');
-    if (haak == std::string::npos || haak + 4 >= stat.size()) return std::nullopt;
-    try {
-        return std::stoi(stat.substr(haak + 4, 16));
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
-bool noemt_sessie(std::string_view omgeving) {
-    return omgevingswaarde(omgeving, "WAYLAND_DISPLAY") || omgevingswaarde(omgeving, "DISPLAY") ||
-           omgevingswaarde(omgeving, "XDG_RUNTIME_DIR");
+bool heeft_variabelen(std::string_view omgeving) {
+    std::size_t begin = 0;
+    while (begin < omgeving.size()) {
+        auto eind = omgeving.find('\0', begin);
+        if (eind == std::string_view::npos) eind = omgeving.size();
+        auto regel = omgeving.substr(begin, eind - begin);
+        auto is = regel.find('=');
+        auto naam = regel.substr(0, is == std::string_view::npos ? 0 : is);
+        if (!naam.empty() && !(naam[0] >= '0' && naam[0] <= '9') &&
+            naam.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos)
+            return true;
+        begin = eind + 1;
+    }
+    return false;
 }
 
 std::optional<std::string> omgevingswaarde(std::string_view omgeving, std::string_view naam) {
@@ -144,21 +144,14 @@ bool hoort_bij(const Sessiemerk& sessie, std::optional<std::uint32_t> uid, std::
 
 bool van_sessie(std::int32_t pid, const Sessiemerk& sessie) {
     if (pid < 1) return false;
-    auto map = "/proc/" + std::to_string(pid);
+    const auto map = "/proc/" + std::to_string(pid);
     auto uid = echte_uid(lees_procbestand(map + "/status", 16 * 1024));
     if (!uid || *uid != sessie.uid) return false;
     auto omgeving = lees_procbestand(map + "/environ");
-    if (!sessie.wayland && !sessie.x11) return !omgeving.empty();
     // A process may write over the memory its environment came in (Chromium
-    // and the programs built on it put their title there): one that names
-    // no session at all is judged by the environment it was started from,
-    // its nearest forebear's that names one.
-    for (int stap = 0; !omgeving.empty() && !noemt_sessie(omgeving) && stap < 32; ++stap) {
-        auto ouder = ouder_van(lees_procbestand(map + "/stat", 4096));
-        if (!ouder || *ouder <= 1) return false;
-        map = "/proc/" + std::to_string(*ouder);
-        omgeving = lees_procbestand(map + "/environ");
-    }
+    // and the programs built on it put their title there): what is left
+    // holds no variable, and its user alone tells.
+    if (!omgeving.empty() && !heeft_variabelen(omgeving)) return true;
     return hoort_bij(sessie, uid, omgeving, map + "/root");
 }
 

@@ -14,10 +14,9 @@
 // its own, and names the X11 display ":99") still counts, and a namespace's
 // own display of the same name does not. Where our socket is not there to
 // compare, the resolved names are. A process whose status or environment
-// cannot be read is not ours; one whose environment names no session at all
-// (no WAYLAND_DISPLAY, DISPLAY or XDG_RUNTIME_DIR: Chromium and the programs
-// on it write their title over it) is judged by the nearest process it
-// descends from whose environment does. Applications the session's bus starts carry
+// cannot be read is not ours. One that wrote over its environment's memory
+// (Chromium and the programs on it put their title there), so that it holds
+// no variable at all, can no longer say its session: its user alone tells. Applications the session's bus starts carry
 // its WAYLAND_DISPLAY and DISPLAY too: a desktop hands them to the bus's
 // activation environment at login.
 //
@@ -52,8 +51,9 @@ std::optional<std::string> omgevingswaarde(std::string_view omgeving, std::strin
 std::optional<std::string> wayland_socket(const std::optional<std::string>& wayland_display,
                                           const std::optional<std::string>& runtime);
 
-// Whether an environment names a session: WAYLAND_DISPLAY, DISPLAY or XDG_RUNTIME_DIR.
-bool noemt_sessie(std::string_view omgeving);
+// Whether an environment holds any variable (an entry NAME=value with a
+// name of letters, digits and '_'), rather than what a process wrote over it.
+bool heeft_variabelen(std::string_view omgeving);
 
 // Whether a process with real uid `uid` (none: unreadable) and environment
 // `omgeving` belongs to `sessie`. `wortel` is the process's root as this

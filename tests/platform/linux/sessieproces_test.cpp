@@ -146,46 +146,41 @@ TEST(Sessieproces, ARunningProcessIsJudgedByItsUserAndEnvironment) {
 }
 
 // Chromium writes its title over the memory its environment came in: such a
-// process is judged by the environment it was started from.
-TEST(Sessieproces, AProcessThatWroteOverItsEnvironmentIsJudgedByWhatStartedIt) {
+// process can no longer say its session, and its user alone tells.
+TEST(Sessieproces, AProcessThatWroteOverItsEnvironmentIsTakenByItsUser) {
+    EXPECT_FALSE(heeft_variabelen(std::string(64, '\0')));
+    EXPECT_FALSE(heeft_variabelen(sessie_omgeving({"/usr/lib/chromium/chromium --type=renderer --lang=nl"})));
+    EXPECT_TRUE(heeft_variabelen(sessie_omgeving({"--x=1", "LANG=C.UTF-8"})));
+
     proef::TijdelijkeMap m;
     fs::create_directories(m.pad / "run");
     Luistersocket s(m.pad / "run" / "wayland-zindra");
     const Sessiemerk sessie{static_cast<std::uint32_t>(::getuid()), (m.pad / "run" / "wayland-zindra").string(), std::nullopt};
-    const std::string runtime = "XDG_RUNTIME_DIR=" + (m.pad / "run").string();
-    // A shell with the environment starts python, which wipes its own.
-    const std::string wis =
+    const std::vector<std::string> omgeving{"XDG_RUNTIME_DIR=" + (m.pad / "run").string(), "WAYLAND_DISPLAY=wayland-elders"};
+    // Python wipes its own environment's memory, as Chromium does.
+    const std::vector<std::string> wis{
+        "-c",
         "import ctypes, time\n"
         "velden = open('/proc/self/stat').read().rsplit(')', 1)[1].split()\n"
         "begin, eind = int(velden[47]), int(velden[48])\n"
         "ctypes.memset(begin, 0, eind - begin)\n"
-        "time.sleep(60)\n";
-    auto gewist_kind = [&](const proef::VreemdProces& sh) -> std::int32_t {
-        std::int32_t kind = 0;
-        proef::wacht_tot([&] {
-            for (const auto& e : fs::directory_iterator("/proc")) {
-                auto naam = e.path().filename().string();
-                if (naam.find_first_not_of("0123456789") != std::string::npos) continue;
-                auto stat = lees_procbestand((e.path() / "stat").string());
-                auto haak = stat.rfind(')');
-                if (haak == std::string::npos || std::atoi(stat.c_str() + haak + 4) != sh.pid()) continue;
-                auto omgeving = lees_procbestand((e.path() / "environ").string());
-                if (!omgeving.empty() && omgeving.find('=') == std::string::npos) kind = std::stoi(naam);
-            }
-            return kind != 0;
-        }, std::chrono::seconds(10));
-        return kind;
+        "time.sleep(60)\n"};
+    auto gewist = [](const proef::VreemdProces& p) {
+        return proef::wacht_tot(
+            [&] {
+                auto tekst = lees_procbestand("/proc/" + std::to_string(p.pid()) + "/environ");
+                return !tekst.empty() && !heeft_variabelen(tekst);
+            },
+            std::chrono::seconds(10));
     };
-    const std::vector<std::string> argumenten{"-c", "python3 -c \"$0\" & wait", wis};
-    proef::VreemdProces ons("/bin/sh", {runtime, "WAYLAND_DISPLAY=wayland-zindra", "PATH=/usr/bin:/bin"}, std::nullopt,
-                            argumenten);
-    proef::VreemdProces elders("/bin/sh", {runtime, "WAYLAND_DISPLAY=wayland-elders", "PATH=/usr/bin:/bin"},
-                               std::nullopt, argumenten);
-    auto kind_ons = gewist_kind(ons), kind_elders = gewist_kind(elders);
-    ASSERT_GT(kind_ons, 0);
-    ASSERT_GT(kind_elders, 0);
-    EXPECT_TRUE(van_sessie(kind_ons, sessie));
-    EXPECT_FALSE(van_sessie(kind_elders, sessie));
+    proef::VreemdProces ons("/usr/bin/python3", omgeving, std::nullopt, wis);
+    ASSERT_TRUE(gewist(ons));
+    EXPECT_TRUE(van_sessie(ons.pid(), sessie));
+
+    if (::geteuid() != 0) GTEST_SKIP() << "een proces van een andere gebruiker vraagt root";
+    proef::VreemdProces vreemd("/usr/bin/python3", omgeving, proef::VreemdProces::niemand, wis);
+    ASSERT_TRUE(gewist(vreemd));
+    EXPECT_FALSE(van_sessie(vreemd.pid(), sessie));
 }
 
 }  // namespace
