@@ -1,6 +1,7 @@
 #include "platform/linux/wachter_identiteit.hpp"
 
 #include "platform/linux/procbestand.hpp"
+#include "platform/linux/sessieproces.hpp"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -41,17 +42,7 @@ std::string echt_pad(const std::string& pad) {
 
 // The value of one NAME=value entry of /proc/PID/environ.
 std::optional<std::string> omgeving(std::int32_t pid, std::string_view naam) {
-    auto tekst = lees_bestand("/proc/" + std::to_string(pid) + "/environ");
-    std::size_t begin = 0;
-    while (begin < tekst.size()) {
-        auto eind = tekst.find('\0', begin);
-        if (eind == std::string::npos) eind = tekst.size();
-        std::string_view regel(tekst.data() + begin, eind - begin);
-        if (regel.size() > naam.size() && regel.starts_with(naam) && regel[naam.size()] == '=')
-            return std::string(regel.substr(naam.size() + 1));
-        begin = eind + 1;
-    }
-    return std::nullopt;
+    return omgevingswaarde(lees_bestand("/proc/" + std::to_string(pid) + "/environ"), naam);
 }
 
 // The application id of a Flatpak sandbox, from the file Flatpak puts in its root.

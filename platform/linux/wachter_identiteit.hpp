@@ -88,7 +88,9 @@ bool elf_draagt(int fd, std::string_view merk);
 // Whether an entry names a web browser (its Categories hold WebBrowser).
 bool is_webbrowser(const Bureaubladitem& item);
 
-// The resolved path of the process's executable; none when it is gone or not ours.
+// The resolved path of the process's executable; none when it is gone or may
+// not be read (another user's, unless this process is root). Whether the
+// process is this session's at all is sessieproces.hpp's to say.
 std::optional<std::string> uitvoerbaar_van(std::int32_t pid);
 // The parent's process id.
 std::optional<std::int32_t> ouder_van(std::int32_t pid);

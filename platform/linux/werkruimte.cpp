@@ -32,8 +32,8 @@ std::vector<std::int32_t> alle_pids() {
 
 }  // namespace
 
-LinuxWerkruimte::LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs)
-    : vensters_(vensters), tabs_(tabs), register_(gio::standaard_exportmappen()) {}
+LinuxWerkruimte::LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs, Sessiemerk sessie)
+    : vensters_(vensters), tabs_(tabs), sessie_(std::move(sessie)), register_(gio::standaard_exportmappen()) {}
 
 std::optional<Proces> LinuxWerkruimte::voorste() {
     // Where the window system's news covers every change of the front, a
@@ -77,7 +77,7 @@ std::optional<Proces> LinuxWerkruimte::voorste() {
 }
 
 std::optional<Proces> LinuxWerkruimte::met_pid(std::int32_t pid) {
-    if (pid < 1) return std::nullopt;
+    if (pid < 1 || !van_sessie(pid, sessie_)) return std::nullopt;
     auto start = starttijd(pid);
     if (!start) return std::nullopt;
     // The same start and executable: the same process (an exec keeps the start).
@@ -124,8 +124,7 @@ std::vector<Proces> LinuxWerkruimte::met_app_id(std::string_view id) {
     auto kandidaten = met_venster ? std::move(*met_venster) : alle_pids();
     std::vector<std::pair<std::uint64_t, Proces>> gevonden;
     for (auto pid : kandidaten) {
-        if (!uitvoerbaar_van(pid)) continue;  // not ours, or a kernel thread
-        auto p = met_pid(pid);
+        auto p = met_pid(pid);  // none for a process of another session, or a kernel thread
         if (!p || !p->app_id || *p->app_id != id) continue;
         gevonden.emplace_back(starttijd(pid).value_or(0), std::move(*p));
     }

@@ -1,5 +1,6 @@
-// The running applications of a Linux session: processes from /proc, who each
-// one is from the desktop entries (wachter_identiteit), their windows through
+// The running applications of a Linux session: this session's processes from
+// /proc (sessieproces.hpp), who each one is from the desktop entries
+// (wachter_identiteit), their windows through
 // the session's window system, the front application from the window system
 // (asked again only after its news, where that news covers every change) or
 // else the accessibility bus; installed applications, icons and opening
@@ -17,6 +18,7 @@
 
 #include "platform/diensten.hpp"
 #include "platform/linux/tabdienst.hpp"
+#include "platform/linux/sessieproces.hpp"
 #include "platform/linux/venstersysteem.hpp"
 #include "platform/linux/wachter_identiteit.hpp"
 
@@ -24,8 +26,10 @@ namespace zindra::platform::linuxos {
 
 class LinuxWerkruimte final : public Werkruimte {
 public:
-    // Both must outlive it; `tabs` may be none.
-    LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs);
+    // Both must outlive it; `tabs` may be none. Only the processes of
+    // `sessie` are taken for applications: a pid of any other (another
+    // user's, or one a window names falsely) is no running application.
+    LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs, Sessiemerk sessie = eigen_sessie());
 
     std::optional<Proces> voorste() override;
     std::optional<Proces> met_pid(std::int32_t pid) override;
@@ -51,6 +55,7 @@ public:
 private:
     Venstersysteem& vensters_;
     Tabdienst* tabs_;
+    const Sessiemerk sessie_;
     Bureaubladregister register_;
     Bouwkenner bouw_;
     std::mutex slot_;

@@ -233,7 +233,8 @@ public:
     }
 
     // A GTK program as a native Wayland client, or as an X11 client of the
-    // shell's Xwayland.
+    // shell's Xwayland (with the session's WAYLAND_DISPLAY beside DISPLAY, as
+    // in a real session: GDK_BACKEND chooses).
     Kindproces start_gtk(const std::string& programma, bool x11) { return start_gtk(std::vector{programma}, x11); }
     Kindproces start_gtk(const std::vector<std::string>& argv, bool x11) {
         const auto& programma = fs::path(argv.at(0)).filename().string();
@@ -243,7 +244,6 @@ public:
             if (!x) throw std::runtime_error("Xwayland van de shell niet gevonden");
             extra["DISPLAY"] = x->first;
             extra["XAUTHORITY"] = x->second;
-            extra["WAYLAND_DISPLAY"] = "";
         }
         int log = ::open((map_.pad / (programma + ".log")).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         auto k = proef::start_kind(argv, proef::omgeving_met(extra), {{log, 1}, {log, 2}});

@@ -138,7 +138,7 @@ Proces KWinBureaublad::start_wayland(std::vector<std::string> argv) {
 
 Proces KWinBureaublad::start_x11(std::vector<std::string> argv) {
     processen_.push_back(start_binnen(std::move(argv),
-                                      {{"GDK_BACKEND", "x11"}, {"DISPLAY", x_scherm_}, {"WAYLAND_DISPLAY", ""}},
+                                      {{"GDK_BACKEND", "x11"}, {"DISPLAY", x_scherm_}, {"WAYLAND_DISPLAY", wayland_}},
                                       clients_log_->doorgaven()));
     return processen_.back().proces();
 }

@@ -44,7 +44,8 @@ public:
     const std::string& wayland() const { return wayland_; }
     // A native Wayland client of this KWin.
     Proces start_wayland(std::vector<std::string> argv);
-    // An X11 client of this KWin's Xwayland.
+    // An X11 client of this KWin's Xwayland, with the session's
+    // WAYLAND_DISPLAY beside DISPLAY as in a real session (GDK_BACKEND chooses).
     Proces start_x11(std::vector<std::string> argv);
     // Every window, as KWin says; none when it did not answer.
     std::optional<std::vector<KWinVenster>> vensters();

@@ -11,6 +11,7 @@
 
 #include "bewaking.hpp"
 #include "platform/linux/sessiediensten.hpp"
+#include "tests/platform/linux/vreemd_proces.hpp"
 #include "virtuele_muis.hpp"
 #include "wayland_sessie.hpp"
 
@@ -46,6 +47,19 @@ struct PhocOpstelling : Bewaking {
     }
 
     proef::Proces start_gtk(const char* programma) { return sessie.start({programma}, {{"GDK_BACKEND", "wayland"}}); }
+};
+
+// What else a machine runs beside the test: a program of the same name as
+// another user on this very display, and as this user in another session
+// (another compositor's runtime folder). Neither is a toplevel's process.
+struct VreemdeKopieen {
+    proef::Programmakopie programma;
+    proef::TijdelijkeMap elders;
+    proef::VreemdProces ander_gebruiker, andere_sessie;
+    VreemdeKopieen(const std::string& naam, const std::string& socket)
+        : programma(naam),
+          ander_gebruiker(programma.pad, {"WAYLAND_DISPLAY=" + socket}, proef::VreemdProces::niemand),
+          andere_sessie(programma.pad, {"XDG_RUNTIME_DIR=" + elders.pad.string(), "WAYLAND_DISPLAY=wayland-0"}) {}
 };
 
 }  // namespace zindra::app::test

@@ -1,5 +1,6 @@
 #include "wayland_sessie.hpp"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The unprivileged user the session runs as ("nobody").
+// The unprivileged user the compositor runs as ("nobody").
 constexpr uid_t gebruiker = 65534;
 constexpr gid_t groep = 65534;  // start_kind gives it the group of the same number
 
@@ -86,9 +87,29 @@ Proces WaylandSessie::start(std::vector<std::string> argv, const std::map<std::s
     std::map<std::string, std::string> o = {{"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "wayland"}};
     for (const auto& [k, w] : extra) o[k] = w;
     auto daar = Naamruimte::van(compositor_.pid());
+    if (auto gdk = o.find("GDK_BACKEND"); gdk != o.end() && gdk->second == "x11") laat_x11_toe(daar);
     clients_.push_back(start_kind(argv, omgeving(o), clients_log_->doorgaven(),
-                                  {.binnen = &daar, .gebruiker = gebruiker, .werkmap = (map_ / "home").string()}));
+                                  {.binnen = &daar, .werkmap = (map_ / "home").string()}));
     return clients_.back().proces();
+}
+
+void WaylandSessie::laat_x11_toe(const Naamruimte& daar) {
+    if (x11_toegelaten_) return;
+    const passwd* wie = ::getpwuid(::geteuid());
+    if (!wie) throw std::runtime_error("geen naam voor de eigen gebruiker");
+    // Asked as the compositor's user, which Xwayland lets in; the first X11
+    // client starts an Xwayland that waits to be asked for.
+    auto xhost = start_kind({"xhost", std::string("+si:localuser:") + wie->pw_name}, omgeving({{"DISPLAY", ":0"}}),
+                            clients_log_->doorgaven(), {.binnen = &daar, .gebruiker = gebruiker, .werkmap = (map_ / "home").string()});
+    siginfo_t info{};
+    bool klaar = wacht_tot(30s, [&] {
+        info = {};
+        return ::waitid(P_PID, static_cast<id_t>(xhost.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    });
+    if (!klaar) throw std::runtime_error("Xwayland liet de eigen gebruiker niet binnen (xhost antwoordde niet)" + uitvoer());
+    if (int status = xhost.wacht(); !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("Xwayland liet de eigen gebruiker niet binnen" + uitvoer());
+    x11_toegelaten_ = true;
 }
 
 std::string WaylandSessie::uitvoer() const { return "\nthe clients wrote:\n" + clients_log_->staart(); }

@@ -4,7 +4,11 @@
 // and the sources stay in sight when they lie below it), so the Xwayland it
 // starts takes display :0 there and can never see, take or
 // remove another display's sockets and lock files. Its clients are started
-// inside the same namespaces, as the same user. Every process is started and
+// inside the same namespaces as the test's own user, as the desktop service
+// and the guard are: the program takes a window's process only among its
+// user's processes of its session (Xwayland, which lets in only its own user,
+// is told to let that user in before the first X11 client, one started with
+// GDK_BACKEND=x11). Every process is started and
 // stopped by its pid (each leads a process group of its own); the clients
 // stop before the compositor, and the folder goes last, also when the
 // compositor did not come up. The test process itself stays outside: it
@@ -59,6 +63,7 @@ public:
 
 private:
     std::vector<std::string> omgeving(const std::map<std::string, std::string>& extra) const;
+    void laat_x11_toe(const Naamruimte& daar);
 
     // In this order: the folder outlives the compositor, which outlives its clients.
     struct Map {
@@ -70,6 +75,7 @@ private:
     Kindproces compositor_;
     std::optional<Uitvoerlog> clients_log_;  // made with the folder
     std::vector<Kindproces> clients_;
+    bool x11_toegelaten_ = false;
 };
 
 }  // namespace zindra::proef

@@ -1,11 +1,12 @@
 // The guard on a real wlroots compositor without sway's IPC: headless phoc
 // as an unprivileged user in a namespace of its own, the desktop service
 // choosing its back end as in the program, and GTK's demo as the locked
-// native Wayland application. phoc lists its toplevels and activates them
-// but ignores minimise: the locked application stays on screen, the user
-// reads the line of Wayland desktops that cannot hide, and our own window is
-// raised over it. Minimise where a compositor follows it is in
-// tests/platform/wlr_test.cpp.
+// native Wayland application, with copies of the demo beside it that are
+// not the session's (another user's, another session's). phoc lists its
+// toplevels and activates them but ignores minimise: the locked application
+// stays on screen, the user reads the line of Wayland desktops that cannot
+// hide, and our own window is raised over it. Minimise where a compositor
+// follows it is in tests/platform/wlr_test.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@ using proef::wacht_tot;
 TEST(Phoc, ALockedAppIsSaidOurWindowRaisedAndTheAppBroughtBack) {
     if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
     PhocOpstelling o;
+    VreemdeKopieen vreemd("gtk3-demo", o.socket);
     EXPECT_EQ(o.diensten->vensters->naam(), "wlr");
     EXPECT_EQ(o.diensten->vensters->beperking(), std::nullopt);
     // The stand-in for the program's window: another process, so the raise
@@ -102,6 +104,7 @@ TEST(Phoc, TheLineOfADesktopThatCannotHideReachesTheUserOnceAHideWasIgnored) {
 TEST(Phoc, AnXwaylandWindowIsFoundByItsClass) {
     if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
     PhocOpstelling o(PhocOpstelling::Xwayland::aan);
+    VreemdeKopieen vreemd("gtk3-demo", o.socket);
     auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
     ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); })) << o.sessie.uitvoer();
     EXPECT_EQ(o.diensten->vensters->vensterklasse(demo.pid), "Gtk3-demo");

@@ -17,6 +17,7 @@
 
 #include "platform/browser.hpp"
 #include "platform/linux/dienst/browserprofiel.hpp"
+#include "platform/linux/sessieproces.hpp"
 #include "platform/linux/wachter_identiteit.hpp"
 
 namespace zindra::platform::linuxos::dienst {
@@ -264,6 +265,8 @@ struct AtspiTabs::Staat {
     bool kan_typen = false;
     GMainContext* ctx = nullptr;
     Busmaat maat;
+    // The accessibility bus is the user's, which the user's other sessions may share.
+    const Sessiemerk sessie = eigen_sessie();
     std::mutex slot;  // one request sequence at a time
     std::map<std::int32_t, Browser> browsers;
     std::mutex boom_slot;
@@ -531,7 +534,7 @@ std::optional<std::int32_t> AtspiTabs::actieve_pid() {
             Acc app = kind(a, bureau.get(), i);
             if (!app) continue;
             auto pid = static_cast<std::int32_t>(atspi_accessible_get_process_id(app.get(), nullptr));
-            if (pid <= 0 || pid == getpid()) continue;
+            if (pid <= 0 || pid == getpid() || !van_sessie(pid, s_->sessie)) continue;
             if (auto it = s_->browsers.find(pid); it != s_->browsers.end() && Klok::now() < it->second.rust_tot) continue;
             bool actief = s_->veilig(pid, false, false, [&] {
                 auto per_app = s_->aanroep(einde);

@@ -10,6 +10,7 @@
 
 #include "fakes/nep_tabs.hpp"
 #include "platform/linux/werkruimte.hpp"
+#include "tests/platform/linux/vreemd_proces.hpp"
 
 namespace zindra::platform {
 namespace {
@@ -132,6 +133,29 @@ TEST(LinuxWerkruimte, TheAccessibilityBusWinsOverAFrontGuessedFromAName) {
     (void)w.voorste();
     EXPECT_FALSE(w.verberg(ouder));
     EXPECT_EQ(v.verborgen, std::vector<std::string>{"verberg"});
+}
+
+// A window may name any pid (an X11 window names its own), and as root every
+// process can be read: a process of another session, or another user's, is
+// no running application of ours, asked for or in front.
+TEST(LinuxWerkruimte, AProcessOfAnotherSessionIsNoApplication) {
+    proef::TijdelijkeMap runtime;
+    proef::Programmakopie programma("zindra-werkruimteproef");
+    const Sessiemerk sessie{static_cast<std::uint32_t>(::getuid()), (runtime.pad / "wayland-1").string(), std::nullopt};
+    const std::string rt = "XDG_RUNTIME_DIR=" + runtime.pad.string();
+    proef::VreemdProces ons(programma.pad, {rt, "WAYLAND_DISPLAY=wayland-1"});
+    proef::VreemdProces elders(programma.pad, {rt, "WAYLAND_DISPLAY=wayland-2"});
+    std::optional<proef::VreemdProces> vreemd;
+    if (::geteuid() == 0)
+        vreemd.emplace(programma.pad, std::vector<std::string>{rt, "WAYLAND_DISPLAY=wayland-1"}, proef::VreemdProces::niemand);
+
+    TelVensters v;
+    LinuxWerkruimte w(v, nullptr, sessie);
+    EXPECT_TRUE(w.met_pid(ons.pid()));
+    EXPECT_FALSE(w.met_pid(elders.pid()));
+    v.voor = elders.pid();
+    EXPECT_FALSE(w.voorste());
+    if (vreemd) EXPECT_FALSE(w.met_pid(vreemd->pid()));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ std::vector<std::int32_t> processen_van(std::span<const std::string> namen, std:
     };
     std::vector<std::int32_t> gevonden;
     for (const auto& p : processen)
-        if (p.pid > 0 && draait(p)) gevonden.push_back(p.pid);
+        if (p.pid > 0 && p.in_sessie && draait(p)) gevonden.push_back(p.pid);
     std::vector<std::int32_t> uit;
     for (const auto& p : processen) {
         if (std::ranges::find(gevonden, p.pid) == gevonden.end()) continue;
@@ -70,7 +70,7 @@ std::vector<std::int32_t> processen_van(std::span<const std::string> namen, std:
     return uit;
 }
 
-std::vector<Procesbeeld> lees_processen() {
+std::vector<Procesbeeld> lees_processen(const Sessiemerk& sessie) {
     std::vector<Procesbeeld> uit;
     std::error_code fout;
     for (fs::directory_iterator it("/proc", fout), eind; !fout && it != eind; it.increment(fout)) {
@@ -86,6 +86,7 @@ std::vector<Procesbeeld> lees_processen() {
         auto exe = fs::read_symlink(it->path() / "exe", f2);
         if (f2) continue;  // a kernel thread, gone, or another user's
         p.uitvoerbaar = exe.string();
+        p.in_sessie = van_sessie(p.pid, sessie);
         std::string args = lees_procbestand((it->path() / "cmdline").string());
         auto nul = args.find('\0');
         p.arg0 = args.substr(0, nul);

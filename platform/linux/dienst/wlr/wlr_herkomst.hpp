@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/linux/gio_apps.hpp"
+#include "platform/linux/sessieproces.hpp"
 
 namespace zindra::platform::linuxos::dienst::wlr {
 
@@ -27,18 +28,20 @@ struct Procesbeeld {
     std::string uitvoerbaar;  // /proc/PID/exe, as the link reads
     std::string arg0;         // argv[0]
     std::string arg1;         // argv[1]: the script an interpreter runs
+    bool in_sessie = true;    // of this user's session (sessieproces.hpp)
 };
 
 // The program names (file names, no folder) that an app_id stands for:
 // those of the entries that name it, then the app_id itself.
 std::vector<std::string> programmanamen(std::string_view app_id, std::span<const gio::DesktopApp> apps);
 
-// The processes among `processen` that run one of `namen`, oldest first by
-// pid, without those whose parent is also among them (a program's helpers
-// and its own children are the program).
+// The processes of the session among `processen` that run one of `namen`,
+// oldest first by pid, without those whose parent is also among them (a
+// program's helpers and its own children are the program).
 std::vector<std::int32_t> processen_van(std::span<const std::string> namen, std::span<const Procesbeeld> processen);
 
-// The processes whose executable this process may read (a user's own), from /proc.
-std::vector<Procesbeeld> lees_processen();
+// The processes whose executable this process may read, from /proc, each
+// judged against `sessie`.
+std::vector<Procesbeeld> lees_processen(const Sessiemerk& sessie);
 
 }  // namespace zindra::platform::linuxos::dienst::wlr

@@ -84,6 +84,9 @@ struct WlrVensters::Staat {
 
     // Outside the lock: desktop entries and the session bus.
     std::mutex herkomst_slot;
+    // Only this session's processes are a toplevel's, whatever else the
+    // roads below name.
+    const Sessiemerk sessie = eigen_sessie();
     std::vector<gio::DesktopApp> apps;
     std::optional<Klok::time_point> apps_gelezen;
     GDBusConnection* bus = nullptr;
@@ -142,8 +145,9 @@ struct WlrVensters::Staat {
         }
         std::vector<std::int32_t> uit;
         if (!xwayland || !xwayland->vensterbeheerder()) return uit;
+        // A window names its process itself (_NET_WM_PID).
         for (auto pid : xwayland->pids_met_venster())
-            if (xwayland->vensterklasse(pid) == klasse) uit.push_back(pid);
+            if (xwayland->vensterklasse(pid) == klasse && van_sessie(pid, sessie)) uit.push_back(pid);
         return uit;
     }
 
@@ -154,7 +158,8 @@ struct WlrVensters::Staat {
             auto ouder = static_cast<std::int32_t>(::getppid());
             if (ouder > 1) return {ouder};
         }
-        if (auto eigenaar = booteigenaar(app_id)) return {*eigenaar};
+        // The bus may be shared by the user's other sessions.
+        if (auto eigenaar = booteigenaar(app_id); eigenaar && van_sessie(*eigenaar, sessie)) return {*eigenaar};
         if (auto x11 = xwayland_processen(app_id); !x11.empty()) return x11;
         auto nu = Klok::now();
         if (!apps_gelezen || nu - *apps_gelezen > apps_vers) {
@@ -162,7 +167,7 @@ struct WlrVensters::Staat {
             apps_gelezen = nu;
         }
         auto namen = wlr::programmanamen(app_id, apps);
-        return wlr::processen_van(namen, wlr::lees_processen());
+        return wlr::processen_van(namen, wlr::lees_processen(sessie));
     }
 
     // Finds the processes of the toplevels in `nrs` (all where empty) whose

@@ -7,7 +7,8 @@
 // toplevel's app_id: the session bus's owner of that name where it is one
 // (GApplication registers its id there), an Xwayland window's process as
 // its X11 window names it (its app_id is its X11 class), else the processes
-// running the program a desktop entry names for it (wlr_herkomst.hpp). A compositor that
+// running the program a desktop entry names for it (wlr_herkomst.hpp); by
+// every road only a process of this user's session (sessieproces.hpp). A compositor that
 // ignores minimise (phoc; sway, but there its IPC serves) is said in the
 // line of Wayland desktops that cannot hide.
 #pragma once
