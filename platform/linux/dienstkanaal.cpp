@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -25,6 +26,10 @@ using berichten::Json;
 namespace {
 
 constexpr std::string_view doel = "zindra_platform::bureaudienst";
+// How often a caller waiting for the service looks whether it was stopped:
+// a stopped service answers nothing, and must be known within 2 s whatever
+// the deadline of the call that waits (8 s for a read).
+constexpr auto stilstand_blik = std::chrono::milliseconds(250);
 // A warning at most this often; the failures between go to the debug log.
 constexpr auto waarschuw_hooguit = std::chrono::minutes(10);
 
@@ -384,6 +389,18 @@ bool Dienstkanaal::stopt_locked(const std::shared_ptr<Lopend>& l) {
     return true;
 }
 
+bool Dienstkanaal::wacht_locked(std::unique_lock<std::mutex>& s, const std::shared_ptr<Lopend>& l,
+                                Klok::time_point einde, const std::function<bool()>& klaar) {
+    while (!klaar()) {
+        auto nu = Klok::now();
+        if (nu >= einde) return false;
+        if (antwoord_.wait_until(s, std::min(einde, nu + stilstand_blik), klaar)) return true;
+        // Whoever took it back woke the waiters already.
+        if (huidig_ == l) stopt_locked(l);
+    }
+    return true;
+}
+
 bool Dienstkanaal::leeft(Klok::duration vers, Klok::duration termijn) {
     {
         std::unique_lock s(slot_);
@@ -436,8 +453,7 @@ const Dienstfeiten* Dienstkanaal::start() {
     std::unique_lock s(slot_);
     if (!huidig_ && (Klok::now() < niet_voor_ || !start_locked())) return feiten();
     auto l = huidig_;
-    antwoord_.wait_until(s, l->gestart + opties_.start_termijn,
-                         [&] { return (l->gegroet && feiten_houder_) || huidig_ != l; });
+    wacht_locked(s, l, l->gestart + opties_.start_termijn, [&] { return (l->gegroet && feiten_houder_) || huidig_ != l; });
     if (huidig_ == l && l->gegroet && !feiten_houder_ && l->voorlopig) {
         // A bus that is there but slow: its calls wait for it, or run into their deadlines.
         log(LogNiveau::Debug, "de bureaudienst is nog met de toegankelijkheidsbus bezig");
@@ -485,7 +501,7 @@ std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klo
     w.bij = l.get();
     if (n >= 0) {
         wachtend_[id] = &w;
-        antwoord_.wait_until(s, einde, [&] { return w.klaar; });
+        wacht_locked(s, l, einde, [&] { return w.klaar; });
         wachtend_.erase(id);
         if (w.klaar && w.beantwoord) {
             if (mislukt_ > 1) log(LogNiveau::Info, "de bureaudienst antwoordt weer");

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,11 @@ private:
     void trek_terug_locked(const std::shared_ptr<Lopend>& l, const std::string& waarom);
     // Takes back a stopped service; whether it was.
     bool stopt_locked(const std::shared_ptr<Lopend>& l);
+    // Waits until `klaar` holds or `einde` passes, looking every beat whether
+    // `l` was stopped meanwhile (which takes it back and wakes every waiter);
+    // whether `klaar` held.
+    bool wacht_locked(std::unique_lock<std::mutex>& s, const std::shared_ptr<Lopend>& l, Klok::time_point einde,
+                      const std::function<bool()>& klaar);
     void storing_locked(const std::string& wat);
     // Joins the readers of services taken back and reaps them, waiting at most `geduld`.
     void ruim_op(Klok::duration geduld);

@@ -41,8 +41,6 @@ std::unexpected<std::string> mislukt(Afloop a, std::string_view geweigerd) {
 
 }  // namespace
 
-// Arrived: the tab shows the address, or left the old address for another
-// web address (a page load reads as empty or about:blank for a moment).
 TabLezing TabBrowsers::lees_getimed(const LopendeApp& app) {
     auto begin = tijd_.monotoon();
     auto l = tabs_->lees(app.pid, app.soort);
@@ -58,16 +56,26 @@ std::chrono::nanoseconds TabBrowsers::budget(std::chrono::milliseconds basis) co
                                                                 traagheid());
 }
 
-bool TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
-                                    std::chrono::nanoseconds einde) {
+// Arrived: the tab shows the address, or left the old address for another
+// web address (a page load reads as empty or about:blank for a moment). On
+// its way: at the deadline the old page has gone and the next one still
+// loads, which on a loaded machine (the lock page comes by a redirect of its
+// short way) can take seconds more.
+TabBrowsers::Aankomst TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std::string_view huidig,
+                                                     std::string_view adres, std::chrono::nanoseconds einde) {
+    bool verlaten = false;  // the last answer showed no longer the old page
     for (;;) {
         auto l = tabs_->lees(app.pid, app.soort);
         if (l.soort == TabLezing::Adres) {
             auto a = huidig_adres(l);
-            if (zelfde_adres(a, adres)) return true;
-            if (is_webadres(a) && !zelfde_adres(a, huidig)) return true;
+            if (zelfde_adres(a, adres)) return Aankomst::aangekomen;
+            if (is_webadres(a) && !zelfde_adres(a, huidig)) return Aankomst::aangekomen;
+            verlaten = !zelfde_adres(a, huidig);
+        } else if (l.soort == TabLezing::Niets) {
+            verlaten = true;
         }
-        if (tijd_.monotoon() >= einde) return false;
+        // A browser too busy to answer (Stil) tells nothing either way.
+        if (tijd_.monotoon() >= einde) return verlaten ? Aankomst::onderweg : Aankomst::niet;
         tijd_.slaap(poll);
     }
 }
@@ -197,9 +205,16 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
     }
     if (auto a = t.bevestig(app.pid); !a)
         return mislukt(a, "het adres staat in de adresbalk maar liet zich niet bevestigen");
-    if (!wacht_op_aankomst(app, huidig, adres, begin + budget(aankomst_budget)))
-        return std::unexpected("het tabblad is niet binnen de tijd op het nieuwe adres aangekomen");
-    return {};
+    switch (wacht_op_aankomst(app, huidig, adres, begin + budget(aankomst_budget))) {
+        case Aankomst::aangekomen: return {};
+        // The locked page has left the screen and the browser loads what was
+        // typed: hiding it now would keep the lock page out of sight. The
+        // guard's next rounds judge where the tab lands, and send it again
+        // should the locked page come back.
+        case Aankomst::onderweg: return {};
+        case Aankomst::niet: break;
+    }
+    return std::unexpected("het tabblad is niet binnen de tijd op het nieuwe adres aangekomen");
 }
 
 ToestemmingStand TabBrowsers::toestemming(const BekendeBrowser& rij, Vragen vragen) {

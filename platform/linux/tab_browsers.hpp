@@ -1,6 +1,8 @@
 // The browsers of a Linux desktop, read and driven through its tab service
 // (the accessibility bus): the front tab's address, typing the lock page's
-// address and pressing Return, then waiting until the tab arrives; where keys
+// address and pressing Return, then waiting until the tab arrives (or, its
+// old page gone, still loads the new one: the guard's next rounds judge where
+// it lands); where keys
 // cannot be typed (or typing fails), opening the address in the running
 // browser and closing the old tab through its close button. The budgets grow
 // with how long the service's reads take, so a loaded machine is given the
@@ -13,6 +15,7 @@
 // what cannot be read.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <mutex>
 #include <optional>
@@ -46,8 +49,9 @@ public:
 private:
     AdresUitslag lees_ingebed(const LopendeApp& app);
     std::expected<void, std::string> zonder_toetsen(const LopendeApp& app, std::string_view adres);
-    bool wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
-                           std::chrono::nanoseconds einde);
+    enum class Aankomst : std::uint8_t { aangekomen, onderweg, niet };
+    Aankomst wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
+                               std::chrono::nanoseconds einde);
     TabLezing lees_getimed(const LopendeApp& app);
     // 1 on an idle machine, up to 2.5 when the reads take long.
     double traagheid() const;

@@ -28,6 +28,9 @@ struct NepTabs final : linuxos::Tabdienst {
     bool adresbalk = true;  // the window shows a browser's address field
     Typuitslag typen = Typuitslag::Gezet;
     bool return_werkt = true;
+    // After Return the old page goes and the new one is still loading at
+    // any deadline (a loaded machine): nothing to read.
+    bool laadt_traag = false;
     bool opent = true;
     bool sluit = true;
     int sluit_weigert = 0;  // closes that fail before `sluit` decides
@@ -53,7 +56,10 @@ struct NepTabs final : linuxos::Tabdienst {
     }
     Afloop bevestig(std::int32_t) override {
         stappen.push_back("return");
-        if (return_werkt) adres = veld;
+        if (laadt_traag)
+            soort = TabLezing::Niets;
+        else if (return_werkt)
+            adres = veld;
         return true;
     }
     Afloop onthoud_tabblad(std::int32_t, BrowserSoort) override {

@@ -132,7 +132,9 @@ TEST(Bureaudienst, AFrozenServiceFreezesNeitherTheMainLoopNorTheLock) {
     hamer.join();
     auto vervangen = o.diensten->dienst->pid();
 
-    EXPECT_TRUE(op_slot) << "gelezen: " << o.adres(browser);
+    EXPECT_TRUE(op_slot) << "gelezen: " << o.adres(browser) << "; "
+                         << o.afscherming(browser, dicht, Opstelling::site_titel("www.afleiding.test", "/watch?v=5")).beschrijving()
+                         << "\n" << o.schilden_tekst();
     std::cout << "op de slotpagina " << std::chrono::duration_cast<std::chrono::milliseconds>(duur).count()
               << " ms na het bevriezen; langste ronde "
               << std::chrono::duration_cast<std::chrono::milliseconds>(langste_ronde).count() << " ms, langste pauze van de lus "

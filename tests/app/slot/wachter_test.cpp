@@ -294,6 +294,36 @@ TEST(Wachter, AFailedRedirectHidesTheBrowserInTheSameRound) {
     EXPECT_TRUE(weg.getoond.empty());
 }
 
+// A loaded machine loads the lock page slower than the redirect waits: the
+// locked page is gone and the typed address still loads. That is no failure
+// that hides the browser, which would leave the lock page loading out of
+// sight; the next rounds judge where the tab lands, and a locked page that
+// comes back is sent again.
+TEST(Wachter, ATabStillLoadingTheLockPageStaysOnScreenAndIsJudgedByTheNextRounds) {
+    for (bool terug_op_site : {false, true}) {
+        SCOPED_TRACE(terug_op_site ? "back on the site" : "lock page arrives");
+        WachterOpstelling o;
+        o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+        o.browser_voor(5, "https://www.youtube.com/watch");
+        o.tabs.laadt_traag = true;
+        o.ronde();
+        EXPECT_EQ(o.tabs.getypt(), 1u);
+        EXPECT_TRUE(o.getoond.empty());
+        EXPECT_TRUE(o.d.verborgen.empty());
+        o.rondes(2);  // still loading
+        EXPECT_EQ(o.tabs.getypt(), 1u);
+
+        o.tabs.laadt_traag = false;
+        o.tabs.soort = nep::NepTabs::TabLezing::Adres;
+        o.tabs.adres = terug_op_site ? "https://www.youtube.com/watch" : "http://127.0.0.1:4100/slot";
+        o.rondes(1);
+        EXPECT_EQ(o.tabs.getypt(), terug_op_site ? 2u : 1u);
+        EXPECT_EQ(bool(o.m.omleiding), terug_op_site);
+        EXPECT_TRUE(o.getoond.empty());
+        EXPECT_TRUE(o.d.verborgen.empty());
+    }
+}
+
 // A window that opens without the focus (GNOME may leave a new window
 // unfocused) is judged as the front one is, in the round after it appeared: a
 // locked application's is hidden behind the lock window, a browser's locked

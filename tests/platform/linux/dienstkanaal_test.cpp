@@ -235,6 +235,63 @@ TEST(Dienstkanaal, ASilentServiceIsReplacedWhileTheFrontIsTrusted) {
     EXPECT_EQ(d.waarschuwingen(), 3) << d.log();
 }
 
+// A service stopped (SIGSTOP) is known within 2 s every time, whatever the
+// deadline of the call that waits for it (a read waits 8 s): stopped by
+// itself inside a call, from outside while a call hangs in it, between
+// calls, and before its hello. Each time the waiting call ends, the service
+// is replaced and its successor answers.
+TEST(Dienstkanaal, AStoppedServiceIsKnownWithinTwoSecondsWhereverItStopped) {
+    constexpr auto bekend_binnen = 2s + speling;
+    Nepdienst d;
+    TabsOpAfstand tabs{d.kanaal};  // the program's own read deadline
+    ASSERT_GT(tab_lees_termijn, 2 * bekend_binnen);
+    ASSERT_TRUE(d.kanaal.start());
+    struct Moment {
+        const char* naam;
+        std::function<void(pid_t)> stop;  // stops the service, then makes a call wait for it
+    };
+    auto stop = [](pid_t p) { ASSERT_EQ(::kill(p, SIGSTOP), 0); };
+    auto lees = [&](std::int32_t pid) { EXPECT_EQ(tabs.lees(pid, BrowserSoort::Chromium).soort, TabLezing::Stil); };
+    const Moment momenten[] = {
+        {"inside a call, by itself", [&](pid_t) { lees(stopt); }},
+        {"while a call hangs in it",
+         [&](pid_t p) {
+             auto vraag = std::async(std::launch::async, [&] { lees(hangt); });
+             std::this_thread::sleep_for(std::chrono::milliseconds(50 + std::rand() % 400));
+             stop(p);
+             vraag.get();
+         }},
+        {"between calls",
+         [&](pid_t p) {
+             stop(p);
+             (void)tabs.lees(5, BrowserSoort::Chromium);
+         }},
+    };
+    for (int keer = 0; keer < 4; ++keer)
+        for (const auto& m : momenten) {
+            SCOPED_TRACE(std::string(m.naam) + ", try " + std::to_string(keer));
+            auto oud = d.kanaal.pid();
+            ASSERT_TRUE(oud);
+            auto begin = Klok::now();
+            m.stop(*oud);
+            auto duur = Klok::now() - begin;
+            EXPECT_LT(duur, bekend_binnen) << std::chrono::duration_cast<std::chrono::milliseconds>(duur).count() << " ms";
+            EXPECT_EQ(tabs.lees(5, BrowserSoort::Chromium).soort, TabLezing::Adres) << d.log();
+            EXPECT_NE(d.kanaal.pid(), oud);
+        }
+
+    // Before its hello: the start gives up on it at once, not after its deadline.
+    Nepdienst traag({"--stom"}, ZINDRA_NEPDIENST, 10s);
+    auto begin = Klok::now();
+    auto start = std::async(std::launch::async, [&] { return traag.kanaal.start(); });
+    std::optional<pid_t> p;
+    ASSERT_TRUE(binnen(5s, [&] { return (p = traag.kanaal.pid()).has_value(); }));
+    ASSERT_EQ(::kill(*p, SIGSTOP), 0);
+    EXPECT_EQ(start.wait_for(bekend_binnen), std::future_status::ready) << traag.log();
+    EXPECT_LT(Klok::now() - begin, 5s + bekend_binnen);
+    EXPECT_NE(traag.kanaal.pid(), p);
+}
+
 // A service killed from outside, again and again and before its hello too,
 // is started anew at once: whoever kills it wins no pause of the lock. Each
 // end is logged and wakes whoever waits for news of the front.
