@@ -78,6 +78,12 @@ public:
     virtual Afloop verberg(std::int32_t pid) = 0;
     // Unhides and activates.
     virtual Afloop haal_naar_voren(std::int32_t pid) = 0;
+    // Whether a window of the process is on screen, not hidden; none where
+    // the desktop cannot tell.
+    virtual std::optional<bool> toont(std::int32_t pid) {
+        (void)pid;
+        return std::nullopt;
+    }
     // Raises the program's own front window (the lock window) above the
     // others, where the window system must do it for the program: a Wayland
     // compositor ignores a raise the program asks of its own windows. Done
