@@ -41,6 +41,10 @@ struct Proces {
     // WebEngine program, a WebKitGTK mail or help program), not by a
     // browser's own build: it is a browser only where its window shows one.
     bool ingebed = false;
+    // A browser's own build (Firefox's, Chromium's, GNOME Web's), whose tabs
+    // the desktop can read: showing nothing to read is a page still loading
+    // or a browser that hangs, not one that cannot be read.
+    bool browserbouw = false;
 };
 
 // How a call that acts on the desktop ended: done, refused, or no answer in

@@ -224,6 +224,9 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
                 verberg_browser(w, m, app);
                 return true;
             }
+            // A browser's own build is read here: nothing to read is a page
+            // still loading or a browser that hangs.
+            if (app.browserbouw) return false;
             if (m.niets_sinds.size() >= 16 && !m.niets_sinds.contains(app.pid)) m.niets_sinds.clear();
             auto sinds = m.niets_sinds.try_emplace(app.pid, klok).first->second;
             if (klok - sinds < onleesbaar_na) return false;

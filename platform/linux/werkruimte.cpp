@@ -114,6 +114,7 @@ std::optional<Proces> LinuxWerkruimte::met_pid(std::int32_t pid) {
         bool genoemd = (eigen && is_webbrowser(*eigen)) || (item && is_webbrowser(*item)) ||
                        (!eigen_bouw && systeembrowsers_.draait_een(pid, p.uitvoerbaar));
         p.ingebed = !eigen_bouw && !genoemd;
+        p.browserbouw = eigen_bouw;
     }
     // Not final while the window may still name its class, or while a young
     // process may still map its engine (a browser loads it after its start).
