@@ -124,6 +124,7 @@ std::optional<LopendeApp> lopende_app(const Proces& p) {
     if (p.motor) {
         app.soort = soort_van(*p.motor);
         app.ingebed = p.ingebed && app.soort != Geen;
+        app.browserbouw = p.browserbouw && app.soort != Geen;
     } else {
         const auto* rij = zoek_browser(app.id);
         app.soort = rij ? rij->soort : Geen;

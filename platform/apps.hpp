@@ -41,6 +41,8 @@ struct LopendeApp {
     // its window shows a browser's address field, never hidden for what
     // cannot be read.
     bool ingebed = false;
+    // A browser's own build (Proces::browserbouw).
+    bool browserbouw = false;
     bool operator==(const LopendeApp&) const = default;
 
     // Whether this is the application with that id, by either name, ASCII case folded.

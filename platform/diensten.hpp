@@ -41,6 +41,10 @@ struct Proces {
     // WebEngine program, a WebKitGTK mail or help program), not by a
     // browser's own build: it is a browser only where its window shows one.
     bool ingebed = false;
+    // A browser's own build (Firefox's, Chromium's, GNOME Web's), whose tabs
+    // the desktop can read: showing nothing to read is a page still loading
+    // or a browser that hangs, not one that cannot be read.
+    bool browserbouw = false;
 };
 
 // How a call that acts on the desktop ended: done, refused, or no answer in
@@ -78,6 +82,12 @@ public:
     virtual Afloop verberg(std::int32_t pid) = 0;
     // Unhides and activates.
     virtual Afloop haal_naar_voren(std::int32_t pid) = 0;
+    // Whether a window of the process is on screen, not hidden; none where
+    // the desktop cannot tell.
+    virtual std::optional<bool> toont(std::int32_t pid) {
+        (void)pid;
+        return std::nullopt;
+    }
     // Raises the program's own front window (the lock window) above the
     // others, where the window system must do it for the program: a Wayland
     // compositor ignores a raise the program asks of its own windows. Done

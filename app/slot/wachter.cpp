@@ -48,6 +48,14 @@ void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
     if (!r) meld_wachter(w, m, app.naam + " verbergen mislukt: " + r.error().tekst);
 }
 
+// A browser taken off the screen for what was read in it stays remembered
+// until a reading says its page is allowed.
+void verberg_browser(Wachter& w, Wachtergeheugen& m, const LopendeApp& browser) {
+    if (m.verborgen.size() >= 16 && !m.verborgen.contains(browser.pid)) m.verborgen.erase(m.verborgen.begin());
+    m.verborgen[browser.pid] = browser;
+    verberg(w, m, browser);
+}
+
 // A hide that got no answer is asked again while the lock window still
 // covers that application; once answered (or the window went) it is done.
 void verberg_alsnog(Wachter& w, Wachtergeheugen& m, const std::optional<toestand::SchildDoel>& schild) {
@@ -60,17 +68,36 @@ void verberg_alsnog(Wachter& w, Wachtergeheugen& m, const std::optional<toestand
     verberg(w, m, app);
 }
 
-// Is the lock window's reason still there?
-bool schild_blijft(Wachter& w, const Slotbeeld& b, const toestand::SchildDoel& s) {
+// Whether the lock window stays; when it goes, the application it covers
+// comes back. A browser it covers that now shows a locked page is sent to the
+// lock page from behind it.
+struct Schildoordeel {
+    enum class Soort { blijft, weg, verleg };
+    using enum Soort;
+    Soort soort = blijft;
+    Oordeel oordeel{};
+};
+
+// Is the lock window's reason still there? A browser hidden because its tabs
+// could not be read, or not without permission, comes back only once a fresh
+// reading shows an allowed page: while it shows nothing to read it stays
+// hidden, and a locked page goes to the lock page.
+Schildoordeel schild_oordeel(Wachter& w, const Slotbeeld& b, const toestand::SchildDoel& s) {
+    auto zo = [](bool blijft) { return Schildoordeel{blijft ? Schildoordeel::blijft : Schildoordeel::weg}; };
     switch (s.reden) {
-        case toestand::SchildReden::AppOpSlot: return b.dicht;
-        case toestand::SchildReden::PaginaBleef: return s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty());
+        case toestand::SchildReden::AppOpSlot: return zo(b.dicht);
+        case toestand::SchildReden::PaginaBleef: return zo(s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty()));
         case toestand::SchildReden::GeenToestemming:
-            if (!b.websites_bewaakt() || !s.app) return false;
-            return platform::lees_adres(w.platform, als_app(*s.app)).soort == AdresUitslag::GeenToestemming;
         case toestand::SchildReden::Onleesbaar: break;
     }
-    return b.websites_bewaakt();
+    if (!b.websites_bewaakt() || !s.app) return zo(false);
+    auto browser = als_app(*s.app);
+    if (w.platform.werkruimte.peil(browser.pid) == platform::ProcesPeiling::Weg) return zo(false);
+    auto u = platform::lees_adres(w.platform, browser);
+    if (u.soort != AdresUitslag::Adres) return zo(true);
+    Oordeel oordeel = w.beoordeel ? w.beoordeel(u.adres, b) : Oordeel{};
+    if (!oordeel.dicht) return zo(false);
+    return {Schildoordeel::verleg, std::move(oordeel)};
 }
 
 // The browsers whose tabs may not be read follow the last read; a commit
@@ -92,7 +119,7 @@ void houd_toestemming_bij(Wachter& w, const LopendeApp& app, bool geen_toestemmi
 void haal_van_scherm(Wachter& w, Wachtergeheugen& m, const LopendeApp& browser, const Oordeel& oordeel,
                      kern::Moment nu) {
     m.omleiding->aantal = 2;
-    verberg(w, m, browser);
+    verberg_browser(w, m, browser);
     w.toon_schild(schild_voor(oordeel.naam, browser, nu, schildsoort(oordeel.vangnet), toestand::SchildReden::PaginaBleef));
 }
 
@@ -171,7 +198,7 @@ enum class Plaats { vooraan, verschenen };
 void verberg_ongelezen(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& app, kern::Moment nu,
                        toestand::SchildReden reden) {
     bool alleen_vangnet = !b.dicht || b.sites.empty();
-    verberg(w, m, app);
+    verberg_browser(w, m, app);
     w.toon_schild(schild_voor(app.naam, app, nu, schildsoort(alleen_vangnet), reden));
 }
 
@@ -195,8 +222,26 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
 
     auto uitslag = platform::lees_adres(w.platform, app);
     houd_toestemming_bij(w, app, uitslag.soort == AdresUitslag::GeenToestemming);
+    auto klok = w.platform.tijd.monotoon();
+    if (uitslag.soort != AdresUitslag::Niets) m.niets_sinds.erase(app.pid);
     switch (uitslag.soort) {
-        case AdresUitslag::Niets: return false;
+        case AdresUitslag::Niets: {
+            if (plaats != Plaats::vooraan || app.ingebed) return false;
+            // Hidden for what it showed, and back without a page to judge: away again.
+            if (m.verborgen.contains(app.pid)) {
+                verberg_browser(w, m, app);
+                return true;
+            }
+            // A browser's own build is read here: nothing to read is a page
+            // still loading or a browser that hangs.
+            if (app.browserbouw) return false;
+            if (m.niets_sinds.size() >= 16 && !m.niets_sinds.contains(app.pid)) m.niets_sinds.clear();
+            auto sinds = m.niets_sinds.try_emplace(app.pid, klok).first->second;
+            if (klok - sinds < onleesbaar_na) return false;
+            meld_wachter(w, m, app.naam + " laat niet zien welke pagina vooraan staat; de browser gaat van het scherm");
+            verberg_ongelezen(w, m, b, app, nu, toestand::SchildReden::Onleesbaar);
+            return true;
+        }
         case AdresUitslag::GeenToestemming:
         case AdresUitslag::Onleesbaar:
             verberg_ongelezen(w, m, b, app, nu,
@@ -208,10 +253,42 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
     Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
     if (!oordeel.dicht) {
         if (m.omleiding && m.omleiding->pid == app.pid) m.omleiding.reset();
+        if (plaats == Plaats::vooraan) m.verborgen.erase(app.pid);
         return true;
     }
     stuur_naar_slotpagina(w, m, b, app, oordeel, nu);
     return true;
+}
+
+// A browser the guard hid that shows again (it showed its window once more
+// by itself, or the window manager did) without a reading in front that
+// allowed its page goes again; the one in front was judged this round.
+void houd_verborgen(Wachter& w, Wachtergeheugen& m, std::int32_t voorste) {
+    for (auto it = m.verborgen.begin(); it != m.verborgen.end();) {
+        const auto& app = it->second;
+        if (app.pid == voorste) {
+            ++it;
+            continue;
+        }
+        if (w.platform.werkruimte.peil(app.pid) == platform::ProcesPeiling::Weg) {
+            it = m.verborgen.erase(it);
+            continue;
+        }
+        if (!w.platform.werkruimte.toont(app.pid).value_or(false)) {
+            ++it;
+            continue;
+        }
+        // Who it is may have been judged anew since (its window named its class).
+        auto nu = w.platform.werkruimte.met_pid(app.pid);
+        auto als = nu ? platform::lopende_app(*nu) : std::nullopt;
+        if (!als) {
+            it = m.verborgen.erase(it);
+            continue;
+        }
+        it->second = *als;
+        verberg(w, m, *als);
+        ++it;
+    }
 }
 
 // Never judged: the login window, and the program's own windows (the lock window among them).
@@ -226,13 +303,23 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     auto b = w.gedeeld.lees([nu](const toestand::Toestand& t) { return neem_slotbeeld(t, nu); });
     if (b.rust_tot_wijziging()) return b.wijziging;
 
-    bool schild_weg = b.schild && !schild_blijft(w, b, *b.schild);
-    if (schild_weg) w.haal_app_terug(toestand::BedekteApp::naar_voren);
+    auto schild = b.schild ? schild_oordeel(w, b, *b.schild) : Schildoordeel{};
+    bool schild_weg = schild.soort == Schildoordeel::weg;
+    if (schild_weg) {
+        if (b.schild->app) m.verborgen.erase(b.schild->app->pid);
+        w.haal_app_terug(toestand::BedekteApp::naar_voren);
+    }
     if (m.onbeantwoord) verberg_alsnog(w, m, schild_weg ? std::nullopt : b.schild);
+    if (!b.websites_bewaakt()) {
+        m.verborgen.clear();
+        m.niets_sinds.clear();
+    }
     if (!b.websites_bewaakt() && !b.apps_bewaakt()) return std::nullopt;
 
     // Windows that opened without the focus: what they show is in sight as
     // much as the front window's.
+    if (schild.soort == Schildoordeel::verleg)
+        stuur_naar_slotpagina(w, m, b, als_app(*b.schild->app), schild.oordeel, nu);
     auto klok = w.platform.tijd.monotoon();
     for (const auto& p : w.platform.werkruimte.verschenen()) m.verschenen.try_emplace(p.pid, klok);
     auto proces = w.platform.werkruimte.voorste();
@@ -260,6 +347,7 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
         }
         it = klaar ? m.verschenen.erase(it) : std::next(it);
     }
+    houd_verborgen(w, m, voor ? voor->pid : 0);
     return std::nullopt;
 }
 

@@ -112,6 +112,11 @@ struct Omleiding {
 // the lock window, as one whose tabs cannot be read.
 inline constexpr std::chrono::seconds verschenen_duur{10};
 
+// A browser in front that shows nothing to read this long (no page, no
+// tree that names one) cannot be held: it goes behind the lock window. A
+// page that loads, or a tree that is still being built, takes less.
+inline constexpr std::chrono::seconds onleesbaar_na{3};
+
 // What one guard thread keeps between rounds.
 struct Wachtergeheugen {
     std::int32_t eigen_pid = 0;
@@ -122,6 +127,12 @@ struct Wachtergeheugen {
     std::optional<platform::LopendeApp> onbeantwoord;
     // The processes whose windows appeared, by when (monotonic).
     std::map<std::int32_t, std::chrono::nanoseconds> verschenen{};
+    // The browsers the guard hid for what it read in them (or could not):
+    // hidden again whenever they show again, until a reading in front says
+    // their page is allowed, or websites are no longer watched.
+    std::map<std::int32_t, platform::LopendeApp> verborgen{};
+    // Since when (monotonic) the browser in front has shown nothing to read.
+    std::map<std::int32_t, std::chrono::nanoseconds> niets_sinds{};
 };
 
 // The pause after a round: wachter_pauze, cut short (to no less than

@@ -270,6 +270,7 @@ inline constexpr Methode<&Venstersysteem::kent_voorgrond> vensters_kent_voorgron
 inline constexpr Methode<&Venstersysteem::verberg> vensters_verberg{"vensters.verberg"};
 inline constexpr Methode<&Venstersysteem::verberg_voorste> vensters_verberg_voorste{"vensters.verberg_voorste"};
 inline constexpr Methode<&Venstersysteem::haal_terug> vensters_haal_terug{"vensters.haal_terug"};
+inline constexpr Methode<&Venstersysteem::toont> vensters_toont{"vensters.toont"};
 inline constexpr Methode<&Venstersysteem::verhef_eigen> vensters_verhef_eigen{"vensters.verhef_eigen"};
 inline constexpr Methode<&Venstersysteem::pids_met_venster> vensters_pids_met_venster{"vensters.pids_met_venster"};
 inline constexpr Methode<&Venstersysteem::vensterklasse> vensters_vensterklasse{"vensters.vensterklasse"};
@@ -278,6 +279,7 @@ inline constexpr Methode<&Venstersysteem::verschenen> vensters_verschenen{"venst
 inline constexpr std::tuple venster_methoden{vensters_voorste_pid,       vensters_kent_voorgrond, vensters_verberg,
                                              vensters_haal_terug,        vensters_verhef_eigen,
                                              vensters_pids_met_venster, vensters_vensterklasse,
-                                             vensters_verschenen,        vensters_verberg_voorste};
+                                             vensters_verschenen,        vensters_verberg_voorste,
+                                             vensters_toont};
 
 }  // namespace zindra::platform::linuxos::berichten

@@ -95,6 +95,10 @@ Afloop VenstersOpAfstand::haal_terug(std::int32_t pid) {
     return roep(berichten::vensters_haal_terug, venster_termijn, Afloop::GeenAntwoord, pid);
 }
 
+std::optional<bool> VenstersOpAfstand::toont(std::int32_t pid) {
+    return roep(berichten::vensters_toont, venster_termijn, std::optional<bool>{}, pid);
+}
+
 Afloop VenstersOpAfstand::verhef_eigen(std::int32_t eigen_pid) {
     return roep(berichten::vensters_verhef_eigen, venster_termijn, Afloop::GeenAntwoord, eigen_pid);
 }

@@ -39,6 +39,7 @@ public:
     Afloop verberg(std::int32_t pid) override;
     Afloop verberg_voorste(std::int32_t pid) override;
     Afloop haal_terug(std::int32_t pid) override;
+    std::optional<bool> toont(std::int32_t pid) override;
     Afloop verhef_eigen(std::int32_t eigen_pid) override;
     std::optional<std::vector<std::int32_t>> pids_met_venster() override;
     std::optional<std::string> vensterklasse(std::int32_t pid) override;

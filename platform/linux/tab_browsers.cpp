@@ -4,6 +4,9 @@
 
 #include "platform/browser.hpp"
 #include "platform/linux/gio_apps.hpp"
+#include "platform/tekst.hpp"
+
+#include <glib.h>
 
 namespace zindra::platform::linuxos {
 
@@ -30,6 +33,17 @@ constexpr auto nasluit_duur = 15000ms;
 // the reads take longer than this, up to two and a half times.
 constexpr double vlotte_lees_ms = 60;
 constexpr double max_traagheid = 2.5;
+
+// "about:blank", "chrome://newtab/", "file:///…": a scheme (a letter, then
+// letters, digits, "+", "-" or "."), a colon and more.
+bool heeft_schema(std::string_view tekst) {
+    auto t = trim_wit(tekst);
+    auto dubbele = t.find(':');
+    if (dubbele == std::string_view::npos || dubbele == 0 || dubbele + 1 >= t.size()) return false;
+    if (!g_ascii_isalpha(t[0])) return false;
+    return std::ranges::all_of(t.substr(0, dubbele),
+                               [](char c) { return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.'; });
+}
 
 std::string huidig_adres(const TabLezing& l) { return schoon_adres(l.adres).value_or(l.adres); }
 
@@ -160,6 +174,9 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
     switch (l.soort) {
         case TabLezing::Adres:
             if (auto adres = schoon_adres(l.adres)) return AdresUitslag::met(std::move(*adres));
+            // A page that is no website (about:blank, the browser's own
+            // pages, a file): read all the same, and nothing to lock.
+            if (heeft_schema(l.adres)) return AdresUitslag::met(std::string(trim_wit(l.adres)));
             return {AdresUitslag::Niets, {}};
         case TabLezing::GeenBoom: return {AdresUitslag::GeenToestemming, {}};
         case TabLezing::Niets:

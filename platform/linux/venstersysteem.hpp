@@ -48,6 +48,13 @@ public:
     virtual Afloop verberg_voorste(std::int32_t pid) { return verberg(pid); }
     // Shows and activates the process's topmost window.
     virtual Afloop haal_terug(std::int32_t pid) = 0;
+    // Whether a window of the process is on screen (not hidden), so that
+    // one hidden a moment ago that showed itself again is seen; none where
+    // the window system cannot tell.
+    virtual std::optional<bool> toont(std::int32_t pid) {
+        (void)pid;
+        return std::nullopt;
+    }
     // Raises a window of the program itself (process `eigen_pid`) above the others.
     virtual Afloop verhef_eigen(std::int32_t eigen_pid) = 0;
     // The processes that own a window, where the window system lists them;

@@ -355,6 +355,67 @@ bool is_webbrowser(const Bureaubladitem& item) {
     return false;
 }
 
+std::vector<std::string> alternatieven_uit(std::string_view tekst) {
+    std::vector<std::string_view> regels;
+    std::size_t begin = 0;
+    while (begin <= tekst.size()) {
+        auto eind = tekst.find('\n', begin);
+        if (eind == std::string_view::npos) eind = tekst.size();
+        regels.push_back(tekst.substr(begin, eind - begin));
+        begin = eind + 1;
+    }
+    // The mode, the link and its followers' names and links, an empty line,
+    // then each candidate: its path, its priority, its followers' paths.
+    std::vector<std::string> uit;
+    auto leeg = std::ranges::find(regels, std::string_view());
+    for (auto it = leeg; it != regels.end() && std::next(it) != regels.end(); ++it) {
+        auto pad = *it, prioriteit = *std::next(it);
+        if (pad.starts_with('/') && !prioriteit.empty() &&
+            prioriteit.find_first_not_of("-0123456789") == std::string_view::npos)
+            uit.emplace_back(pad);
+    }
+    return uit;
+}
+
+void Systeembrowsers::ververs() {
+    auto nu = std::chrono::steady_clock::now();
+    if (gelezen_ && nu - *gelezen_ < register_geldig) return;
+    gelezen_ = nu;
+    std::vector<std::int64_t> standen;
+    std::vector<fs::path> lijsten{map_ / "x-www-browser", map_ / "gnome-www-browser"};
+    for (const auto& l : lijsten) {
+        struct stat st{};
+        standen.push_back(::stat(l.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                                                            st.st_mtim.tv_nsec
+                                                      : -1);
+    }
+    if (standen == standen_) return;
+    standen_ = std::move(standen);
+    programmas_.clear();
+    for (const auto& l : lijsten)
+        for (const auto& p : alternatieven_uit(lees_bestand(l, 64 * 1024))) programmas_.push_back(echt_pad(p));
+}
+
+bool Systeembrowsers::draait_een(std::int32_t pid, const std::optional<std::string>& uitvoerbaar) {
+    std::vector<std::string> kandidaten;
+    if (uitvoerbaar) kandidaten.push_back(echt_pad(*uitvoerbaar));
+    // An interpreter started on a script (#!): the script follows the
+    // interpreter's options on its command line.
+    auto regel = lees_bestand("/proc/" + std::to_string(pid) + "/cmdline", 64 * 1024);
+    std::size_t begin = regel.find('\0');
+    for (int n = 0; begin != std::string::npos && begin + 1 < regel.size() && n < 4; ++n) {
+        auto eind = regel.find('\0', begin + 1);
+        std::string arg = regel.substr(begin + 1, eind == std::string::npos ? std::string::npos : eind - begin - 1);
+        begin = eind;
+        if (arg.starts_with('-')) continue;
+        if (arg.starts_with('/')) kandidaten.push_back(echt_pad(arg));
+        break;
+    }
+    std::lock_guard s(slot_);
+    ververs();
+    return std::ranges::any_of(kandidaten, [&](const std::string& k) { return std::ranges::find(programmas_, k) != programmas_.end(); });
+}
+
 namespace {
 
 // Field `n` (counted from 1, as in proc(5)) of /proc/PID/stat; the name in

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,31 @@ private:
 bool elf_draagt(int fd, std::string_view merk);
 // Whether an entry names a web browser (its Categories hold WebBrowser).
 bool is_webbrowser(const Bureaubladitem& item);
+
+// The system's own list of web browsers: the programs registered for the
+// alternatives x-www-browser and gnome-www-browser (Debian's, in
+// /var/lib/dpkg/alternatives), which only the administrator sets. A browser
+// without a desktop entry (surf) is known by it, and one run as a script by
+// its interpreter (qutebrowser under python3) by that script. Read again
+// when a list changed, at most every 30 seconds.
+class Systeembrowsers {
+public:
+    explicit Systeembrowsers(std::filesystem::path map = "/var/lib/dpkg/alternatives") : map_(std::move(map)) {}
+    // Whether the process runs one of them: its program, or the script
+    // its interpreter was started on.
+    bool draait_een(std::int32_t pid, const std::optional<std::string>& uitvoerbaar);
+
+private:
+    void ververs();
+    std::mutex slot_;
+    std::filesystem::path map_;
+    std::vector<std::string> programmas_;  // resolved paths
+    std::optional<std::chrono::steady_clock::time_point> gelezen_;
+    std::vector<std::int64_t> standen_;  // the lists' change times at the last read
+};
+// The candidates of one alternatives file (its text): the paths that stand
+// on a line of their own, followed by their priority.
+std::vector<std::string> alternatieven_uit(std::string_view tekst);
 
 // The resolved path of the process's executable; none when it is gone or may
 // not be read (another user's, unless this process is root). Whether the

@@ -84,9 +84,9 @@ std::optional<Proces> LinuxWerkruimte::met_pid(std::int32_t pid) {
     auto exe = uitvoerbaar_van(pid);
     {
         std::lock_guard s(slot_);
-        if (auto it = gekend_.find(pid);
-            it != gekend_.end() && it->second.first == *start && it->second.second.uitvoerbaar == exe)
-            return it->second.second;
+        if (auto it = gekend_.find(pid); it != gekend_.end() && it->second.start == *start &&
+                                         it->second.proces.uitvoerbaar == exe && !it->second.voorlopig)
+            return it->second.proces;
     }
     Proces p;
     p.pid = pid;
@@ -105,17 +105,26 @@ std::optional<Proces> LinuxWerkruimte::met_pid(std::int32_t pid) {
     if (vondst) p.motor = vondst->motor;
     // Editors, chat, mail and help programs carry the engines too. Only a
     // browser's own build is a browser whatever it is called; any other
-    // carrier is one where an entry that names it says so (which a user can
-    // only add, not take from a browser's own build), and otherwise only where
-    // its window shows a browser (TabBrowsers).
+    // carrier is one where an entry that names it says so, or the system's
+    // list of web browsers holds it (which a user can only add to, not take
+    // from a browser's own build), and otherwise only where its window shows
+    // a browser (TabBrowsers).
     if (vondst && vondst->motor != Webmotor::Geen) {
         bool eigen_bouw = vondst->browserbouw || (vondst->motor == Webmotor::Chromium && bouw_.is_chromium_browser(pid));
-        bool genoemd = (eigen && is_webbrowser(*eigen)) || (item && is_webbrowser(*item));
+        bool genoemd = (eigen && is_webbrowser(*eigen)) || (item && is_webbrowser(*item)) ||
+                       (!eigen_bouw && systeembrowsers_.draait_een(pid, p.uitvoerbaar));
         p.ingebed = !eigen_bouw && !genoemd;
+        p.browserbouw = eigen_bouw;
     }
+    // Not final while the window may still name its class, or while a young
+    // process may still map its engine (a browser loads it after its start).
+    constexpr double jong_s = 20;
+    auto jaren = leeftijd(pid);
+    bool jong = jaren && *jaren < jong_s;
+    bool voorlopig = jong && (!klasse || !vondst || vondst->motor == Webmotor::Geen || p.ingebed);
     std::lock_guard s(slot_);
     if (gekend_.size() >= 64) gekend_.clear();
-    gekend_[pid] = {*start, p};
+    gekend_[pid] = Gekend{*start, p, voorlopig};
     return p;
 }
 

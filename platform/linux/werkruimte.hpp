@@ -41,6 +41,7 @@ public:
     // window hidden as the window that was in front at the last read.
     Afloop verberg(std::int32_t pid) override;
     Afloop haal_naar_voren(std::int32_t pid) override { return vensters_.haal_terug(pid); }
+    std::optional<bool> toont(std::int32_t pid) override { return vensters_.toont(pid); }
     Afloop verhef_eigen() override;
     // The desktop entry of an installed application, by desktop-file id.
     std::optional<std::string> app_pad(std::string_view id) override;
@@ -58,8 +59,19 @@ private:
     const Sessiemerk sessie_;
     Bureaubladregister register_;
     Bouwkenner bouw_;
+    Systeembrowsers systeembrowsers_;
     std::mutex slot_;
-    std::map<std::int32_t, std::pair<std::uint64_t, Proces>> gekend_;  // pid -> (start, process)
+    // Who a process is, by pid, with its start. One judged before its window
+    // named its class, or before it mapped an engine while still young, is
+    // judged again at the next call: a browser's first window comes before
+    // its class is set and before all it maps, and a judgement made then
+    // must not stand for the process's life.
+    struct Gekend {
+        std::uint64_t start = 0;
+        Proces proces;
+        bool voorlopig = false;
+    };
+    std::map<std::int32_t, Gekend> gekend_;
     // The front as last read, with the window system's count of news before
     // that read; kept only where the news covers every change.
     struct Voorgrond {

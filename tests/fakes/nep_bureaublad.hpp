@@ -67,6 +67,9 @@ public:
     // count of such hides left, then they are done.
     std::map<std::int32_t, int> verbergen_zonder_antwoord;
     std::vector<std::int32_t> verborgen;
+    // Processes with a window on screen again after a hide (the window
+    // showed itself again); a hide takes a process out.
+    std::set<std::int32_t> weer_getoond;
     std::vector<std::int32_t> naar_voren;
     int eigen_verheven = 0;
     std::vector<std::string> geopend;
@@ -139,7 +142,12 @@ public:
             return Afloop::GeenAntwoord;
         }
         verborgen.push_back(pid);
+        if (!weigert_verbergen.contains(pid)) weer_getoond.erase(pid);
         return !weigert_verbergen.contains(pid);
+    }
+    std::optional<bool> toont(std::int32_t pid) override {
+        std::lock_guard s(slot);
+        return weer_getoond.contains(pid);
     }
     Afloop haal_naar_voren(std::int32_t pid) override {
         std::lock_guard s(slot);

@@ -31,6 +31,9 @@ constexpr int call_wachttijd_ms = 1000;     // the least time-out of a call into
 constexpr int max_wachttijd_ms = 3000;      // the most a busy bus gets per call
 constexpr auto rust = 3s;              // a browser that timed out is left alone about four rounds
 constexpr double boom_wacht_s = 3.0;   // a process this young may still be registering its tree
+// A process seen without a tree for less than this may be showing its first
+// window right now, its tree still on the way (a browser that took long to start).
+constexpr auto boom_gezien_wacht = 2s;
 constexpr std::size_t max_browsers = 8;
 constexpr auto poll = 15ms;
 constexpr std::uint32_t toets_return = 0xff0d;
@@ -271,6 +274,7 @@ struct AtspiTabs::Staat {
     std::map<std::int32_t, Browser> browsers;
     std::mutex boom_slot;
     std::set<std::int32_t> zonder;
+    std::map<std::int32_t, Klok::time_point> zonder_sinds;  // first read without a tree
 
     ~Staat() {
         browsers.clear();
@@ -562,12 +566,15 @@ TabLezing AtspiTabs::lees(std::int32_t pid, BrowserSoort soort) {
         auto a = s_->lezing();
         if (!s_->zoek_venster(a, pid, b)) {
             auto jaren = leeftijd(pid);
-            bool zonder = jaren && *jaren >= boom_wacht_s;
+            if (s_->zonder_sinds.size() >= 64) s_->zonder_sinds.clear();
+            auto sinds = s_->zonder_sinds.try_emplace(pid, Klok::now()).first->second;
+            bool zonder = jaren && *jaren >= boom_wacht_s && Klok::now() - sinds >= boom_gezien_wacht;
             s_->markeer_zonder_boom(pid, zonder);
             s_->browsers.erase(pid);
             return TabLezing{zonder ? TabLezing::GeenBoom : TabLezing::Niets, {}, false};
         }
         s_->markeer_zonder_boom(pid, false);
+        s_->zonder_sinds.erase(pid);
         bool balk = s_->toont_adresbalk(a, soort, b);
         auto adres = s_->lees_adres(a, soort, b);
         if (!adres) return TabLezing{TabLezing::Niets, {}, balk};

@@ -433,6 +433,84 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     EXPECT_EQ(o.teruggehaald.front(), toestand::BedekteApp::naar_voren);
 }
 
+// A browser in front that shows nothing to read cannot be held: after the
+// time a page load or a tree still being built takes, it goes behind the
+// lock window, said once. A page that is no website (about:blank) is read
+// and stays.
+TEST(Wachter, ABrowserThatShowsNothingToReadGoesAfterItsGraceSaidOnce) {
+    WachterOpstelling o;
+    LogOpname opname;
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    o.voor(5, nep::chromium);
+    o.tabs.soort = nep::NepTabs::TabLezing::Adres;
+    o.tabs.adres = "about:blank";
+    o.ronde();
+    o.rondes(10);
+    EXPECT_TRUE(o.getoond.empty());
+    EXPECT_TRUE(o.d.verborgen.empty());
+
+    o.tabs.soort = nep::NepTabs::TabLezing::Niets;
+    o.rondes(4);  // 2.8 s
+    EXPECT_TRUE(o.d.verborgen.empty());
+    o.rondes(2);
+    ASSERT_EQ(o.getoond.size(), 1u);
+    EXPECT_EQ(o.getoond[0].reden, toestand::SchildReden::Onleesbaar);
+    EXPECT_EQ(o.d.verborgen, std::vector<std::int32_t>{5});
+    o.rondes(20);
+    int gezegd = 0;
+    for (auto& r : opname.regels())
+        gezegd += r.bericht == "Chromium laat niet zien welke pagina vooraan staat; de browser gaat van het scherm";
+    EXPECT_EQ(gezegd, 1);
+}
+
+// A hide holds until a reading says the page is allowed: a hidden browser
+// that shows itself again behind another window goes again, one hidden
+// without permission stays hidden behind the lock window when the permission
+// comes but its page cannot be read yet, is sent to the lock page from
+// behind it when it reads a locked page, and comes back with an allowed one.
+TEST(Wachter, AHideHoldsUntilAReadingSaysThePageIsAllowed) {
+    WachterOpstelling o;
+    o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+    o.voor(6, nep::epiphany);
+    o.ronde();
+    ASSERT_EQ(o.d.verborgen, std::vector<std::int32_t>{6});
+    o.voor(8, "org.gnome.TextEditor", "Text Editor");
+    o.d.weer_getoond.insert(6);
+    o.rondes(1);
+    EXPECT_EQ(o.d.verborgen, (std::vector<std::int32_t>{6, 6}));
+    o.rondes(2);
+    EXPECT_EQ(o.d.verborgen.size(), 2u) << "hidden: not asked again";
+
+    o.browser_voor(5, "https://www.youtube.com/watch");
+    o.d.vertrouwd_ = false;
+    o.ronde();
+    ASSERT_EQ(o.getoond.back().reden, toestand::SchildReden::GeenToestemming);
+    o.voor(8, "org.gnome.TextEditor", "Text Editor");
+    o.d.vertrouwd_ = true;
+    o.tabs.soort = nep::NepTabs::TabLezing::Niets;
+    o.rondes(1);
+    EXPECT_TRUE(o.teruggehaald.empty());
+    o.d.weer_getoond.insert(5);
+    o.rondes(1);
+    EXPECT_EQ(o.d.verborgen.back(), 5);
+
+    o.tabs.soort = nep::NepTabs::TabLezing::Adres;
+    o.tabs.adres = "https://www.youtube.com/watch";
+    o.rondes(1);
+    EXPECT_EQ(o.tabs.adres, "http://127.0.0.1:4100/slot?naam=youtube.com");
+    EXPECT_TRUE(o.teruggehaald.empty());
+    o.tabs.adres = "https://example.org/";
+    o.rondes(1);
+    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::naar_voren});
+
+    // Read as allowed: left alone from then on.
+    auto hides = o.d.verborgen.size();
+    o.d.weer_getoond.insert(5);
+    o.rondes(3);
+    EXPECT_EQ(o.d.verborgen.size(), hides);
+    EXPECT_EQ(o.tabs.adres, "https://example.org/");
+}
+
 TEST(Wachter, AnUnreadableBrowserIsShieldedUnderTheSafetyNet) {
     WachterOpstelling o;
     o.open_slot();

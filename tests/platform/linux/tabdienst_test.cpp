@@ -41,7 +41,7 @@ TEST(Tabdienst, ReadsMapTheTabReadingToAddressNothingOrNoPermission) {
     };
     for (const auto& g : std::initializer_list<Geval>{
              {true, true, TabLezing::Adres, " view-source:https://a.test/x ", AdresUitslag::met("https://a.test/x")},
-             {true, true, TabLezing::Adres, "about:blank", {AdresUitslag::Niets, {}}},
+             {true, true, TabLezing::Adres, "about:blank", AdresUitslag::met("about:blank")},
              {true, true, TabLezing::Niets, "", {AdresUitslag::Niets, {}}},
              {true, true, TabLezing::Stil, "", {AdresUitslag::Niets, {}}},
              {true, true, TabLezing::GeenBoom, "", {AdresUitslag::GeenToestemming, {}}},

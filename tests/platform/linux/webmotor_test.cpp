@@ -53,6 +53,19 @@ TEST(Webmotor, TheMappedFilesNameTheEngineAndABrowsersOwnBuild) {
     }
 }
 
+// The system's list of web browsers: each candidate's path with its
+// priority, never the link itself nor a follower's path (a manual page).
+TEST(Webmotor, TheSystemsBrowserListNamesItsCandidatesOnly) {
+    const std::string lijst =
+        "auto\n/usr/bin/x-www-browser\nx-www-browser.1.gz\n/usr/share/man/man1/x-www-browser.1.gz\n\n"
+        "/usr/bin/chromium\n40\n\n/usr/bin/epiphany-browser\n85\n/usr/share/man/man1/epiphany-browser.1.gz\n"
+        "/usr/bin/surf\n30\n/usr/share/man/man1/surf.1.gz\n\n";
+    EXPECT_EQ(alternatieven_uit(lijst),
+              (std::vector<std::string>{"/usr/bin/chromium", "/usr/bin/epiphany-browser", "/usr/bin/surf"}));
+    EXPECT_TRUE(alternatieven_uit("").empty());
+    EXPECT_TRUE(alternatieven_uit("auto\n/usr/bin/x-www-browser\n").empty());
+}
+
 TEST(Webmotor, AProcessThatIsGoneHasNoneAndThisOneHasNoEngine) {
     EXPECT_EQ(motor_van(getpid()), Motorvondst{});
     EXPECT_FALSE(motor_van(0x3ffffffe));

@@ -202,6 +202,12 @@ bool X11Scherm::iconisch(std::int32_t pid) {
     return !vensters.empty() && std::ranges::all_of(vensters, [&](xcb_window_t w) { return s_->is_iconisch(w); });
 }
 
+bool X11Scherm::toont(std::int32_t pid) {
+    std::lock_guard slot(slot_);
+    auto vensters = s_->vensters_van(pid, Volgorde::opkomst);
+    return std::ranges::any_of(vensters, [&](xcb_window_t w) { return !s_->is_iconisch(w); });
+}
+
 std::vector<std::int32_t> X11Scherm::pids_met_venster() {
     std::lock_guard slot(slot_);
     std::vector<std::int32_t> uit;

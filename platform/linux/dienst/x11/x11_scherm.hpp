@@ -37,6 +37,8 @@ public:
     std::optional<std::int32_t> focus_pid();
     // Whether the process has client windows and all of them are iconic.
     bool iconisch(std::int32_t pid);
+    // Whether a window of the process is mapped and not iconic.
+    bool toont(std::int32_t pid);
     // The processes that own a managed client window.
     std::vector<std::int32_t> pids_met_venster();
     // The WM_CLASS class of the first client window of the process ("Firefox-esr").

@@ -26,6 +26,7 @@ public:
     bool kent_voorgrond() override;
     Afloop verberg(std::int32_t pid) override { return x_->iconificeer(pid); }
     Afloop haal_terug(std::int32_t pid) override { return x_->activeer(pid); }
+    std::optional<bool> toont(std::int32_t pid) override { return x_->toont(pid); }
     // The shell's own present and keep-above already raise the lock window
     // under an X11 window manager; activating "a window of ours" here could
     // pick (and deiconify) the main window instead.
