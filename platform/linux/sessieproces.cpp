@@ -127,6 +127,8 @@ Sessiemerk eigen_sessie() {
     return s;
 }
 
+Sessiemerk eigen_gebruiker() { return Sessiemerk{static_cast<std::uint32_t>(::getuid()), std::nullopt, std::nullopt}; }
+
 bool hoort_bij(const Sessiemerk& sessie, std::optional<std::uint32_t> uid, std::string_view omgeving,
                const std::string& wortel) {
     if (!uid || *uid != sessie.uid || omgeving.empty()) return false;

@@ -41,6 +41,13 @@ struct Sessiemerk {
 // The session of this process, from its real uid and its environment now.
 Sessiemerk eigen_sessie();
 
+// This user, whatever the display: for pids that the window system or the
+// accessibility bus hands over (they know them from the client's own
+// connection), where the program's own environment need not name the display
+// those clients use (a compositor started beside the session, a program
+// started from another terminal). Another user's process is still none of ours.
+Sessiemerk eigen_gebruiker();
+
 // The value of NAME in an environment as /proc/PID/environ holds it
 // (NAME=value entries, each ended by a NUL).
 std::optional<std::string> omgevingswaarde(std::string_view omgeving, std::string_view naam);

@@ -29,7 +29,7 @@ public:
     // Both must outlive it; `tabs` may be none. Only the processes of
     // `sessie` are taken for applications: a pid of any other (another
     // user's, or one a window names falsely) is no running application.
-    LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs, Sessiemerk sessie = eigen_sessie());
+    LinuxWerkruimte(Venstersysteem& vensters, Tabdienst* tabs, Sessiemerk sessie = eigen_gebruiker());
 
     std::optional<Proces> voorste() override;
     std::optional<Proces> met_pid(std::int32_t pid) override;

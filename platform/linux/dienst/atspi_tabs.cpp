@@ -268,8 +268,10 @@ struct AtspiTabs::Staat {
     bool kan_typen = false;
     GMainContext* ctx = nullptr;
     Busmaat maat;
-    // The accessibility bus is the user's, which the user's other sessions may share.
-    const Sessiemerk sessie = eigen_sessie();
+    // The active application's pid is judged by its user: the bus is the
+    // user's, and this service's environment need not name the display that
+    // application runs on.
+    const Sessiemerk sessie = eigen_gebruiker();
     std::mutex slot;  // one request sequence at a time
     std::map<std::int32_t, Browser> browsers;
     std::mutex boom_slot;
