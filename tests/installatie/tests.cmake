@@ -50,13 +50,17 @@ if(TARGET zindra)
   set_tests_properties(debpakket PROPERTIES LABELS installatie TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
 
-# A Debian 12 with only its own Node.js 18: the build brings the newer one the
-# interface's tools need (scripts/nodejs). Root only (it lays Debian's node
-# into a mount namespace of its own); skipped otherwise.
-add_test(NAME node18 COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installatie/node18.sh ${CMAKE_SOURCE_DIR})
-set_tests_properties(node18 PROPERTIES LABELS installatie TIMEOUT 600 SKIP_RETURN_CODE 77)
+# The two scripts' tests below run none of the program's code: the
+# sanitizer build leaves them to the normal build.
+if(NOT ZINDRA_SANITIZE)
+  # A Debian 12 with only its own Node.js 18: the build brings the newer one the
+  # interface's tools need (scripts/nodejs). Root only (it lays Debian's node
+  # into a mount namespace of its own); skipped otherwise.
+  add_test(NAME node18 COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installatie/node18.sh ${CMAKE_SOURCE_DIR})
+  set_tests_properties(node18 PROPERTIES LABELS installatie TIMEOUT 600 SKIP_RETURN_CODE 77)
 
-# A release made by scripts/uitgave for an address looks for its updates there.
-add_test(NAME uitgave_adres COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installatie/uitgave_adres.sh ${CMAKE_SOURCE_DIR}
-                                    ${proefsleutel}.key ${proefsleutel}.pub $<TARGET_FILE:zindra-proef-a>)
-set_tests_properties(uitgave_adres PROPERTIES LABELS installatie TIMEOUT 600)
+  # A release made by scripts/uitgave for an address looks for its updates there.
+  add_test(NAME uitgave_adres COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installatie/uitgave_adres.sh ${CMAKE_SOURCE_DIR}
+                                      ${proefsleutel}.key ${proefsleutel}.pub $<TARGET_FILE:zindra-proef-a>)
+  set_tests_properties(uitgave_adres PROPERTIES LABELS installatie TIMEOUT 600)
+endif()
