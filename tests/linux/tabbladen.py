@@ -86,6 +86,7 @@ def venster(w):
         "naam": w.get_name() or "",
         "rol": w.get_role_name() or "",
         "actief": heeft(w, Atspi.StateType.ACTIVE),
+        "getoond": heeft(w, Atspi.StateType.SHOWING),
         "tabbladen": [],
         "documenten": [],
         "adresvelden": [],

@@ -32,6 +32,7 @@ Browserbeeld lees_beeld(const nlohmann::json& j) {
         Browservenster w;
         w.naam = v.value("naam", "");
         w.actief = v.value("actief", false);
+        w.getoond = v.value("getoond", false);
         for (const auto& t : v.value("tabbladen", nlohmann::json::array()))
             w.tabbladen.push_back({t.value("naam", ""), t.value("gekozen", false)});
         for (const auto& d : v.value("documenten", nlohmann::json::array()))
@@ -109,11 +110,16 @@ std::string Browserbeeld::beschrijving() const {
     if (!gevonden) return "(niet op de toegankelijkheidsbus)";
     std::string uit;
     for (const auto& w : vensters) {
-        // Chromium's hidden helper windows: nameless, with an empty document at most.
+        // Chromium's hidden helper windows: nameless, with an empty document at
+        // most. Named by their state alone: which window the program reads
+        // when none is active depends on them.
         if (w.naam.empty() && w.tabbladen.empty() &&
-            std::ranges::all_of(w.documenten, [](const Webdocument& d) { return d.adres.empty(); }))
+            std::ranges::all_of(w.documenten, [](const Webdocument& d) { return d.adres.empty(); })) {
+            uit += std::string("\n  naamloos venster") + (w.actief ? " (actief)" : "") + (w.getoond ? " (getoond)" : "");
             continue;
-        uit += "\n  venster '" + w.naam + "'" + (w.actief ? " (actief)" : "") + ": tabbladen [";
+        }
+        uit += "\n  venster '" + w.naam + "'" + (w.actief ? " (actief)" : "") + (w.getoond ? " (getoond)" : "") +
+               ": tabbladen [";
         for (const auto& t : w.tabbladen) uit += "'" + t.naam + "'" + (t.gekozen ? "*" : "") + " ";
         uit += "], documenten [";
         for (const auto& d : w.documenten) uit += d.adres + (d.zichtbaar ? "*" : "") + " ";

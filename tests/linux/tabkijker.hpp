@@ -32,6 +32,7 @@ struct Webdocument {
 struct Browservenster {
     std::string naam;
     bool actief = false;
+    bool getoond = false;
     std::vector<Tabblad> tabbladen;
     std::vector<Webdocument> documenten;
     std::vector<std::string> adresvelden;
