@@ -14,6 +14,7 @@
 #include "app/integratie/sessiediensten.hpp"
 #include "app/integratie/meestarten.hpp"
 #include "app/opdrachten/opdrachtomgeving.hpp"
+#include "app/proces/installatie_terug.hpp"
 #include "app/proces/opdrachtregel.hpp"
 #include "app/proces/opstart.hpp"
 #include "app/proces/procesdiensten.hpp"
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
         std::fputs(app::proces::hulp_of_versie(args, context.identiteit.versie)->c_str(), stdout);
         return 0;
     }
+    // The install's files before anything slow: removed in the first moment
+    // of a start, the folder still comes back whole.
+    auto installatie = app::proces::neem_installatie();
     // Only the shell's role draws, and before any thread starts.
     schil::laat_ongebruikte_gl_weg();
     // The program's place on the desktop first: a second start (a click on
@@ -143,6 +147,7 @@ int main(int argc, char** argv) {
     opbouw.bijwerken = app::bijwerken::BijwerkConfig{context.bijwerken.bronnen, context.bijwerken.publieke_sleutel,
                                           context.bijwerken.versie_in_handtekening};
     opbouw.waakhond = std::move(hond);
+    opbouw.installatiewacht = std::move(installatie);
     opbouw.meldingen = &f.meldingen;
     opbouw.blad = &f.blad;
     opbouw.meestarten = &f.meestarten;

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -118,7 +119,8 @@ Kind::Kind(Kind&& o) noexcept
     : pid_(std::exchange(o.pid_, -1)),
       fd_(std::move(o.fd_)),
       status_(std::exchange(o.status_, {})),
-      stopregel_(std::move(o.stopregel_)) {}
+      stopregel_(std::move(o.stopregel_)),
+      geheim_(std::move(o.geheim_)) {}
 
 Kind& Kind::operator=(Kind&& o) noexcept {
     if (this != &o) {
@@ -126,6 +128,7 @@ Kind& Kind::operator=(Kind&& o) noexcept {
         fd_ = std::move(o.fd_);
         status_ = std::exchange(o.status_, {});
         stopregel_ = std::move(o.stopregel_);
+        geheim_ = std::move(o.geheim_);
     }
     return *this;
 }
@@ -177,6 +180,55 @@ Kind::Stand Kind::stand() {
 
 bool Kind::klop() {
     return fd_ && ::send(fd_.fd(), "leeft\n", 6, MSG_DONTWAIT | MSG_NOSIGNAL) == 6;
+}
+
+bool Kind::stuur_met_bestand(std::string_view regel, int bestand) {
+    if (!fd_) return false;
+    std::string tekst = std::string(regel) + "\n";
+    return stuur_met_descriptor(fd_.fd(), tekst, bestand, MSG_DONTWAIT | MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(tekst.size());
+}
+
+ssize_t stuur_met_descriptor(int lijn, std::string_view bytes, int fd, int vlaggen) {
+    iovec iov{const_cast<char*>(bytes.data()), bytes.size()};
+    alignas(cmsghdr) char controle[CMSG_SPACE(sizeof(int))] = {};
+    msghdr bericht{};
+    bericht.msg_iov = &iov;
+    bericht.msg_iovlen = 1;
+    if (fd >= 0) {
+        bericht.msg_control = controle;
+        bericht.msg_controllen = sizeof controle;
+        auto* c = CMSG_FIRSTHDR(&bericht);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    ssize_t n;
+    do {
+        n = ::sendmsg(lijn, &bericht, vlaggen);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+ssize_t ontvang_met_descriptor(int lijn, std::span<char> buf, Bestandsgreep& fd, int* ontvangen_vlaggen) {
+    iovec iov{buf.data(), buf.size()};
+    alignas(cmsghdr) char controle[CMSG_SPACE(sizeof(int))];
+    msghdr bericht{};
+    bericht.msg_iov = &iov;
+    bericht.msg_iovlen = 1;
+    bericht.msg_control = controle;
+    bericht.msg_controllen = sizeof controle;
+    ssize_t n = ::recvmsg(lijn, &bericht, MSG_CMSG_CLOEXEC);
+    if (n < 0) return n;
+    for (auto* c = CMSG_FIRSTHDR(&bericht); c; c = CMSG_NXTHDR(&bericht, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int))) {
+            int ontvangen;
+            std::memcpy(&ontvangen, CMSG_DATA(c), sizeof ontvangen);
+            fd = Bestandsgreep(ontvangen);
+        }
+    if (ontvangen_vlaggen) *ontvangen_vlaggen = bericht.msg_flags;
+    return n;
 }
 
 bool Kind::lees_antwoord() {

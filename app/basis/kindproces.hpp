@@ -43,6 +43,13 @@ public:
     // or the proof its starter agreed with it. zeg_stop writes it and closes.
     void zet_stopregel(std::string regel) { stopregel_ = std::move(regel); }
     void zeg_stop() { schrijf_en_sluit(stopregel_); }
+    // The secret agreed with the child at its start, which lines that
+    // matter carry.
+    void zet_geheim(std::string geheim) { geheim_ = std::move(geheim); }
+    const std::string& geheim() const { return geheim_; }
+    // One line with an open file beside it (the child gets its own
+    // descriptor; none for -1), without waiting: false when it could not go whole.
+    bool stuur_met_bestand(std::string_view regel, int bestand);
     void sluit();
     // Has the child ended? Asks the system without waiting, and remembers the answer.
     // A failing question counts as ended.
@@ -69,6 +76,7 @@ private:
     Bestandsgreep fd_;
     std::optional<int> status_;
     std::string stopregel_ = "stop";
+    std::string geheim_;
 };
 
 // Starts `exe` with the arguments (the program path is added in front): standard
@@ -109,6 +117,14 @@ bool proces_gestopt(pid_t pid);
 // Stopped (state 'T' or 't') or followed by a tracer (TracerPid not 0), by
 // its /proc status. False when it cannot be read.
 bool proces_vastgehouden(pid_t pid);
+
+// A message over a local socket with at most one open file beside it (-1:
+// none), in one call. `vlaggen` as for sendmsg.
+ssize_t stuur_met_descriptor(int lijn, std::string_view bytes, int fd, int vlaggen);
+// Receives what such a line brings: the bytes, and the file that came with
+// them in `fd` (replacing what it held). The receive flags in `ontvangen_vlaggen`
+// (MSG_CTRUNC: more came than one file, and the rest was closed).
+ssize_t ontvang_met_descriptor(int lijn, std::span<char> buf, Bestandsgreep& fd, int* ontvangen_vlaggen = nullptr);
 
 // Ignores SIGPIPE for the whole process: a closed pipe or socket is an error
 // value, never a reason to die. Every role calls it first.

@@ -2,13 +2,16 @@
 
 #include "app/basis/hernoem.hpp"
 #include "app/basis/installatie.hpp"
+#include "app/basis/kindproces.hpp"
 #include "app/basis/log.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -84,42 +87,160 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe, ba
     w->starter_ = ligging->map.parent_path().parent_path() / "bin" / std::string(basis::installatie_naam);
     w->delen_.push_back({std::string(basis::installatie_naam), Deel::Soort::bestand, std::move(programma), 0755, {}});
     // The rest of the copy as it is now: the desktop service and the GNOME
-    // Shell extension beside us. A flat install's folder holds no more than
-    // its copy; what a later layout began in it is not ours to keep.
-    auto overslaan = [&](const std::string& naam) {
-        if (naam == basis::installatie_naam || naam == basis::installatie_merk) return true;
-        return w->kopie_.empty() && (naam == basis::versies_naam || naam == basis::huidig_naam || naam.starts_with('.'));
-    };
-    std::error_code fout;
-    for (fs::recursive_directory_iterator it(ligging->kopie, fout), eind; !fout && it != eind; it.increment(fout)) {
-        auto pad = it->path().lexically_relative(ligging->kopie);
-        auto soort = it->symlink_status(fout);
-        if (fout) break;
-        if (it.depth() == 0 && overslaan(pad.string())) {
-            if (fs::is_directory(soort)) it.disable_recursion_pending();
-            continue;
-        }
-        if (fs::is_symlink(soort)) {
-            auto doel = fs::read_symlink(it->path(), fout);
-            if (!fout) w->delen_.push_back({pad, Deel::Soort::link, {}, 0, doel.string()});
-        } else if (fs::is_directory(soort)) {
-            w->delen_.push_back({pad, Deel::Soort::map, {}, 0755, {}});
-        } else if (fs::is_regular_file(soort)) {
-            basis::Bestandsgreep fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-            struct stat st {};
-            if (fd && ::fstat(fd.fd(), &st) == 0) {
-                mode_t modus = modus_van(fd.fd(), st.st_mode);
-                w->delen_.push_back({pad, Deel::Soort::bestand, std::move(fd), modus, {}});
-            }
-        }
-        fout.clear();
-    }
+    // Shell extension beside us.
+    w->voeg_toe_uit_map(ligging->kopie);
     struct stat st {};
     if (::stat((w->map_ / w->kopie_).c_str(), &st) == 0) {
         w->kopie_dev_ = st.st_dev;
         w->kopie_ino_ = st.st_ino;
     }
     return w;
+}
+
+void Installatiewacht::voeg_toe_uit_map(const fs::path& kopie) {
+    // A flat install's folder holds no more than its copy; what a later
+    // layout began in it is not ours to keep.
+    auto overslaan = [&](const std::string& naam) {
+        if (naam == basis::installatie_naam || naam == basis::installatie_merk) return true;
+        return kopie_.empty() && (naam == basis::versies_naam || naam == basis::huidig_naam || naam.starts_with('.'));
+    };
+    auto heeft = [&](const fs::path& pad) {
+        return std::any_of(delen_.begin(), delen_.end(), [&](const Deel& d) { return d.pad == pad; });
+    };
+    std::error_code fout;
+    for (fs::recursive_directory_iterator it(kopie, fout), eind; !fout && it != eind; it.increment(fout)) {
+        auto pad = it->path().lexically_relative(kopie);
+        auto soort = it->symlink_status(fout);
+        if (fout) break;
+        if (it.depth() == 0 && overslaan(pad.string())) {
+            if (fs::is_directory(soort)) it.disable_recursion_pending();
+            continue;
+        }
+        if (heeft(pad)) continue;
+        if (fs::is_symlink(soort)) {
+            auto doel = fs::read_symlink(it->path(), fout);
+            if (!fout) delen_.push_back({pad, Deel::Soort::link, {}, 0, doel.string()});
+        } else if (fs::is_directory(soort)) {
+            delen_.push_back({pad, Deel::Soort::map, {}, 0755, {}});
+        } else if (fs::is_regular_file(soort)) {
+            basis::Bestandsgreep fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            struct stat st {};
+            if (fd && ::fstat(fd.fd(), &st) == 0) {
+                mode_t modus = modus_van(fd.fd(), st.st_mode);
+                delen_.push_back({pad, Deel::Soort::bestand, std::move(fd), modus, {}});
+            }
+        }
+        fout.clear();
+    }
+}
+
+void Installatiewacht::neem_van(pid_t houder, int houder_pidfd) {
+    if (delen_.empty() || houder_pidfd < 0) return;
+    // Our copy as the kernel names it (the program's own file, removed or not).
+    std::error_code fout;
+    auto programma = fs::read_symlink("/proc/self/fd/" + std::to_string(delen_.front().fd.fd()), fout).string();
+    constexpr std::string_view weg = " (deleted)";
+    auto zonder_weg = [&](std::string p) {
+        if (p.ends_with(weg)) p.resize(p.size() - weg.size());
+        return fs::path(p);
+    };
+    if (fout) return;
+    auto kopie = zonder_weg(programma).parent_path();
+    auto heeft = [&](const fs::path& pad) {
+        return std::any_of(delen_.begin(), delen_.end(), [&](const Deel& d) { return d.pad == pad; });
+    };
+    auto fdmap = "/proc/" + std::to_string(houder) + "/fd";
+    std::vector<Deel> nieuw;
+    for (const auto& e : fs::directory_iterator(fdmap, fout)) {
+        std::error_code f;
+        auto doel = fs::read_symlink(e.path(), f);
+        if (f || doel.empty() || !doel.string().starts_with('/')) continue;
+        auto pad = zonder_weg(doel.string()).lexically_relative(kopie);
+        if (pad.empty() || *pad.begin() == ".." || pad == basis::installatie_naam || pad == basis::installatie_merk) continue;
+        if (kopie_.empty() && (*pad.begin() == basis::versies_naam || *pad.begin() == basis::huidig_naam ||
+                               pad.begin()->string().starts_with('.')))
+            continue;
+        if (heeft(pad) || std::any_of(nieuw.begin(), nieuw.end(), [&](const Deel& d) { return d.pad == pad; })) continue;
+        basis::Bestandsgreep fd(::open(e.path().c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (!fd || ::fstat(fd.fd(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // The folders that hold it, before it.
+        fs::path tussen;
+        for (auto deel = pad.begin(); std::next(deel) != pad.end(); ++deel) {
+            tussen /= *deel;
+            if (!heeft(tussen) && std::none_of(nieuw.begin(), nieuw.end(), [&](const Deel& d) { return d.pad == tussen; }))
+                nieuw.push_back({tussen, Deel::Soort::map, {}, 0755, {}});
+        }
+        mode_t modus = modus_van(fd.fd(), st.st_mode);
+        nieuw.push_back({pad, Deel::Soort::bestand, std::move(fd), modus, {}});
+    }
+    // Still the process we were pointed at once the files are open: then they were its.
+    pollfd p{houder_pidfd, POLLIN, 0};
+    if (nieuw.empty() || ::poll(&p, 1, 0) != 0) return;
+    for (auto& d : nieuw) delen_.push_back(std::move(d));
+}
+
+namespace {
+
+// Two open files with the same bytes.
+bool zelfde_inhoud(int a, int b) {
+    struct stat sa {}, sb {};
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size) return false;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    for (off_t plek = 0; plek < sa.st_size;) {
+        ssize_t na = ::pread(a, ba.data(), ba.size(), plek);
+        if (na <= 0 || ::pread(b, bb.data(), static_cast<std::size_t>(na), plek) != na ||
+            std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(na)) != 0)
+            return false;
+        plek += na;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Installatiewacht::neem_teruggezette_over() {
+    auto kopie = map_ / kopie_;
+    struct stat st {};
+    if (::stat(kopie.c_str(), &st) != 0 || (st.st_dev == bekeken_dev_ && st.st_ino == bekeken_ino_)) return false;
+    bekeken_dev_ = st.st_dev;
+    bekeken_ino_ = st.st_ino;
+    // Our install (its mark), with our very program in our copy: another
+    // holder put it back, perhaps with less than we hold. An update brings
+    // another program, and is left alone.
+    struct stat merk {};
+    if (::lstat((map_ / basis::installatie_merk).c_str(), &merk) != 0 || !S_ISREG(merk.st_mode)) return false;
+    basis::Bestandsgreep daar(::open((kopie / basis::installatie_naam).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!daar || !zelfde_inhoud(daar.fd(), delen_.front().fd.fd())) return false;
+    kopie_dev_ = st.st_dev;
+    kopie_ino_ = st.st_ino;
+    // The same bytes there are ours from now on; what is missing or other
+    // goes back; what it has that we lacked (we took less) we take.
+    for (auto& d : delen_) {
+        if (d.soort != Deel::Soort::bestand) continue;
+        basis::Bestandsgreep fd(::open((kopie / d.pad).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd && zelfde_inhoud(fd.fd(), d.fd.fd())) d.fd = std::move(fd);
+    }
+    voeg_toe_uit_map(kopie);
+    basis::log_info(doel, "de installatie in {} is teruggezet met dit programma; Zindra houdt haar weer vast", map_.string());
+    return true;
+}
+
+void Installatiewacht::maak_heel() {
+    if (!bestaat(map_)) {
+        zet_terug_en_meld();
+        return;
+    }
+    herstel_kopie();
+}
+
+void Installatiewacht::zet_terug_en_meld() {
+    weg_sinds_.reset();
+    if (auto r = zet_terug(); r)
+        basis::log_waarschuwing(doel, "de installatie in {} was verdwenen en is teruggezet", map_.string());
+    else
+        basis::log_waarschuwing(doel, "de installatie in {} is verdwenen en kon niet worden teruggezet: {}", map_.string(),
+                                r.error());
 }
 
 void Installatiewacht::neem_kopie_over() {
@@ -137,7 +258,8 @@ void Installatiewacht::neem_kopie_over() {
 void Installatiewacht::herstel_kopie() {
     auto kopie = map_ / kopie_;
     struct stat st {};
-    if (::stat(kopie.c_str(), &st) != 0 || st.st_dev != kopie_dev_ || st.st_ino != kopie_ino_) return;
+    if (::stat(kopie.c_str(), &st) != 0) return;
+    if ((st.st_dev != kopie_dev_ || st.st_ino != kopie_ino_) && !neem_teruggezette_over()) return;
     // Only while our copy is the one in use, and no install is at work on the
     // folder (it holds the slot): an update moves and removes files on purpose.
     auto slot = basis::Installatieslot::probeer(map_);
@@ -147,6 +269,13 @@ void Installatiewacht::herstel_kopie() {
                        : fs::read_symlink(map_ / basis::huidig_naam, fout) != kopie_)
         return;
     for (auto& d : delen_) {
+        // A folder of ours that went with what it held comes back first (the
+        // parts are in order: folders before what they hold).
+        if (d.soort == Deel::Soort::map) {
+            struct stat daar {};
+            if (::lstat((kopie / d.pad).c_str(), &daar) != 0 && errno == ENOENT) (void)::mkdir((kopie / d.pad).c_str(), d.modus);
+            continue;
+        }
         if (d.soort != Deel::Soort::bestand) continue;
         auto pad = kopie / d.pad;
         auto naam = d.pad.string();
@@ -158,6 +287,7 @@ void Installatiewacht::herstel_kopie() {
             continue;
         }
         // Another file in its place (or none): ours goes back, whole, in one rename.
+        bool ontbrak = ::lstat(pad.c_str(), &daar) != 0 && errno == ENOENT;
         auto tijdelijk = pad.parent_path() / ("." + pad.filename().string() + ".terug");
         ::unlink(tijdelijk.c_str());
         auto r = kopieer(d.fd.fd(), tijdelijk, d.modus);
@@ -170,7 +300,10 @@ void Installatiewacht::herstel_kopie() {
         }
         // From now on that copy is the one we hold: the same bytes.
         if (basis::Bestandsgreep nieuw(::open(pad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); nieuw) d.fd = std::move(nieuw);
-        basis::log_waarschuwing(doel, "{} in {} was vervangen en is teruggezet", naam, kopie.string());
+        if (ontbrak)
+            basis::log_waarschuwing(doel, "{} in {} ontbrak en is teruggezet", naam, kopie.string());
+        else
+            basis::log_waarschuwing(doel, "{} in {} was vervangen en is teruggezet", naam, kopie.string());
     }
     if (kopie_.empty()) return;
     // The names at the top lead through "huidig", whatever version it names.
@@ -200,12 +333,7 @@ void Installatiewacht::bewaak(std::chrono::steady_clock::time_point nu, std::chr
         return;
     }
     if (nu - *weg_sinds_ < wacht) return;
-    weg_sinds_.reset();
-    if (auto r = zet_terug(); r)
-        basis::log_waarschuwing(doel, "de installatie in {} was verdwenen en is teruggezet", map_.string());
-    else
-        basis::log_waarschuwing(doel, "de installatie in {} is verdwenen en kon niet worden teruggezet: {}", map_.string(),
-                         r.error());
+    zet_terug_en_meld();
 }
 
 std::expected<void, std::string> Installatiewacht::zet_terug() {
@@ -270,6 +398,11 @@ std::expected<void, std::string> Installatiewacht::zet_terug() {
     // The copy put back is the one we hold from now on.
     neem_kopie_over();
     return {};
+}
+
+std::unique_ptr<Installatiewacht> neem_installatie() {
+    auto exe = basis::eigen_pad();
+    return exe ? Installatiewacht::neem(*exe) : nullptr;
 }
 
 }  // namespace zindra::app::proces

@@ -32,6 +32,12 @@ public:
     // the executable at `exe`.
     static std::unique_ptr<Installatiewacht> neem(const std::filesystem::path& exe, basis::Bestandsgreep programma);
 
+    // Takes what the process `houder` holds open of our copy and this one
+    // lacks: a watchdog started after the folder went still gets the desktop
+    // service from the program that took it first. Only while `houder` runs
+    // the program we hold (checked after the files are open).
+    void neem_van(pid_t houder, int houder_pidfd);
+
     // Once a beat: a folder missing at beats `wacht` apart or longer is put
     // back (an install swap misses it only for a moment). In our copy, as long
     // as it is the folder we took (an update's copy is not ours to judge), a
@@ -40,6 +46,11 @@ public:
     // longer leads through "huidig" leads there again. Logs what it did.
     void bewaak(std::chrono::steady_clock::time_point nu,
                 std::chrono::milliseconds wacht = std::chrono::seconds(2));
+
+    // Before a relaunch: the folder put back when it is gone; when it stands
+    // with our own program in our copy (put back by a process that held less
+    // than we do, say), what it lacks of ours goes back. Logs what it did.
+    void maak_heel();
 
     // The folder again. An update cut short between its renames is finished
     // first, so a newer copy waiting beside the folder wins over ours.
@@ -67,8 +78,23 @@ private:
     dev_t kopie_dev_ = 0;
     ino_t kopie_ino_ = 0;
 
+    // The folder identity last compared with ours, so a folder that is not
+    // ours is read once, not at every beat.
+    dev_t bekeken_dev_ = 0;
+    ino_t bekeken_ino_ = 0;
+
     void neem_kopie_over();
     void herstel_kopie();
+    // Our copy put back by another hand (same program, other folder): taken
+    // as ours, with what we lacked; true when it was.
+    bool neem_teruggezette_over();
+    void voeg_toe_uit_map(const std::filesystem::path& kopie);
+    void zet_terug_en_meld();
 };
+
+// The running program's own hold on its install, taken first thing at its
+// start, before anything slow: a folder removed in the first moment of a
+// start still comes back whole. None outside an install.
+std::unique_ptr<Installatiewacht> neem_installatie();
 
 }  // namespace zindra::app::proces

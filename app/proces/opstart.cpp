@@ -162,6 +162,7 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
 
     // Normally main started the watchdog before anything else.
     if (!d.waakhond) d.waakhond = Waakhond::start(*datamap, Herstart{opties.herstart_tijd, opties.herstart_teller});
+    d.bewaarkopie.hond = d.waakhond.get();
     // The first tick and commit: only now, as the one instance, may the data file be written.
     try {
         gedeeld.tik();
@@ -173,8 +174,9 @@ std::expected<void, std::string> zet_app_op(Procesdiensten& d, StartOpties optie
 
     if (auto fout = d.waakhond->neem_aan())
         basis::log_waarschuwing("zindra_lib::waakhond", "de waakhond kon niet starten: {}", *fout);
-    // The install's files, held from now on, so a removed install comes back.
-    if (auto exe = basis::eigen_pad()) d.installatiewacht = Installatiewacht::neem(*exe);
+    // The install's files, held from now on (normally since main began), so
+    // a removed install comes back whole.
+    if (!d.installatiewacht) d.installatiewacht = neem_installatie();
     bool klok = met_herkansing([&d] { return start_klok(d); });
     bool wachter = !d.wachter || met_herkansing([&d] { return slot::start_wachter(*d.taken, d.wachter); });
     // Held short for good (a process limit put on it): a start that fails,

@@ -21,6 +21,7 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     wereld.meldingen = opbouw.meldingen;
     wereld.menubalk = opbouw.blad;
     wereld.meestarten = opbouw.meestarten_aan;
+    wereld.bewaarkopie = &d->bewaarkopie;
     d->hart = AppHart::laad(d->looptijd, wereld, std::move(opbouw.eigenschappen), opbouw.versie);
     if (!d->hart) return nullptr;
     auto& diensten = d->hart->diensten;
@@ -35,6 +36,8 @@ std::unique_ptr<Procesdiensten> Procesdiensten::bouw(Opbouw opbouw, const SchilM
     d->schil = maak_schil(app_afhandelaars(*d));
     d->taken = std::make_shared<basis::Taken>(d->looptijd);
     d->waakhond = std::move(opbouw.waakhond);
+    d->bewaarkopie.hond = d->waakhond.get();
+    d->installatiewacht = std::move(opbouw.installatiewacht);
     // The window functions below this owner find the shell's tasks and the
     // shared state with the shell; these replace any a test shell brought.
     d->schil->omgeving().taken = d->taken;
@@ -65,6 +68,7 @@ void Procesdiensten::stop() {
     net.reset();
     // Nothing asks the desktop any more: its service goes.
     sessie->stop();
+    bewaarkopie.hond = nullptr;
     waakhond.reset();
 }
 

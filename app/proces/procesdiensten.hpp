@@ -50,6 +50,8 @@ public:
         std::string_view versie;                  // empty: the default one
         std::optional<bijwerken::BijwerkConfig> bijwerken;  // none: no updater in this process
         std::shared_ptr<Waakhond> waakhond;  // started by main; none: start-up starts it
+        // The install's files, taken by main before anything else; none: start-up takes them.
+        std::unique_ptr<Installatiewacht> installatiewacht;
         toestand::Meldingen* meldingen = nullptr;
         integratie::Bladitem* blad = nullptr;
         integratie::Meestartfaciliteit* meestarten = nullptr;
@@ -98,6 +100,15 @@ public:
     // First in, last out: command tasks may still answer while the rest ends.
     basis::Looptijd looptijd;
     SchilVensters vensters{uitleen_};
+    // The commit hands each new data-file text to the watchdog, once there is one.
+    class NaarWaakhond final : public toestand::Bewaarkopie {
+    public:
+        void bewaar(const std::filesystem::path& pad, std::span<const std::string_view> delen) override {
+            if (auto* h = hond.load()) h->bewaar(pad, delen);
+        }
+        std::atomic<Waakhond*> hond{nullptr};
+    };
+    NaarWaakhond bewaarkopie;
     // This computer's desktop and its service process; stop() ends the
     // service once nothing asks it any more, the rest goes last.
     std::unique_ptr<platform::linuxos::Sessiediensten> sessie;

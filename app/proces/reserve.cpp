@@ -163,25 +163,13 @@ Antwoord start_voor_ouder(std::string_view verzoek, int fd) {
 [[noreturn]] void reserve_lus(int lijn, Grenzen grenzen) {
     std::vector<char> buf(verzoek_max);
     for (;;) {
-        iovec iov{buf.data(), buf.size()};
-        alignas(cmsghdr) char controle[CMSG_SPACE(sizeof(int))];
-        msghdr bericht{};
-        bericht.msg_iov = &iov;
-        bericht.msg_iovlen = 1;
-        bericht.msg_control = controle;
-        bericht.msg_controllen = sizeof controle;
-        ssize_t n = ::recvmsg(lijn, &bericht, MSG_CMSG_CLOEXEC);
+        basis::Bestandsgreep uitvoer;
+        int vlaggen = 0;
+        ssize_t n = basis::ontvang_met_descriptor(lijn, buf, uitvoer, &vlaggen);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) ::_exit(0);
-        basis::Bestandsgreep uitvoer;
-        for (auto* c = CMSG_FIRSTHDR(&bericht); c; c = CMSG_NXTHDR(&bericht, c))
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int))) {
-                int fd;
-                std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-                uitvoer = basis::Bestandsgreep(fd);
-            }
         Antwoord a;
-        if (bericht.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) {
+        if (vlaggen & (MSG_TRUNC | MSG_CTRUNC)) {
             a.fout = EINVAL;
         } else if (!herstel_grens(RLIMIT_NPROC, grenzen.processen) || !herstel_grens(RLIMIT_NOFILE, grenzen.bestanden)) {
             // Held short from outside: what it started would be held short too.
@@ -288,24 +276,7 @@ std::expected<pid_t, std::string> Reserve::vraag(char soort, const std::filesyst
         verzoek.push_back('\0');
     }
     if (verzoek.size() > verzoek_max) return std::unexpected(std::string("te lange opdracht"));
-    iovec iov{verzoek.data(), verzoek.size()};
-    alignas(cmsghdr) char controle[CMSG_SPACE(sizeof(int))] = {};
-    msghdr bericht{};
-    bericht.msg_iov = &iov;
-    bericht.msg_iovlen = 1;
-    if (fd >= 0) {
-        bericht.msg_control = controle;
-        bericht.msg_controllen = sizeof controle;
-        auto* c = CMSG_FIRSTHDR(&bericht);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    }
-    ssize_t n;
-    do {
-        n = ::sendmsg(lijn_.fd(), &bericht, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
+    ssize_t n = basis::stuur_met_descriptor(lijn_.fd(), verzoek, fd, MSG_NOSIGNAL);
     if (n != static_cast<ssize_t>(verzoek.size())) {
         beeindig();
         return std::unexpected(std::string("de reserve is weg"));

@@ -40,6 +40,22 @@ std::string lees_laatste_regel(int fd);
 // application's end of the line could write that one.
 inline constexpr std::string_view teken_van_leven = "leeft";
 inline constexpr std::string_view geheim_voorvoegsel = "geheim ";
+// Before each write of the data file the application hands the watchdog its
+// text, sealed in memory, beside the line "bewaard <secret> <path>". Brought
+// back after a kill, the program then finds that text in its file, whatever
+// was put there meanwhile.
+inline constexpr std::string_view bewaard_voorvoegsel = "bewaard ";
+// The data file's text the watchdog holds, and where it belongs.
+struct Bewaard {
+    std::filesystem::path pad;
+    basis::Bestandsgreep inhoud;  // sealed: nobody changes it any more
+};
+// Puts the held text back when the file says something else (or is gone),
+// atomically and readable by the user alone. The line to log when it did,
+// or why it could not; none when the file was the same.
+std::optional<std::string> zet_bewaard_terug(const Bewaard& bewaard);
+// A sealed copy of the text in memory, to hand on.
+std::expected<basis::Bestandsgreep, std::string> verzegel(std::span<const std::string_view> delen);
 std::string stopregel(std::string_view geheim);
 std::expected<std::string, std::string> nieuw_geheim();
 // Every beat wakes the watchdog, so it comes every third second, not every
@@ -179,6 +195,10 @@ public:
     // (logged once for each reason) until one starts. A live child gets our
     // beat once a klop_termijn.
     void bewaak();
+    // Before each write of the data file at `pad`: its text goes to the
+    // watchdog (and to every watchdog after it). Never waits on the watchdog.
+    void bewaar(const std::filesystem::path& pad, std::span<const std::string_view> delen);
+
     // The exit event, or a start that has nothing to guard (a second start,
     // no display at all): tells the child not to relaunch and lets it go.
     void meld_stop();
@@ -203,7 +223,15 @@ private:
     std::optional<std::chrono::steady_clock::time_point> geklopt_;
     std::vector<pid_t> nog_te_oogsten_;
 
+    // The last text handed over, and whether the child now has it; its own
+    // lock, so a commit never waits on a watchdog being replaced.
+    std::mutex bewaard_slot_;
+    basis::Bestandsgreep bewaard_;
+    std::filesystem::path bewaard_pad_;
+    bool bewaard_gestuurd_ = true;
+
     void neem_kind_locked(basis::Kind kind);
+    void stuur_bewaard_locked();
     void probeer_opnieuw_locked();
 };
 

@@ -4,7 +4,9 @@
 // the test host supply recording ones.
 #pragma once
 
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,14 @@ public:
     virtual void wek() = 0;
 };
 
+// Who keeps the data file's text outside this process (the watchdog): told
+// before each write of a new text. Never blocks.
+class Bewaarkopie {
+public:
+    virtual ~Bewaarkopie() = default;
+    virtual void bewaar(const std::filesystem::path& pad, std::span<const std::string_view> delen) = 0;
+};
+
 // What the commit reaches. Absent parts are skipped: before the shell has a
 // menu-bar item or the sync client exists, the commit simply leaves them out.
 // Work for windows and the menu bar goes through `snel`; notifications and
@@ -71,6 +81,7 @@ struct Buitenwereld {
     SyncWekker* sync = nullptr;
     basis::Afgifte* snel = nullptr;
     basis::Afgifte* traag = nullptr;
+    Bewaarkopie* bewaarkopie = nullptr;
 };
 
 }  // namespace zindra::app::toestand

@@ -157,12 +157,15 @@ void AppVastlegger::schrijf_opslag(Toestand& t, Moment nu) {
     if (opgeslagen_ == t.wijziging) return;
     // A text equal to the last one built is written only when that one is not
     // on disk yet (its write failed).
-    if (!opslag_.ververs(t) && opslagBewaard_) {
+    bool nieuw = opslag_.ververs(t);
+    if (!nieuw && opslagBewaard_) {
         opgeslagen_ = t.wijziging;
         return;
     }
     auto delen = opslag_.delen();
     opslagBewaard_ = false;
+    // Kept outside first: a kill between the two still leaves the newest.
+    if (nieuw && wereld_.bewaarkopie) wereld_.bewaarkopie->bewaar(t.paden.hoofdpad, delen);
 
     if (auto r = schrijf_veilig(t.paden.hoofdpad, delen, diensten_); !r) {
         // Whatever this pass's caller asked for is not on disk, also when it

@@ -8,13 +8,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <fcntl.h>
 
 #include "app/basis/log.hpp"
 #include "app/opslag/opslag.hpp"
 #include "tests/steun/nepschil.hpp"
+#include "app/proces/installatie_terug.hpp"
 #include "app/proces/opstart.hpp"
 #include "app/proces/procesdiensten.hpp"
 #include "app/proces/startopties.hpp"
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
     app::basis::negeer_sigpipe();
     auto args = app::proces::args_van(argc, argv);
     if (auto code = app::proces::draai_kindrol(args)) return *code;
+    auto installatie = app::proces::neem_installatie();
     auto eerste_hond = app::proces::start_eerste_waakhond(args);
     const char* standbestand = std::getenv("ZINDRA_STAND");
     if (!standbestand) {
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // before any thread starts
     app::proces::Procesdiensten::Opbouw opbouw;
     opbouw.waakhond = eerste_hond;
+    opbouw.installatiewacht = std::move(installatie);
     schil::NepSchil* nep = nullptr;
     auto d = app::proces::Procesdiensten::bouw(std::move(opbouw), [&](schil::Afhandelaars afh) {
         auto s = std::make_unique<schil::NepSchil>();
@@ -65,6 +70,10 @@ int main(int argc, char** argv) {
         rlimit een{1, 1};
         ::setrlimit(RLIMIT_NPROC, &een);
     }
+    // ZINDRA_WACHT_VOOR_OPSTART: milliseconds of a slow start (GTK, WebKit,
+    // a loaded machine) between main's first steps and start-up.
+    if (const char* wacht = std::getenv("ZINDRA_WACHT_VOOR_OPSTART"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(wacht)));
     // A failed start says nothing to its watchdog, as in the program.
     if (auto r = app::proces::zet_app_op(*d, app::proces::StartOpties::uit_args(args)); !r) {
         app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", r.error());

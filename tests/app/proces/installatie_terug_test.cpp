@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -37,6 +39,13 @@ struct Installatie {
     fs::path inst = lib / "zindra";
     fs::path starter = map.pad / "bin" / "zindra";
 
+    // The old copy, as a flat install or in the layout with versions.
+    bool leg_neer(bool vlak) const {
+        fs::create_directories(lib);
+        if (vlak) return static_cast<bool>(bijwerken::pak_uit(kopie("oud").gz(), lib));
+        return static_cast<bool>(bijwerken::installeer_map(kopie("oud").gz(), inst, "zindra", ".zindra-installatie"));
+    }
+
     // The running program's hold on the copy in use, as it takes it at start.
     std::unique_ptr<proces::Installatiewacht> wacht() const {
         auto exe = fs::canonical(inst / "zindra");
@@ -58,12 +67,7 @@ TEST(InstallatieTerug, ARemovedInstallComesBackWholeWithItsExtension) {
     for (bool vlak : {true, false}) {
         SCOPED_TRACE(vlak ? "flat" : "layout");
         Installatie i;
-        fs::create_directories(i.lib);
-        if (vlak) {
-            ASSERT_TRUE(bijwerken::pak_uit(kopie("oud").gz(), i.lib));
-        } else {
-            ASSERT_TRUE(bijwerken::installeer_map(kopie("oud").gz(), i.inst, "zindra", ".zindra-installatie"));
-        }
+        ASSERT_TRUE(i.leg_neer(vlak));
         auto w = i.wacht();
         ASSERT_TRUE(w);
         fs::remove_all(i.inst);
@@ -97,4 +101,58 @@ TEST(InstallatieTerug, AnUpdateCutBetweenItsRenamesKeepsTheNewVersion) {
     EXPECT_TRUE(basis::herstel_installatie(i.inst));
     EXPECT_EQ(zindra::proef::lees_bestand(i.inst / "zindra"), "#!/bin/sh\necho nieuw\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(i.lib), fs::directory_iterator()), 1);
+}
+
+// A process that took the install only after the folder went holds no more
+// than the program it runs. It takes the rest from a process that took it
+// first, or from the folder once another holder put it back with the same
+// program; and a holder of the whole copy fills in a folder put back with
+// less.
+TEST(InstallatieTerug, AHolderThatTookLessGetsTheRestAndWhatItLacksGoesBack) {
+    for (bool vlak : {true, false}) {
+        SCOPED_TRACE(vlak ? "flat" : "layout");
+        Installatie i;
+        ASSERT_TRUE(i.leg_neer(vlak));
+        auto exe = fs::canonical(i.inst / "zindra");
+        auto heel = i.wacht();
+        ASSERT_TRUE(heel);
+        auto programma_open = basis::Bestandsgreep(::open(exe.c_str(), O_RDONLY | O_CLOEXEC));
+        auto is_heel = [&] {
+            return zindra::proef::lees_bestand(i.inst / "zindra") == "#!/bin/sh\necho oud\n" &&
+                   zindra::proef::lees_bestand(i.inst / "zindra-bureaudienst") == "dienst oud" &&
+                   zindra::proef::lees_bestand(i.inst / "gnome-uitbreiding/module/extension.js") == "// oud";
+        };
+        fs::remove_all(i.inst);
+
+        // From the process that holds it all (here: this one, through `heel`).
+        {
+            auto w = proces::Installatiewacht::neem(exe, basis::Bestandsgreep(::fcntl(programma_open.fd(), F_DUPFD_CLOEXEC, 3)));
+            ASSERT_TRUE(w);
+            basis::Bestandsgreep pidfd(static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0)));
+            w->neem_van(::getpid(), pidfd.fd());
+            twee_tikken(*w);
+            EXPECT_TRUE(is_heel()) << "put back from what the first holder held";
+            fs::remove_all(i.inst);
+        }
+
+        // From the folder another holder put back with our program.
+        auto weinig = proces::Installatiewacht::neem(exe, basis::Bestandsgreep(::fcntl(programma_open.fd(), F_DUPFD_CLOEXEC, 3)));
+        ASSERT_TRUE(weinig);
+        heel->maak_heel();
+        ASSERT_TRUE(is_heel());
+        weinig->bewaak(std::chrono::steady_clock::now());
+        fs::remove_all(i.inst);
+        twee_tikken(*weinig);
+        EXPECT_TRUE(is_heel()) << "the holder that took less put back only that";
+
+        // A folder put back with less than the whole holder has gets the rest.
+        fs::remove_all(i.inst);
+        auto alleen = proces::Installatiewacht::neem(exe, basis::Bestandsgreep(::fcntl(programma_open.fd(), F_DUPFD_CLOEXEC, 3)));
+        ASSERT_TRUE(alleen);
+        twee_tikken(*alleen);
+        ASSERT_TRUE(fs::exists(i.inst / "zindra"));
+        ASSERT_FALSE(fs::exists(i.inst / "zindra-bureaudienst"));
+        heel->bewaak(std::chrono::steady_clock::now());
+        EXPECT_TRUE(is_heel()) << "the desktop service stays missing";
+    }
 }

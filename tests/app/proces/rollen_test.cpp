@@ -21,6 +21,7 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -806,5 +807,107 @@ TEST(Rollen, AProcessLimitOnTheProgramStillLeavesItWatched) {
             30s))
             << lees_bestand(p.log);
         EXPECT_NE(lees_bestand(p.log).find("kon niet starten"), std::string::npos) << lees_bestand(p.log);
+    }
+}
+
+TEST(Rollen, AnInstallRemovedInTheFirstMomentOfAStartComesBackWhole) {
+    // Removed while a start is still coming up (slow, as on a loaded machine),
+    // once its watchdog runs: in a first start and in a copy its watchdog
+    // brought back. The program puts the folder back whole, the desktop
+    // service with it, and a kill then brings it back from a whole folder.
+    // As an ordinary user, who can read only its own processes' files.
+    if (!AlsGebruiker::kan()) GTEST_SKIP() << "no setpriv to run the program as nobody";
+    Plek p;
+    Installatie inst(p);
+    AlsGebruiker gebruiker(p, {"ZINDRA_WACHT_VOOR_OPSTART=3000"});
+    auto houdt_vast = [](pid_t pid) {
+        std::error_code fout;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", fout))
+            if (fs::read_symlink(fd.path(), fout).filename() == "zindra-bureaudienst") return true;
+        return false;
+    };
+    auto heel = [&] {
+        return fs::exists(inst.map / ".zindra-installatie") && fs::exists(inst.map / "zindra") &&
+               lees_bestand(inst.map / "zindra-bureaudienst") == lees_bestand("/bin/true");
+    };
+    // The program our kill left to its watchdog, brought back and still starting.
+    auto teruggebracht = [&](const std::vector<pid_t>& gezien) {
+        for (pid_t k : p.van_deze_plek()) {
+            auto args = argumenten(k);
+            if (std::find(gezien.begin(), gezien.end(), k) == gezien.end() && args.find("--herstart=") != std::string::npos &&
+                args.find("--waakhond") == std::string::npos && args.find("--reserve") == std::string::npos)
+                return k;
+        }
+        return pid_t{0};
+    };
+    pid_t app = gebruiker.start({(inst.map / "zindra").string()});
+    std::vector<pid_t> gezien;
+    for (std::size_t ronde = 0; ronde < 2; ++ronde) {
+        SCOPED_TRACE(ronde == 0 ? "a first start" : "a relaunch");
+        ASSERT_GT(app, 0);
+        ASSERT_TRUE(zindra::proef::wacht_tot(
+            [&] {
+                auto h = honden_van(app);
+                return !h.empty() && houdt_vast(h.front());
+            },
+            10s))
+            << lees_bestand(p.log);
+        ASSERT_EQ(lees_stand(p.stand).size(), ronde) << "the start was over before the removal";
+        fs::remove_all(inst.map);
+        ASSERT_EQ(wacht_op_stand(p.stand, ronde + 1, 20s).size(), ronde + 1) << lees_bestand(p.log);
+        EXPECT_TRUE(zindra::proef::wacht_tot(heel, 10s)) << lees_bestand(p.log);
+        ::kill(app, SIGKILL);
+        ASSERT_TRUE(wacht_op_einde(app, 5s));
+        gezien.push_back(app);
+        pid_t nieuw = 0;
+        ASSERT_TRUE(zindra::proef::wacht_tot([&] { return (nieuw = teruggebracht(gezien)) != 0; }, 15s))
+            << lees_bestand(p.log);
+        app = nieuw;
+    }
+    EXPECT_TRUE(heel());
+    auto log = lees_bestand(p.log);
+    EXPECT_NE(log.find("de installatie in " + inst.map.string() + " was verdwenen en is teruggezet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("kon niet worden teruggezet"), std::string::npos) << log;
+}
+
+TEST(Rollen, ADataFileChangedInTheMomentOfAKillIsNotWhatTheProgramComesBackWith) {
+    // `mv -f bewerkt.json zindra.json; kill -9`: the program's own check of its
+    // file comes too late, and the copy its watchdog brings back would read
+    // the changed file (or, with the backup changed too, that one). As an
+    // ordinary user, whose files these are.
+    if (!AlsGebruiker::kan()) GTEST_SKIP() << "no setpriv to run the program as nobody";
+    for (bool reserve_ook : {false, true}) {
+        SCOPED_TRACE(reserve_ook ? "the file and its backup" : "the file");
+        Plek p;
+        AlsGebruiker gebruiker(p);
+        auto bestand = p.map.pad / "data" / "nl.zindra.app" / "zindra.json";
+        auto reserve = p.map.pad / "state" / "nl.zindra.app" / "zindra.reserve.json";
+        pid_t eerste = gebruiker.start({ZINDRA_ZONDER_SCHIL});
+        ASSERT_GT(eerste, 0);
+        ASSERT_EQ(wacht_op_stand(p.stand, 1, 10s).size(), 1u) << lees_bestand(p.log);
+        ASSERT_TRUE(zindra::proef::wacht_tot([&] { return fs::exists(bestand) && fs::exists(reserve); }, 5s));
+        // The device's name, changed: a document the program reads as well as its own.
+        auto tekst = lees_bestand(bestand);
+        auto sleutel = tekst.find("\"apparaatNaam\"");
+        ASSERT_NE(sleutel, std::string::npos) << tekst;
+        auto begin = tekst.find('"', tekst.find(':', sleutel)) + 1;
+        auto naam = tekst.substr(begin, tekst.find('"', begin) - begin);
+        auto bewerkt = tekst.substr(0, begin) + "bewerkt" + tekst.substr(begin + naam.size());
+        for (const auto& doel : reserve_ook ? std::vector<fs::path>{reserve, bestand} : std::vector<fs::path>{bestand}) {
+            auto tijdelijk = p.map.pad / "bewerkt.json";
+            std::ofstream(tijdelijk) << bewerkt;
+            struct stat eigenaar {};
+            ::stat(doel.c_str(), &eigenaar);
+            (void)::chown(tijdelijk.c_str(), eigenaar.st_uid, eigenaar.st_gid);  // the user's own edit
+            fs::rename(tijdelijk, doel);
+        }
+        ::kill(eerste, SIGKILL);
+        ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+        ASSERT_EQ(wacht_op_stand(p.stand, 2, 20s).size(), 2u) << lees_bestand(p.log);
+        auto nu = lees_bestand(bestand);
+        EXPECT_EQ(nu.find("\"bewerkt\""), std::string::npos) << nu;
+        EXPECT_NE(nu.find("\"apparaatNaam\":\"" + naam + "\""), std::string::npos) << nu;
+        EXPECT_TRUE(wacht_op_log(p.log, "het gegevensbestand was veranderd sinds Zindra het laatst bewaarde", 5s))
+            << lees_bestand(p.log);
     }
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/un.h>
 
@@ -21,8 +22,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -518,6 +521,72 @@ TEST(Waakhond, AKilledChildIsReplacedWithTheSameRestartValues) {
 
 // Each beat wakes the watchdog: however often the clock looks, a live child
 // hears "leeft" once a klop_termijn.
+TEST(WaakhondRol, BringsTheProgramBackWithTheDataFileItLastSaved) {
+    // The program hands each new text of its data file to its watchdog
+    // before writing it; killed, it comes back with that text whatever the
+    // file says by then. Both sides on one line.
+    struct Geval {
+        std::string naam;
+        std::optional<std::string> op_schijf;  // none: the file removed
+        std::string geheim = "g1";             // the one the saves carry
+        bool stop = false;
+        bool terug;
+    } gevallen[] = {
+        {"changed", std::string("{\"bewerkt\":1}"), "g1", false, true},
+        {"removed", std::nullopt, "g1", false, true},
+        {"the same", std::string("{\"tweede\":2}"), "g1", false, false},
+        {"an orderly stop", std::string("{\"bewerkt\":1}"), "g1", true, false},
+        {"saves without the secret", std::string("{\"bewerkt\":1}"), "g2", false, false},
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.naam);
+        TijdelijkeMap map;
+        auto pad = map.pad / "zindra.json";
+        int lijn[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn), 0);
+        {
+            basis::Kind kind(-1, lijn[0]);
+            ASSERT_TRUE(kind.schrijf("geheim g1"));
+            kind.zet_stopregel("stop g1");
+            kind.zet_geheim(g.geheim);
+            Waakhond hond(map.pad, {}, std::move(kind), [](const fs::path&, Herstart) -> std::expected<basis::Kind, std::string> {
+                return std::unexpected("niet nodig");
+            });
+            for (auto tekst : {std::vector<std::string_view>{"{\"eerste\":", "1}"}, std::vector<std::string_view>{"{\"tweede\":", "2}"}}) {
+                hond.bewaar(pad, tekst);
+                std::string heel;
+                for (auto d : tekst) heel += d;
+                std::ofstream(pad) << heel;
+            }
+            if (g.op_schijf)
+                std::ofstream(pad) << *g.op_schijf;
+            else
+                fs::remove(pad);
+            if (g.stop) hond.meld_stop();
+        }
+        struct stat voor {};
+        ::stat(pad.c_str(), &voor);
+        NepWereld w;
+        Args args{"zindra", "--waakhond", "--herstart=0:0", "--logboek=" + map.pad.string()};
+        EXPECT_EQ(waakhond_rol(args, lijn[1], w.omgeving()), 0);
+        ::close(lijn[1]);
+        auto log = lees_bestand(map.pad / "zindra.log");
+        bool gezegd = log.find("het gegevensbestand was veranderd sinds Zindra het laatst bewaarde") != std::string::npos;
+        EXPECT_EQ(gezegd, g.terug) << log;
+        if (g.terug) {
+            EXPECT_EQ(lees_bestand(pad), "{\"tweede\":2}");
+            EXPECT_EQ(fs::status(pad).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_FALSE(fs::exists(map.pad / "zindra.tmp"));
+            EXPECT_EQ(w.herstarts.size(), 1u);
+        } else {
+            struct stat na {};
+            ::stat(pad.c_str(), &na);
+            EXPECT_EQ(lees_bestand(pad), *g.op_schijf);
+            EXPECT_EQ(na.st_ino, voor.st_ino) << "the file was written";
+        }
+    }
+}
+
 TEST(Waakhond, ALiveChildGetsOneBeatATerm) {
     int lijn[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn), 0);
