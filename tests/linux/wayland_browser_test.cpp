@@ -283,7 +283,8 @@ TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
         return "lock page " + std::string(s.slot->kreeg_200("/slot?") ? "served" : "not served") + ", " +
                std::to_string(dichte) + " locked page(s), " + std::to_string(slotpaginas) + " lock page(s), " +
                std::to_string(b.schilden_nu()) + " lock window(s), beperking: " +
-               b.p->beperking().value_or("geen") + "; vensters: " + bureau->vensters(browser) + toon();
+               b.p->beperking().value_or("geen") + "; vensters: " + bureau->vensters(browser) + toon() + "\n" +
+               bureau->verslag(browser);
     };
     {
         LopendeWachter lus(b);
