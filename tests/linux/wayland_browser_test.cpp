@@ -46,6 +46,10 @@ public:
     // What a user's click on the window does, where a new window of a client
     // without an activation token stays unfocused in a session without input.
     virtual void klik(const proef::Proces&) {}
+    // Whether that click gives the window the focus, so that its frame is the
+    // active one on the accessibility bus, as a window in front with the
+    // user's keyboard is.
+    virtual bool klik_maakt_actief() const { return false; }
     // The compositor's own account of the browser's windows, for a failure's message.
     virtual std::string vensters(const proef::Proces&) { return {}; }
     // Ends a browser this desktop started; what its browsers wrote.
@@ -167,6 +171,7 @@ public:
     void klik(const proef::Proces& b) override {
         if (wacht_tot(60s, [&] { return shell_.heeft_venster(b.pid); })) (void)shell_.activeer(b.pid);
     }
+    bool klik_maakt_actief() const override { return true; }
     std::string vensters(const proef::Proces&) override { return shell_.beschrijf(); }
     gnome::GnomeSessie& shell() { return shell_; }
     // Raises a window of `pid` above the others, as the program raises its lock window.
@@ -201,6 +206,18 @@ std::unique_ptr<WaylandBureau> maak(Compositor c) {
     return nullptr;
 }
 
+// The sites locked in the guard's application and the locked page a case
+// visits on them: its address, its title and the start of the lock page's.
+struct DichteSite : Slotsites {
+    std::string dicht, titel, slotpagina;
+    DichteSite(Bewaking& b, const std::string& pad) {
+        sluit_sites(b);
+        dicht = site_adres("www.afleiding.test", pad);
+        titel = site_titel("www.afleiding.test", pad);
+        slotpagina = slot_begin();
+    }
+};
+
 // The browser started on `adres` and, as `getoond` says, in front with it
 // before the guard runs; `stand` describes it for a message. A browser that
 // never gets there (its start hung or failed) is said with what it wrote and
@@ -233,41 +250,41 @@ TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
     }
     auto bureau = maak(g.compositor);
     auto& b = bureau->bewaking();
-    Slotsites s;
-    s.sluit_sites(b);
-    const std::string pad = std::string("/watch?v=") + g.naam;
-    const auto dicht = s.site_adres("www.afleiding.test", pad);
-    const auto titel = Slotsites::site_titel("www.afleiding.test", pad);
-    const auto slotpagina = s.slot_begin();
+    DichteSite s(b, std::string("/watch?v=") + g.naam);
 
     std::optional<proef::Browserbeeld> beeld;
     auto toon = [&] { return beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"); };
     // In front as the window system says (a headless seat has no keyboard,
-    // so no frame need be active), and the site showing.
+    // so no frame need be active), and the site showing. Where a click gives
+    // the focus, the frame must be the active one: GNOME Shell under load
+    // sometimes leaves a fresh Chromium's frame inactive after the click, a
+    // browser no user has in front (a fresh one is started).
     auto gestart = start_vooraan(
-        *bureau, g.browser, dicht,
+        *bureau, g.browser, s.dicht,
         [&](const proef::Proces& p) {
             beeld = s.kijker().kijk(p.pid);
-            return b.vooraan(p.pid) && beeld && beeld->paginas(titel, dicht) > 0;
+            return b.vooraan(p.pid) && beeld && beeld->paginas(s.titel, s.dicht) > 0 &&
+                   (!bureau->klik_maakt_actief() || beeld->toont_vooraan(s.dicht));
         },
         [&](const proef::Proces& p) {
             return std::string("vooraan: ") + (b.vooraan(p.pid) ? "ja" : "nee") + "; vensters: " + bureau->vensters(p) + toon();
         });
-    ASSERT_TRUE(gestart) << "de browser kwam ook de tweede keer niet vooraan met " << dicht;
+    ASSERT_TRUE(gestart) << "de browser kwam ook de tweede keer niet vooraan met " << s.dicht;
     const proef::Proces browser = *gestart;
 
     std::size_t dichte = 0, slotpaginas = 0;
     auto kijk = [&] {
         beeld = s.kijker().kijk(browser.pid);
-        dichte = beeld ? beeld->paginas(titel, dicht) : 1;
-        slotpaginas = beeld ? beeld->paginas("Zindra", slotpagina) : 0;
+        dichte = beeld ? beeld->paginas(s.titel, s.dicht) : 1;
+        slotpaginas = beeld ? beeld->paginas("Zindra", s.slotpagina) : 0;
         return s.slot->kreeg_200("/slot?") && beeld && beeld->gevonden && dichte == 0 && slotpaginas > 0;
     };
     auto stand = [&] {
         return "lock page " + std::string(s.slot->kreeg_200("/slot?") ? "served" : "not served") + ", " +
                std::to_string(dichte) + " locked page(s), " + std::to_string(slotpaginas) + " lock page(s), " +
                std::to_string(b.schilden_nu()) + " lock window(s), beperking: " +
-               b.p->beperking().value_or("geen") + "; vensters: " + bureau->vensters(browser) + toon();
+               b.p->beperking().value_or("geen") + "; vensters: " + bureau->vensters(browser) + toon() + "\n" +
+               bureau->verslag(browser);
     };
     {
         LopendeWachter lus(b);
@@ -365,12 +382,7 @@ TEST_P(ZonderFocus, ABrowserOpenedBesideTheLockWindowDoesNotKeepTheLockedSiteInS
     }
     GnomeBureau bureau;
     auto& b = bureau.bewaking();
-    Slotsites s;
-    s.sluit_sites(b);
-    const std::string pad = std::string("/watch?v=zonder-focus-") + g.naam;
-    const auto dicht = s.site_adres("www.afleiding.test", pad);
-    const auto titel = Slotsites::site_titel("www.afleiding.test", pad);
-    const auto slotpagina = s.slot_begin();
+    DichteSite s(b, std::string("/watch?v=zonder-focus-") + g.naam);
 
     // The stand-in for the lock window, raised as the program raises its own.
     auto schild = bureau.shell().start_gtk("gtk3-widget-factory", false);
@@ -379,7 +391,7 @@ TEST_P(ZonderFocus, ABrowserOpenedBesideTheLockWindowDoesNotKeepTheLockedSiteInS
     ASSERT_TRUE(wacht_tot(20s, [&] { return bureau.shell().voorste() == schild.pid(); })) << bureau.shell().beschrijf();
 
     LopendeWachter lus(b);
-    auto browser = bureau.start_browser(g.browser, dicht);
+    auto browser = bureau.start_browser(g.browser, s.dicht);
     bool vooraan_geweest = false, verborgen = false;
     std::size_t dichte = 0, slotpaginas = 0;
     std::optional<proef::Browserbeeld> beeld;
@@ -387,8 +399,8 @@ TEST_P(ZonderFocus, ABrowserOpenedBesideTheLockWindowDoesNotKeepTheLockedSiteInS
         vooraan_geweest = vooraan_geweest || bureau.shell().voorste() == browser.pid;
         verborgen = bureau.shell().verborgen(browser.pid);
         beeld = s.kijker().kijk(browser.pid);
-        dichte = beeld ? beeld->paginas(titel, dicht) : 1;
-        slotpaginas = beeld ? beeld->paginas("Zindra", slotpagina) : 0;
+        dichte = beeld ? beeld->paginas(s.titel, s.dicht) : 1;
+        slotpaginas = beeld ? beeld->paginas("Zindra", s.slotpagina) : 0;
         return verborgen || (beeld && beeld->gevonden && dichte == 0 && slotpaginas > 0);
     };
     auto stand = [&] {
