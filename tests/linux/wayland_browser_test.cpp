@@ -46,10 +46,6 @@ public:
     // What a user's click on the window does, where a new window of a client
     // without an activation token stays unfocused in a session without input.
     virtual void klik(const proef::Proces&) {}
-    // Whether that click gives the window the focus, so that its frame is the
-    // active one on the accessibility bus, as a window in front with the
-    // user's keyboard is.
-    virtual bool klik_maakt_actief() const { return false; }
     // The compositor's own account of the browser's windows, for a failure's message.
     virtual std::string vensters(const proef::Proces&) { return {}; }
     // Ends a browser this desktop started; what its browsers wrote.
@@ -171,7 +167,6 @@ public:
     void klik(const proef::Proces& b) override {
         if (wacht_tot(60s, [&] { return shell_.heeft_venster(b.pid); })) (void)shell_.activeer(b.pid);
     }
-    bool klik_maakt_actief() const override { return true; }
     std::string vensters(const proef::Proces&) override { return shell_.beschrijf(); }
     gnome::GnomeSessie& shell() { return shell_; }
     // Raises a window of `pid` above the others, as the program raises its lock window.
@@ -255,16 +250,12 @@ TEST_P(OpWayland, ALockedSiteReachesTheLockPageWithNoLockedTabLeft) {
     std::optional<proef::Browserbeeld> beeld;
     auto toon = [&] { return beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"); };
     // In front as the window system says (a headless seat has no keyboard,
-    // so no frame need be active), and the site showing. Where a click gives
-    // the focus, the frame must be the active one: GNOME Shell under load
-    // sometimes leaves a fresh Chromium's frame inactive after the click, a
-    // browser no user has in front (a fresh one is started).
+    // so no frame need be active), and the site showing.
     auto gestart = start_vooraan(
         *bureau, g.browser, s.dicht,
         [&](const proef::Proces& p) {
             beeld = s.kijker().kijk(p.pid);
-            return b.vooraan(p.pid) && beeld && beeld->paginas(s.titel, s.dicht) > 0 &&
-                   (!bureau->klik_maakt_actief() || beeld->toont_vooraan(s.dicht));
+            return b.vooraan(p.pid) && beeld && beeld->paginas(s.titel, s.dicht) > 0;
         },
         [&](const proef::Proces& p) {
             return std::string("vooraan: ") + (b.vooraan(p.pid) ? "ja" : "nee") + "; vensters: " + bureau->vensters(p) + toon();

@@ -138,6 +138,13 @@ bool heeft_staat(Aanroep& a, AtspiAccessible* e, AtspiStateType s) {
     return set && atspi_state_set_contains(set.get(), s);
 }
 
+bool heeft_naam(Aanroep& a, AtspiAccessible* e) {
+    gchar* naam = a([&](GError** f) { return atspi_accessible_get_name(e, f); });
+    bool wel = naam && *naam;
+    g_free(naam);
+    return wel;
+}
+
 Acc kind(Aanroep& a, AtspiAccessible* e, int i) {
     return Acc(a([&](GError** f) { return atspi_accessible_get_child_at_index(e, i, f); }));
 }
@@ -337,18 +344,23 @@ struct AtspiTabs::Staat {
         return nullptr;
     }
 
-    // The application's active window; its only window when none is active
-    // (a session without a seat or window manager).
+    // The application's active window. When none is active (a session
+    // without a seat or window manager, a headless seat without a keyboard,
+    // a window that opened without the focus): its only window, or else its
+    // only window with a title. Chromium keeps nameless windows of its own
+    // beside the browser's, which count as on screen too.
     Acc actief_venster(Aanroep& a, AtspiAccessible* app) {
         int n = aantal_kinderen(a, app);
         Acc enig;
+        int benoemd = 0;
         for (int i = 0; i < n; ++i) {
             Acc w = kind(a, app, i);
             if (!w) continue;
             if (heeft_staat(a, w.get(), ATSPI_STATE_ACTIVE)) return w;
-            if (n == 1) enig = std::move(w);
+            if (n == 1) return w;
+            if (heeft_naam(a, w.get()) && ++benoemd == 1) enig = std::move(w);
         }
-        return enig;
+        return benoemd == 1 ? std::move(enig) : Acc{};
     }
 
     // App and window of the process, kept between calls. False: no tree.
