@@ -48,7 +48,7 @@ std::expected<std::filesystem::path, std::string> lees_eigen_pad() {
 // default dispositions, so an ignored SIGPIPE here does not leak into the child.
 // Where the child stands: in a process group of its own, or in a session of
 // its own (out of our terminal's and our group's signals).
-enum class Afscheiding : std::uint8_t { eigen_groep, eigen_sessie };
+enum class Afscheiding : std::uint8_t { EigenGroep, EigenSessie };
 
 struct Attributen {
     posix_spawnattr_t a;
@@ -63,7 +63,7 @@ struct Attributen {
         posix_spawnattr_setsigmask(&a, &leeg);
         posix_spawnattr_setsigdefault(&a, &standaard);
         short vlaggen = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (afscheiding == Afscheiding::eigen_sessie) {
+        if (afscheiding == Afscheiding::EigenSessie) {
             vlaggen |= POSIX_SPAWN_SETSID;
         } else {
             vlaggen |= POSIX_SPAWN_SETPGROUP;
@@ -262,19 +262,6 @@ bool Kind::dood(std::chrono::milliseconds geduld) {
     }
 }
 
-std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, std::span<char> buf) {
-    char pad[48];
-    std::snprintf(pad, sizeof pad, "/proc/%d/%s", static_cast<int>(pid), naam);
-    Bestandsgreep fd(::open(pad, O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    ssize_t n;
-    do {
-        n = ::read(fd.fd(), buf.data(), buf.size());
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return std::nullopt;
-    return std::string_view(buf.data(), static_cast<std::size_t>(n));
-}
-
 bool proces_gestopt(pid_t pid) {
     char buf[1024];
     auto gelezen = lees_procbestand(pid, "stat", buf);
@@ -311,7 +298,7 @@ std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, st
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
         return std::unexpected(systeemfout("geen lijn naar het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
-    Attributen at(Afscheiding::eigen_groep);
+    Attributen at(Afscheiding::EigenGroep);
     posix_spawn_file_actions_adddup2(&at.f, lees.fd(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -336,7 +323,7 @@ std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::pa
         if (!elders) return std::unexpected(systeemfout("starten mislukt", errno));
         fd = elders.fd();
     }
-    Attributen at(Afscheiding::eigen_groep);
+    Attributen at(Afscheiding::EigenGroep);
     posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -345,7 +332,7 @@ std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::pa
 }
 
 std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args) {
-    Attributen at(Afscheiding::eigen_sessie);
+    Attributen at(Afscheiding::EigenSessie);
     posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -360,7 +347,7 @@ std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesyst
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn van het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
-    Attributen at(Afscheiding::eigen_sessie);
+    Attributen at(Afscheiding::EigenSessie);
     posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&at.f, schrijf.fd(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include "app/basis/bestandsgreep.hpp"
+#include "platform/procbestand.hpp"
 
 namespace zindra::app::basis {
 
@@ -107,9 +108,8 @@ std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesyst
                                                              std::span<const std::string> args,
                                                              const std::filesystem::path& naam);
 
-// Reads /proc/<pid>/<naam> in one read into `buf`, no stream or heap: the
-// text read, none when it cannot be read.
-std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, std::span<char> buf);
+// /proc/<pid>/<naam> into a buffer, no stream or heap: the platform's one reader.
+using platform::lees_procbestand;
 
 // Is the process stopped (SIGSTOP, a debugger)? False when it cannot be read.
 // Reads /proc: for a process that is not our child (Kind::stand for one that is).
