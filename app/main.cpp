@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     // arguments to the copy that runs and ends, having started nothing.
     auto aanmelding = std::make_unique<schil::Aanmelding>(std::string(config::identiteit().identificatie), true);
     auto aangemeld = aanmelding->meld_aan();
-    if (aangemeld == schil::Aanmelding::Uitkomst::tweede) {
+    if (aangemeld == schil::Aanmelding::Uitkomst::Tweede) {
         int code = aanmelding->geef_door(argc, argv);
         // A watchdog that brought us back may go: the copy that runs has its own.
         if (code == 0) app::proces::meld_overname(args);
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     }
     // Before anything slow: from here on a kill finds a watchdog.
     auto hond = app::proces::start_eerste_waakhond(args);
-    if (aangemeld != schil::Aanmelding::Uitkomst::eerste) {
+    if (aangemeld != schil::Aanmelding::Uitkomst::Eerste) {
         // Where no display is named at all there is nothing to lock: the
         // watchdog stays away. Any other failed start is tried again by it.
         if (!app::proces::beeldscherm_genoemd() && hond) hond->meld_stop();

@@ -20,7 +20,7 @@ void wijzig_config(Werkstaat& ws, Configuratie nieuw, Moment nu) {
     }
     begrens_config(nieuw);
     // So a free key never turns into credit and a paid slice gives its rest back.
-    if (nieuw.slotModus != oud.slotModus && sessie_open(ws.staat, nu)) sluit_sessie_onder_modus(ws, oud.slotModus, nu);
+    if (nieuw.slotModus != oud.slotModus && scroll_open(ws.staat, nu)) sluit_sessie_onder_modus(ws, oud.slotModus, nu);
     if (nieuw != ws.staat.config) ws.staat.config = std::move(nieuw);
 }
 

@@ -198,14 +198,14 @@ OptMoment volgend_tijdvak_start(const std::vector<Tijdvak>& lijst, Moment nu, co
     return beste;
 }
 
-bool sessie_open(const Staat& s, Moment nu) { return s.scrollEndsAt && *s.scrollEndsAt > nu; }
+bool scroll_open(const Staat& s, Moment nu) { return s.scrollEndsAt && *s.scrollEndsAt > nu; }
 
 bool ronde_brandt(const Staat& s, Moment nu) {
     return s.phase == Fase::Burning && s.roundEndsAt && *s.roundEndsAt > nu;
 }
 
 SlotStand slot_stand(const Staat& s, Moment nu, const Tijdzone& tz) {
-    if (sessie_open(s, nu)) return slotstand::Open{};
+    if (scroll_open(s, nu)) return slotstand::Open{};
     if (s.config.slotModus == SlotModus::Verdienen) return slotstand::Altijd{};
     if (ronde_brandt(s, nu)) return slotstand::Ronde{*s.roundEndsAt};
     if (lopend_tijdvak_einde(s.config.tijdvakken, nu, tz)) return slotstand::Open{};

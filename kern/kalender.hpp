@@ -74,8 +74,8 @@ OptMoment volgend_tijdvak(const Tijdvak& t, Moment nu, const Tijdzone& tz);
 OptMoment lopend_tijdvak_einde(const std::vector<Tijdvak>& lijst, Moment nu, const Tijdzone& tz);
 OptMoment volgend_tijdvak_start(const std::vector<Tijdvak>& lijst, Moment nu, const Tijdzone& tz);
 
-// A session is open while its end lies after `nu`.
-bool sessie_open(const Staat& s, Moment nu);
+// A scroll session is open while its end lies after `nu`.
+bool scroll_open(const Staat& s, Moment nu);
 // A round burns while the phase says so and its end lies after `nu`.
 bool ronde_brandt(const Staat& s, Moment nu);
 

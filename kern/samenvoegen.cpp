@@ -50,7 +50,7 @@ public:
         if (sec.naam == "sessie") return sessie(sec);
         if (sec.naam == "scroll") return scroll(sec);
         if (sec.naam == "config") return config(sec);
-        neem_over(sec, Overname::houd_doeldag);  // no merge rule ("rollen" and any other)
+        neem_over(sec, Overname::HoudDoeldag);  // no merge rule ("rollen" and any other)
     }
 
     // Facts the merge makes go to the queue, not to the working record's new
@@ -80,10 +80,10 @@ private:
     }
 
     void vangnet(const Sectie& sec) {
-        if (!sec.basis) return neem_over(sec, Overname::houd_doeldag);
+        if (!sec.basis) return neem_over(sec, Overname::HoudDoeldag);
         // A switch-off asked or withdrawn here since the base stays.
         if (s_.vangnetUitVanaf != lees_getal_lid(sec.basis->w, "uitVanaf")) return;
-        neem_over(sec, Overname::houd_doeldag);
+        neem_over(sec, Overname::HoudDoeldag);
     }
 
     static OptMoment klare_ronde(const Staat& x, Moment nu) {
@@ -113,7 +113,7 @@ private:
             wacht_rij_in(feit_ronde(ws_, ws_.tijdzone, klaar, nu_));
 
         if (hun_wint) {
-            neem_over(sec, Overname::houd_doeldag);
+            neem_over(sec, Overname::HoudDoeldag);
         } else {
             s_.rondesGezien = gesorteerde_stempels(eigen, andere);
             s_.lastGoalCelebrationDay = std::max(s_.lastGoalCelebrationDay, hun.lastGoalCelebrationDay);
@@ -137,7 +137,7 @@ private:
                 if (auto f = feit_sessie(ws_, ws_.tijdzone, nu_, static_cast<std::uint64_t>(rest_ms / seconde_ms)))
                     wacht_rij_in(std::move(*f));
         }
-        neem_over(sec, Overname::houd_doeldag);
+        neem_over(sec, Overname::HoudDoeldag);
     }
 
     void config(const Sectie& sec) {
@@ -240,16 +240,16 @@ SamenvoegUitslag voeg_samen(Boek& boek, const Verzonden& verzonden, const SyncAn
 
         if (aanvaard) {
             // A local change made after sending stays and goes out next round.
-            if (voor && json_gelijk(*voor, gestuurd->second)) voeger.neem_over(sec, Overname::houd_doeldag);
+            if (voor && json_gelijk(*voor, gestuurd->second)) voeger.neem_over(sec, Overname::HoudDoeldag);
         } else {
             bool ongewijzigd = false;
             if (!is_gestuurd) ongewijzigd = !voor || (basis && json_gelijk(*voor, basis->w));
             if (mijn) {
                 // Our own value the service holds already; nothing to take.
             } else if (tijdperk_reset && (naam == "sessie" || naam == "scroll" || naam == "sleutel")) {
-                voeger.neem_over(sec, Overname::zoals_geleverd);
+                voeger.neem_over(sec, Overname::ZoalsGeleverd);
             } else if (ongewijzigd) {
-                voeger.neem_over(sec, Overname::houd_doeldag);
+                voeger.neem_over(sec, Overname::HoudDoeldag);
             } else {
                 voeger.voeg_samen(sec);
             }

@@ -211,7 +211,7 @@ void neem_sectie_over(std::string_view naam, Staat& doel, Bureaublad& doel_lijst
     auto doel_dag = std::max(doel.lastGoalCelebrationDay, bron.lastGoalCelebrationDay);
     doel = bron;
     doel_lijsten = bron_lijsten;
-    if (naam == "sessie" && overname == Overname::houd_doeldag) doel.lastGoalCelebrationDay = std::move(doel_dag);
+    if (naam == "sessie" && overname == Overname::HoudDoeldag) doel.lastGoalCelebrationDay = std::move(doel_dag);
 }
 
 void begrens_config(Configuratie& c) {

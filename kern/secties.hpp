@@ -36,7 +36,7 @@ bool sectie_gewijzigd(const std::map<std::string, Basis>& basis, std::string_vie
 // How a copy is adopted. For "sessie", houd_doeldag keeps the later day of the
 // last goal celebration of both sides, so that the celebration is not
 // repeated; zoals_geleverd takes the source's value as it is.
-enum class Overname : std::uint8_t { houd_doeldag, zoals_geleverd };
+enum class Overname : std::uint8_t { HoudDoeldag, ZoalsGeleverd };
 
 // Adopts a merged copy.
 void neem_sectie_over(std::string_view naam, Staat& doel, Bureaublad& doel_lijsten, const Staat& bron,

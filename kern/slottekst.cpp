@@ -62,7 +62,7 @@ const char* slotactie_woord(SlotActie a) {
 bool mag_ontsteken(const Staat& s) { return !s.config.strictChips || s.knownRoles.empty(); }
 
 std::string duur_tekst(std::int64_t seconden, Afronden afronden) {
-    std::int64_t minuten = afronden == Afronden::omhoog ? deel_omhoog(seconden, 60) : deel_omlaag(seconden, 60);
+    std::int64_t minuten = afronden == Afronden::Omhoog ? deel_omhoog(seconden, 60) : deel_omlaag(seconden, 60);
     if (minuten < 60) return vul("{} min", std::max<std::int64_t>(minuten, 1));
     std::int64_t uren = minuten / 60, rest = minuten % 60;
     if (rest == 0) return vul("{} u", uren);
@@ -112,7 +112,7 @@ SlotWeergave slot_tekst(const Staat& s, std::string_view naam, bool vangnetBlok,
     if (ronde_brandt(s, nu)) {
         std::int64_t over = std::max<std::int64_t>(deel_omhoog(min_sat(*s.roundEndsAt, nu), 1000), 60);
         SlotWeergave w = dicht("De vlam brandt", vul("Nog {} focus. {} wacht wel tot je ronde klaar is.",
-                                                     duur_tekst(over, Afronden::omhoog), wie));
+                                                     duur_tekst(over, Afronden::Omhoog), wie));
         w.primair = "Terug naar focus";
         return w;
     }
@@ -138,10 +138,10 @@ SlotWeergave slot_tekst(const Staat& s, std::string_view naam, bool vangnetBlok,
     if (s.tegoedSeconds >= 60) {
         SlotWeergave w = dicht(titel, vul("{}Je hebt {} scroll-tegoed. Verzilver het hier, of laat het staan.",
                                           wacht_op_haard ? "Je ronde is klaar; er wacht nog een beloning op je. " : "",
-                                          duur_tekst(s.tegoedSeconds, Afronden::omlaag)));
+                                          duur_tekst(s.tegoedSeconds, Afronden::Omlaag)));
         w.actie =
             SlotKnop{SlotActie::Ontgrendel,
-                     vul("Ontgrendel {}", duur_tekst(std::min<std::int64_t>(s.tegoedSeconds, 300), Afronden::omlaag))};
+                     vul("Ontgrendel {}", duur_tekst(std::min<std::int64_t>(s.tegoedSeconds, 300), Afronden::Omlaag))};
         return w;
     }
     SlotWeergave w = dicht(titel, wacht_op_haard ? tegoed_op_ronde_klaar()

@@ -40,7 +40,7 @@ SlotWeergave slot_tekst(const Staat& s, std::string_view naam, bool vangnetBlok,
                         Moment nu, const Tijdzone& tz);
 SlotWeergave verder_tekst(std::string_view naam);
 
-enum class Afronden : std::uint8_t { omlaag, omhoog };  // to whole minutes
+enum class Afronden : std::uint8_t { Omlaag, Omhoog };  // to whole minutes
 
 // "{} min" below an hour (at least 1), else "{} u" or "{} u {:02} m".
 std::string duur_tekst(std::int64_t seconden, Afronden afronden);

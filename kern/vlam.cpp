@@ -232,7 +232,7 @@ void sluit_sessie_onder_modus(Werkstaat& ws, SlotModus oude_modus, Moment nu) {
 ScrollUitslag start_scroll(Werkstaat& ws, Moment nu, std::int64_t minuten) {
     const Staat& s = ws.staat;
     if (ronde_brandt(s, nu)) return ScrollUitslag::VlamBrandt;
-    if (sessie_open(s, nu) || s.config.slotModus == SlotModus::Schema) return ScrollUitslag::GeenTegoed;
+    if (scroll_open(s, nu) || s.config.slotModus == SlotModus::Schema) return ScrollUitslag::GeenTegoed;
     // An absurd number of minutes saturates; the credit bounds the session anyway.
     std::int64_t n = std::min(s.tegoedSeconds, maal_sat(std::max<std::int64_t>(minuten, 1), 60));
     if (n < kleinste_plak) return ScrollUitslag::GeenTegoed;
@@ -243,7 +243,7 @@ ScrollUitslag start_scroll(Werkstaat& ws, Moment nu, std::int64_t minuten) {
 
 bool neem_sleutel(Werkstaat& ws, Moment nu) {
     Staat& s = ws.staat;
-    if (!std::holds_alternative<blokkade::Geen>(sleutel_blokkade(s, nu, ws.tijdzone)) || sessie_open(s, nu))
+    if (!std::holds_alternative<blokkade::Geen>(sleutel_blokkade(s, nu, ws.tijdzone)) || scroll_open(s, nu))
         return false;
     std::int64_t genomen = dag_som_op(s.stats, nu, ws.tijdzone).sleutels;
     Feit f;
@@ -267,7 +267,7 @@ bool neem_sleutel(Werkstaat& ws, Moment nu) {
 
 PlakUitslag verzilver_plak(Werkstaat& ws, Moment nu) {
     Staat& s = ws.staat;
-    if (sessie_open(s, nu)) return plak::AlOpen{*s.scrollEndsAt};
+    if (scroll_open(s, nu)) return plak::AlOpen{*s.scrollEndsAt};
     if (ronde_brandt(s, nu)) return plak::VlamBrandt{};
     if (s.config.slotModus == SlotModus::Schema) return plak::Niets{};
     if (s.scrollEndsAt) sluit_sessie(ws, nu, 0);

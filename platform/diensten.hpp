@@ -115,7 +115,7 @@ public:
 
 // Whether a permission check may ask the user (or let the desktop switch the
 // permission on itself), or only looks.
-enum class Vragen : std::uint8_t { niet, mag };
+enum class Vragen : std::uint8_t { Niet, Mag };
 
 // The user's permission to read and drive other applications: the desktop's
 // accessibility switch on Linux, the accessibility trust on macOS.

@@ -15,7 +15,7 @@ std::string_view toestemming_woord(ToestemmingStand s) {
     return "geweigerd";
 }
 
-ToestemmingStand lees_toestemming(Platform& p, std::string_view id) { return peil_toestemming(p, id, Vragen::niet); }
+ToestemmingStand lees_toestemming(Platform& p, std::string_view id) { return peil_toestemming(p, id, Vragen::Niet); }
 
 ToestemmingStand peil_toestemming(Platform& p, std::string_view id, Vragen vragen) {
     const auto* rij = zoek_browser(id);

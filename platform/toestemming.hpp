@@ -12,7 +12,7 @@ namespace zindra::platform {
 std::string_view toestemming_woord(ToestemmingStand s);
 
 ToestemmingStand lees_toestemming(Platform& p, std::string_view id);
-// With Vragen::mag the desktop may show its consent dialog; blocks until
+// With Vragen::Mag the desktop may show its consent dialog; blocks until
 // answered. A browser the program does not know needs none.
 ToestemmingStand peil_toestemming(Platform& p, std::string_view id, Vragen vragen);
 // A known browser that reads its tabs only after a restart now that the

@@ -39,7 +39,7 @@ Aanmelding::Uitkomst Aanmelding::meld_aan() {
         if (!scherm || !*scherm) scherm = std::getenv("DISPLAY");
         app::basis::log_fout("zindra_lib", "Zindra kon niet starten: het beeldscherm {} antwoordt niet",
                              scherm && *scherm ? scherm : "(geen)");
-        return Uitkomst::geen_scherm;
+        return Uitkomst::GeenScherm;
     }
     int vlaggen = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!enkel_exemplaar_) vlaggen |= G_APPLICATION_NON_UNIQUE;
@@ -56,7 +56,7 @@ Aanmelding::Uitkomst Aanmelding::meld_aan() {
                                                    Sessiebeheer::echte_toets(bussen_->systeem), [this] {
                                                        if (bij_einde_) bij_einde_();
                                                    });
-    if (sessiebeheer_->soort() == Beheerdersoort::gnome) g_object_set(app_, "register-session", TRUE, nullptr);
+    if (sessiebeheer_->soort() == Beheerdersoort::Gnome) g_object_set(app_, "register-session", TRUE, nullptr);
 
     GError* fout = nullptr;
     if (!g_application_register(G_APPLICATION(app_), nullptr, &fout)) {
@@ -68,14 +68,14 @@ Aanmelding::Uitkomst Aanmelding::meld_aan() {
             app::basis::log_fout("zindra_lib", "Zindra kon niet starten: {}", fout ? fout->message : "");
             g_clear_error(&fout);
             sluit_bussen();
-            return Uitkomst::mislukt;
+            return Uitkomst::Mislukt;
         }
     }
     if (g_application_get_is_remote(G_APPLICATION(app_))) {
         sluit_bussen();
-        return Uitkomst::tweede;
+        return Uitkomst::Tweede;
     }
-    return Uitkomst::eerste;
+    return Uitkomst::Eerste;
 }
 
 int Aanmelding::geef_door(int argc, char** argv) {

@@ -18,10 +18,10 @@ class Sessiebeheer;
 class Aanmelding {
 public:
     enum class Uitkomst {
-        eerste,       // this process is the program; the shell runs it
-        tweede,       // another copy runs: hand the arguments over
-        geen_scherm,  // the display does not answer (logged)
-        mislukt,      // no application could be registered (logged)
+        Eerste,       // this process is the program; the shell runs it
+        Tweede,       // another copy runs: hand the arguments over
+        GeenScherm,  // the display does not answer (logged)
+        Mislukt,      // no application could be registered (logged)
     };
 
     // `enkel_exemplaar`: one running copy per user, a second start handed to the first.

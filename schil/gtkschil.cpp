@@ -5,6 +5,7 @@
 #include "app/integratie/brug.hpp"
 #include "app/basis/log.hpp"
 #include "app/integratie/voorgrond.hpp"
+#include "platform/linux/wachter_identiteit.hpp"
 #include "schil/aanmelding.hpp"
 #include "schil/sessiebeheer.hpp"
 
@@ -18,10 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -50,19 +48,8 @@ bool gl_in_software() {
 // Milliseconds since this process started, by the kernel's record of its start
 // (for the start-up measurement in the debug log); -1 when unknown.
 std::int64_t ms_sinds_processtart() {
-    std::ifstream in("/proc/self/stat");
-    std::string regel;
-    std::getline(in, regel);
-    auto haak = regel.rfind(')');
-    if (haak == std::string::npos) return -1;
-    std::istringstream velden(regel.substr(haak + 1));
-    std::string veld;
-    for (int i = 0; i < 20 && velden >> veld; ++i) {}  // fields 3 to 22: the last is the start time
-    long tikken = ::sysconf(_SC_CLK_TCK);
-    timespec nu{};
-    if (!velden || tikken <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &nu) != 0) return -1;
-    auto start_ms = static_cast<std::int64_t>(std::stoull(veld) * 1000 / static_cast<unsigned long long>(tikken));
-    return static_cast<std::int64_t>(nu.tv_sec) * 1000 + nu.tv_nsec / 1'000'000 - start_ms;
+    auto leeftijd = platform::linuxos::leeftijd(::getpid());
+    return leeftijd ? static_cast<std::int64_t>(*leeftijd * 1000) : -1;
 }
 
 
@@ -467,12 +454,12 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet, std::unique_ptr<Aanmeldi
     if (!aanmelding) {
         aanmelding = std::make_unique<Aanmelding>(b_->opties.app_id, b_->opties.enkel_exemplaar);
         switch (aanmelding->meld_aan()) {
-            case Aanmelding::Uitkomst::eerste: break;
-            case Aanmelding::Uitkomst::tweede:
+            case Aanmelding::Uitkomst::Eerste: break;
+            case Aanmelding::Uitkomst::Tweede:
                 // A second start: the first instance gets our arguments.
                 return aanmelding->geef_door(argc, argv);
-            case Aanmelding::Uitkomst::geen_scherm:
-            case Aanmelding::Uitkomst::mislukt: return 1;
+            case Aanmelding::Uitkomst::GeenScherm:
+            case Aanmelding::Uitkomst::Mislukt: return 1;
         }
     }
     b_->aanmelding = std::move(aanmelding);
@@ -527,11 +514,6 @@ void GtkSchil::zet_voortgang(std::string_view, std::optional<int> procent) {
         g_dbus_connection_emit_signal(bus, nullptr, object.c_str(), "com.canonical.Unity.LauncherEntry", "Update",
                                       g_variant_new("(sa{sv})", adres.c_str(), &eigenschappen), nullptr);
     });
-}
-
-void GtkSchil::zet_dockbeleid(bool) {
-    // A hidden GTK window has no taskbar entry, and the shown main window has
-    // one: the policy follows the window by itself here.
 }
 
 void GtkSchil::zend(std::string_view label, std::string_view naam, const kern::Json& payload) {

@@ -77,7 +77,6 @@ public:
     void zet_positie(std::string_view label, std::int32_t x, std::int32_t y) override;
     std::optional<Monitor> primaire_monitor() override;
     void zet_voortgang(std::string_view label, std::optional<int> procent) override;
-    void zet_dockbeleid(bool getoond) override;
     void zend(std::string_view label, std::string_view naam, const kern::Json& payload) override;
     void zend_alle(std::string_view naam, const kern::Json& payload) override;
     void stop(int code) override;

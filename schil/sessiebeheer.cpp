@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "app/basis/log.hpp"
+#include "platform/linux/systeemcode.hpp"
 
 namespace zindra::schil {
 
 namespace fs = std::filesystem;
+namespace linuxos = platform::linuxos;
 
 namespace {
 
@@ -29,13 +29,13 @@ struct Bekende {
 };
 
 const std::array<Bekende, 7> bekenden = {{
-    {"gnome-session-binary", Beheerdersoort::gnome, {"gnome", "ubuntu", "pop"}},
-    {"gnome-session", Beheerdersoort::gnome, {"gnome", "ubuntu", "pop"}},
-    {"cinnamon-session", Beheerdersoort::gnome, {"cinnamon", "x-cinnamon"}},
-    {"cinnamon-session-binary", Beheerdersoort::gnome, {"cinnamon", "x-cinnamon"}},
-    {"mate-session", Beheerdersoort::gnome, {"mate"}},
-    {"ksmserver", Beheerdersoort::kde, {"kde", "plasma"}},
-    {"xfce4-session", Beheerdersoort::xfce, {"xfce"}},
+    {"gnome-session-binary", Beheerdersoort::Gnome, {"gnome", "ubuntu", "pop"}},
+    {"gnome-session", Beheerdersoort::Gnome, {"gnome", "ubuntu", "pop"}},
+    {"cinnamon-session", Beheerdersoort::Gnome, {"cinnamon", "x-cinnamon"}},
+    {"cinnamon-session-binary", Beheerdersoort::Gnome, {"cinnamon", "x-cinnamon"}},
+    {"mate-session", Beheerdersoort::Gnome, {"mate"}},
+    {"ksmserver", Beheerdersoort::Kde, {"kde", "plasma"}},
+    {"xfce4-session", Beheerdersoort::Xfce, {"xfce"}},
 }};
 
 struct Naam {
@@ -43,47 +43,15 @@ struct Naam {
     const char* bus;
 };
 constexpr std::array<Naam, 3> namen = {{
-    {Beheerdersoort::gnome, "org.gnome.SessionManager"},
-    {Beheerdersoort::kde, "org.kde.ksmserver"},
-    {Beheerdersoort::xfce, "org.xfce.SessionManager"},
+    {Beheerdersoort::Gnome, "org.gnome.SessionManager"},
+    {Beheerdersoort::Kde, "org.kde.ksmserver"},
+    {Beheerdersoort::Xfce, "org.xfce.SessionManager"},
 }};
 
 const Bekende* bekende(const fs::path& programma) {
     for (const auto& b : bekenden)
         if (programma.filename() == b.programma) return &b;
     return nullptr;
-}
-
-bool buiten_bereik(const fs::path& p) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) return false;
-    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// The file and every folder above it out of the user's reach.
-bool systeembestand(const fs::path& p) {
-    if (!p.is_absolute() || !buiten_bereik(p)) return false;
-    for (auto map = p.parent_path();; map = map.parent_path()) {
-        if (!buiten_bereik(map)) return false;
-        if (map == map.root_path()) return true;
-    }
-}
-
-fs::path proc(pid_t pid) { return fs::path("/proc") / std::to_string(pid); }
-
-std::optional<std::string> lees(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream uit;
-    uit << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(uit).str();
-}
-
-bool zelfde_koppeling(const fs::path& a, const fs::path& b) {
-    std::error_code f1, f2;
-    auto x = fs::read_symlink(a, f1), y = fs::read_symlink(b, f2);
-    return !f1 && !f2 && x == y;
 }
 
 // One call whose answer is a single value of type `soort`; none on any failure.
@@ -168,7 +136,7 @@ std::optional<std::string> eigen_sessie(GDBusConnection* systeembus) {
 std::optional<Beheerdersoort> systeem_sessiebeheerder(const fs::path& programma) {
     const Bekende* b = bekende(programma);
     struct stat st {};
-    if (!b || ::lstat(programma.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !systeembestand(programma))
+    if (!b || ::lstat(programma.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !linuxos::is_systeembestand(programma))
         return std::nullopt;
     return b->soort;
 }
@@ -179,36 +147,6 @@ bool hoort_bij_bureaublad(const fs::path& programma, std::string_view bureaublad
     std::string klein(bureaublad);
     std::ranges::transform(klein, klein.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::ranges::any_of(b->bureaubladen, [&](std::string_view v) { return !v.empty() && klein.starts_with(v); });
-}
-
-bool draagt_vreemde_code(pid_t pid) {
-    auto omgeving = lees(proc(pid) / "environ");
-    auto kaart = lees(proc(pid) / "maps");
-    if (!omgeving || !kaart) return true;
-    std::string_view rest(*omgeving);
-    while (!rest.empty()) {
-        auto einde = rest.find('\0');
-        std::string_view v = rest.substr(0, einde);
-        for (std::string_view naam : {"LD_PRELOAD=", "LD_AUDIT="})
-            if (v.starts_with(naam) && v.size() > naam.size()) return true;
-        if (einde == std::string_view::npos) break;
-        rest.remove_prefix(einde + 1);
-    }
-    std::istringstream regels(*kaart);
-    for (std::string regel; std::getline(regels, regel);) {
-        std::istringstream velden(regel);
-        std::string bereik, rechten, plek, apparaat, inode;
-        if (!(velden >> bereik >> rechten >> plek >> apparaat >> inode)) continue;
-        if (rechten.find('x') == std::string::npos) continue;
-        std::string pad;
-        std::getline(velden >> std::ws, pad);
-        // The kernel's own pages; any other executable memory without a file
-        // came from the process itself, not from a file a user could place.
-        if (pad.empty() || pad.starts_with('[')) continue;
-        // A file gone (replaced or removed) or one in memory alone cannot be checked.
-        if (pad.ends_with(" (deleted)") || !systeembestand(pad)) return true;
-    }
-    return false;
 }
 
 GDBusConnection* open_systeembus() {
@@ -233,11 +171,9 @@ std::optional<std::string> sessie_bureaublad(GDBusConnection* systeembus) {
 Sessiebeheer::Toets Sessiebeheer::echte_toets(GDBusConnection* systeembus) {
     return [systeembus](pid_t pid, Beheerdersoort soort) {
         std::error_code fout;
-        auto programma = fs::read_symlink(proc(pid) / "exe", fout);
+        auto programma = fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", fout);
         if (fout || systeem_sessiebeheerder(programma) != soort) return false;
-        // Another mount namespace can show any file at a system path.
-        if (!zelfde_koppeling(proc(pid) / "ns" / "mnt", "/proc/self/ns/mnt")) return false;
-        if (draagt_vreemde_code(pid)) return false;
+        if (!linuxos::deelt_mountruimte(pid) || linuxos::draagt_vreemde_code(pid)) return false;
         // The system's own manager started by hand on another desktop.
         auto bureaublad = sessie_bureaublad(systeembus);
         if (!bureaublad || !hoort_bij_bureaublad(programma, *bureaublad)) return false;
@@ -264,7 +200,7 @@ Sessiebeheer::Sessiebeheer(GDBusConnection* sessiebus, GDBusConnection* systeemb
         break;
     }
     // Its word to its clients, by the unique name the bus daemon vouches for.
-    if (soort_ == Beheerdersoort::gnome)
+    if (soort_ == Beheerdersoort::Gnome)
         beheer_ = g_dbus_connection_signal_subscribe(sessiebus_, beheerder_.c_str(),
                                                      "org.gnome.SessionManager.ClientPrivate", nullptr, nullptr,
                                                      nullptr, G_DBUS_SIGNAL_FLAGS_NONE, bij_signaal, this, nullptr);
@@ -306,7 +242,7 @@ void Sessiebeheer::hoor(std::string_view interface, std::string_view naam, GVari
 
 bool Sessiebeheer::eindigt() {
     if (einde_) return true;
-    if (soort_ == Beheerdersoort::kde) {
+    if (soort_ == Beheerdersoort::Kde) {
         GVariant* w = roep(sessiebus_, beheerder_.c_str(), "/KSMServer", "org.kde.KSMServerInterface",
                            "isShuttingDown", nullptr, "(b)", 1000);
         if (!w) return false;
@@ -314,7 +250,7 @@ bool Sessiebeheer::eindigt() {
         g_variant_unref(w);
         return uit;
     }
-    if (soort_ == Beheerdersoort::xfce) {
+    if (soort_ == Beheerdersoort::Xfce) {
         GVariant* w = roep(sessiebus_, beheerder_.c_str(), "/org/xfce/SessionManager", "org.xfce.Session.Manager",
                            "GetState", nullptr, "(u)", 1000);
         if (!w) return false;

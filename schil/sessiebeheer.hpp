@@ -18,9 +18,9 @@ namespace zindra::schil {
 
 // The managers whose word is taken, by the interface they speak.
 enum class Beheerdersoort {
-    gnome,  // org.gnome.SessionManager: gnome-session, cinnamon-session, mate-session
-    kde,    // org.kde.ksmserver: ksmserver
-    xfce,   // org.xfce.SessionManager: xfce4-session
+    Gnome,  // org.gnome.SessionManager: gnome-session, cinnamon-session, mate-session
+    Kde,    // org.kde.ksmserver: ksmserver
+    Xfce,   // org.xfce.SessionManager: xfce4-session
 };
 
 // Which manager a program file is, when it is one the system installed: one of
@@ -35,12 +35,6 @@ inline bool is_systeem_sessiebeheerder(const std::filesystem::path& programma) {
 // session (its "Desktop", set by the display manager at login and out of the
 // user's hands): gnome-session to GNOME, ksmserver to Plasma, and so on.
 bool hoort_bij_bureaublad(const std::filesystem::path& programma, std::string_view bureaublad);
-
-// Whether a running process carries code from the user's reach: a loader
-// variable that injects a library (LD_PRELOAD, LD_AUDIT), or an executable
-// mapping of a file that is not out of the user's reach (a library of the
-// user's, a deleted file, memory without a file). True when it cannot be read.
-bool draagt_vreemde_code(pid_t pid);
 
 // The system bus at its fixed place: DBUS_SYSTEM_BUS_ADDRESS is the user's to
 // set, and a bus of the user's can carry any "logind". None without a system bus.

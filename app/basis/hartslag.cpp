@@ -44,7 +44,7 @@ void voeg_tekst_toe(std::string& verslag, std::exception_ptr e) {
     } else {
         verslag = "std::terminate";
     }
-    log(Niveau::fout, doel, "paniek: " + verslag);
+    log(Niveau::Fout, doel, "paniek: " + verslag);
     if (vorige) vorige();
     std::abort();
 }
@@ -63,7 +63,7 @@ std::string paniek_verslag(std::exception_ptr e, std::source_location plek) {
 }
 
 void meld_paniek(std::exception_ptr e, std::source_location plek) {
-    log(Niveau::fout, doel, "paniek: " + paniek_verslag(e, plek));
+    log(Niveau::Fout, doel, "paniek: " + paniek_verslag(e, plek));
 }
 
 }  // namespace zindra::app::basis

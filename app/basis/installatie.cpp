@@ -98,11 +98,11 @@ std::expected<void, std::string> koppel(const fs::path& map, const std::string& 
         if (!::mkdtemp(sjabloon.data())) return Fout(systeemfout("geen plek om " + naam + " opzij te zetten", errno));
         if (::rename((map / naam).c_str(), (fs::path(sjabloon) / naam).c_str()) != 0)
             return Fout(systeemfout(naam + " opzij zetten", errno));
-        if (na_stap) na_stap(InstallatieStap::opzij_gezet);
+        if (na_stap) na_stap(InstallatieStap::OpzijGezet);
         e = vervang_door_link(map, naam, doel);
     }
     if (e != 0) return Fout(systeemfout(naam + " naar de nieuwe versie leiden", e));
-    if (na_stap) na_stap(InstallatieStap::gekoppeld);
+    if (na_stap) na_stap(InstallatieStap::Gekoppeld);
     return {};
 }
 
@@ -171,7 +171,7 @@ std::expected<void, std::string> neem_in_gebruik(const fs::path& map, std::strin
     if (int e = vervang_door_link(map, std::string(huidig_naam), huidig_doel(id)); e != 0)
         return Fout(systeemfout("de nieuwe versie in gebruik nemen", e));
     synchroniseer_map(map);
-    if (na_stap) na_stap(InstallatieStap::gewisseld);
+    if (na_stap) na_stap(InstallatieStap::Gewisseld);
     for (const auto& naam : namen_van(kopie))
         if (auto r = koppel(map, naam, na_stap); !r) return r;
     synchroniseer_map(map);

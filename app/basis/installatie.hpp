@@ -84,11 +84,11 @@ private:
 
 // The moments between an install's steps, for tests that end the process there.
 enum class InstallatieStap : std::uint8_t {
-    uitgepakt,    // the new copy unpacked in a work folder
-    klaargezet,   // the new copy whole under versies/
-    gewisseld,    // "huidig" leads to it
-    opzij_gezet,  // an earlier flat install's folder moved aside for its link
-    gekoppeld,    // a name at the top leads through "huidig"
+    Uitgepakt,    // the new copy unpacked in a work folder
+    Klaargezet,   // the new copy whole under versies/
+    Gewisseld,    // "huidig" leads to it
+    OpzijGezet,  // an earlier flat install's folder moved aside for its link
+    Gekoppeld,    // a name at the top leads through "huidig"
 };
 using NaStap = std::function<void(InstallatieStap)>;
 

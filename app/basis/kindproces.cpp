@@ -27,6 +27,47 @@ namespace zindra::app::basis {
 namespace {
 
 std::mutex pad_slot;
+
+Bestandsgreep open_procbestand(pid_t pid, const char* naam) {
+    char pad[48];
+    std::snprintf(pad, sizeof pad, "/proc/%d/%s", static_cast<int>(pid), naam);
+    return Bestandsgreep(::open(pad, O_RDONLY | O_CLOEXEC));
+}
+
+// One read from the start of an open /proc file: its text as it is now.
+std::optional<std::string_view> lees_geopend(int fd, std::span<char> buf) {
+    if (fd < 0) return std::nullopt;
+    ssize_t n;
+    do {
+        n = ::pread(fd, buf.data(), buf.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    return std::string_view(buf.data(), static_cast<std::size_t>(n));
+}
+
+// A value of a /proc status text ("State:", "TracerPid:"), empty when missing.
+std::string_view statuswaarde(std::string_view status, std::string_view naam) {
+    auto i = status.find(naam);
+    if (i == std::string_view::npos) return {};
+    auto rest = status.substr(i + naam.size());
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    return rest.substr(0, rest.find('\n'));
+}
+
+// Stopped (state 'T' or 't') or followed by a tracer.
+bool vastgehouden(std::string_view status) {
+    auto toestand = statuswaarde(status, "\nState:");
+    if (toestand.starts_with('T') || toestand.starts_with('t')) return true;
+    auto volger = statuswaarde(status, "\nTracerPid:");
+    return !volger.empty() && volger != "0";
+}
+
+// Running or asleep, not ended, and followed by no one: nothing to ask further.
+bool loopt_vrij(std::string_view status) {
+    auto toestand = statuswaarde(status, "\nState:");
+    return !toestand.empty() && std::string_view("RSDI").find(toestand.front()) != std::string_view::npos &&
+           statuswaarde(status, "\nTracerPid:") == "0";
+}
 std::optional<std::expected<std::filesystem::path, std::string>> eigen;
 
 std::string systeemfout(std::string_view wat, int fout) {
@@ -48,7 +89,7 @@ std::expected<std::filesystem::path, std::string> lees_eigen_pad() {
 // default dispositions, so an ignored SIGPIPE here does not leak into the child.
 // Where the child stands: in a process group of its own, or in a session of
 // its own (out of our terminal's and our group's signals).
-enum class Afscheiding : std::uint8_t { eigen_groep, eigen_sessie };
+enum class Afscheiding : std::uint8_t { EigenGroep, EigenSessie };
 
 struct Attributen {
     posix_spawnattr_t a;
@@ -63,7 +104,7 @@ struct Attributen {
         posix_spawnattr_setsigmask(&a, &leeg);
         posix_spawnattr_setsigdefault(&a, &standaard);
         short vlaggen = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (afscheiding == Afscheiding::eigen_sessie) {
+        if (afscheiding == Afscheiding::EigenSessie) {
             vlaggen |= POSIX_SPAWN_SETSID;
         } else {
             vlaggen |= POSIX_SPAWN_SETPGROUP;
@@ -120,7 +161,10 @@ Kind::Kind(Kind&& o) noexcept
       fd_(std::move(o.fd_)),
       status_(std::exchange(o.status_, {})),
       stopregel_(std::move(o.stopregel_)),
-      geheim_(std::move(o.geheim_)) {}
+      geheim_(std::move(o.geheim_)),
+      procstatus_(std::move(o.procstatus_)),
+      procgrenzen_(std::move(o.procgrenzen_)),
+      proc_van_kind_(std::exchange(o.proc_van_kind_, false)) {}
 
 Kind& Kind::operator=(Kind&& o) noexcept {
     if (this != &o) {
@@ -129,6 +173,9 @@ Kind& Kind::operator=(Kind&& o) noexcept {
         status_ = std::exchange(o.status_, {});
         stopregel_ = std::move(o.stopregel_);
         geheim_ = std::move(o.geheim_);
+        procstatus_ = std::move(o.procstatus_);
+        procgrenzen_ = std::move(o.procgrenzen_);
+        proc_van_kind_ = std::exchange(o.proc_van_kind_, false);
     }
     return *this;
 }
@@ -161,6 +208,16 @@ bool Kind::is_geeindigd() {
 
 Kind::Stand Kind::stand() {
     if (status_ || pid_ <= 0) return Stand::geeindigd;
+    char buf[2048];
+    // The common answer, once a second: running and followed by no one, in
+    // one read. Anything else (ended, stopped, traced, unreadable) is asked
+    // the long way below.
+    if (proc_van_kind_) {
+        auto tekst = lees_geopend(procstatus_.fd(), buf);
+        if (tekst && loopt_vrij(*tekst)) return Stand::loopt;
+    } else if (!procstatus_) {
+        procstatus_ = open_procbestand(pid_, "status");
+    }
     siginfo_t info{};
     int r;
     // WNOWAIT leaves the stop to be seen again at the next question, and an
@@ -172,7 +229,12 @@ Kind::Stand Kind::stand() {
         status_ = -1;
         return Stand::geeindigd;
     }
-    if (info.si_pid == 0) return proces_vastgehouden(pid_) ? Stand::gestopt : Stand::loopt;
+    if (info.si_pid == 0) {
+        // Not ended after the opening: the descriptor is this child's.
+        if (procstatus_) proc_van_kind_ = true;
+        auto tekst = procstatus_ ? lees_geopend(procstatus_.fd(), buf) : lees_procbestand(pid_, "status", buf);
+        return tekst && vastgehouden(*tekst) ? Stand::gestopt : Stand::loopt;
+    }
     if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) return Stand::gestopt;
     (void)is_geeindigd();
     return Stand::geeindigd;
@@ -240,7 +302,17 @@ bool Kind::lees_antwoord() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return iets;
         iets = true;
+        // Less than a buffer full: the line is empty now, no second look for that.
+        if (static_cast<std::size_t>(n) < sizeof buf) return true;
     }
+}
+
+std::optional<std::string_view> Kind::lees_grenzen(std::span<char> buf) {
+    if (status_ || pid_ <= 0) return std::nullopt;
+    if (!proc_van_kind_) return lees_procbestand(pid_, "limits", buf);
+    // Opened while the pid is still this child's: not reaped yet, it is.
+    if (!procgrenzen_) procgrenzen_ = open_procbestand(pid_, "limits");
+    return lees_geopend(procgrenzen_.fd(), buf);
 }
 
 bool Kind::dood(std::chrono::milliseconds geduld) {
@@ -262,19 +334,6 @@ bool Kind::dood(std::chrono::milliseconds geduld) {
     }
 }
 
-std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, std::span<char> buf) {
-    char pad[48];
-    std::snprintf(pad, sizeof pad, "/proc/%d/%s", static_cast<int>(pid), naam);
-    Bestandsgreep fd(::open(pad, O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    ssize_t n;
-    do {
-        n = ::read(fd.fd(), buf.data(), buf.size());
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return std::nullopt;
-    return std::string_view(buf.data(), static_cast<std::size_t>(n));
-}
-
 bool proces_gestopt(pid_t pid) {
     char buf[1024];
     auto gelezen = lees_procbestand(pid, "stat", buf);
@@ -290,19 +349,7 @@ bool proces_gestopt(pid_t pid) {
 bool proces_vastgehouden(pid_t pid) {
     char buf[2048];
     auto gelezen = lees_procbestand(pid, "status", buf);
-    if (!gelezen) return false;
-    std::string_view status = *gelezen;
-    auto waarde = [&](std::string_view naam) -> std::string_view {
-        auto i = status.find(naam);
-        if (i == std::string_view::npos) return {};
-        auto rest = status.substr(i + naam.size());
-        rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-        return rest.substr(0, rest.find('\n'));
-    };
-    auto toestand = waarde("\nState:");
-    if (toestand.starts_with('T') || toestand.starts_with('t')) return true;
-    auto volger = waarde("\nTracerPid:");
-    return !volger.empty() && volger != "0";
+    return gelezen && vastgehouden(*gelezen);
 }
 
 std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, std::span<const std::string> args,
@@ -311,7 +358,7 @@ std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, st
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
         return std::unexpected(systeemfout("geen lijn naar het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
-    Attributen at(Afscheiding::eigen_groep);
+    Attributen at(Afscheiding::EigenGroep);
     posix_spawn_file_actions_adddup2(&at.f, lees.fd(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -336,7 +383,7 @@ std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::pa
         if (!elders) return std::unexpected(systeemfout("starten mislukt", errno));
         fd = elders.fd();
     }
-    Attributen at(Afscheiding::eigen_groep);
+    Attributen at(Afscheiding::EigenGroep);
     posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -345,7 +392,7 @@ std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::pa
 }
 
 std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args) {
-    Attributen at(Afscheiding::eigen_sessie);
+    Attributen at(Afscheiding::EigenSessie);
     posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -360,7 +407,7 @@ std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesyst
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn van het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
-    Attributen at(Afscheiding::eigen_sessie);
+    Attributen at(Afscheiding::EigenSessie);
     posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&at.f, schrijf.fd(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);

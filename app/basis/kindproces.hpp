@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include "app/basis/bestandsgreep.hpp"
+#include "platform/procbestand.hpp"
 
 namespace zindra::app::basis {
 
@@ -65,6 +66,10 @@ public:
     bool klop();
     // Takes in what the child sent back, without waiting: true when it answered.
     bool lees_antwoord();
+    // The child's /proc limits, read into `buf` through a descriptor kept
+    // open once stand() knew the pid for this child's; none when it cannot
+    // be read.
+    std::optional<std::string_view> lees_grenzen(std::span<char> buf);
     // Ends the child at once (SIGKILL, which also ends a stopped one) and
     // reaps it, waiting at most `geduld`: false when it could not be reaped
     // yet (a tracer holds it), and it is left to be reaped later.
@@ -77,6 +82,12 @@ private:
     std::optional<int> status_;
     std::string stopregel_ = "stop";
     std::string geheim_;
+    // Its /proc status and limits, asked every beat and every few: open
+    // descriptors read again, no path looked up each time. Trusted once a
+    // wait after the opening found the child not ended, so the pid was still
+    // this child's (a child we have not reaped keeps its pid).
+    Bestandsgreep procstatus_, procgrenzen_;
+    bool proc_van_kind_ = false;
 };
 
 // Starts `exe` with the arguments (the program path is added in front): standard
@@ -107,9 +118,8 @@ std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesyst
                                                              std::span<const std::string> args,
                                                              const std::filesystem::path& naam);
 
-// Reads /proc/<pid>/<naam> in one read into `buf`, no stream or heap: the
-// text read, none when it cannot be read.
-std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, std::span<char> buf);
+// /proc/<pid>/<naam> into a buffer, no stream or heap: the platform's one reader.
+using platform::lees_procbestand;
 
 // Is the process stopped (SIGSTOP, a debugger)? False when it cannot be read.
 // Reads /proc: for a process that is not our child (Kind::stand for one that is).

@@ -20,25 +20,25 @@ namespace zindra::app::basis {
 
 std::string_view niveau_naam(Niveau n) {
     switch (n) {
-        case Niveau::fout: return "ERROR";
-        case Niveau::waarschuwing: return "WARN";
-        case Niveau::info: return "INFO";
-        case Niveau::debug: return "DEBUG";
-        case Niveau::spoor: return "TRACE";
+        case Niveau::Fout: return "ERROR";
+        case Niveau::Waarschuwing: return "WARN";
+        case Niveau::Info: return "INFO";
+        case Niveau::Debug: return "DEBUG";
+        case Niveau::Spoor: return "TRACE";
     }
     return "INFO";
 }
 
 bool logboek_aan(Niveau n, std::string_view doel) {
-    if (n == Niveau::fout || n == Niveau::waarschuwing) return true;
+    if (n == Niveau::Fout || n == Niveau::Waarschuwing) return true;
     // The facade's maximum level is Info: finer records are written only when
     // a developer asks for them with ZINDRA_LOG=debug (measurements).
     static const bool debug = [] {
         const char* e = std::getenv("ZINDRA_LOG");
         return e && std::string_view(e) == "debug";
     }();
-    if (n == Niveau::debug && debug) return doel.starts_with("zindra");
-    return n == Niveau::info && doel.starts_with("zindra");
+    if (n == Niveau::Debug && debug) return doel.starts_with("zindra");
+    return n == Niveau::Info && doel.starts_with("zindra");
 }
 
 std::string logregel_tijd(std::int64_t ms) {

@@ -17,7 +17,7 @@
 
 namespace zindra::app::basis {
 
-enum class Niveau { fout, waarschuwing, info, debug, spoor };
+enum class Niveau { Fout, Waarschuwing, Info, Debug, Spoor };
 
 // "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
 std::string_view niveau_naam(Niveau n);
@@ -106,19 +106,19 @@ void log(Niveau n, std::string_view doel, std::string_view bericht);
 
 template <class... A>
 void log_fout(std::string_view doel, std::string_view patroon, const A&... args) {
-    log(Niveau::fout, doel, vul(patroon, args...));
+    log(Niveau::Fout, doel, vul(patroon, args...));
 }
 template <class... A>
 void log_waarschuwing(std::string_view doel, std::string_view patroon, const A&... args) {
-    log(Niveau::waarschuwing, doel, vul(patroon, args...));
+    log(Niveau::Waarschuwing, doel, vul(patroon, args...));
 }
 template <class... A>
 void log_info(std::string_view doel, std::string_view patroon, const A&... args) {
-    log(Niveau::info, doel, vul(patroon, args...));
+    log(Niveau::Info, doel, vul(patroon, args...));
 }
 template <class... A>
 void log_debug(std::string_view doel, std::string_view patroon, const A&... args) {
-    if (logboek_aan(Niveau::debug, doel)) log(Niveau::debug, doel, vul(patroon, args...));
+    if (logboek_aan(Niveau::Debug, doel)) log(Niveau::Debug, doel, vul(patroon, args...));
 }
 
 // A second receiver of every record that passes the filter, beside the log

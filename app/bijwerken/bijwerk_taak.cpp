@@ -51,7 +51,7 @@ void start_bijwerk_taak(std::shared_ptr<BijwerkApp> app, basis::Looptijd& loopti
     r.kijk = [app, blokkerend]() -> asio::awaitable<void> {
         co_await asio::co_spawn(
             blokkerend, [app]() -> asio::awaitable<void> {
-                (void)kijk_bijwerking(*app, Aanvrager::achtergrond);
+                (void)kijk_bijwerking(*app, Aanvrager::Achtergrond);
                 co_return;
             },
             asio::use_awaitable);

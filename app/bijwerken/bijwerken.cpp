@@ -43,8 +43,8 @@ std::optional<std::string> geknipt(std::string_view t) {
 }
 
 std::optional<std::string_view> reden(toestand::WaaromVast vast) {
-    if (vast == toestand::WaaromVast::ronde) return reden_ronde;
-    if (vast == toestand::WaaromVast::kluis) return reden_kluis;
+    if (vast == toestand::WaaromVast::Ronde) return reden_ronde;
+    if (vast == toestand::WaaromVast::Kluis) return reden_kluis;
     return std::nullopt;
 }
 
@@ -61,9 +61,9 @@ struct Loslater {
 
 std::string_view gebruikerstekst(BijwerkFoutSoort s) {
     switch (s) {
-        case BijwerkFoutSoort::verbinding: return tekst_geen_verbinding;
-        case BijwerkFoutSoort::onbetrouwbaar: return tekst_onbetrouwbaar;
-        case BijwerkFoutSoort::overig: break;
+        case BijwerkFoutSoort::Verbinding: return tekst_geen_verbinding;
+        case BijwerkFoutSoort::Onbetrouwbaar: return tekst_onbetrouwbaar;
+        case BijwerkFoutSoort::Overig: break;
     }
     return tekst_mislukt;
 }
@@ -236,7 +236,7 @@ std::expected<void, std::string> kijk_bijwerking(BijwerkApp& app, Aanvrager aanv
 }
 
 std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aanvrager) {
-    bool melden = aanvrager == Aanvrager::gebruiker;
+    bool melden = aanvrager == Aanvrager::Gebruiker;
     Werk& werk = app.werk;
     werk.laatst.store(systeem_nu(app));
     toestand::BijwerkStand voor = app.gedeeld.verander([melden](toestand::Toestand& t, kern::Moment) {
@@ -250,7 +250,7 @@ std::expected<void, std::string> kijk_bij_bronnen(BijwerkApp& app, Aanvrager aan
 
     auto lijsten = bijwerk_bronnen(app.bronnen);
     std::expected<std::optional<Uitgave>, BijwerkFout> r =
-        std::unexpected(BijwerkFout{BijwerkFoutSoort::overig, "geen bruikbare bron"});
+        std::unexpected(BijwerkFout{BijwerkFoutSoort::Overig, "geen bruikbare bron"});
     if (!lijsten.empty()) r = app.bijwerker->kijk(lijsten, kijk_limiet);
 
     if (!r) {
@@ -305,7 +305,7 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
     Loslater los{app.werk};
 
     if (!app.werk.heeft_opgehaald())
-        if (auto r = kijk_bij_bronnen(app, Aanvrager::gebruiker); !r) return r;
+        if (auto r = kijk_bij_bronnen(app, Aanvrager::Gebruiker); !r) return r;
     auto uitgave = app.werk.gevonden();
     if (!uitgave) return faal(tekst_nieuwste);
     if (!app.werk.heeft_opgehaald(uitgave->versie))
@@ -315,7 +315,7 @@ std::expected<void, std::string> werk_bij(BijwerkApp& app) {
     // A round may have been lit during the download: the package waits.
     auto weer_vast = app.gedeeld.verander([&](toestand::Toestand& t, kern::Moment nu) {
         auto v = toestand::waarom_vast(t.werkstaat, nu);
-        if (v != toestand::WaaromVast::niets) return v;
+        if (v != toestand::WaaromVast::Niets) return v;
         t.voorkeuren.onderweg = opslag::Onderweg{uitgave->versie, toon};
         t.bijwerken.stand = toestand::BijwerkStand::Installeren;
         t.bijwerken.fout.reset();

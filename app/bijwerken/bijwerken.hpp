@@ -140,7 +140,7 @@ private:
 
 // Who asked for a check: the user sees it searching and its failure; the
 // background check stays out of sight.
-enum class Aanvrager : std::uint8_t { achtergrond, gebruiker };
+enum class Aanvrager : std::uint8_t { Achtergrond, Gebruiker };
 
 // One check with the busy guard.
 std::expected<void, std::string> kijk_bijwerking(BijwerkApp& app, Aanvrager aanvrager);

@@ -14,7 +14,7 @@ public:
 
     std::expected<std::optional<Uitgave>, BijwerkFout> kijk(std::span<const std::string> lijsten,
                                                             std::chrono::milliseconds limiet) override {
-        if (lijsten.empty()) return std::unexpected(BijwerkFout{BijwerkFoutSoort::overig, "geen versielijsten"});
+        if (lijsten.empty()) return std::unexpected(BijwerkFout{BijwerkFoutSoort::Overig, "geen versielijsten"});
         auto einde = std::chrono::steady_clock::now() + limiet;
         // Every list's failure goes to the log, not only the last one's.
         std::string fouten;
@@ -46,15 +46,15 @@ public:
             if (*orde != std::strong_ordering::greater) return std::optional<Uitgave>{};
             return std::optional<Uitgave>(std::move(*u));
         }
-        return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, fouten});
+        return std::unexpected(BijwerkFout{BijwerkFoutSoort::Verbinding, fouten});
     }
 
     std::expected<std::string, BijwerkFout> haal(const Uitgave& u, const Ontvangen& ontvangen) override {
         // The signature is read before anything is fetched: an unreadable one
         // needs no download to be refused.
         auto h = lees_minisign_handtekening(u.handtekening);
-        if (!h) return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar, h.error()});
-        if (!sleutel_) return std::unexpected(BijwerkFout{BijwerkFoutSoort::overig, sleutel_.error()});
+        if (!h) return std::unexpected(BijwerkFout{BijwerkFoutSoort::Onbetrouwbaar, h.error()});
+        if (!sleutel_) return std::unexpected(BijwerkFout{BijwerkFoutSoort::Overig, sleutel_.error()});
         HaalInstellingen inst = o_.http;
         inst.limiet = o_.downloadLimiet;
         inst.maxLengte = o_.maxPakket;
@@ -63,15 +63,15 @@ public:
             pakket.append(stuk);
             ontvangen(stuk.size(), totaal);
         });
-        if (!r) return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, r.error().oorzaak});
+        if (!r) return std::unexpected(BijwerkFout{BijwerkFoutSoort::Verbinding, r.error().oorzaak});
         auto vertrouwd = verifieer_minisign(*sleutel_, *h, pakket);
-        if (!vertrouwd) return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar, vertrouwd.error()});
+        if (!vertrouwd) return std::unexpected(BijwerkFout{BijwerkFoutSoort::Onbetrouwbaar, vertrouwd.error()});
         if (o_.versieInHandtekening) {
             auto v = versie_uit_commentaar(*vertrouwd);
             if (!v || v->empty())
-                return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar, "de handtekening noemt geen versie"});
+                return std::unexpected(BijwerkFout{BijwerkFoutSoort::Onbetrouwbaar, "de handtekening noemt geen versie"});
             if (*v != u.versie)
-                return std::unexpected(BijwerkFout{BijwerkFoutSoort::onbetrouwbaar,
+                return std::unexpected(BijwerkFout{BijwerkFoutSoort::Onbetrouwbaar,
                                                    basis::vul("de handtekening is voor versie {}, niet {}", *v, u.versie)});
         }
         return pakket;

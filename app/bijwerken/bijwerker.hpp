@@ -24,10 +24,10 @@ namespace zindra::app::bijwerken {
 
 // What went wrong, by what the user is told: no connection, a package that
 // did not arrive intact, or anything else.
-enum class BijwerkFoutSoort : std::uint8_t { verbinding, onbetrouwbaar, overig };
+enum class BijwerkFoutSoort : std::uint8_t { Verbinding, Onbetrouwbaar, Overig };
 
 struct BijwerkFout {
-    BijwerkFoutSoort soort = BijwerkFoutSoort::overig;
+    BijwerkFoutSoort soort = BijwerkFoutSoort::Overig;
     std::string oorzaak;  // for the log
 };
 

@@ -273,13 +273,13 @@ std::expected<void, std::string> installeer_map(std::string_view pakket, const f
         return mislukt("pakket is geen installatie van Zindra");
     ::chmod(nieuw.c_str(), 0755);
     synchroniseer_boom(werkmap);
-    na_stap(basis::InstallatieStap::uitgepakt);
+    na_stap(basis::InstallatieStap::Uitgepakt);
     fs::path kopie = versies / id;
     if (basis::hernoem_zonder_vervangen(nieuw.c_str(), kopie.c_str()) != 0)
         return mislukt(systeemfout("de nieuwe versie klaarzetten", errno));
     ::rmdir(werkmap.c_str());
     if (basis::Bestandsgreep fd(::open(versies.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd) ::fsync(fd.fd());
-    na_stap(basis::InstallatieStap::klaargezet);
+    na_stap(basis::InstallatieStap::Klaargezet);
     if (auto r = basis::neem_in_gebruik(map, id, *slot, opties.na_stap); !r) {
         // Not in use yet when "huidig" still leads elsewhere: then the copy goes.
         if (fs::read_symlink(map / std::string(basis::huidig_naam), ec) != fs::path(std::string(basis::versies_naam)) / id)

@@ -115,7 +115,6 @@ Context bouw_context() {
                    .auteurs = "Team Zindra NL",
                    .beschrijving = "Zindra voor Mac en Windows: de vlam, het slot en de sync.",
                    .interne_naam = "zindra"},
-        .rechten = {},
         .bestanden = ingebouwde_bestanden(),
         .script_hashes = ingebouwde_script_hashes(),
         .vensterpictogram = teken_vensterpictogram(),

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/config/vensterrechten.hpp"
 #include "app/config/webbestanden.hpp"
 
 namespace zindra::app::config {
@@ -57,7 +56,6 @@ struct Context {
     std::optional<std::string_view> ontwikkelserver;
     BijwerkInstellingen bijwerken;
     Pakket pakket;
-    Vensterrechten rechten;
     std::span<const Webbestand> bestanden;
     std::span<const std::string_view> script_hashes;
     Pictogram vensterpictogram;

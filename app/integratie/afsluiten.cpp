@@ -16,8 +16,8 @@ constexpr std::string_view doel_stoppen = "zindra_lib::stoppen";
 std::optional<std::string_view> stop_weigering(const toestand::Gedeeld& g) {
     toestand::WaaromVast r = g.lees([&g](const toestand::Toestand& t) { return toestand::waarom_vast(t.werkstaat, toestand::klok_nu(g.context())); });
     switch (r) {
-        case toestand::WaaromVast::ronde: return "Stoppen kan na je ronde";
-        case toestand::WaaromVast::kluis: return "Stoppen kan als de kluis open is";
+        case toestand::WaaromVast::Ronde: return "Stoppen kan na je ronde";
+        case toestand::WaaromVast::Kluis: return "Stoppen kan als de kluis open is";
         default: return std::nullopt;
     }
 }

@@ -49,9 +49,9 @@ BrugBericht lees_brugbericht(std::string_view tekst) {
         const auto* actie = w->zoek("actie");
         if (!actie || !actie->is_tekst()) return OnbekendBericht{};
         static constexpr std::pair<std::string_view, VensterActie> acties[] = {
-            {"toon", VensterActie::toon},   {"verberg", VensterActie::verberg},
-            {"minimaliseer", VensterActie::minimaliseer}, {"focus", VensterActie::focus},
-            {"sluit", VensterActie::sluit}, {"sleep", VensterActie::sleep},
+            {"toon", VensterActie::Toon},   {"verberg", VensterActie::Verberg},
+            {"minimaliseer", VensterActie::Minimaliseer}, {"focus", VensterActie::Focus},
+            {"sluit", VensterActie::Sluit}, {"sleep", VensterActie::Sleep},
         };
         for (auto [woord, a] : acties)
             if (actie->als_tekst() == woord) return VensterBericht{a};
@@ -95,12 +95,12 @@ void verwerk_brugbericht(Schil& schil, const Afhandelaars& afh, std::string_view
         return;
     }
     switch (v->actie) {
-        case VensterActie::toon: schil.toon(label); break;
-        case VensterActie::verberg: schil.verberg(label); break;
-        case VensterActie::minimaliseer: schil.minimaliseer(label); break;
-        case VensterActie::focus: schil.focus(label); break;
-        case VensterActie::sluit: schil.sluit(label); break;
-        case VensterActie::sleep:
+        case VensterActie::Toon: schil.toon(label); break;
+        case VensterActie::Verberg: schil.verberg(label); break;
+        case VensterActie::Minimaliseer: schil.minimaliseer(label); break;
+        case VensterActie::Focus: schil.focus(label); break;
+        case VensterActie::Sluit: schil.sluit(label); break;
+        case VensterActie::Sleep:
             if (sleep) sleep();
             break;
     }

@@ -36,7 +36,17 @@ inline constexpr std::string_view ontvang_script =
     "const z = window.__ZINDRA__;\n"
     "if (z && typeof z.ontvang === 'function') z.ontvang(naam, payload);";
 
-enum class VensterActie { toon, verberg, minimaliseer, focus, sluit, sleep };
+// What a page may ask of the native side is what this bridge reads, and no
+// more: the program's own commands, which the dispatcher knows by name and
+// each of our three windows may invoke, and six calls about the calling
+// window (show, hide, minimise, focus, close, start dragging). No other call
+// of the shell has a message here: start at login, the global shortcut,
+// notifications and the updater (and the shell's menus, tray and paths) are
+// reached from native code only, and a page that names one as a command gets
+// the dispatcher's "not found". So no table of granted calls is looked up:
+// the grant is this list, and a page outside the three windows is refused
+// before its message is read.
+enum class VensterActie { Toon, Verberg, Minimaliseer, Focus, Sluit, Sleep };
 struct OpdrachtBericht {
     std::string naam;
     kern::Json args;

@@ -133,8 +133,6 @@ public:
     virtual std::optional<Monitor> primaire_monitor() = 0;
     // Progress shown for the application (its launcher entry): 0..100, or none to remove it.
     virtual void zet_voortgang(std::string_view label, std::optional<int> procent) = 0;
-    // Regular (a taskbar presence) while the main window shows, accessory otherwise.
-    virtual void zet_dockbeleid(bool getoond) = 0;
 
     // An event to one window's page, or to all; the payload goes as data.
     virtual void zend(std::string_view label, std::string_view naam, const kern::Json& payload) = 0;

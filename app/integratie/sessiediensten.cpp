@@ -7,9 +7,9 @@ namespace zindra::app::integratie {
 
 void log_platform(platform::LogNiveau n, std::string_view doel, const std::string& tekst) {
     switch (n) {
-        case platform::LogNiveau::Waarschuwing: log(basis::Niveau::waarschuwing, doel, tekst); break;
-        case platform::LogNiveau::Info: log(basis::Niveau::info, doel, tekst); break;
-        case platform::LogNiveau::Debug: log(basis::Niveau::debug, doel, tekst); break;
+        case platform::LogNiveau::Waarschuwing: log(basis::Niveau::Waarschuwing, doel, tekst); break;
+        case platform::LogNiveau::Info: log(basis::Niveau::Info, doel, tekst); break;
+        case platform::LogNiveau::Debug: log(basis::Niveau::Debug, doel, tekst); break;
     }
 }
 

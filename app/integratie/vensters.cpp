@@ -92,11 +92,8 @@ VensterInstellingen schild_instellingen() {
     return v;
 }
 
-void zet_dockbeleid(Schil& s, bool getoond) { s.zet_dockbeleid(getoond); }
-
 std::expected<void, std::string> bouw_hoofdvenster(Schil& s, bool zichtbaar) {
     auto r = s.bouw_venster(hoofd_instellingen(hoofdvenster_maat(s.primaire_monitor()), zichtbaar));
-    if (r && zichtbaar) zet_dockbeleid(s, true);
     return r;
 }
 
@@ -107,7 +104,6 @@ void toon_hoofdvenster(Schil& s) {
             return;
         }
     }
-    zet_dockbeleid(s, true);
     s.ontminimaliseer("hoofd");
     s.toon("hoofd");
     s.focus("hoofd");
@@ -141,7 +137,6 @@ void toon_hoofdvenster_apart(Schil& s) {
 
 void verberg_hoofdvenster(Schil& s) {
     if (s.bestaat("hoofd")) s.verberg("hoofd");
-    zet_dockbeleid(s, false);
 }
 
 void zet_systeemvak(Schil& s, bool aanwezig, bool tijd) {

@@ -40,12 +40,16 @@ void op_achtergrond(schil::Schil& s, std::string naam, std::function<void(std::s
 void op_achtergrond_na(schil::Schil& s, std::string naam, std::chrono::milliseconds duur,
                        std::function<void(std::stop_token)> werk);
 
+// The program's presence among the running applications follows the main
+// window: shown, it has the desktop's taskbar entry (and the application menu,
+// which lives in the window); hidden, the menu-bar item alone. A desktop with a
+// Dock sets an activation policy for that; here a window's taskbar entry comes
+// and goes with the window itself, so showing and hiding "hoofd" is all of it.
 std::expected<void, std::string> bouw_hoofdvenster(schil::Schil& s, bool zichtbaar);
 void toon_hoofdvenster(schil::Schil& s);
 // For callbacks on the main thread: shows the main window from one of the shell's tasks.
 void toon_hoofdvenster_apart(schil::Schil& s);
 void verberg_hoofdvenster(schil::Schil& s);
-void zet_dockbeleid(schil::Schil& s, bool getoond);
 
 // Whether the desktop shows tray items, and whether they can carry the time,
 // as the shell finds it: kept for the close request and, when the shell has

@@ -123,7 +123,7 @@ Uitslag proef(const Opdrachtomgeving&, const Argumenten&) {
 
 Uitslag log_regel(const Opdrachtomgeving&, const Argumenten& args) {
     std::string regel = *args.regel("regel");
-    if (logboek_aan(basis::Niveau::waarschuwing, "zindra::venster"))
+    if (logboek_aan(basis::Niveau::Waarschuwing, "zindra::venster"))
         // The page's text stays on one line of the log.
         basis::log_waarschuwing("zindra::venster", "{}", basis::ontsnap_stuurtekens(eerste_tekens(regel, log_regel_max)));
     return niets();

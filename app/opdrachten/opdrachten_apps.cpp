@@ -151,8 +151,8 @@ void vraag_toestemming(const Opdrachtomgeving& o, const Argumenten& args, Antwoo
         auto& p = *o.platform;
         bool herstarten = false;
         try {
-            bool was_aan = p.vertrouwen.vertrouwd(platform::Vragen::niet);
-            stand = platform::peil_toestemming(p, id, platform::Vragen::mag);
+            bool was_aan = p.vertrouwen.vertrouwd(platform::Vragen::Niet);
+            stand = platform::peil_toestemming(p, id, platform::Vragen::Mag);
             herstarten = stand == ToestemmingStand::Gegeven && platform::moet_herstarten(p, id, was_aan);
         } catch (...) {
             stand = ToestemmingStand::Geweigerd;

@@ -37,7 +37,7 @@ void op_de_achtergrond(const Opdrachtomgeving& o, Antwoordgreep antwoord, Stap s
 
 void zoek_bijwerking(const Opdrachtomgeving& o, const Argumenten&, Antwoordgreep antwoord) {
     op_de_achtergrond(o, std::move(antwoord), [](bijwerken::BijwerkApp& app) {
-        return bijwerken::kijk_bijwerking(app, bijwerken::Aanvrager::gebruiker);
+        return bijwerken::kijk_bijwerking(app, bijwerken::Aanvrager::Gebruiker);
     });
 }
 

@@ -118,7 +118,7 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
     toestand::Gedeeld& g = o.gedeeld;
     bool voorbeeld = g.lees([](const toestand::Toestand& t) { return t.schild && t.schild->voorbeeld; });
     if (voorbeeld) {
-        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::Blijft, terug);
         return niets();
     }
     if (actie == "verder") {
@@ -126,23 +126,23 @@ Uitslag schild_actie(const Opdrachtomgeving& o, const Argumenten& args) {
         bool open = g.lees([&g](const toestand::Toestand& t) {
             return !t.schild || schild_tekst(t, *t.schild, toestand::klok_nu(g.context())).open;
         });
-        slot::haal_app_terug(*s, g, open ? toestand::BedekteApp::naar_voren : toestand::BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, open ? toestand::BedekteApp::NaarVoren : toestand::BedekteApp::Blijft, terug);
     } else if (actie == "sleutel") {
-        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::Blijft, terug);
         integratie::open_hoofdvenster_op(*s, "vlam", "sleutel");
     } else if (actie == "ontsteek") {
         ontsteek_nu(g);
-        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::Blijft, terug);
     } else if (actie == "ontgrendel") {
         if (verzilver_plak_nu(g))
-            slot::haal_app_terug(*s, g, toestand::BedekteApp::naar_voren, terug);
+            slot::haal_app_terug(*s, g, toestand::BedekteApp::NaarVoren, terug);
         else
             integratie::meld_schild(*s);
     } else if (actie == "toestemming") {
-        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::Blijft, terug);
         integratie::open_hoofdvenster_op(*s, "slot", "browsers");
     } else {
-        slot::haal_app_terug(*s, g, toestand::BedekteApp::blijft, terug);
+        slot::haal_app_terug(*s, g, toestand::BedekteApp::Blijft, terug);
     }
     return niets();
 }

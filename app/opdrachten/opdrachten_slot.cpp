@@ -29,8 +29,8 @@ std::expected<opslag::Bereik, std::string> lees_bereik_argument(const kern::Json
 
 std::optional<std::string_view> vast_tekst(const kern::Werkstaat& ws, Moment nu) {
     switch (toestand::waarom_vast(ws, nu)) {
-        case toestand::WaaromVast::ronde: return tekst_vast_ronde;
-        case toestand::WaaromVast::kluis: return tekst_vast_kluis;
+        case toestand::WaaromVast::Ronde: return tekst_vast_ronde;
+        case toestand::WaaromVast::Kluis: return tekst_vast_kluis;
         default: return std::nullopt;
     }
 }

@@ -368,7 +368,7 @@ Json staat_naar_json(const kern::Staat& s, MetDagen dagen) {
     o.voeg_toe("streak", s.streak);
     o.voeg_toe("tegoedSeconds", s.tegoedSeconds);
     o.voeg_toe("totalRounds", s.totalRounds);
-    o.voeg_toe("stats", dagen == MetDagen::ja ? dagstats_kaart_naar_json(s.stats) : Json());
+    o.voeg_toe("stats", dagen == MetDagen::Ja ? dagstats_kaart_naar_json(s.stats) : Json());
     o.voeg_toe("knownRoles", std::move(rollen));
     o.voeg_toe("config", configuratie_naar_json(s.config));
     o.voeg_toe("lastGoalCelebrationDay", s.lastGoalCelebrationDay ? Json(*s.lastGoalCelebrationDay) : Json());

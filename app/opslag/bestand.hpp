@@ -83,8 +83,8 @@ kern::Json bestand_naar_json(const kern::Staat& staat, const kern::Bureaublad& b
                              const Voorkeuren& voorkeuren);
 std::string bestand_naar_tekst(const Bestand& b);
 // Without the days ("stats" null): for a writer that keeps their text apart.
-enum class MetDagen : bool { nee, ja };
-kern::Json staat_naar_json(const kern::Staat& s, MetDagen dagen = MetDagen::ja);
+enum class MetDagen : bool { Nee, Ja };
+kern::Json staat_naar_json(const kern::Staat& s, MetDagen dagen = MetDagen::Ja);
 kern::Json configuratie_naar_json(const kern::Configuratie& c);
 kern::Json tijdvak_naar_json(const kern::Tijdvak& t);
 kern::Json dagstats_naar_json(const kern::DagStats& d);

@@ -152,7 +152,7 @@ Json basis_naar_json(const std::map<std::string, kern::Basis>& basis) {
 }
 
 Json boek_naar_json(const kern::Boek& b, MetGroei groei) {
-    bool alles = groei == MetGroei::ja;
+    bool alles = groei == MetGroei::Ja;
     Json koppeling;
     if (b.koppeling) {
         koppeling = Json::object();

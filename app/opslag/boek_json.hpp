@@ -28,8 +28,8 @@ Lees<std::vector<kern::Apparaat>> apparaten_uit_json(const kern::Json& w);
 
 // Without the parts that grow ("basis" and the server's "dagen" null): for a
 // writer that keeps their text apart.
-enum class MetGroei : bool { nee, ja };
-kern::Json boek_naar_json(const kern::Boek& b, MetGroei groei = MetGroei::ja);
+enum class MetGroei : bool { Nee, Ja };
+kern::Json boek_naar_json(const kern::Boek& b, MetGroei groei = MetGroei::Ja);
 kern::Json basis_naar_json(const std::map<std::string, kern::Basis>& basis);
 kern::Json feit_naar_json(const kern::Feit& f);
 // Appends the member `naam` to the object `doel`: an array with one object per

@@ -79,6 +79,8 @@ inline constexpr std::chrono::seconds hond_stil_termijn{5};
 // Whether the process runs with lower limits than this one: a watchdog that
 // got ours at its start had them lowered from outside.
 bool lager_begrensd(pid_t pid);
+// The same for a child of ours, through the descriptor it keeps open.
+bool lager_begrensd(basis::Kind& kind);
 
 // Appends "<time> INFO  <text>\n" to zindra.log in the folder; every failure is
 // passed over. Same shape as the application's own Info lines.

@@ -28,7 +28,7 @@ void toon_schild(schil::Schil& s, toestand::Gedeeld& g, toestand::SchildDoel doe
 void haal_app_terug(schil::Schil& s, toestand::Gedeeld& g, toestand::BedekteApp bedekt, const toestand::AppTerughaler& terughaler) {
     auto genomen = g.zonder_vastleggen([](toestand::Toestand& t) { return std::exchange(t.schild, std::nullopt); });
     if (s.bestaat("schild")) s.verberg("schild");
-    if (bedekt != toestand::BedekteApp::naar_voren || !genomen || !genomen->app || !terughaler) return;
+    if (bedekt != toestand::BedekteApp::NaarVoren || !genomen || !genomen->app || !terughaler) return;
     if (auto r = terughaler(*genomen->app); !r)
         basis::log_waarschuwing(doel_log, "{} terughalen mislukt: {}", genomen->app->naam, r.error());
 }

@@ -15,7 +15,7 @@ namespace zindra::app::slot {
 // fetches its new state on the event "schild".
 void toon_schild(schil::Schil& s, toestand::Gedeeld& g, toestand::SchildDoel doel);
 
-// Forgets the target and hides the lock window; with BedekteApp::naar_voren,
+// Forgets the target and hides the lock window; with BedekteApp::NaarVoren,
 // brings the covered application back to the front. A failure costs a warning
 // only.
 void haal_app_terug(schil::Schil& s, toestand::Gedeeld& g, toestand::BedekteApp bedekt, const toestand::AppTerughaler& terughaler);

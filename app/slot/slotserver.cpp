@@ -88,12 +88,12 @@ struct Slotserver::Binnen {
     Binnen(toestand::Gedeeld g, std::function<void()> o, SlotserverOpties op)
         : gedeeld(std::move(g)), open_sleutel(std::move(o)), opties(op), rij(op.plaatsen), pauze(io) {}
 
-    // Declared before the event loop: the sessions it still holds when it is
-    // destroyed count themselves off.
+    // Declared before the event loop: the connections it still holds when it
+    // is destroyed count themselves off.
     std::size_t verbindingen = 0;  // only touched on the acceptor thread
-    struct Sessie;
-    // Every open session, the one waiting longest on its client first.
-    std::list<std::weak_ptr<Sessie>> sessies;  // only touched on the acceptor thread
+    struct Aansluiting;
+    // Every open connection, the one waiting longest on its client first.
+    std::list<std::weak_ptr<Aansluiting>> aansluitingen;  // only touched on the acceptor thread
     toestand::Gedeeld gedeeld;
     std::function<void()> open_sleutel;
     SlotserverOpties opties;
@@ -113,7 +113,7 @@ struct Slotserver::Binnen {
 
     struct Uit {
         std::string tekst;
-        Verbinding verbinding = Verbinding::open_houden;
+        Verbinding verbinding = Verbinding::OpenHouden;
         bool overgedragen = false;
         std::optional<std::size_t> lichaam = std::nullopt;  // an action whose body is read first, of this length
     };
@@ -130,29 +130,29 @@ struct Slotserver::Binnen {
 // One connection on the acceptor thread: read a head (within the time limit),
 // read an action's body (within the same limit, so a stalled body never holds
 // a worker), answer, and read the next head while the connection may stay open.
-struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
-    Sessie(Binnen& b, tcp::socket s) : binnen(b), stream(std::move(s)) { ++binnen.verbindingen; }
-    ~Sessie() {
+struct Slotserver::Binnen::Aansluiting : std::enable_shared_from_this<Aansluiting> {
+    Aansluiting(Binnen& b, tcp::socket s) : binnen(b), stream(std::move(s)) { ++binnen.verbindingen; }
+    ~Aansluiting() {
         --binnen.verbindingen;
-        if (plek) binnen.sessies.erase(*plek);
+        if (plek) binnen.aansluitingen.erase(*plek);
     }
 
     Binnen& binnen;
     beast::tcp_stream stream;
     std::string buffer;
-    std::optional<std::list<std::weak_ptr<Sessie>>::iterator> plek;
+    std::optional<std::list<std::weak_ptr<Aansluiting>>::iterator> plek;
     bool wacht = false;  // on the client: for a head or a body
 
     void begin() {
-        plek = binnen.sessies.insert(binnen.sessies.end(), weak_from_this());
+        plek = binnen.aansluitingen.insert(binnen.aansluitingen.end(), weak_from_this());
         lees();
     }
 
-    // From now on the session waits on its client, to send or to take: at the
+    // From now on the connection waits on its client, to send or to take: at the
     // limit, the one that has waited longest makes way.
     void begin_wachten(std::chrono::milliseconds limiet) {
         wacht = true;
-        binnen.sessies.splice(binnen.sessies.end(), binnen.sessies, *plek);
+        binnen.aansluitingen.splice(binnen.aansluitingen.end(), binnen.aansluitingen, *plek);
         stream.expires_after(limiet);
     }
 
@@ -169,10 +169,10 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
         if (ec) return sluit();  // gone, too slow, or a head beyond the limit
         auto kop = lees_verzoekkop(std::string_view(buffer).substr(0, n));
         buffer.erase(0, n);
-        if (!kop) return schrijf(maak_statusantwoord(400, Verbinding::sluiten), Verbinding::sluiten);
+        if (!kop) return schrijf(maak_statusantwoord(400, Verbinding::Sluiten), Verbinding::Sluiten);
         Uit uit;
         if (!basis::bewaak_slag("slotpagina", [&] { uit = binnen.behandel(*kop); }))
-            return schrijf(maak_afgebroken(), Verbinding::sluiten);
+            return schrijf(maak_afgebroken(), Verbinding::Sluiten);
         if (uit.lichaam) return lees_lichaam(std::move(*kop), *uit.lichaam);
         schrijf(std::move(uit.tekst), uit.verbinding);
     }
@@ -203,16 +203,16 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
         if (ec || buffer.size() < lengte) {
             kern::Json f = kern::Json::object();
             f.voeg_toe("fout", "lichaam");
-            return schrijf(maak_antwoord(400, "application/json; charset=utf-8", kern::json_schrijf(f), Bewaren::niet,
-                                         Verbinding::sluiten),
-                           Verbinding::sluiten);
+            return schrijf(maak_antwoord(400, "application/json; charset=utf-8", kern::json_schrijf(f), Bewaren::Niet,
+                                         Verbinding::Sluiten),
+                           Verbinding::Sluiten);
         }
         buffer.resize(lengte);  // what follows the body is not read: the connection ends with the answer
         Uit uit;
         if (!basis::bewaak_slag("slotpagina", [&] { uit = binnen.geef_aan_werker(std::move(kop), std::move(buffer), stream); }))
-            return schrijf(maak_afgebroken(), Verbinding::sluiten);
+            return schrijf(maak_afgebroken(), Verbinding::Sluiten);
         if (uit.overgedragen) return;
-        schrijf(std::move(uit.tekst), Verbinding::sluiten);
+        schrijf(std::move(uit.tekst), Verbinding::Sluiten);
     }
 
     void schrijf(std::string tekst, Verbinding verbinding) {
@@ -224,7 +224,7 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
                           [self = shared_from_this(), t, verbinding](beast::error_code ec, std::size_t) {
                               self->wacht = false;
                               // A browser that has gone is no news: nothing is logged.
-                              if (ec || verbinding == Verbinding::sluiten) return self->sluit();
+                              if (ec || verbinding == Verbinding::Sluiten) return self->sluit();
                               self->lees();
                           });
     }
@@ -239,19 +239,19 @@ struct Slotserver::Binnen::Sessie : std::enable_shared_from_this<Sessie> {
 
 Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
     // Where a body ends must never be a matter of which field is read.
-    if (kop.lengte_dubbelzinnig()) return {maak_statusantwoord(400, Verbinding::sluiten), Verbinding::sluiten};
+    if (kop.lengte_dubbelzinnig()) return {maak_statusantwoord(400, Verbinding::Sluiten), Verbinding::Sluiten};
     const std::string* cl = kop.veld("Content-Length");
     std::optional<std::uint64_t> lengte = cl ? lees_lengte(*cl) : std::nullopt;
     // A body we do not read leaves the connection unusable for a next request.
     bool met_lichaam = (cl && lengte != std::uint64_t{0}) || kop.veld("Transfer-Encoding");
-    Verbinding verbinding = !kop.houd_open() || met_lichaam ? Verbinding::sluiten : Verbinding::open_houden;
+    Verbinding verbinding = !kop.houd_open() || met_lichaam ? Verbinding::Sluiten : Verbinding::OpenHouden;
     auto status = [&](unsigned s) -> Uit {
         bool ongelezen = lengte && (*lengte > max_ongelezen_lichaam || (*lengte >= 1 && wacht_op_doorgaan(kop)));
-        if (ongelezen) return {maak_overdracht(s), Verbinding::sluiten};
+        if (ongelezen) return {maak_overdracht(s), Verbinding::Sluiten};
         return {maak_statusantwoord(s, verbinding), verbinding};
     };
     auto json = [&](const SlotAntwoord& a) -> Uit {
-        return {maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), Bewaren::niet,
+        return {maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), Bewaren::Niet,
                               verbinding),
                 verbinding};
     };
@@ -266,7 +266,7 @@ Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
         if (pad == "/slot" || pad == "/rust")
             return {maak_antwoord(200, "text/html; charset=utf-8",
                                   met_token(slotpagina_document(), gedeeld.context().slotTokenCel.lees()),
-                                  Bewaren::niet, verbinding),
+                                  Bewaren::Niet, verbinding),
                     verbinding};
         if (pad == "/api/slot") return json(beantwoord_staatvraag(gedeeld, lees_query(query)));
         if (pad.starts_with(basis::Kortadressen::pad)) {
@@ -274,7 +274,7 @@ Slotserver::Binnen::Uit Slotserver::Binnen::behandel(const Verzoekkop& kop) {
                 return {maak_doorverwijzing(*naar, verbinding), verbinding};
         }
         if (pad == "/nunito.woff2")
-            return {maak_antwoord(200, "font/woff2", nunito_lettertype(), Bewaren::een_jaar, verbinding), verbinding};
+            return {maak_antwoord(200, "font/woff2", nunito_lettertype(), Bewaren::EenJaar, verbinding), verbinding};
     } else if (kop.methode == "POST" && pad == "/api/actie") {
         if (!lengte) return status(411);  // also a chunked body
         if (*lengte > max_actie_bytes) return status(413);
@@ -292,21 +292,21 @@ Slotserver::Binnen::Uit Slotserver::Binnen::geef_aan_werker(Verzoekkop kop, std:
     v.lichaam = std::move(lichaam);
     beast::error_code ec;
     v.fd = basis::Bestandsgreep(stream.socket().release(ec));
-    if (ec) return {maak_afgebroken(), Verbinding::sluiten};
+    if (ec) return {maak_afgebroken(), Verbinding::Sluiten};
     auto terug = rij.bied_aan(std::move(v));
-    if (!terug) return {.tekst = {}, .verbinding = Verbinding::sluiten, .overgedragen = true};
+    if (!terug) return {.tekst = {}, .verbinding = Verbinding::Sluiten, .overgedragen = true};
     // Full, or no worker left: the connection comes back for the refusal.
     stream.socket().assign(tcp::v4(), terug->fd.laat_los(), ec);
-    if (ec) return {.tekst = {}, .verbinding = Verbinding::sluiten, .overgedragen = true};
-    return {maak_statusantwoord(503, Verbinding::sluiten), Verbinding::sluiten};
+    if (ec) return {.tekst = {}, .verbinding = Verbinding::Sluiten, .overgedragen = true};
+    return {maak_statusantwoord(503, Verbinding::Sluiten), Verbinding::Sluiten};
 }
 
-// At the limit, the session that has waited longest on its client makes way:
+// At the limit, the connection that has waited longest on its client makes way:
 // half-sent requests must not keep the page from the user.
 bool Slotserver::Binnen::maak_plaats() {
-    for (auto& z : sessies)
-        if (auto sessie = z.lock(); sessie && sessie->wacht) {
-            sessie->sluit();
+    for (auto& z : aansluitingen)
+        if (auto aansluiting = z.lock(); aansluiting && aansluiting->wacht) {
+            aansluiting->sluit();
             return true;
         }
     return false;
@@ -325,7 +325,7 @@ void Slotserver::Binnen::accepteer() {
         }
         sluit_bij_exec(s.native_handle());
         if (verbindingen < opties.max_verbindingen || maak_plaats()) {
-            std::make_shared<Sessie>(*this, std::move(s))->begin();
+            std::make_shared<Aansluiting>(*this, std::move(s))->begin();
         } else {
             beast::error_code weg;
             s.close(weg);  // more clients than a lock page ever needs
@@ -376,8 +376,8 @@ void Slotserver::Binnen::handel_actie_af(ActieVerzoek& v, asio::io_context& wio)
     };
     bool gelukt = basis::bewaak_slag("slotpagina-werker", [&] {
         SlotAntwoord a = voer_actie_uit(gedeeld, v.lichaam, open_sleutel);
-        schrijf(maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), Bewaren::niet,
-                              Verbinding::sluiten));
+        schrijf(maak_antwoord(a.status, "application/json; charset=utf-8", kern::json_schrijf(a.lichaam), Bewaren::Niet,
+                              Verbinding::Sluiten));
     });
     if (!gelukt) schrijf(maak_afgebroken());
     stream.socket().shutdown(tcp::socket::shutdown_both, ec);

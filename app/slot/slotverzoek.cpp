@@ -159,12 +159,12 @@ namespace {
 // The headers every reply carries, from the caching on, up to the body's length.
 void vaste_koppen(std::string& uit, Bewaren bewaren, std::size_t lengte, Verbinding verbinding) {
     uit += "Cache-Control: ";
-    uit += bewaren == Bewaren::een_jaar ? "max-age=31536000, immutable" : "no-store";
+    uit += bewaren == Bewaren::EenJaar ? "max-age=31536000, immutable" : "no-store";
     uit += "\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nReferrer-Policy: no-referrer\r\n"
            "Content-Security-Policy: ";
     uit += beleid;
     uit += "\r\nContent-Length: " + std::to_string(lengte) + "\r\n";
-    if (verbinding == Verbinding::sluiten) uit += "Connection: close\r\n";
+    if (verbinding == Verbinding::Sluiten) uit += "Connection: close\r\n";
     uit += "\r\n";
 }
 
@@ -187,12 +187,12 @@ std::string maak_doorverwijzing(std::string_view naar, Verbinding verbinding) {
     uit += "Location: ";
     uit += naar;
     uit += "\r\n";
-    vaste_koppen(uit, Bewaren::niet, 0, verbinding);
+    vaste_koppen(uit, Bewaren::Niet, 0, verbinding);
     return uit;
 }
 
 std::string maak_statusantwoord(unsigned status, Verbinding verbinding) {
-    return maak_antwoord(status, "text/plain; charset=utf-8", std::to_string(status), Bewaren::niet, verbinding);
+    return maak_antwoord(status, "text/plain; charset=utf-8", std::to_string(status), Bewaren::Niet, verbinding);
 }
 
 std::string maak_overdracht(unsigned status) { return statusregel(status) + "Connection: upgrade\r\nUpgrade: \r\n\r\n"; }

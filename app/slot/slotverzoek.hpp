@@ -61,9 +61,9 @@ std::vector<Parameter> lees_query(std::string_view query);
 std::string zoek_parameter(const std::vector<Parameter>& paren, std::string_view sleutel);
 
 // How long a browser may keep a reply: "no-store", or a year (the font).
-enum class Bewaren : std::uint8_t { niet, een_jaar };
+enum class Bewaren : std::uint8_t { Niet, EenJaar };
 // Whether the connection ends with the reply ("Connection: close").
-enum class Verbinding : std::uint8_t { open_houden, sluiten };
+enum class Verbinding : std::uint8_t { OpenHouden, Sluiten };
 
 // A whole reply with the fixed header set.
 std::string maak_antwoord(unsigned status, std::string_view type, std::string_view lichaam, Bewaren bewaren,

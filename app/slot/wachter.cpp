@@ -32,11 +32,11 @@ toestand::SchildDoel::App als_doel(const LopendeApp& a) { return {a.id, a.naam, 
 
 LopendeApp als_app(const toestand::SchildDoel::App& a) { return {a.id, a.naam, a.pid, a.soort}; }
 
-enum class Schildsoort { slot, vangnet };
-Schildsoort schildsoort(bool vangnet) { return vangnet ? Schildsoort::vangnet : Schildsoort::slot; }
+enum class Schildsoort { Slot, Vangnet };
+Schildsoort schildsoort(bool vangnet) { return vangnet ? Schildsoort::Vangnet : Schildsoort::Slot; }
 
 toestand::SchildDoel schild_voor(std::string doelwit, const LopendeApp& app, kern::Moment nu, Schildsoort soort, toestand::SchildReden reden) {
-    return toestand::SchildDoel{std::move(doelwit), als_doel(app), nu, soort == Schildsoort::vangnet, false, reden};
+    return toestand::SchildDoel{std::move(doelwit), als_doel(app), nu, soort == Schildsoort::Vangnet, false, reden};
 }
 
 void verberg(Wachter& w, Wachtergeheugen& m, const LopendeApp& app) {
@@ -72,9 +72,9 @@ void verberg_alsnog(Wachter& w, Wachtergeheugen& m, const std::optional<toestand
 // comes back. A browser it covers that now shows a locked page is sent to the
 // lock page from behind it.
 struct Schildoordeel {
-    enum class Soort { blijft, weg, verleg };
+    enum class Soort { Blijft, Weg, Verleg };
     using enum Soort;
-    Soort soort = blijft;
+    Soort soort = Blijft;
     Oordeel oordeel{};
 };
 
@@ -83,7 +83,7 @@ struct Schildoordeel {
 // reading shows an allowed page: while it shows nothing to read it stays
 // hidden, and a locked page goes to the lock page.
 Schildoordeel schild_oordeel(Wachter& w, const Slotbeeld& b, const toestand::SchildDoel& s) {
-    auto zo = [](bool blijft) { return Schildoordeel{blijft ? Schildoordeel::blijft : Schildoordeel::weg}; };
+    auto zo = [](bool blijft) { return Schildoordeel{blijft ? Schildoordeel::Blijft : Schildoordeel::Weg}; };
     switch (s.reden) {
         case toestand::SchildReden::AppOpSlot: return zo(b.dicht);
         case toestand::SchildReden::PaginaBleef: return zo(s.vangnet ? b.vangnet : (b.dicht && !b.sites.empty()));
@@ -97,7 +97,7 @@ Schildoordeel schild_oordeel(Wachter& w, const Slotbeeld& b, const toestand::Sch
     if (u.soort != AdresUitslag::Adres) return zo(true);
     Oordeel oordeel = w.beoordeel ? w.beoordeel(u.adres, b) : Oordeel{};
     if (!oordeel.dicht) return zo(false);
-    return {Schildoordeel::verleg, std::move(oordeel)};
+    return {Schildoordeel::Verleg, std::move(oordeel)};
 }
 
 // The browsers whose tabs may not be read follow the last read; a commit
@@ -192,7 +192,7 @@ namespace {
 
 // Where the application being judged stands: in front, or a window of it
 // that just appeared without the focus.
-enum class Plaats { vooraan, verschenen };
+enum class Plaats { Vooraan, Verschenen };
 
 // A browser whose tabs are not read goes behind the lock window.
 void verberg_ongelezen(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& app, kern::Moment nu,
@@ -211,13 +211,13 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
         for (const auto& id : b.appIds) {
             if (!app.is(id)) continue;
             verberg(w, m, app);
-            w.toon_schild(schild_voor(app.naam, app, nu, Schildsoort::slot, toestand::SchildReden::AppOpSlot));
+            w.toon_schild(schild_voor(app.naam, app, nu, Schildsoort::Slot, toestand::SchildReden::AppOpSlot));
             return true;
         }
     }
     // A lock window left over another application in front goes.
-    if (plaats == Plaats::vooraan && b.schild && nu - b.schild->sinds >= 3001)
-        w.haal_app_terug(toestand::BedekteApp::blijft);
+    if (plaats == Plaats::Vooraan && b.schild && nu - b.schild->sinds >= 3001)
+        w.haal_app_terug(toestand::BedekteApp::Blijft);
     if (app.soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return true;
 
     auto uitslag = platform::lees_adres(w.platform, app);
@@ -226,7 +226,7 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
     if (uitslag.soort != AdresUitslag::Niets) m.niets_sinds.erase(app.pid);
     switch (uitslag.soort) {
         case AdresUitslag::Niets: {
-            if (plaats != Plaats::vooraan || app.ingebed) return false;
+            if (plaats != Plaats::Vooraan || app.ingebed) return false;
             // Hidden for what it showed, and back without a page to judge: away again.
             if (m.verborgen.contains(app.pid)) {
                 verberg_browser(w, m, app);
@@ -253,7 +253,7 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
     Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
     if (!oordeel.dicht) {
         if (m.omleiding && m.omleiding->pid == app.pid) m.omleiding.reset();
-        if (plaats == Plaats::vooraan) m.verborgen.erase(app.pid);
+        if (plaats == Plaats::Vooraan) m.verborgen.erase(app.pid);
         return true;
     }
     stuur_naar_slotpagina(w, m, b, app, oordeel, nu);
@@ -304,10 +304,10 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     if (b.rust_tot_wijziging()) return b.wijziging;
 
     auto schild = b.schild ? schild_oordeel(w, b, *b.schild) : Schildoordeel{};
-    bool schild_weg = schild.soort == Schildoordeel::weg;
+    bool schild_weg = schild.soort == Schildoordeel::Weg;
     if (schild_weg) {
         if (b.schild->app) m.verborgen.erase(b.schild->app->pid);
-        w.haal_app_terug(toestand::BedekteApp::naar_voren);
+        w.haal_app_terug(toestand::BedekteApp::NaarVoren);
     }
     if (m.onbeantwoord) verberg_alsnog(w, m, schild_weg ? std::nullopt : b.schild);
     if (!b.websites_bewaakt()) {
@@ -318,20 +318,20 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
 
     // Windows that opened without the focus: what they show is in sight as
     // much as the front window's.
-    if (schild.soort == Schildoordeel::verleg)
+    if (schild.soort == Schildoordeel::Verleg)
         stuur_naar_slotpagina(w, m, b, als_app(*b.schild->app), schild.oordeel, nu);
     auto klok = w.platform.tijd.monotoon();
     for (const auto& p : w.platform.werkruimte.verschenen()) m.verschenen.try_emplace(p.pid, klok);
     auto proces = w.platform.werkruimte.voorste();
     auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
-    if (voor && !buiten_beschouwing(m, *voor)) beoordeel_app(w, m, b, *voor, nu, Plaats::vooraan);
+    if (voor && !buiten_beschouwing(m, *voor)) beoordeel_app(w, m, b, *voor, nu, Plaats::Vooraan);
     for (auto it = m.verschenen.begin(); it != m.verschenen.end();) {
         auto app = !(voor && it->first == voor->pid)
                        ? platform::lopende_app(w.platform.werkruimte.met_pid(it->first).value_or(platform::Proces{}))
                        : std::nullopt;
         bool klaar = !app || buiten_beschouwing(m, *app);
         if (!klaar && klok - it->second < verschenen_duur) {
-            klaar = beoordeel_app(w, m, b, *app, nu, Plaats::verschenen);
+            klaar = beoordeel_app(w, m, b, *app, nu, Plaats::Verschenen);
         } else if (!klaar) {
             // Still nothing to read in a window beside the one in front (a
             // browser that opened without the focus, whose page another

@@ -131,7 +131,7 @@ asio::awaitable<void> wacht_op_goedkeuring(std::shared_ptr<Net> net, toestand::A
         std::string naam(trim_witruimte(link.door));
         std::string tekst = naam.empty() ? std::string("Aangesloten. Je vlam brandt nu op al je apparaten.")
                                          : basis::vul("Aangesloten bij {}. Je vlam brandt nu op al je apparaten.", naam);
-        bewaar_koppeling(*net, std::move(link), KoppelModus::aangesloten);
+        bewaar_koppeling(*net, std::move(link), KoppelModus::Aangesloten);
         net->gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
             t.werkstaat.gevolgen.emplace_back(kern::Bericht{tekst, kern::BerichtStijl::Succes});
         });

@@ -80,7 +80,7 @@ asio::awaitable<SyncWeigering> zorg_voor_vuur(std::shared_ptr<Net> net) {
     if (!uit) co_return fout_tekst(uit.error());
     auto k = lees_nieuwe_koppeling(*uit);
     if (!k) co_return fout_tekst(SyncFout::verbinding());
-    bewaar_koppeling(*net, std::move(*k), KoppelModus::gemaakt);
+    bewaar_koppeling(*net, std::move(*k), KoppelModus::Gemaakt);
     co_return std::nullopt;
 }
 

@@ -41,7 +41,7 @@ std::string apparaat_naam(const kern::Boek& boek, const std::string& id) {
 // are for the next round.
 void meld_mislukt(Net& net, std::optional<kern::Bericht> bericht) {
     net.gedeeld.verander([&](toestand::Toestand& t, kern::Moment) {
-        t.syncStand = toestand::SyncStand::mislukt;
+        t.syncStand = toestand::SyncStand::Mislukt;
         if (bericht) t.werkstaat.gevolgen.emplace_back(std::move(*bericht));
     });
 }
@@ -138,7 +138,7 @@ asio::awaitable<RondeUitkomst> sync_ronde(Net& net) {
             return RondeUitkomst::KoppelingGewijzigd;
         kern::Staat oud = t.werkstaat.staat;
         auto samen = kern::voeg_samen(t.boek, vraag->verzonden, *antwoord, t.werkstaat, t.bureaublad, nu);
-        t.syncStand = toestand::SyncStand::bij;
+        t.syncStand = toestand::SyncStand::Bij;
         auto bericht = merge_bericht(samen.gewijzigd, t.boek, oud, t.werkstaat.staat, t.werkstaat.tijdzone, nu);
         if (bericht) {
             // The commit shows both once the lock is let go; the notification

@@ -134,7 +134,7 @@ std::string lees_apparaatnaam(Net& net) {
 void neem_koppeling_over(toestand::Toestand& t, NieuweKoppeling k, KoppelModus modus) {
     kern::Boek nieuw;
     nieuw.inheems = t.boek.inheems;
-    if (modus == KoppelModus::gemaakt || (modus == KoppelModus::aangesloten && nieuw.inheems)) {
+    if (modus == KoppelModus::Gemaakt || (modus == KoppelModus::Aangesloten && nieuw.inheems)) {
         // This computer's history goes to the group as facts, once.
         const kern::Staat& s = t.werkstaat.staat;
         if (s.tegoedSeconds != 0 || s.totalRounds != 0) {
@@ -157,14 +157,14 @@ void neem_koppeling_over(toestand::Toestand& t, NieuweKoppeling k, KoppelModus m
     nieuw.koppeling = kern::Koppeling{std::move(k.vuur), std::move(k.apparaat), std::move(k.token)};
     t.boek = std::move(nieuw);
     t.verzoek.reset();
-    t.syncStand = toestand::SyncStand::nog_niet;
+    t.syncStand = toestand::SyncStand::NogNiet;
     t.liveVerbonden = false;
 }
 
 void maak_ontkoppeld(toestand::Toestand& t) {
     kern::leeg_boek(t.boek);
     t.liveVerbonden = false;
-    t.syncStand = toestand::SyncStand::nog_niet;
+    t.syncStand = toestand::SyncStand::NogNiet;
 }
 
 void bewaar_koppeling(Net& net, NieuweKoppeling k, KoppelModus modus) {

@@ -122,7 +122,7 @@ std::optional<NieuweKoppeling> lees_nieuwe_koppeling(const kern::Json& w);
 std::optional<kern::Koppeling> lees_koppeling(Net& net);
 std::string lees_apparaatnaam(Net& net);
 
-enum class KoppelModus : std::uint8_t { gemaakt = 1, aangesloten = 2 };
+enum class KoppelModus : std::uint8_t { Gemaakt = 1, Aangesloten = 2 };
 void bewaar_koppeling(Net& net, NieuweKoppeling k, KoppelModus modus);
 // Drops the link only while its token is still `token`; then shows the text.
 void verbreek_koppeling(Net& net, const std::string& token, const std::string& tekst);

@@ -81,8 +81,8 @@ Json app_refs_json(const std::vector<kern::AppRef>& l) {
 
 std::string_view sync_status(const Toestand& t) {
     if (!t.boek.koppeling) return "uit";
-    if (t.syncStand == SyncStand::nog_niet) return "bezig";
-    if (t.syncStand == SyncStand::mislukt) return "offline";
+    if (t.syncStand == SyncStand::NogNiet) return "bezig";
+    if (t.syncStand == SyncStand::Mislukt) return "offline";
     return t.liveVerbonden ? "live" : "bij";
 }
 
@@ -176,8 +176,8 @@ Beeld maak_beeld_zonder_opslag(const Toestand& t, Moment nu, const basis::AppCon
     b.bijwerken.pagina = eig.pagina;
     b.bijwerken.stand = t.bijwerken;
     switch (waarom_vast(ws, nu)) {
-        case WaaromVast::ronde: b.bijwerken.vast = "Bijwerken kan na je ronde"; break;
-        case WaaromVast::kluis: b.bijwerken.vast = "Bijwerken kan als de kluis open is"; break;
+        case WaaromVast::Ronde: b.bijwerken.vast = "Bijwerken kan na je ronde"; break;
+        case WaaromVast::Kluis: b.bijwerken.vast = "Bijwerken kan als de kluis open is"; break;
         default: break;
     }
     return b;
@@ -350,7 +350,7 @@ std::shared_ptr<const std::string> BeeldTekst::nieuw(const Toestand& t, Moment n
     if (wijziging_ != t.wijziging) {
         // The state around its days, with the days' text kept while they stay equal.
         bool dagen_nieuw = stats_.ververs(s.stats);
-        Json w = staat_naar_json(s, opslag::MetDagen::nee);
+        Json w = staat_naar_json(s, opslag::MetDagen::Nee);
         sorteer_sleutels(w);
         static const std::vector<std::string_view> dagen_pad[] = {{"stats"}};
         std::swap(staat_, vorigeStaat_);

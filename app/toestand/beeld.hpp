@@ -162,7 +162,7 @@ private:
     std::optional<Rust> rust_;
     bool rustte_ = false;
     std::optional<std::uint64_t> wijziging_;
-    DagenTekst stats_{DagVolgorde::gesorteerd};
+    DagenTekst stats_{DagVolgorde::Gesorteerd};
     Skelet staat_, vorigeStaat_;  // the state around its days
     Tekstdeel<kern::Bureaublad> bureaublad_;
     Tekstdeel<std::vector<kern::AppRef>> apps_;

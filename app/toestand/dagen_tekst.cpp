@@ -23,7 +23,7 @@ void getal_in(std::string_view voor, std::int64_t w, std::string& uit) {
 void dag_in(const std::string& sleutel, const kern::DagStats& d, DagVolgorde volgorde, std::string& uit) {
     kern::json_tekst_in(sleutel, uit);
     uit += ':';
-    if (volgorde == DagVolgorde::opslag) {
+    if (volgorde == DagVolgorde::Opslag) {
         getal_in("{\"rounds", d.rounds, uit);
         getal_in(",\"aborted", d.aborted, uit);
         getal_in(",\"focusMinutes", d.focusMinutes, uit);

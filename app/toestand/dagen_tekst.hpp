@@ -37,7 +37,7 @@ void voor_dagen_van_blok(const kern::Dagen& dagen, const std::string& blok, F&& 
 
 // The order of a day's members: the data file's declaration order, or the
 // view model's ascending key order.
-enum class DagVolgorde : bool { opslag, gesorteerd };
+enum class DagVolgorde : bool { Opslag, Gesorteerd };
 
 class DagenTekst {
 public:

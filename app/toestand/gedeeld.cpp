@@ -56,9 +56,9 @@ bool Gedeeld::wacht_op_wijziging(std::uint64_t gezien, std::stop_token st, std::
 
 WaaromVast waarom_vast(const kern::Werkstaat& ws, kern::Moment nu) {
     const kern::Staat& s = ws.staat;
-    if (s.phase == kern::Fase::Burning && s.roundEndsAt && nu < *s.roundEndsAt) return WaaromVast::ronde;
-    if (kern::kluis_is_dicht(s, nu, ws.tijdzone)) return WaaromVast::kluis;
-    return WaaromVast::niets;
+    if (s.phase == kern::Fase::Burning && s.roundEndsAt && nu < *s.roundEndsAt) return WaaromVast::Ronde;
+    if (kern::kluis_is_dicht(s, nu, ws.tijdzone)) return WaaromVast::Kluis;
+    return WaaromVast::Niets;
 }
 
 bool verzilver_plak_nu(Gedeeld& g) {

@@ -137,7 +137,7 @@ private:
 };
 
 // Why a loosening step must wait. Callers word their own refusal.
-enum class WaaromVast : std::uint8_t { ronde = 0, kluis = 1, niets = 2 };
+enum class WaaromVast : std::uint8_t { Ronde = 0, Kluis = 1, Niets = 2 };
 WaaromVast waarom_vast(const kern::Werkstaat& ws, kern::Moment nu);
 
 // Small operations that take the road on behalf of other threads.

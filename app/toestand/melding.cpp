@@ -23,8 +23,8 @@ std::optional<std::string> terugkeer_melding(const Gedeeld& g) {
     return g.lees([&g](const Toestand& t) -> std::optional<std::string> {
         if (!t.voorkeuren.meldingen) return std::nullopt;
         switch (waarom_vast(t.werkstaat, klok_nu(g.context()))) {
-            case WaaromVast::ronde: return "Stoppen kan na je ronde.";
-            case WaaromVast::kluis: return "Stoppen kan als de kluis open is.";
+            case WaaromVast::Ronde: return "Stoppen kan na je ronde.";
+            case WaaromVast::Kluis: return "Stoppen kan als de kluis open is.";
             default: return std::nullopt;
         }
     });

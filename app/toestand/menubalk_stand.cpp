@@ -30,7 +30,7 @@ MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEige
     bool brandt = s.phase == Fase::Burning && s.roundEndsAt && nu < *s.roundEndsAt;
     if (brandt) {
         std::int64_t over = kern::min_sat(*s.roundEndsAt, nu);
-        m.status = basis::vul("De vlam brandt · nog {}", kern::duur_tekst(over / 1000, kern::Afronden::omhoog));
+        m.status = basis::vul("De vlam brandt · nog {}", kern::duur_tekst(over / 1000, kern::Afronden::Omhoog));
         m.aftellen = true;
     } else if (s.phase == Fase::AwaitingHearth) {
         m.status = "Ronde klaar · je beloning wacht";
@@ -41,7 +41,7 @@ MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEige
     } else if (s.config.slotModus == kern::SlotModus::Schema || s.tegoedSeconds <= 59) {
         m.status = "De vlam wacht op jou";
     } else {
-        m.status = basis::vul("De vlam wacht · {} tegoed", kern::duur_tekst(s.tegoedSeconds, kern::Afronden::omlaag));
+        m.status = basis::vul("De vlam wacht · {} tegoed", kern::duur_tekst(s.tegoedSeconds, kern::Afronden::Omlaag));
     }
 
     bool chips = s.config.strictChips && !s.knownRoles.empty();
@@ -71,8 +71,8 @@ MenubalkStand bereken_menubalk(const Toestand& t, std::int64_t nu, const AppEige
     m.tooltip = basis::vul("Zindra · {}", m.status);
 
     switch (waarom_vast(t.werkstaat, nu)) {
-        case WaaromVast::ronde: m.stop = "Stoppen kan na je ronde"; break;
-        case WaaromVast::kluis: m.stop = "Stoppen kan als de kluis open is"; break;
+        case WaaromVast::Ronde: m.stop = "Stoppen kan na je ronde"; break;
+        case WaaromVast::Kluis: m.stop = "Stoppen kan als de kluis open is"; break;
         default: break;
     }
 

@@ -40,9 +40,9 @@ bool OpslagTekst::ververs(const Toestand& t) {
     anders |= basis_.ververs(t.boek.basis, [](const auto& b) { return kern::json_schrijf(opslag::basis_naar_json(b)); });
 
     kern::Json doc = kern::Json::object();
-    doc.voeg_toe("staat", opslag::staat_naar_json(t.werkstaat.staat, opslag::MetDagen::nee));
+    doc.voeg_toe("staat", opslag::staat_naar_json(t.werkstaat.staat, opslag::MetDagen::Nee));
     doc.voeg_toe("bureaublad", kern::Json());
-    doc.voeg_toe("boek", opslag::boek_naar_json(t.boek, opslag::MetGroei::nee));
+    doc.voeg_toe("boek", opslag::boek_naar_json(t.boek, opslag::MetGroei::Nee));
     doc.voeg_toe("voorkeuren", opslag::voorkeuren_naar_json(t.voorkeuren));
     static const std::vector<std::string_view> paden[] = {
         {"staat", "stats"}, {"bureaublad"}, {"boek", "basis"}, {"boek", "server", "dagen"}};

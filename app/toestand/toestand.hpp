@@ -81,12 +81,12 @@ struct SchildDoel {
 };
 
 // What becomes of the covered application when the lock window goes.
-enum class BedekteApp : std::uint8_t { blijft, naar_voren };
+enum class BedekteApp : std::uint8_t { Blijft, NaarVoren };
 
 // Brings a covered application forward; the platform layer supplies it.
 using AppTerughaler = std::function<std::expected<void, std::string>(const SchildDoel::App&)>;
 
-enum class SyncStand : std::uint8_t { mislukt = 0, bij = 1, nog_niet = 2 };
+enum class SyncStand : std::uint8_t { Mislukt = 0, Bij = 1, NogNiet = 2 };
 
 struct Toestand {
     kern::Werkstaat werkstaat;
@@ -111,7 +111,7 @@ struct Toestand {
     std::uint16_t slotPoort = 0;
     bool liveVerbonden = false;
     bool meestartenGezet = false;
-    SyncStand syncStand = SyncStand::nog_niet;
+    SyncStand syncStand = SyncStand::NogNiet;
 };
 
 // The state at start-up, taken apart from the loaded document.
@@ -141,7 +141,7 @@ public:
     std::string tekst();
 
 private:
-    DagenTekst stats_{DagVolgorde::opslag}, serverDagen_{DagVolgorde::opslag};
+    DagenTekst stats_{DagVolgorde::Opslag}, serverDagen_{DagVolgorde::Opslag};
     Tekstdeel<kern::Bureaublad> bureaublad_;
     Tekstdeel<std::map<std::string, kern::Basis>> basis_;
     Skelet skelet_, vorigSkelet_;

@@ -1,6 +1,6 @@
 #include "platform/linux/dienstkanaal.hpp"
 
-#include "platform/linux/procbestand.hpp"
+#include "platform/procbestand.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -476,8 +476,8 @@ std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klo
     // Its successor has started already: it answers within what is left.
     auto nog_eens = [&]() -> std::optional<Json> {
         auto rest = einde - Klok::now();
-        if (opnieuw == Opnieuw::niet || rest <= Klok::duration::zero()) return std::nullopt;
-        return vraag(methode, std::move(args), rest, Opnieuw::niet);
+        if (opnieuw == Opnieuw::Niet || rest <= Klok::duration::zero()) return std::nullopt;
+        return vraag(methode, std::move(args), rest, Opnieuw::Niet);
     };
     ruim_op({});
     std::unique_lock s(slot_);
@@ -490,7 +490,7 @@ std::optional<Json> Dienstkanaal::vraag(std::string_view methode, Json args, Klo
     if (!huidig_ && (Klok::now() < niet_voor_ || !start_locked())) return std::nullopt;
     auto l = huidig_;
     auto id = ++volgende_id_;
-    Json bericht = {{"id", id}, {"m", methode}, {"a", opnieuw == Opnieuw::niet ? std::move(args) : args}};
+    Json bericht = {{"id", id}, {"m", methode}, {"a", opnieuw == Opnieuw::Niet ? std::move(args) : args}};
     auto tekst = bericht.dump(-1, ' ', false, Json::error_handler_t::replace);
     // Never blocks: a service that stopped reading is one that does not answer.
     ssize_t n;

@@ -81,9 +81,9 @@ public:
     // once more of its successor, within the same deadline; only for calls
     // that may run twice. A service that lets the deadline pass is not asked
     // again.
-    enum class Opnieuw : std::uint8_t { niet, eenmaal };
+    enum class Opnieuw : std::uint8_t { Niet, Eenmaal };
     std::optional<berichten::Json> vraag(std::string_view methode, berichten::Json args, Klok::duration termijn,
-                                      Opnieuw opnieuw = Opnieuw::niet);
+                                      Opnieuw opnieuw = Opnieuw::Niet);
     // The session's facts, from the first service that told them all; set
     // once, then never changed. None before.
     const Dienstfeiten* feiten() const { return feiten_.load(std::memory_order_acquire); }

@@ -15,9 +15,9 @@ namespace zindra::platform::linuxos {
 class GeenVenstersysteem final : public Venstersysteem {
 public:
     // Aanwezig: a display is there (a Wayland session), only not one of ours.
-    enum class Scherm : std::uint8_t { afwezig, aanwezig };
+    enum class Scherm : std::uint8_t { Afwezig, Aanwezig };
     GeenVenstersysteem(Scherm scherm, std::string beperking)
-        : scherm_(scherm == Scherm::aanwezig), beperking_(std::move(beperking)) {}
+        : scherm_(scherm == Scherm::Aanwezig), beperking_(std::move(beperking)) {}
 
     std::string_view naam() const override { return "geen"; }
     bool heeft_scherm() const override { return scherm_; }

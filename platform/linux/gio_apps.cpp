@@ -82,11 +82,11 @@ std::vector<std::string> standaard_exportmappen() {
 namespace {
 
 // The entries a menu shows, or every entry that is not hidden.
-enum class Keuze : std::uint8_t { getoond, niet_verborgen };
+enum class Keuze : std::uint8_t { Getoond, NietVerborgen };
 
 std::vector<DesktopApp> apps_van_bureaublad(std::span<const std::string> exportmappen, Keuze keuze) {
     auto telt = [keuze](GDesktopAppInfo* info) {
-        return keuze == Keuze::getoond ? wordt_getoond(info) : !g_desktop_app_info_get_is_hidden(info);
+        return keuze == Keuze::Getoond ? wordt_getoond(info) : !g_desktop_app_info_get_is_hidden(info);
     };
     std::vector<DesktopApp> apps;
     std::set<std::string> gezien;
@@ -118,11 +118,11 @@ std::vector<DesktopApp> apps_van_bureaublad(std::span<const std::string> exportm
 }  // namespace
 
 std::vector<DesktopApp> zichtbare_apps(std::span<const std::string> exportmappen) {
-    return apps_van_bureaublad(exportmappen, Keuze::getoond);
+    return apps_van_bureaublad(exportmappen, Keuze::Getoond);
 }
 
 std::vector<DesktopApp> alle_apps(std::span<const std::string> exportmappen) {
-    return apps_van_bureaublad(exportmappen, Keuze::niet_verborgen);
+    return apps_van_bureaublad(exportmappen, Keuze::NietVerborgen);
 }
 
 bool is_systeem_app(const DesktopApp& app) {

@@ -46,7 +46,7 @@ typename berichten::Lid<decltype(F)>::Uitkomst VenstersOpAfstand::roep(berichten
                                                                     const A&... a) {
     // Every window call may run twice: one whose service was killed under it
     // is asked of the successor.
-    auto antwoord = k_.vraag(m.naam, berichten::args_naar<F>(a...), termijn, Dienstkanaal::Opnieuw::eenmaal);
+    auto antwoord = k_.vraag(m.naam, berichten::args_naar<F>(a...), termijn, Dienstkanaal::Opnieuw::Eenmaal);
     // No answer: the service is replaced, and what it told no longer holds.
     bool dekt = false;
     if (antwoord)

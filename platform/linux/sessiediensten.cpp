@@ -33,7 +33,7 @@ std::unique_ptr<Sessiediensten> maak_sessiediensten(Platform::Logger log, std::f
     // A service that did not say hello may still come: its clients are kept
     // ready and learn the session from its first hello.
     if (!feiten || feiten->tabs) b->tabs = std::make_unique<TabsOpAfstand>(*b->dienst);
-    b->vertrouwen.vertrouwd(Vragen::niet);
+    b->vertrouwen.vertrouwd(Vragen::Niet);
     b->werkruimte = std::make_unique<LinuxWerkruimte>(*b->vensters, b->tabs.get());
     b->browsers = std::make_unique<TabBrowsers>(b->tabs.get(), *b->werkruimte, b->vertrouwen, b->tijd);
     b->platform = std::make_unique<Platform>(*b->werkruimte, b->vertrouwen, *b->browsers, b->tijd, std::move(log));

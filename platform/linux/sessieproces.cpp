@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/procbestand.hpp"
+#include "platform/procbestand.hpp"
 
 namespace zindra::platform::linuxos {
 

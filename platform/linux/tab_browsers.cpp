@@ -82,14 +82,14 @@ TabBrowsers::Aankomst TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std:
         auto l = tabs_->lees(app.pid, app.soort);
         if (l.soort == TabLezing::Adres) {
             auto a = huidig_adres(l);
-            if (zelfde_adres(a, adres)) return Aankomst::aangekomen;
-            if (is_webadres(a) && !zelfde_adres(a, huidig)) return Aankomst::aangekomen;
+            if (zelfde_adres(a, adres)) return Aankomst::Aangekomen;
+            if (is_webadres(a) && !zelfde_adres(a, huidig)) return Aankomst::Aangekomen;
             verlaten = !zelfde_adres(a, huidig);
         } else if (l.soort == TabLezing::Niets) {
             verlaten = true;
         }
         // A browser too busy to answer (Stil) tells nothing either way.
-        if (tijd_.monotoon() >= einde) return verlaten ? Aankomst::onderweg : Aankomst::niet;
+        if (tijd_.monotoon() >= einde) return verlaten ? Aankomst::Onderweg : Aankomst::Niet;
         tijd_.slaap(poll);
     }
 }
@@ -124,7 +124,7 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
     // A loaded machine may take longer to load the lock page than the budget:
     // the locked tab still goes when the new tab stands beside it, but the
     // window's only tab stays until the lock page shows somewhere.
-    if (t.sluit_onthouden(app.pid, app.soort, getoond ? Tabdienst::EnigeTab::ook_sluiten : Tabdienst::EnigeTab::laten_staan))
+    if (t.sluit_onthouden(app.pid, app.soort, getoond ? Tabdienst::EnigeTab::OokSluiten : Tabdienst::EnigeTab::LatenStaan))
         return {};
     // The lock page is in front now (or still loading) and the locked tab
     // behind it, where the guard sees nothing locked any more: the close is
@@ -154,7 +154,7 @@ void TabBrowsers::sluit_achtergebleven(const LopendeApp& app) {
     }
     bool getoond = tabs_->toont_ergens(app.pid, app.soort, achtergebleven_->adres);
     if (tabs_->sluit_onthouden(app.pid, app.soort,
-                               getoond ? Tabdienst::EnigeTab::ook_sluiten : Tabdienst::EnigeTab::laten_staan))
+                               getoond ? Tabdienst::EnigeTab::OokSluiten : Tabdienst::EnigeTab::LatenStaan))
         achtergebleven_.reset();
 }
 
@@ -165,7 +165,7 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
     // WebKitGTK keeps its pages in a process of their own, out of the tree the
     // browser's window shows.
     if (app.soort == BrowserSoort::Safari) return {AdresUitslag::Onleesbaar, {}};
-    if (!vertrouwen_.vertrouwd(Vragen::niet)) {
+    if (!vertrouwen_.vertrouwd(Vragen::Niet)) {
         if (werkruimte_.peil(app.pid) != ProcesPeiling::Weg) return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }
@@ -189,7 +189,7 @@ AdresUitslag TabBrowsers::lees(const LopendeApp& app) {
 // is taken for a browser only once its window shows one, and then read (or,
 // for WebKit, hidden) as the browser it shows.
 AdresUitslag TabBrowsers::lees_ingebed(const LopendeApp& app) {
-    if (!tabs_ || !vertrouwen_.vertrouwd(Vragen::niet)) return {AdresUitslag::Niets, {}};
+    if (!tabs_ || !vertrouwen_.vertrouwd(Vragen::Niet)) return {AdresUitslag::Niets, {}};
     auto l = lees_getimed(app);
     if (!l.adresbalk) return {AdresUitslag::Niets, {}};
     if (app.soort == BrowserSoort::Safari) return {AdresUitslag::Onleesbaar, {}};
@@ -202,7 +202,7 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
                                                      std::string_view kort) {
     if (app.pid <= 0 || !vind_lopende_app(werkruimte_, app)) return std::unexpected("de browser draait niet meer");
     if (!tabs_) return std::unexpected("de toegankelijkheid van deze sessie ontbreekt");
-    if (!vertrouwen_.vertrouwd(Vragen::niet))
+    if (!vertrouwen_.vertrouwd(Vragen::Niet))
         return std::unexpected("geen toestemming om in deze browser mee te kijken");
     Tabdienst& t = *tabs_;
     auto begin = tijd_.monotoon();
@@ -223,13 +223,13 @@ std::expected<void, std::string> TabBrowsers::verleg(const LopendeApp& app, std:
     if (auto a = t.bevestig(app.pid); !a)
         return mislukt(a, "het adres staat in de adresbalk maar liet zich niet bevestigen");
     switch (wacht_op_aankomst(app, huidig, adres, begin + budget(aankomst_budget))) {
-        case Aankomst::aangekomen: return {};
+        case Aankomst::Aangekomen: return {};
         // The locked page has left the screen and the browser loads what was
         // typed: hiding it now would keep the lock page out of sight. The
         // guard's next rounds judge where the tab lands, and send it again
         // should the locked page come back.
-        case Aankomst::onderweg: return {};
-        case Aankomst::niet: break;
+        case Aankomst::Onderweg: return {};
+        case Aankomst::Niet: break;
     }
     return std::unexpected("het tabblad is niet binnen de tijd op het nieuwe adres aangekomen");
 }

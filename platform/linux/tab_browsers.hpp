@@ -49,7 +49,7 @@ public:
 private:
     AdresUitslag lees_ingebed(const LopendeApp& app);
     std::expected<void, std::string> zonder_toetsen(const LopendeApp& app, std::string_view adres);
-    enum class Aankomst : std::uint8_t { aangekomen, onderweg, niet };
+    enum class Aankomst : std::uint8_t { Aangekomen, Onderweg, Niet };
     Aankomst wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
                                std::chrono::nanoseconds einde);
     TabLezing lees_getimed(const LopendeApp& app);

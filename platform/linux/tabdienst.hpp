@@ -66,7 +66,7 @@ public:
     // Closes the remembered tab through its close button; true once it is
     // gone. A window's only tab is closed only when asked (`ook_als_enige`),
     // which closes the window (and a browser with no other window).
-    enum class EnigeTab : std::uint8_t { laten_staan, ook_sluiten };
+    enum class EnigeTab : std::uint8_t { LatenStaan, OokSluiten };
     virtual Afloop sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) = 0;
     // Closes the active window when it shows no tabs (a popup a page opened)
     // with the browser's own key for it; done once it is gone. Refused where

@@ -93,11 +93,11 @@ bool SchakelaarVertrouwen::vertrouwd(Vragen vraag) {
     // The guard asks every round, twice when it redirects: an answer younger
     // than a second stands, so the bus is asked about once a round at most.
     auto nu = Klok::now().time_since_epoch().count();
-    if (vraag == Vragen::niet && laatst_.load() >= 0 && nu - gevraagd_op_.load() < std::chrono::nanoseconds(1s).count())
+    if (vraag == Vragen::Niet && laatst_.load() >= 0 && nu - gevraagd_op_.load() < std::chrono::nanoseconds(1s).count())
         return laatst_.load() == 1;
     bool aan = Toegankelijkheidsschakelaar::lees().value_or(false);
     gevraagd_op_.store(nu);
-    if (!aan && vraag == Vragen::mag) aan = Toegankelijkheidsschakelaar::zet_aan();
+    if (!aan && vraag == Vragen::Mag) aan = Toegankelijkheidsschakelaar::zet_aan();
     laatst_.store(aan ? 1 : 0);
     return aan;
 }

@@ -1,6 +1,6 @@
 #include "platform/linux/wachter_identiteit.hpp"
 
-#include "platform/linux/procbestand.hpp"
+#include "platform/procbestand.hpp"
 #include "platform/linux/sessieproces.hpp"
 
 #include <elf.h>
@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace zindra::platform::linuxos {
@@ -173,11 +172,7 @@ Motorvondst motor_uit_maps(std::string_view maps) {
 }
 
 std::optional<Motorvondst> motor_van(std::int32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/maps", std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream tekst;
-    tekst << in.rdbuf();
-    auto maps = tekst.str();
+    auto maps = lees_bestand("/proc/" + std::to_string(pid) + "/maps", procbestand_heel);
     if (maps.empty()) return std::nullopt;  // a kernel thread, or not ours to read
     return motor_uit_maps(maps);
 }
@@ -251,7 +246,7 @@ Programma programma_van(std::int32_t pid) {
     if (!soort.elf || soort.vraagt_lader) return uit;
     struct stat zelf{};
     if (::fstat(uit.fd, &zelf) != 0) return uit;
-    std::ifstream in(map + "/maps", std::ios::binary);
+    std::istringstream in(lees_bestand(map + "/maps", procbestand_heel));
     std::string regel;
     std::vector<std::uint64_t> gezien{static_cast<std::uint64_t>(zelf.st_ino)};
     while (std::getline(in, regel)) {

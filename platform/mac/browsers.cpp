@@ -13,14 +13,14 @@ namespace zindra::platform::mac {
 
 namespace {
 
-std::expected<void, std::string> verleg_per_event(Sessie& p, const LopendeApp& app, std::string_view adres) {
+std::expected<void, std::string> verleg_per_event(Macbureaublad& p, const LopendeApp& app, std::string_view adres) {
     auto termen = zoek_codes(p, app.id, app.soort, app.pid);
     if (termen.soort != WoordenboekUitslag::Termen) return std::unexpected("Zindra kan deze browser niet aansturen");
     if (app.pid < 0) return std::unexpected("ongeldig proces");
     if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
     auto e = maak_event(app.pid, code("setd"), termen.termen);
     if (e) e->data = std::string(adres);
-    auto r = stuur_event(p, e, Vragen::niet);
+    auto r = stuur_event(p, e, Vragen::Niet);
     if (r) {
         onthoud_antwoord(p, app, AntwoordWijziging::Ja);
         return {};
@@ -65,7 +65,7 @@ std::expected<void, std::string> Browsers::verleg(const LopendeApp& app, std::st
 }
 
 ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, Vragen vragen) {
-    Sessie& p = b_;
+    Macbureaublad& p = b_;
     // Gecko browsers are read through the accessibility tree: its trust is their permission.
     if (rij.soort == BrowserSoort::Firefox)
         return p.toegang.vertrouwd(vragen) ? ToestemmingStand::Gegeven : ToestemmingStand::NogNietGevraagd;
@@ -78,7 +78,7 @@ ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, Vragen vragen)
     auto termen = zoek_codes(p, app->id, rij.soort, app->pid);
     if (termen.soort != WoordenboekUitslag::Termen) return ToestemmingStand::NietNodig;
 
-    auto r = stuur_leesvraag(p, app->pid, termen.termen, Vragen::niet);
+    auto r = stuur_leesvraag(p, app->pid, termen.termen, Vragen::Niet);
     if (r) {
         onthoud_antwoord(p, *app, AntwoordWijziging::Ja);
         return ToestemmingStand::Gegeven;
@@ -86,7 +86,7 @@ ToestemmingStand Browsers::toestemming(const BekendeBrowser& rij, Vragen vragen)
     const auto& f = r.error();
     if (f.code == fout_nooit_gevraagd) {
         onthoud_antwoord(p, *app, AntwoordWijziging::Nee);
-        if (vragen == Vragen::niet) return ToestemmingStand::NogNietGevraagd;
+        if (vragen == Vragen::Niet) return ToestemmingStand::NogNietGevraagd;
         auto stand = vraag_automatisering(p, app->pid);
         std::lock_guard slot(p.geheugen.slot);
         vergeet_antwoorden(p.geheugen, klein_ascii(app->id));
@@ -122,8 +122,8 @@ std::optional<GeinstalleerdeBrowser> Browsers::installatie(const BekendeBrowser&
     return g;
 }
 
-ToestemmingStand vraag_automatisering(Sessie& p, std::int32_t pid) {
-    auto status = p.events.bepaal_toestemming(pid, Vragen::mag);
+ToestemmingStand vraag_automatisering(Macbureaublad& p, std::int32_t pid) {
+    auto status = p.events.bepaal_toestemming(pid, Vragen::Mag);
     switch (status) {
         case 0: return ToestemmingStand::Gegeven;
         case fout_nooit_gevraagd: return ToestemmingStand::NogNietGevraagd;

@@ -11,13 +11,13 @@
 #include <string_view>
 
 #include "platform/browserdienst.hpp"
-#include "platform/mac/sessie.hpp"
+#include "platform/mac/macbureaublad.hpp"
 
 namespace zindra::platform::mac {
 
 class Browsers final : public Browserdienst {
 public:
-    explicit Browsers(Sessie& b) : b_(b) {}
+    explicit Browsers(Macbureaublad& b) : b_(b) {}
 
     AdresUitslag lees(const LopendeApp& app) override;
     std::expected<void, std::string> verleg(const LopendeApp& app, std::string_view adres,
@@ -29,10 +29,10 @@ public:
     std::optional<GeinstalleerdeBrowser> installatie(const BekendeBrowser& rij) override;
 
 private:
-    Sessie& b_;
+    Macbureaublad& b_;
 };
 
 // Asks the user whether events may go to `pid`; blocks until answered.
-ToestemmingStand vraag_automatisering(Sessie& p, std::int32_t pid);
+ToestemmingStand vraag_automatisering(Macbureaublad& p, std::int32_t pid);
 
 }  // namespace zindra::platform::mac

@@ -85,8 +85,8 @@ void doorzoek_map(const std::string& map, Mapdiepte diepte, std::optional<std::s
             if (toegestaan && std::ranges::none_of(*toegestaan, [&](std::string_view t) { return gelijk_ascii(t, b->id); }))
                 continue;
             uit.push_back({b->id, b->naam, vol});
-        } else if (diepte == Mapdiepte::met_submappen && fs::is_directory(pad, fout)) {
-            doorzoek_map(pad.native(), Mapdiepte::alleen_deze, toegestaan, uit);
+        } else if (diepte == Mapdiepte::MetSubmappen && fs::is_directory(pad, fout)) {
+            doorzoek_map(pad.native(), Mapdiepte::AlleenDeze, toegestaan, uit);
         }
     }
 }

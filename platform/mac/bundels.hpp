@@ -23,7 +23,7 @@ std::span<const std::string_view> systeem_apps();
 
 std::optional<BundelGegevens> lees_bundel(const std::string& pad);
 // Whether a folder's own folders are searched too (one level).
-enum class Mapdiepte : std::uint8_t { alleen_deze, met_submappen };
+enum class Mapdiepte : std::uint8_t { AlleenDeze, MetSubmappen };
 
 // Appends the application bundles of `map` (and of its folders, one level).
 void doorzoek_map(const std::string& map, Mapdiepte diepte, std::optional<std::span<const std::string_view>> toegestaan,

@@ -64,7 +64,7 @@ class Eventdienst {
 public:
     virtual ~Eventdienst() = default;
     virtual EventAntwoord stuur(const AppleEvent& e, std::uint32_t modus, int wachttijd_tikken) = 0;
-    // Asks whether (and with Vragen::mag, lets the user decide whether) events may go to `pid`.
+    // Asks whether (and with Vragen::Mag, lets the user decide whether) events may go to `pid`.
     virtual std::int32_t bepaal_toestemming(std::int32_t pid, Vragen vragen) = 0;
     // The privacy database's change notification.
     virtual bool abonneer_privacy() = 0;
@@ -149,7 +149,7 @@ public:
     // Whether key events may be posted, without asking the user.
     virtual bool mag_toetsen_sturen() = 0;
     // One key event without modifiers to one process; false when not posted.
-    enum class Toetsslag : std::uint8_t { neer, op };
+    enum class Toetsslag : std::uint8_t { Neer, Op };
     virtual bool stuur_toets(std::int32_t pid, std::uint16_t toets, Toetsslag slag) = 0;
 };
 

@@ -57,9 +57,9 @@ std::optional<AppleEvent> maak_event(std::int32_t pid, Code id, const TabTermen&
     return e;
 }
 
-EventUitkomst stuur_event(Sessie& p, const std::optional<AppleEvent>& e, Vragen vragen) {
+EventUitkomst stuur_event(Macbureaublad& p, const std::optional<AppleEvent>& e, Vragen vragen) {
     if (!e) return std::unexpected(EventFout{EventFout::Onbeantwoord, 1});
-    std::uint32_t modus = stuur_wacht_nooit_vragen | (vragen == Vragen::mag ? 0u : stuur_zonder_toestemmingsvraag);
+    std::uint32_t modus = stuur_wacht_nooit_vragen | (vragen == Vragen::Mag ? 0u : stuur_zonder_toestemmingsvraag);
     auto a = p.events.stuur(*e, modus, wachttijd_tikken);
     if (a.status != 0) return std::unexpected(EventFout{EventFout::Onbeantwoord, a.status});
     if (!a.heeft_data) return std::optional<Descriptor>();
@@ -67,7 +67,7 @@ EventUitkomst stuur_event(Sessie& p, const std::optional<AppleEvent>& e, Vragen 
     return a.direct;
 }
 
-std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Sessie& p, std::int32_t pid,
+std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Macbureaublad& p, std::int32_t pid,
                                                                      const TabTermen& termen, Vragen vragen) {
     auto e = maak_event(pid, code("getd"), termen);
     if (!e) return std::unexpected(EventFout{EventFout::Onbeantwoord, 1});
@@ -79,7 +79,7 @@ std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Sessie& p, 
     return tekst;
 }
 
-void onthoud_antwoord(Sessie& p, const LopendeApp& app, AntwoordWijziging w) {
+void onthoud_antwoord(Macbureaublad& p, const LopendeApp& app, AntwoordWijziging w) {
     if (w == AntwoordWijziging::Laat) return;
     auto nu = p.tijd.monotoon();
     std::lock_guard slot(p.geheugen.slot);
@@ -94,7 +94,7 @@ void vergeet_antwoorden(BrowserGeheugen& g, std::string_view id_klein) {
     std::erase_if(g.antwoorden, [&](const auto& e) { return e.second.id == id_klein; });
 }
 
-bool tcc_gewijzigd(Sessie& p) {
+bool tcc_gewijzigd(Macbureaublad& p) {
     auto& g = p.geheugen;
     if (!g.privacy_bekeken) {
         g.privacy_bekeken = true;
@@ -106,13 +106,13 @@ bool tcc_gewijzigd(Sessie& p) {
     return r.value_or(false);
 }
 
-AdresUitslag lees_adres_per_event(Sessie& p, const LopendeApp& app) {
+AdresUitslag lees_adres_per_event(Macbureaublad& p, const LopendeApp& app) {
     auto termen = zoek_codes(p, app.id, app.soort, app.pid);
     if (termen.soort == WoordenboekUitslag::GeenTermen) return {AdresUitslag::Onleesbaar, {}};
     if (termen.soort == WoordenboekUitslag::GeenBundel) return {AdresUitslag::Niets, {}};
     if (app.pid < 0) return {AdresUitslag::Niets, {}};
 
-    Vragen vragen = Vragen::niet;
+    Vragen vragen = Vragen::Niet;
     {
         std::lock_guard slot(p.geheugen.slot);
         if (tcc_gewijzigd(p)) p.geheugen.antwoorden.clear();
@@ -121,14 +121,14 @@ AdresUitslag lees_adres_per_event(Sessie& p, const LopendeApp& app) {
             auto verschil = p.tijd.monotoon() - it->second.sinds;
             auto leeftijd = verschil.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(verschil).count();
             if (it->second.toegestaan)
-                vragen = leeftijd < 30 ? Vragen::mag : Vragen::niet;
+                vragen = leeftijd < 30 ? Vragen::Mag : Vragen::Niet;
             else if (leeftijd < 2)
                 return {AdresUitslag::GeenToestemming, {}};
         }
     }
 
     auto r = stuur_leesvraag(p, app.pid, termen.termen, vragen);
-    auto na_antwoord = vragen == Vragen::mag ? AntwoordWijziging::Laat : AntwoordWijziging::Ja;
+    auto na_antwoord = vragen == Vragen::Mag ? AntwoordWijziging::Laat : AntwoordWijziging::Ja;
     if (r) {
         onthoud_antwoord(p, app, na_antwoord);
         if (*r) return AdresUitslag::met(std::move(**r));

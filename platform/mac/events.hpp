@@ -12,7 +12,7 @@
 
 #include "platform/apps.hpp"
 #include "platform/browserdienst.hpp"
-#include "platform/mac/sessie.hpp"
+#include "platform/mac/macbureaublad.hpp"
 
 namespace zindra::platform::mac {
 
@@ -40,17 +40,17 @@ std::optional<Objectaanwijzer> eigenschap_van(Code eigenschap, std::optional<Obj
 std::optional<AppleEvent> maak_event(std::int32_t pid, Code id, const TabTermen& termen);
 
 using EventUitkomst = std::expected<std::optional<Descriptor>, EventFout>;
-EventUitkomst stuur_event(Sessie& p, const std::optional<AppleEvent>& e, Vragen vragen);
+EventUitkomst stuur_event(Macbureaublad& p, const std::optional<AppleEvent>& e, Vragen vragen);
 // The front tab's address text; none when the reply holds no usable text.
-std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Sessie& p, std::int32_t pid,
+std::expected<std::optional<std::string>, EventFout> stuur_leesvraag(Macbureaublad& p, std::int32_t pid,
                                                                      const TabTermen& termen, Vragen vragen);
 
-void onthoud_antwoord(Sessie& p, const LopendeApp& app, AntwoordWijziging w);
+void onthoud_antwoord(Macbureaublad& p, const LopendeApp& app, AntwoordWijziging w);
 // The caller holds the memory's lock.
 void vergeet_antwoorden(BrowserGeheugen& g, std::string_view id_klein);
 // The caller holds the memory's lock.
-bool tcc_gewijzigd(Sessie& p);
+bool tcc_gewijzigd(Macbureaublad& p);
 
-AdresUitslag lees_adres_per_event(Sessie& p, const LopendeApp& app);
+AdresUitslag lees_adres_per_event(Macbureaublad& p, const LopendeApp& app);
 
 }  // namespace zindra::platform::mac

@@ -9,12 +9,12 @@
 
 #include "platform/apps.hpp"
 #include "platform/mac/events.hpp"
-#include "platform/mac/sessie.hpp"
+#include "platform/mac/macbureaublad.hpp"
 
 namespace zindra::platform::mac {
 
-AdresUitslag lees_gecko(Sessie& p, const LopendeApp& app);
-std::expected<void, std::string> verleg_gecko(Sessie& p, const LopendeApp& app, std::string_view adres);
+AdresUitslag lees_gecko(Macbureaublad& p, const LopendeApp& app);
+std::expected<void, std::string> verleg_gecko(Macbureaublad& p, const LopendeApp& app, std::string_view adres);
 
 // A duration as "15ms", "1.5s", "250µs" or "0ns".
 std::string duur_tekst(std::chrono::nanoseconds d);

@@ -31,9 +31,9 @@ Moment sinds(Moment nu, Moment toen) { return std::max(nu - toen, Moment{0}); }
 
 bool is_ongeldig(const ToegangFout& f) { return f.soort == ToegangFout::Ongeldig; }
 
-void log_gecko(Sessie& p, const std::string& tekst) { p.log(LogNiveau::Debug, doel_gecko, tekst); }
+void log_gecko(Macbureaublad& p, const std::string& tekst) { p.log(LogNiveau::Debug, doel_gecko, tekst); }
 
-Lezing venster_weg(Sessie& p, GeckoStaat& staat) {
+Lezing venster_weg(Macbureaublad& p, GeckoStaat& staat) {
     log_gecko(p, "het venster van vorige slag is weg of geminimaliseerd");
     staat.venster.reset();
     return geen();
@@ -67,7 +67,7 @@ Toegangs<std::optional<PaginaVondst>> omweg(Toegang& t, const GeckoVenster& v, b
     return kandidaat;
 }
 
-Leesuitkomst zoek_pagina(Sessie& p, Element app, GeckoStaat& staat) {
+Leesuitkomst zoek_pagina(Macbureaublad& p, Element app, GeckoStaat& staat) {
     Toegang& t = p.toegang;
     GeckoVenster& v = *staat.venster;
     std::optional<PaginaVondst> vondst;
@@ -117,7 +117,7 @@ Leesuitkomst zoek_pagina(Sessie& p, Element app, GeckoStaat& staat) {
 // Windows without DOM identifiers: the browser is asked for its full
 // interface, and a visible, frontmost standard window that still shows none
 // after ten seconds of reads no more than three seconds apart makes it unreadable.
-Leesuitkomst blinde_browser(Sessie& p, Element app, GeckoStaat& staat, VlakUitslag vlak) {
+Leesuitkomst blinde_browser(Macbureaublad& p, Element app, GeckoStaat& staat, VlakUitslag vlak) {
     auto nu = monotone_tijd(p);
     if (!staat.verrijkt_op || sinds(nu, *staat.verrijkt_op) >= 5s) {
         staat.verrijkt_op = nu;
@@ -146,7 +146,7 @@ Leesuitkomst blinde_browser(Sessie& p, Element app, GeckoStaat& staat, VlakUitsl
     return geen();
 }
 
-Leesuitkomst lees_in_staat(Sessie& p, Element app, GeckoStaat& staat) {
+Leesuitkomst lees_in_staat(Macbureaublad& p, Element app, GeckoStaat& staat) {
     auto vlak = vind_paginavlak(p, app, staat);
     if (!vlak) return std::unexpected(vlak.error());
     switch (*vlak) {
@@ -160,8 +160,8 @@ Leesuitkomst lees_in_staat(Sessie& p, Element app, GeckoStaat& staat) {
 
 }  // namespace
 
-AdresUitslag lees_gecko(Sessie& p, const LopendeApp& app) {
-    if (!p.toegang.vertrouwd(Vragen::niet)) {
+AdresUitslag lees_gecko(Macbureaublad& p, const LopendeApp& app) {
+    if (!p.toegang.vertrouwd(Vragen::Niet)) {
         if (app.pid > 0 && p.werkruimte.peil(app.pid) != ProcesPeiling::Weg) return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }
@@ -176,7 +176,7 @@ AdresUitslag lees_gecko(Sessie& p, const LopendeApp& app) {
 
     if (!r) {
         log_gecko(p, app.id + ": adres lezen gaf " + beschrijf(r.error()));
-        if (r.error().soort == ToegangFout::GeenToegang && !p.toegang.vertrouwd(Vragen::niet))
+        if (r.error().soort == ToegangFout::GeenToegang && !p.toegang.vertrouwd(Vragen::Niet))
             return {AdresUitslag::GeenToestemming, {}};
         return {AdresUitslag::Niets, {}};
     }

@@ -80,7 +80,7 @@ struct GeckoStaat {
 
 inline constexpr std::size_t gecko_geheugen_max = 8;
 
-// One per desktop (Sessie), so that tests stay apart.
+// One per desktop (Macbureaublad), so that tests stay apart.
 class GeckoGeheugen {
 public:
     // The record kept for this process when it still belongs to the same

@@ -60,10 +60,10 @@ std::string_view host_van(std::string_view adres) {
     return rest.substr(0, rest.find(':'));
 }
 
-bool druk_return(Sessie& p, std::int32_t pid) {
+bool druk_return(Macbureaublad& p, std::int32_t pid) {
     if (!p.toegang.mag_toetsen_sturen()) return false;
-    return p.toegang.stuur_toets(pid, toets_return, Toegang::Toetsslag::neer) &&
-           p.toegang.stuur_toets(pid, toets_return, Toegang::Toetsslag::op);
+    return p.toegang.stuur_toets(pid, toets_return, Toegang::Toetsslag::Neer) &&
+           p.toegang.stuur_toets(pid, toets_return, Toegang::Toetsslag::Op);
 }
 
 // Walks up from `van` at most 80 steps; true when it meets `doel`.
@@ -84,7 +84,7 @@ Toegangs<bool> ligt_in(Toegang& t, Element van, Element doel) {
 
 // A tab that fills less than 95 % of the panel stands beside another (a
 // split view): it is pressed and must then become the selected one.
-Verleg<void> kies_tabblad(Sessie& p, Element app, const GeckoVenster& v, Element pagina, Element tabblad,
+Verleg<void> kies_tabblad(Macbureaublad& p, Element app, const GeckoVenster& v, Element pagina, Element tabblad,
                           Element balk, std::string_view huidig_adres) {
     Toegang& t = p.toegang;
     auto tab = lees_kader(t, tabblad);
@@ -119,7 +119,7 @@ Verleg<void> kies_tabblad(Sessie& p, Element app, const GeckoVenster& v, Element
 
 // Sets the field; sets it again (three times at most) only when something
 // else changed the field in between.
-Verleg<void> zet_adres(Sessie& p, Element balk, std::string_view adres, Moment einde) {
+Verleg<void> zet_adres(Macbureaublad& p, Element balk, std::string_view adres, Moment einde) {
     Toegang& t = p.toegang;
     auto vorige = lees_tekst(t, balk, Tekstveld::Waarde);
     if (!vorige) return faal(vorige.error());
@@ -187,7 +187,7 @@ bool rij_past(std::string_view rijtekst, std::string_view adres) {
 
 // Prefers the browser's own suggestion row for the typed address; the Return
 // key is the fallback.
-Verleg<void> bevestig_adres(Sessie& p, Element app, std::int32_t pid, Element balk, std::string_view adres,
+Verleg<void> bevestig_adres(Macbureaublad& p, Element app, std::int32_t pid, Element balk, std::string_view adres,
                             Moment einde) {
     Toegang& t = p.toegang;
     auto limiet = std::min(monotone_tijd(p) + 450ms, einde);
@@ -253,7 +253,7 @@ Verleg<void> bevestig_adres(Sessie& p, Element app, std::int32_t pid, Element ba
 
 // Arrived: the tab shows the address, or left the old address for another
 // web address.
-Toegangs<bool> wacht_op_aankomst(Sessie& p, Moment einde, Element tabblad, std::string_view huidig_adres,
+Toegangs<bool> wacht_op_aankomst(Macbureaublad& p, Moment einde, Element tabblad, std::string_view huidig_adres,
                                  std::string_view adres) {
     Toegang& t = p.toegang;
     for (;;) {
@@ -275,7 +275,7 @@ Toegangs<bool> wacht_op_aankomst(Sessie& p, Moment einde, Element tabblad, std::
 
 // The page in view: the one the last read found, when that read is recent
 // and it is still in view; otherwise whatever the probes find now.
-Verleg<PaginaVondst> kies_pagina(Sessie& p, Element app, GeckoVenster& v, const std::optional<LaatstePagina>& laatste) {
+Verleg<PaginaVondst> kies_pagina(Macbureaublad& p, Element app, GeckoVenster& v, const std::optional<LaatstePagina>& laatste) {
     Toegang& t = p.toegang;
     bool vers = laatste && sinds(monotone_tijd(p), laatste->gelezen_op) <= 3s && laatste->paginavlak == v.paginavlak;
     if (!vers) {
@@ -310,7 +310,7 @@ Verleg<Element> vind_adresbalk(Toegang& t, GeckoVenster& v) {
     return *z->element;
 }
 
-Verleg<void> verleg_in_staat(Sessie& p, Element app, std::int32_t pid, GeckoStaat& staat,
+Verleg<void> verleg_in_staat(Macbureaublad& p, Element app, std::int32_t pid, GeckoStaat& staat,
                              const std::optional<LaatstePagina>& laatste, std::string_view adres, Moment einde) {
     auto vlak = vind_paginavlak(p, app, staat);
     if (!vlak) return faal(vlak.error());
@@ -362,9 +362,9 @@ std::string duur_tekst(std::chrono::nanoseconds d) {
     return std::to_string(ns) + "ns";
 }
 
-std::expected<void, std::string> verleg_gecko(Sessie& p, const LopendeApp& app, std::string_view adres) {
+std::expected<void, std::string> verleg_gecko(Macbureaublad& p, const LopendeApp& app, std::string_view adres) {
     if (!vind_lopende_app(p.werkruimte, app)) return std::unexpected("de browser draait niet meer");
-    if (!p.toegang.vertrouwd(Vragen::niet)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
+    if (!p.toegang.vertrouwd(Vragen::Niet)) return std::unexpected("geen toestemming om in deze browser mee te kijken");
     if (app.pid < 0) return std::unexpected("de browser is niet te bereiken");
     zet_wachttijd(p);
     auto app_el = p.toegang.app_element(app.pid);

@@ -38,13 +38,13 @@ std::optional<T> als(const Waarde* w) {
 
 bool is_ongeldig(const ToegangFout& f) { return f.soort == ToegangFout::Ongeldig; }
 
-void log_gecko(Sessie& p, const std::string& tekst) { p.log(LogNiveau::Debug, doel_gecko, tekst); }
+void log_gecko(Macbureaublad& p, const std::string& tekst) { p.log(LogNiveau::Debug, doel_gecko, tekst); }
 
 }  // namespace
 
-Moment monotone_tijd(Sessie& p) { return p.tijd.monotoon(); }
+Moment monotone_tijd(Macbureaublad& p) { return p.tijd.monotoon(); }
 
-void zet_wachttijd(Sessie& p) {
+void zet_wachttijd(Macbureaublad& p) {
     p.gecko.eenmaal([&p] {
         // Without a system-wide element every call keeps the default time-out.
         if (auto systeem = p.toegang.systeem_element()) p.toegang.zet_wachttijd(*systeem, 1.0f);
@@ -244,7 +244,7 @@ Paginazoek via_focus(Toegang& t, Element app, GeckoVenster& venster) {
     return klim_naar_pagina(t, venster, peiling_focus, **focus);
 }
 
-Toegangs<VlakUitslag> vind_paginavlak(Sessie& p, Element app, GeckoStaat& staat) {
+Toegangs<VlakUitslag> vind_paginavlak(Macbureaublad& p, Element app, GeckoStaat& staat) {
     Toegang& t = p.toegang;
     auto focus = lees_vensterdeel(t, app, Vensterdeel::FocusVenster);
     if (!focus) return std::unexpected(focus.error());

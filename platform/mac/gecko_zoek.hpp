@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "platform/mac/gecko_staat.hpp"
-#include "platform/mac/sessie.hpp"
+#include "platform/mac/macbureaublad.hpp"
 #include "platform/mac/toegang.hpp"
 
 namespace zindra::platform::mac {
 
 // The monotonic clock of this desktop.
-Moment monotone_tijd(Sessie& p);
+Moment monotone_tijd(Macbureaublad& p);
 // Sets the messaging time-out of one second, once for this desktop.
-void zet_wachttijd(Sessie& p);
+void zet_wachttijd(Macbureaublad& p);
 
 // Readers.
 enum class Vensterdeel : std::uint8_t { FocusVenster = 0, HoofdVenster = 1, FocusElement = 2 };
@@ -74,6 +74,6 @@ Paginazoek wijs_aan(Toegang& t, Element app, GeckoVenster& venster);
 Paginazoek via_focus(Toegang& t, Element app, GeckoVenster& venster);
 
 enum class VlakUitslag : std::uint8_t { Gevonden, GeenVenster, BlindStandaard, Blind };
-Toegangs<VlakUitslag> vind_paginavlak(Sessie& p, Element app, GeckoStaat& staat);
+Toegangs<VlakUitslag> vind_paginavlak(Macbureaublad& p, Element app, GeckoStaat& staat);
 
 }  // namespace zindra::platform::mac

@@ -210,7 +210,7 @@ std::optional<std::string> lees_sdef(const std::string& pad) {
 
 }  // namespace
 
-WoordenboekUitslag lees_woordenboek(Sessie& p, std::string_view id, BrowserSoort soort, const std::string& pad) {
+WoordenboekUitslag lees_woordenboek(Macbureaublad& p, std::string_view id, BrowserSoort soort, const std::string& pad) {
     std::string sleutel = klein_ascii(id);
     {
         std::lock_guard slot(p.geheugen.slot);
@@ -248,7 +248,7 @@ WoordenboekUitslag lees_woordenboek(Sessie& p, std::string_view id, BrowserSoort
     return {gevonden ? WoordenboekUitslag::Termen : WoordenboekUitslag::GeenTermen, termen};
 }
 
-WoordenboekUitslag zoek_codes(Sessie& p, std::string_view id, BrowserSoort soort, std::optional<std::int32_t> lopend) {
+WoordenboekUitslag zoek_codes(Macbureaublad& p, std::string_view id, BrowserSoort soort, std::optional<std::int32_t> lopend) {
     if (soort == BrowserSoort::Firefox) return {WoordenboekUitslag::GeenTermen, {}};
     std::string sleutel = klein_ascii(id);
     {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/apps.hpp"
-#include "platform/mac/sessie.hpp"
+#include "platform/mac/macbureaublad.hpp"
 
 namespace zindra::platform::mac {
 
@@ -59,8 +59,8 @@ std::optional<TabTermen> beslis_termen(const WoordenboekStand& stand);
 
 inline constexpr std::uintmax_t max_woordenboek = 4u * 1024 * 1024;
 
-WoordenboekUitslag lees_woordenboek(Sessie& p, std::string_view id, BrowserSoort soort, const std::string& pad);
+WoordenboekUitslag lees_woordenboek(Macbureaublad& p, std::string_view id, BrowserSoort soort, const std::string& pad);
 // A running copy (`lopend`, its process) may show where the bundle is.
-WoordenboekUitslag zoek_codes(Sessie& p, std::string_view id, BrowserSoort soort, std::optional<std::int32_t> lopend);
+WoordenboekUitslag zoek_codes(Macbureaublad& p, std::string_view id, BrowserSoort soort, std::optional<std::int32_t> lopend);
 
 }  // namespace zindra::platform::mac

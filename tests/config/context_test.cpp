@@ -17,31 +17,6 @@ TEST(Beleid, PolicyWithoutShellChannelAndWithScriptHashes) {
     EXPECT_EQ(basisbeleid.find("ipc"), std::string_view::npos);
 }
 
-TEST(Vensterrechten, OwnWindowsMayUseProgramCommandsAndOwnWindowCallsOnly) {
-    const Vensterrechten r;
-    struct Geval {
-        std::string_view label, naam;
-        bool opdracht, vensteractie;
-    };
-    const Geval gevallen[] = {
-        {"hoofd", "start_ronde", true, false}, {"mini", "venster", true, false},
-        {"schild", "schild_actie", true, false}, {"schild", "annuleer_code", true, false},
-        {"hoofd", "sleep", false, true},       {"mini", "minimaliseer", false, true},
-        {"schild", "verberg", false, true},    {"hoofd", "focus", false, true},
-        // Native-only: start at login, shortcut, notifications, updater.
-        {"hoofd", "plugin:autostart|enable", false, false}, {"hoofd", "plugin:updater|install", false, false},
-        {"hoofd", "notification", false, false},            {"hoofd", "maximaliseer", false, false},
-        {"hoofd", "Start_Ronde", false, false},             {"hoofd", "", false, false},
-        // Pages outside our three windows get nothing.
-        {"vreemd", "start_ronde", false, false}, {"", "sleep", false, false}, {"Hoofd", "beeld", false, false},
-    };
-    for (const auto& g : gevallen) {
-        EXPECT_EQ(r.mag_opdracht(g.label, g.naam), g.opdracht) << g.label << " " << g.naam;
-        EXPECT_EQ(r.mag_vensteractie(g.label, g.naam), g.vensteractie) << g.label << " " << g.naam;
-    }
-    EXPECT_EQ(r.opdrachten.size(), 48u);
-}
-
 TEST(LeesVersie, SemanticVersionsOnly) {
     EXPECT_EQ(lees_versie("1.0.0"), (Versie{1, 0, 0}));
     EXPECT_EQ(lees_versie("10.20.3"), (Versie{10, 20, 3}));

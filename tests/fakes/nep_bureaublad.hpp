@@ -19,7 +19,7 @@
 
 #include "platform/diensten.hpp"
 #include "platform/mac/browsers.hpp"
-#include "platform/mac/sessie.hpp"
+#include "platform/mac/macbureaublad.hpp"
 #include "platform/mac/diensten.hpp"
 #include "platform/platform.hpp"
 
@@ -224,7 +224,7 @@ public:
         std::lock_guard s(slot);
         auto it = browsers.find(pid);
         if (it == browsers.end()) return -600;
-        if (it->second.automatisering == -1744 && vragen == Vragen::mag) {
+        if (it->second.automatisering == -1744 && vragen == Vragen::Mag) {
             toestemming_gevraagd.push_back(pid);
             it->second.automatisering = it->second.na_vraag;
         }
@@ -239,7 +239,7 @@ public:
     // Toegang
     bool vertrouwd(Vragen vraag) override {
         std::lock_guard s(slot);
-        if (vraag == Vragen::mag) ++toegang_gevraagd;
+        if (vraag == Vragen::Mag) ++toegang_gevraagd;
         return vertrouwd_;
     }
 
@@ -321,7 +321,7 @@ public:
         return toetsen_toegestaan;
     }
     bool stuur_toets(std::int32_t pid, std::uint16_t toets, Toetsslag slag) override {
-        bool neer = slag == Toetsslag::neer;
+        bool neer = slag == Toetsslag::Neer;
         std::lock_guard s(slot);
         if (!processen.contains(pid)) return false;
         toetsen.emplace_back(pid, neer);
@@ -422,7 +422,7 @@ struct NepPlatform {
     NepBureaublad bureau;
     std::mutex log_slot;
     std::vector<std::pair<LogNiveau, std::string>> log;
-    mac::Sessie mac{bureau, bureau, bureau, bureau, [this](LogNiveau n, std::string_view, const std::string& t) {
+    mac::Macbureaublad mac{bureau, bureau, bureau, bureau, [this](LogNiveau n, std::string_view, const std::string& t) {
                         std::lock_guard s(log_slot);
                         log.emplace_back(n, t);
                     }};

@@ -18,7 +18,7 @@ inline Waarde tekst(std::string s) { return Waarde{std::move(s)}; }
 struct GeckoOpstelling {
     NepPlatform n;
     Platform& p = n.platform;
-    mac::Sessie& mac = n.mac;
+    mac::Macbureaublad& mac = n.mac;
     NepBureaublad& d = n.bureau;
     LopendeApp app{"org.mozilla.firefox", "Firefox", 20, BrowserSoort::Firefox};
     std::uint64_t app_el = 0, venster = 0, urlbar = 0, invoer = 0, resultaten = 0, rij = 0, vlak = 0, tab = 0,

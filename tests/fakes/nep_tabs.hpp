@@ -79,7 +79,7 @@ struct NepTabs final : linuxos::Tabdienst {
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
     Afloop sluit_onthouden(std::int32_t, BrowserSoort, EnigeTab enige) override {
-        bool ook_als_enige = enige == EnigeTab::ook_sluiten;
+        bool ook_als_enige = enige == EnigeTab::OokSluiten;
         stappen.push_back(ook_als_enige ? "sluit" : "sluit naast");
         if (sluit_weigert > 0) return --sluit_weigert, false;
         return sluit && (ook_als_enige || naast);

@@ -289,21 +289,21 @@ TEST(Secties, TakingOverKeepsTheLatestGoalDay) {
     doel.lastGoalCelebrationDay = "2026-12-14";
     bron.lastGoalCelebrationDay = "2026-12-13";
     bron.streak = 9;
-    neem_sectie_over("sessie", doel, doel_b, bron, bron_b, Overname::houd_doeldag);
+    neem_sectie_over("sessie", doel, doel_b, bron, bron_b, Overname::HoudDoeldag);
     EXPECT_EQ(doel.streak, 9);
     EXPECT_EQ(doel.lastGoalCelebrationDay, "2026-12-14");
     EXPECT_EQ(doel_b, bron_b);
 
     doel.lastGoalCelebrationDay = "2026-12-14";
-    neem_sectie_over("sessie", doel, doel_b, bron, bron_b, Overname::zoals_geleverd);
+    neem_sectie_over("sessie", doel, doel_b, bron, bron_b, Overname::ZoalsGeleverd);
     EXPECT_EQ(doel.lastGoalCelebrationDay, "2026-12-13");
 
     doel.lastGoalCelebrationDay = "2026-12-14";
-    neem_sectie_over("scroll", doel, doel_b, bron, bron_b, Overname::houd_doeldag);
+    neem_sectie_over("scroll", doel, doel_b, bron, bron_b, Overname::HoudDoeldag);
     EXPECT_EQ(doel.lastGoalCelebrationDay, "2026-12-13");
 
     doel.lastGoalCelebrationDay.reset();
     bron.lastGoalCelebrationDay = "2026-12-13";
-    neem_sectie_over("sessie", doel, doel_b, bron, bron_b, Overname::houd_doeldag);
+    neem_sectie_over("sessie", doel, doel_b, bron, bron_b, Overname::HoudDoeldag);
     EXPECT_EQ(doel.lastGoalCelebrationDay, "2026-12-13");
 }

@@ -16,13 +16,13 @@ TEST(SlotTekst, Durations) {
         Afronden afronden;
         const char* tekst;
     } gevallen[] = {
-        {0, Afronden::omhoog, "1 min"},       {-500, Afronden::omlaag, "1 min"},
-        {59, Afronden::omlaag, "1 min"},      {61, Afronden::omhoog, "2 min"},
-        {61, Afronden::omlaag, "1 min"},      {1000, Afronden::omlaag, "16 min"},
-        {3599, Afronden::omlaag, "59 min"},   {3599, Afronden::omhoog, "1 u"},
-        {3600, Afronden::omlaag, "1 u"},      {5400, Afronden::omlaag, "1 u 30 m"},
-        {3660, Afronden::omhoog, "1 u 01 m"}, {3661, Afronden::omhoog, "1 u 02 m"},
-        {172800, Afronden::omhoog, "48 u"},   {i64_max, Afronden::omhoog, "2562047788015215 u 31 m"},
+        {0, Afronden::Omhoog, "1 min"},       {-500, Afronden::Omlaag, "1 min"},
+        {59, Afronden::Omlaag, "1 min"},      {61, Afronden::Omhoog, "2 min"},
+        {61, Afronden::Omlaag, "1 min"},      {1000, Afronden::Omlaag, "16 min"},
+        {3599, Afronden::Omlaag, "59 min"},   {3599, Afronden::Omhoog, "1 u"},
+        {3600, Afronden::Omlaag, "1 u"},      {5400, Afronden::Omlaag, "1 u 30 m"},
+        {3660, Afronden::Omhoog, "1 u 01 m"}, {3661, Afronden::Omhoog, "1 u 02 m"},
+        {172800, Afronden::Omhoog, "48 u"},   {i64_max, Afronden::Omhoog, "2562047788015215 u 31 m"},
     };
     for (const auto& g : gevallen) EXPECT_EQ(duur_tekst(g.seconden, g.afronden), g.tekst) << g.seconden;
 }

@@ -412,7 +412,7 @@ TEST_F(Vlam, StartingAScrollSessionPaysFromTheCredit) {
         const char* naam;
         std::int64_t minuten, tegoed;
         SlotModus modus;
-        bool brandt, sessie_open;
+        bool brandt, scroll_open;
         ScrollUitslag uitslag;
         std::int64_t seconden;  // opened
     } gevallen[] = {
@@ -430,7 +430,7 @@ TEST_F(Vlam, StartingAScrollSessionPaysFromTheCredit) {
         w.staat.tegoedSeconds = g.tegoed;
         w.staat.config.slotModus = g.modus;
         if (g.brandt) ontsteek(w, t0 - 1);
-        if (g.sessie_open) w.staat.scrollEndsAt = t0 + 1;
+        if (g.scroll_open) w.staat.scrollEndsAt = t0 + 1;
         w.gevolgen.clear();
         Staat voor = w.staat;
         EXPECT_EQ(start_scroll(w, t0, g.minuten), g.uitslag) << g.naam;

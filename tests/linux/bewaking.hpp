@@ -52,7 +52,7 @@ struct Bewaking {
             }
             auto doel = app.gedeeld.lees([](const toestand::Toestand& t) { return t.schild; });
             app.gedeeld.zonder_vastleggen([](toestand::Toestand& t) { t.schild.reset(); });
-            if (bedekt == app::toestand::BedekteApp::naar_voren && doel && doel->app) (void)terug(*doel->app);
+            if (bedekt == app::toestand::BedekteApp::NaarVoren && doel && doel->app) (void)terug(*doel->app);
         };
     }
 

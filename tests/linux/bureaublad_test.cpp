@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bureaublad.hpp"
-#include "platform/linux/procbestand.hpp"
+#include "platform/procbestand.hpp"
 
 namespace zindra::proef {
 namespace {
@@ -27,7 +27,7 @@ std::vector<int> met_merk(const std::string& merk) {
     for (fs::directory_iterator it("/proc", fout), eind; !fout && it != eind; it.increment(fout)) {
         auto naam = it->path().filename().string();
         if (naam.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string tekst = platform::linuxos::lees_procbestand((it->path() / "environ").string());
+        std::string tekst = platform::lees_procbestand((it->path() / "environ").string());
         if (tekst.find(merk) != std::string::npos && std::stoi(naam) != ::getpid()) uit.push_back(std::stoi(naam));
     }
     return uit;

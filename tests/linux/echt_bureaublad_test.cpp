@@ -104,7 +104,7 @@ TEST(EchtBureaublad, ALockedAppDisappearsAndComesBackWhenTheLockOpens) {
 
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
-    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::naar_voren});
+    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::NaarVoren});
     EXPECT_TRUE(wacht_tot(5s, [&] { return !x->iconisch(venster.pid) && x->actieve_pid() == venster.pid; }));
 }
 
@@ -175,7 +175,7 @@ TEST(EchtBureaublad, AccessibilityOffAsksForPermissionAndARestartedFirefoxIsRead
 
     auto aan = Klok::now();
     auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Klok::now() - aan).count(); };
-    EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", platform::Vragen::mag),
+    EXPECT_EQ(platform::peil_toestemming(*o.p, "firefox-esr", platform::Vragen::Mag),
               platform::ToestemmingStand::Gegeven);
     EXPECT_TRUE(platform::moet_herstarten(*o.p, "firefox-esr", false));
     o.bureaublad.stop(browser);

@@ -84,7 +84,7 @@ KWinBureaublad::KWinBureaublad(MetKWin met_kwin) {
     if (!wacht_tot(10s, [] { return lb::Toegankelijkheidsschakelaar::bus_aanwezig(); }))
         throw std::runtime_error("de toegankelijkheidsbus kwam niet op");
     (void)lb::Toegankelijkheidsschakelaar::zet(true);
-    if (met_kwin == MetKWin::nee) {
+    if (met_kwin == MetKWin::Nee) {
         zet("WAYLAND_DISPLAY", "wayland-0");
         zet("XDG_SESSION_TYPE", "wayland");
         return;

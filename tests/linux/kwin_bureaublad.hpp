@@ -31,11 +31,11 @@ struct KWinVenster {
 };
 
 // Without KWin: a Wayland session whose compositor is none of ours.
-enum class MetKWin { ja, nee };
+enum class MetKWin { Ja, Nee };
 
 class KWinBureaublad {
 public:
-    explicit KWinBureaublad(MetKWin kwin = MetKWin::ja);
+    explicit KWinBureaublad(MetKWin kwin = MetKWin::Ja);
     ~KWinBureaublad();
     KWinBureaublad(const KWinBureaublad&) = delete;
     KWinBureaublad& operator=(const KWinBureaublad&) = delete;

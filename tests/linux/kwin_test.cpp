@@ -50,7 +50,7 @@ TEST_P(KWinApp, ALockedAppIsHiddenAndComesBackWhenTheLockOpens) {
 
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
-    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::naar_voren});
+    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::NaarVoren});
     EXPECT_TRUE(wacht_tot(5s, [&] {
         return o.alle(app.pid, [](const auto& v) { return !v.geminimaliseerd; }) && o.vooraan(app.pid);
     }));
@@ -146,7 +146,7 @@ TEST(KWin, AnUnloadedScriptIsLoadedAgainAtOnceAndLogged) {
 // A Wayland session without KWin: the stand-in with the line of every
 // Wayland session we have no back end for.
 TEST(KWin, AWaylandSessionWithoutKWinGetsTheWaylandLine) {
-    proef::KWinBureaublad sessie(proef::MetKWin::nee);
+    proef::KWinBureaublad sessie(proef::MetKWin::Nee);
     auto v = lb::dienst::kies_venstersysteem();
     EXPECT_EQ(v->naam(), "geen");
     EXPECT_EQ(v->beperking(), std::string(lb::beperking_wayland));

@@ -24,14 +24,14 @@ struct PhocOpstelling : Bewaking {
     static std::map<std::string, std::string> phoc_omgeving() {
         return {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
     }
-    enum class Xwayland { uit, aan };
+    enum class Xwayland { Uit, Aan };
     proef::WaylandSessie sessie;
     std::string socket = (sessie.runtime() / sessie.wayland()).string();
     proef::VirtueleMuis muis{socket};
     std::unique_ptr<lb::Sessiediensten> diensten;
 
-    explicit PhocOpstelling(Xwayland xwayland = Xwayland::uit)
-        : sessie({"phoc", "-C", xwayland == Xwayland::aan ? ZINDRA_PHOC_XWAYLAND_INI : ZINDRA_PHOC_INI}, phoc_omgeving(), "wayland-0") {
+    explicit PhocOpstelling(Xwayland xwayland = Xwayland::Uit)
+        : sessie({"phoc", "-C", xwayland == Xwayland::Aan ? ZINDRA_PHOC_XWAYLAND_INI : ZINDRA_PHOC_INI}, phoc_omgeving(), "wayland-0") {
         {
             // The service probes the session it is started in: phoc alone, no session bus.
             const auto runtime = sessie.runtime().string();

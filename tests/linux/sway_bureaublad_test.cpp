@@ -49,7 +49,7 @@ TEST_P(SwayApp, ALockedAppIsHiddenAndComesBackWhenTheLockOpens) {
 
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
-    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::naar_voren});
+    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::NaarVoren});
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.zichtbaar_vooraan(demo.pid) && o.vooraan(demo.pid); }));
 }
 

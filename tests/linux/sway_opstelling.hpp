@@ -38,13 +38,13 @@ struct SwayOpstelling : Bewaking {
     // bus, sway's runtime folder), or in the test desktop's environment (its
     // session and accessibility buses and its runtime folder, which browsers
     // run by root need), reaching sway by its sockets' paths.
-    enum class Dienstomgeving { alleen_sway, met_bureaublad };
-    explicit SwayOpstelling(Dienstomgeving omgeving = Dienstomgeving::alleen_sway) {
+    enum class Dienstomgeving { AlleenSway, MetBureaublad };
+    explicit SwayOpstelling(Dienstomgeving omgeving = Dienstomgeving::AlleenSway) {
         sock = sessie.zoek("sway-ipc.", 10s).value_or("").string();
         if (sock.empty()) throw std::runtime_error("sway gaf geen IPC-socket");
         {
             // The service probes the session it is started in, as the program's does.
-            const bool alleen = omgeving == Dienstomgeving::alleen_sway;
+            const bool alleen = omgeving == Dienstomgeving::AlleenSway;
             const auto wayland = alleen ? sessie.wayland() : (sessie.runtime() / sessie.wayland()).string();
             const auto runtime = sessie.runtime().string();
             proef::Omgevingswaarde s("SWAYSOCK", sock.c_str()), wl("WAYLAND_DISPLAY", wayland.c_str()),

@@ -116,7 +116,7 @@ public:
 
 private:
     proef::Bureaublad bussen_{false, true};
-    SwayOpstelling sway_{SwayOpstelling::Dienstomgeving::met_bureaublad};
+    SwayOpstelling sway_{SwayOpstelling::Dienstomgeving::MetBureaublad};
     proef::VirtueelToetsenbord toetsenbord_{(sway_.sessie.runtime() / sway_.sessie.wayland()).string()};
     Browsers browsers_;
 };

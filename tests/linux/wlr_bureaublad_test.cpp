@@ -50,7 +50,7 @@ TEST(Phoc, ALockedAppIsSaidOurWindowRaisedAndTheAppBroughtBack) {
 
     o.app.zet([](toestand::Toestand& t, kern::Moment) { t.voorkeuren.bereik = kern::Bereik::Ronde; });
     o.ronde();
-    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::naar_voren});
+    ASSERT_EQ(o.teruggehaald, std::vector{app::toestand::BedekteApp::NaarVoren});
     EXPECT_TRUE(wacht_tot(5s, [&] { return o.vooraan(demo.pid); }));
 }
 
@@ -103,7 +103,7 @@ TEST(Phoc, TheLineOfADesktopThatCannotHideReachesTheUserOnceAHideWasIgnored) {
 // ("Gtk3-demo"), which leads to its program as a desktop's window classes do.
 TEST(Phoc, AnXwaylandWindowIsFoundByItsClass) {
     if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
-    PhocOpstelling o(PhocOpstelling::Xwayland::aan);
+    PhocOpstelling o(PhocOpstelling::Xwayland::Aan);
     VreemdeKopieen vreemd("gtk3-demo", o.socket);
     auto demo = o.sessie.start({"gtk3-demo"}, {{"GDK_BACKEND", "x11"}});
     ASSERT_TRUE(wacht_tot(30s, [&] { return o.vooraan(demo.pid); })) << o.sessie.uitvoer();

@@ -14,7 +14,7 @@ struct BrowserOpstelling {
     proef::TijdelijkeMap map;
     nep::NepPlatform n;
     Platform& p = n.platform;
-    mac::Sessie& mac = n.mac;
+    mac::Macbureaublad& mac = n.mac;
     nep::NepBureaublad& d = n.bureau;
 
     // Installs a browser with the usual dictionary and starts it as `pid`.

@@ -65,26 +65,26 @@ TEST(DoorzoekMap, SearchGoesOneFolderDeepSortsByNameAndSkipsHiddenBackgroundAndN
     nep::maak_bundel(apps / "Alfa.app" / "Contents", "Binnen.app", {{"CFBundleIdentifier", "com.binnen"}});
 
     std::vector<GeinstalleerdeApp> uit;
-    doorzoek_map(apps.native(), Mapdiepte::met_submappen, std::nullopt, uit);
+    doorzoek_map(apps.native(), Mapdiepte::MetSubmappen, std::nullopt, uit);
     std::vector<std::string> ids;
     for (auto& b : uit) ids.push_back(b.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"com.a", "com.t", "com.z"}));
     EXPECT_EQ(uit[1].pad, (apps / "Utilities" / "Term.app").native());
 
     uit.clear();
-    doorzoek_map(apps.native(), Mapdiepte::alleen_deze, std::nullopt, uit);
+    doorzoek_map(apps.native(), Mapdiepte::AlleenDeze, std::nullopt, uit);
     EXPECT_EQ(uit.size(), 2u);
 
     auto sys = map.pad / "System";
     nep::maak_bundel(sys, "Mail.app", {{"CFBundleIdentifier", "com.apple.Mail"}});
     nep::maak_bundel(sys, "Calculator.app", {{"CFBundleIdentifier", "com.apple.calculator"}});
     uit.clear();
-    doorzoek_map(sys.native(), Mapdiepte::alleen_deze, systeem_apps(), uit);
+    doorzoek_map(sys.native(), Mapdiepte::AlleenDeze, systeem_apps(), uit);
     ASSERT_EQ(uit.size(), 1u);
     EXPECT_EQ(uit[0].naam, "Mail");
 
     uit.clear();
-    doorzoek_map((map.pad / "ontbreekt").native(), Mapdiepte::met_submappen, std::nullopt, uit);
+    doorzoek_map((map.pad / "ontbreekt").native(), Mapdiepte::MetSubmappen, std::nullopt, uit);
     EXPECT_TRUE(uit.empty());
 }
 

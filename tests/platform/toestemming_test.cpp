@@ -14,11 +14,11 @@ using S = ToestemmingStand;
 TEST(Toestemming, UnknownProgramsNeedNoPermissionAndGeckoNeedsAccessibility) {
     BrowserOpstelling o;
     EXPECT_EQ(lees_toestemming(o.p, "com.example.editor"), S::NietNodig);
-    EXPECT_EQ(peil_toestemming(o.p, "com.example.editor", Vragen::mag), S::NietNodig);
+    EXPECT_EQ(peil_toestemming(o.p, "com.example.editor", Vragen::Mag), S::NietNodig);
 
     EXPECT_EQ(lees_toestemming(o.p, "org.mozilla.firefox"), S::NogNietGevraagd);
     EXPECT_EQ(o.d.toegang_gevraagd, 0);
-    EXPECT_EQ(peil_toestemming(o.p, "org.mozilla.firefox", Vragen::mag), S::NogNietGevraagd);
+    EXPECT_EQ(peil_toestemming(o.p, "org.mozilla.firefox", Vragen::Mag), S::NogNietGevraagd);
     EXPECT_EQ(o.d.toegang_gevraagd, 1);
     o.d.vertrouwd_ = true;
     EXPECT_EQ(lees_toestemming(o.p, "org.mozilla.firefox"), S::Gegeven);
@@ -46,7 +46,7 @@ TEST(Toestemming, AskingShowsThePromptAndForgetsTheRememberedAnswer) {
     EXPECT_TRUE(o.d.toestemming_gevraagd.empty());
     EXPECT_FALSE(o.mac.geheugen.antwoorden.at(10).toegestaan);
 
-    EXPECT_EQ(peil_toestemming(o.p, "com.google.Chrome", Vragen::mag), S::Gegeven);
+    EXPECT_EQ(peil_toestemming(o.p, "com.google.Chrome", Vragen::Mag), S::Gegeven);
     EXPECT_EQ(o.d.toestemming_gevraagd.size(), 1u);
     EXPECT_FALSE(o.mac.geheugen.antwoorden.contains(10));
 }
@@ -59,13 +59,13 @@ TEST(Toestemming, EachProbeOutcomeMapsToAPermissionState) {
         S verwacht;
     };
     for (const auto& g : std::initializer_list<Geval>{
-             {-1744, -1743, 0, {}, Vragen::mag, S::Geweigerd},
-             {-1743, 0, 0, {}, Vragen::niet, S::Geweigerd},
-             {-1743, 0, 0, {}, Vragen::mag, S::Geweigerd},
-             {0, 0, 0, -1728, Vragen::niet, S::Gegeven},
-             {0, 0, -600, {}, Vragen::niet, S::NietActief},
-             {0, 0, -1712, {}, Vragen::niet, S::NietActief},
-             {-1744, -1708, 0, {}, Vragen::mag, S::Geweigerd},
+             {-1744, -1743, 0, {}, Vragen::Mag, S::Geweigerd},
+             {-1743, 0, 0, {}, Vragen::Niet, S::Geweigerd},
+             {-1743, 0, 0, {}, Vragen::Mag, S::Geweigerd},
+             {0, 0, 0, -1728, Vragen::Niet, S::Gegeven},
+             {0, 0, -600, {}, Vragen::Niet, S::NietActief},
+             {0, 0, -1712, {}, Vragen::Niet, S::NietActief},
+             {-1744, -1708, 0, {}, Vragen::Mag, S::Geweigerd},
          }) {
         BrowserOpstelling o;
         o.start_browser("com.google.Chrome", 10);

@@ -254,7 +254,7 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
             std::this_thread::sleep_for(200ms);
             EXPECT_TRUE(s.bestaat("hoofd"));
             s.vraag_stop();
-        }, zindra::proef::Einde::eigen);
+        }, zindra::proef::Einde::Eigen);
         return {};
     });
     bestuurder.wacht();

@@ -41,7 +41,7 @@ TEST(Meldingen, ReachTheDaemonUnderTheProgramsNameAndShowAWindowOfTheirOwnWithou
         EXPECT_EQ(eigen_melding(), (std::vector<std::string>{"Zindra is terug", "Stoppen kan na je ronde <b>."}));
         auto regels = log.regels();
         ASSERT_EQ(regels.size(), 1u);
-        EXPECT_EQ(regels[0].niveau, app::basis::Niveau::info);
+        EXPECT_EQ(regels[0].niveau, app::basis::Niveau::Info);
         EXPECT_TRUE(regels[0].bericht.starts_with("geen meldingendienst (")) << regels[0].bericht;
         // A newer one takes the place of the old, and the switch is logged once.
         app::toestand::toon_melding(&m, "Pauze voorbij", "Tijd voor je volgende ronde.");

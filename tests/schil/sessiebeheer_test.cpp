@@ -2,6 +2,7 @@
 // none runs, any process of the user can take its bus name; the program must
 // neither register with it nor take its word that the session ends.
 #include "schil/sessiebeheer.hpp"
+#include "platform/linux/systeemcode.hpp"
 #include "tests/app/hulp/tijdelijk.hpp"
 #include "tests/app/hulp/wachten.hpp"
 #include "tests/schil/programma.hpp"
@@ -283,7 +284,7 @@ TEST(Sessiebeheerder, AGnomeLogoutCountsOnlyPastItsQuestion) {
         int gehoord = 0;
         {
             Sessiebeheer sb(bus, nullptr, vertrouw(true), [&] { ++gehoord; });
-            EXPECT_EQ(sb.soort(), Beheerdersoort::gnome);
+            EXPECT_EQ(sb.soort(), Beheerdersoort::Gnome);
             EigenContext::gezien_door_daemon(bus);
             zeg_gnome(*beheerder, g.woorden);
             ctx.verwerk(bus, *beheerder);
@@ -326,13 +327,13 @@ TEST(Sessiebeheerder, PlasmaAndXfceAreAskedWhetherTheyLogOut) {
         bool vertrouwd;
         bool eindigt;
     } gevallen[] = {
-        {"ksmserver logging out", [] { return nep_kde(true); }, Beheerdersoort::kde, true, true},
-        {"ksmserver at work", [] { return nep_kde(false); }, Beheerdersoort::kde, true, false},
-        {"xfce4-session shutting down", [] { return nep_xfce(3); }, Beheerdersoort::xfce, true, true},
-        {"xfce4-session in its second phase", [] { return nep_xfce(4); }, Beheerdersoort::xfce, true, true},
-        {"xfce4-session idle", [] { return nep_xfce(1); }, Beheerdersoort::xfce, true, false},
-        {"ksmserver that fails the check", [] { return nep_kde(true); }, Beheerdersoort::kde, false, false},
-        {"xfce4-session that fails the check", [] { return nep_xfce(3); }, Beheerdersoort::xfce, false, false},
+        {"ksmserver logging out", [] { return nep_kde(true); }, Beheerdersoort::Kde, true, true},
+        {"ksmserver at work", [] { return nep_kde(false); }, Beheerdersoort::Kde, true, false},
+        {"xfce4-session shutting down", [] { return nep_xfce(3); }, Beheerdersoort::Xfce, true, true},
+        {"xfce4-session in its second phase", [] { return nep_xfce(4); }, Beheerdersoort::Xfce, true, true},
+        {"xfce4-session idle", [] { return nep_xfce(1); }, Beheerdersoort::Xfce, true, false},
+        {"ksmserver that fails the check", [] { return nep_kde(true); }, Beheerdersoort::Kde, false, false},
+        {"xfce4-session that fails the check", [] { return nep_xfce(3); }, Beheerdersoort::Xfce, false, false},
     };
     for (const auto& g : gevallen) {
         SCOPED_TRACE(g.naam);
@@ -425,11 +426,11 @@ TEST(Sessiebeheerder, CodeFromTheUsersReachIsSeenInAProcess) {
         EXPECT_TRUE(zindra::proef::wacht_tot(
             [&] { return lees_bestand("/proc/" + std::to_string(pid) + "/maps").find("libc.so") != std::string::npos; },
             10s));
-        EXPECT_EQ(zindra::schil::draagt_vreemde_code(pid), g.vreemd);
+        EXPECT_EQ(zindra::platform::linuxos::draagt_vreemde_code(pid), g.vreemd);
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
-    EXPECT_TRUE(zindra::schil::draagt_vreemde_code(-1)) << "a process that cannot be read";
+    EXPECT_TRUE(zindra::platform::linuxos::draagt_vreemde_code(-1)) << "a process that cannot be read";
 }
 
 namespace {

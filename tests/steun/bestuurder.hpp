@@ -20,7 +20,7 @@ namespace zindra::proef {
 // How the loop ends once the driving got to its end: stopped by the
 // Bestuurder (code 0), or in the driving's own way (a quit the test checks).
 // After a fatal failure or an exception it is stopped either way.
-enum class Einde : std::uint8_t { stoppen, eigen };
+enum class Einde : std::uint8_t { Stoppen, Eigen };
 
 class Bestuurder {
 public:
@@ -31,7 +31,7 @@ public:
 
     // Runs `werk` on a thread of its own; `loop` needs a thread-safe stop(int).
     template <class Loop, class Werk>
-    void start(Loop& loop, Werk werk, Einde einde = Einde::stoppen) {
+    void start(Loop& loop, Werk werk, Einde einde = Einde::Stoppen) {
         draad_ = std::thread([this, &loop, werk = std::move(werk), einde]() mutable {
             bool af = false;
             try {
@@ -42,7 +42,7 @@ public:
             } catch (...) {
                 fout_ = "een onbekende uitzondering";
             }
-            if (!af || einde == Einde::stoppen) loop.stop(0);
+            if (!af || einde == Einde::Stoppen) loop.stop(0);
         });
     }
 

@@ -112,7 +112,6 @@ void NepSchil::zet_voortgang(std::string_view label, std::optional<int> procent)
     noteer("voortgang " + std::string(label) + " " + (procent ? std::to_string(*procent) : "geen"));
 }
 
-void NepSchil::zet_dockbeleid(bool getoond) { noteer(getoond ? "dock aan" : "dock uit"); }
 
 void NepSchil::zend(std::string_view label, std::string_view naam, const kern::Json& payload) {
     std::lock_guard slot(slot_);

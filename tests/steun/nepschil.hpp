@@ -46,7 +46,6 @@ public:
     void zet_positie(std::string_view label, std::int32_t x, std::int32_t y) override;
     std::optional<Monitor> primaire_monitor() override;
     void zet_voortgang(std::string_view label, std::optional<int> procent) override;
-    void zet_dockbeleid(bool getoond) override;
     void zend(std::string_view label, std::string_view naam, const kern::Json& payload) override;
     void zend_alle(std::string_view naam, const kern::Json& payload) override;
     void stop(int code) override;
@@ -63,7 +62,7 @@ public:
     std::vector<std::string> antwoorden() const;
     bool wacht_op_antwoord(std::size_t aantal, int ms = 2000) const;
 
-    // What happened, in order: "toon hoofd", "dock aan", "positie mini 1,2", ...
+    // What happened, in order: "toon hoofd", "positie mini 1,2", ...
     std::vector<std::string> handelingen() const;
     void wis_handelingen();
     std::vector<Gebeurtenis> gebeurtenissen() const;

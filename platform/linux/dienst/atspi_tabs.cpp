@@ -710,7 +710,7 @@ Afloop AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige
     return s_->vraag(pid, [&](Browser& b) {
         if (!b.tabblad) return false;
         auto a = s_->aanroep(Klok::now() + 2 * s_->maat.lees_budget() + 1s);
-        if (enige == EnigeTab::laten_staan) {
+        if (enige == EnigeTab::LatenStaan) {
             GRef<AtspiAccessible> lijst(a([&](GError** f) { return atspi_accessible_get_parent(b.tabblad.get(), f); }));
             if (!lijst || aantal_kinderen(a, lijst.get()) < 2) return false;
         }

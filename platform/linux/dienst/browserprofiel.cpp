@@ -1,6 +1,6 @@
 #include "platform/linux/dienst/browserprofiel.hpp"
 
-#include "platform/linux/procbestand.hpp"
+#include "platform/procbestand.hpp"
 
 #include <dirent.h>
 #include <unistd.h>

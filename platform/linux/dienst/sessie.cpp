@@ -58,7 +58,7 @@ bool wayland_antwoordt() {
 std::optional<std::unique_ptr<Venstersysteem>> sway_sessie() {
     if (!heeft("SWAYSOCK")) return std::nullopt;
     if (auto s = SwayVensters::verbind(std::getenv("SWAYSOCK"))) return s;
-    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::aanwezig, std::string(beperking_sway_stil));
+    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::Aanwezig, std::string(beperking_sway_stil));
 }
 
 // The Wayland desktops' back ends. They see the X11 clients too.
@@ -71,7 +71,7 @@ std::unique_ptr<Venstersysteem> wayland_sessie() {
     if (auto kwin = kies_kwin()) return kwin;
     // GNOME Shell: the extension the program ships (org.gnome.Shell owned).
     if (auto gnome = kies_gnome()) return gnome;
-    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::aanwezig, std::string(beperking_wayland));
+    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::Aanwezig, std::string(beperking_wayland));
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ std::unique_ptr<Venstersysteem> kies_venstersysteem() {
             return std::make_unique<X11Vensters>(std::move(x));
         }
     if (noemt_wayland()) return wayland_sessie();
-    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::afwezig, std::string(beperking_geen_scherm));
+    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::Afwezig, std::string(beperking_geen_scherm));
 }
 
 }  // namespace zindra::platform::linuxos::dienst

@@ -24,16 +24,16 @@ TEST(Logregel, LevelColumnKeepsMessagesAligned) {
         basis::Niveau niveau;
         const char* regel;
     } gevallen[] = {
-        {basis::Niveau::fout, "2026-03-07 09:05:02 ERROR bericht\n"},
-        {basis::Niveau::waarschuwing, "2026-03-07 09:05:02 WARN  bericht\n"},
-        {basis::Niveau::info, "2026-03-07 09:05:02 INFO  bericht\n"},
-        {basis::Niveau::debug, "2026-03-07 09:05:02 DEBUG bericht\n"},
-        {basis::Niveau::spoor, "2026-03-07 09:05:02 TRACE bericht\n"},
+        {basis::Niveau::Fout, "2026-03-07 09:05:02 ERROR bericht\n"},
+        {basis::Niveau::Waarschuwing, "2026-03-07 09:05:02 WARN  bericht\n"},
+        {basis::Niveau::Info, "2026-03-07 09:05:02 INFO  bericht\n"},
+        {basis::Niveau::Debug, "2026-03-07 09:05:02 DEBUG bericht\n"},
+        {basis::Niveau::Spoor, "2026-03-07 09:05:02 TRACE bericht\n"},
     };
     for (const auto& g : gevallen)
         EXPECT_EQ(basis::vorm_logregel("2026-03-07 09:05:02", g.niveau, "bericht"), g.regel);
     // A message with a line break stays as it is.
-    EXPECT_EQ(basis::vorm_logregel("t", basis::Niveau::info, "a\nb"), "t INFO  a\nb\n");
+    EXPECT_EQ(basis::vorm_logregel("t", basis::Niveau::Info, "a\nb"), "t INFO  a\nb\n");
 }
 
 TEST(Logregel, TimeIsLocalDateHourMinuteAndEpochSecond) {
@@ -57,16 +57,16 @@ TEST(Logfilter, ErrorsAndWarningsAlwaysInfoOnlyForOurTargets) {
         const char* doel;
         bool aan;
     } gevallen[] = {
-        {basis::Niveau::info, "zindra_lib::opslag", true},
-        {basis::Niveau::info, "zindra::venster", true},
-        {basis::Niveau::info, "zindra", true},
-        {basis::Niveau::info, "webkit::net", false},
-        {basis::Niveau::info, "", false},
-        {basis::Niveau::info, "Zindra", false},
-        {basis::Niveau::waarschuwing, "webkit::net", true},
-        {basis::Niveau::fout, "", true},
-        {basis::Niveau::debug, "zindra_lib", false},
-        {basis::Niveau::spoor, "zindra_lib", false},
+        {basis::Niveau::Info, "zindra_lib::opslag", true},
+        {basis::Niveau::Info, "zindra::venster", true},
+        {basis::Niveau::Info, "zindra", true},
+        {basis::Niveau::Info, "webkit::net", false},
+        {basis::Niveau::Info, "", false},
+        {basis::Niveau::Info, "Zindra", false},
+        {basis::Niveau::Waarschuwing, "webkit::net", true},
+        {basis::Niveau::Fout, "", true},
+        {basis::Niveau::Debug, "zindra_lib", false},
+        {basis::Niveau::Spoor, "zindra_lib", false},
     };
     for (const auto& g : gevallen)
         EXPECT_EQ(basis::logboek_aan(g.niveau, g.doel), g.aan) << g.doel << " " << basis::niveau_naam(g.niveau);
@@ -80,10 +80,10 @@ TEST(Logboek, FileIsEmptiedOnlyAbove512KiBAndAlwaysAppended) {
         auto boek = basis::Logboek::open(map.pad);
         ASSERT_TRUE(boek->heeft_bestand());
         // Another process (the watchdog) writes between our lines: nothing may be overwritten.
-        boek->schrijf(basis::Niveau::info, "zindra_lib", "eerste");
+        boek->schrijf(basis::Niveau::Info, "zindra_lib", "eerste");
         { std::ofstream(pad, std::ios::app) << "kind\n"; }
-        boek->schrijf(basis::Niveau::fout, "elders", "tweede");
-        boek->schrijf(basis::Niveau::info, "elders", "weggefilterd");
+        boek->schrijf(basis::Niveau::Fout, "elders", "tweede");
+        boek->schrijf(basis::Niveau::Info, "elders", "weggefilterd");
         std::string tekst = lees_bestand(pad);
         bool geleegd = grootte > basis::Logboek::max_grootte;
         EXPECT_EQ(tekst.starts_with("xxx"), !geleegd) << grootte;
@@ -109,7 +109,7 @@ TEST(Logboek, MissingFolderIsCreatedAndUnopenableFileLeavesStderrOnly) {
     fs::create_directories(map.pad / "c" / "zindra.log");
     auto zonder = basis::Logboek::open(map.pad / "c");
     EXPECT_FALSE(zonder->heeft_bestand());
-    zonder->schrijf(basis::Niveau::fout, "zindra_lib", "alleen naar stderr");  // must not crash
+    zonder->schrijf(basis::Niveau::Fout, "zindra_lib", "alleen naar stderr");  // must not crash
 }
 
 TEST(Vul, FillsPlacesInOrder) {
@@ -147,7 +147,7 @@ TEST(LogOpname, SeesOnlyRecordsThatPassTheFilter) {
     ASSERT_EQ(regels.size(), 2u);
     EXPECT_EQ(regels[0].doel, "zindra_lib::opslag");
     EXPECT_EQ(regels[0].bericht, "bewaren mislukt: schijf vol");
-    EXPECT_EQ(regels[1].niveau, basis::Niveau::waarschuwing);
+    EXPECT_EQ(regels[1].niveau, basis::Niveau::Waarschuwing);
 }
 
 TEST(Paniek, ReportNamesThePlaceAndTheText) {

@@ -153,7 +153,7 @@ TEST_F(Bijwerkproef, RefusalsComeInTheirOrderWithTheirTexts) {
     ASSERT_TRUE(app.werk.claim());
     eig.kanBijwerken = false;
     EXPECT_EQ(werk_bij(app), geweigerd("Bijwerken kan hier niet."));
-    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::gebruiker), geweigerd("Bijwerken kan hier niet."));
+    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::Gebruiker), geweigerd("Bijwerken kan hier niet."));
     eig.kanBijwerken = true;
     eig.bundelSchrijfbaar = false;
     EXPECT_EQ(werk_bij(app), geweigerd("Zindra kan zichzelf op deze plek niet bijwerken. Haal de nieuwe "
@@ -168,7 +168,7 @@ TEST_F(Bijwerkproef, RefusalsComeInTheirOrderWithTheirTexts) {
     EXPECT_EQ(werk_bij(app), geweigerd("Bijwerken kan als de kluis open is."));
     met_staat([](Staat& s) { s.config.uitweg = kern::Uitweg::Sommen; });
     EXPECT_EQ(werk_bij(app), geweigerd("Zindra is al aan het bijwerken."));
-    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::gebruiker), geweigerd("Zindra is al aan het bijwerken."));
+    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::Gebruiker), geweigerd("Zindra is al aan het bijwerken."));
     EXPECT_TRUE(app.werk.loopt()) << "a refusal never releases someone else's claim";
     app.werk.laat_los();
     EXPECT_EQ(werk_bij(app), geweigerd("Je hebt de nieuwste versie al."));
@@ -187,17 +187,17 @@ TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
         KijkUit uit;
         toestand::BijwerkStand tijdens, na;
     };
-    const BijwerkFout weg{BijwerkFoutSoort::verbinding, "weg"};
+    const BijwerkFout weg{BijwerkFoutSoort::Verbinding, "weg"};
     const Geval gevallen[] = {
-        {"asked, unknown, fails", toestand::BijwerkStand::Onbekend, Aanvrager::gebruiker, std::unexpected(weg),
+        {"asked, unknown, fails", toestand::BijwerkStand::Onbekend, Aanvrager::Gebruiker, std::unexpected(weg),
          toestand::BijwerkStand::Zoekt, toestand::BijwerkStand::Onbekend},
-        {"asked, up to date, fails", toestand::BijwerkStand::Bij, Aanvrager::gebruiker, std::unexpected(weg), toestand::BijwerkStand::Zoekt,
+        {"asked, up to date, fails", toestand::BijwerkStand::Bij, Aanvrager::Gebruiker, std::unexpected(weg), toestand::BijwerkStand::Zoekt,
          toestand::BijwerkStand::Bij},
-        {"asked while available", toestand::BijwerkStand::Beschikbaar, Aanvrager::gebruiker, std::optional<Uitgave>{},
+        {"asked while available", toestand::BijwerkStand::Beschikbaar, Aanvrager::Gebruiker, std::optional<Uitgave>{},
          toestand::BijwerkStand::Beschikbaar, toestand::BijwerkStand::Bij},
-        {"background fails while ready", toestand::BijwerkStand::Klaar, Aanvrager::achtergrond, std::unexpected(weg),
+        {"background fails while ready", toestand::BijwerkStand::Klaar, Aanvrager::Achtergrond, std::unexpected(weg),
          toestand::BijwerkStand::Klaar, toestand::BijwerkStand::Klaar},
-        {"background, unknown", toestand::BijwerkStand::Onbekend, Aanvrager::achtergrond, std::optional(versie("1.1.0")),
+        {"background, unknown", toestand::BijwerkStand::Onbekend, Aanvrager::Achtergrond, std::optional(versie("1.1.0")),
          toestand::BijwerkStand::Onbekend, toestand::BijwerkStand::Beschikbaar},
     };
     std::optional<toestand::BijwerkStand> gezien;
@@ -216,7 +216,7 @@ TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
         EXPECT_EQ(b.stand, g.na) << g.wat;
         if (!g.uit) {
             EXPECT_EQ(r, geweigerd(geen_verbinding)) << g.wat;
-            EXPECT_EQ(b.fout, g.aanvrager == Aanvrager::gebruiker ? std::optional<std::string>(geen_verbinding) : "oud") << g.wat;
+            EXPECT_EQ(b.fout, g.aanvrager == Aanvrager::Gebruiker ? std::optional<std::string>(geen_verbinding) : "oud") << g.wat;
             EXPECT_EQ(app.werk.laatst.load(), tijd.wand.load() - 19'800'000) << g.wat;
         } else {
             EXPECT_TRUE(r) << g.wat;
@@ -231,10 +231,10 @@ TEST_F(Bijwerkproef, ChecksMoveTheStandAsTheTableSays) {
 
     // Nothing newer clears what was known; an empty note is none.
     nep->kijkUit = {std::optional(versie("1.2.0", " \n"))};
-    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::gebruiker));
+    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::Gebruiker));
     EXPECT_EQ(toestand().bijwerken.nieuw, std::nullopt);
     nep->kijkUit = {std::optional<Uitgave>{}};
-    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::gebruiker));
+    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::Gebruiker));
     app::toestand::Bijwerken bij;
     bij.stand = toestand::BijwerkStand::Bij;
     bij.gekeken = test::middag;
@@ -269,7 +269,7 @@ TEST_F(Bijwerkproef, DownloadShowsProgressAndAnUnknownLengthStaysAtZero) {
         o(60, std::nullopt);
         gezien.push_back(toestand().bijwerken.procent);
         EXPECT_EQ(stand(), toestand::BijwerkStand::Ophalen);
-        return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, "weg"});
+        return std::unexpected(BijwerkFout{BijwerkFoutSoort::Verbinding, "weg"});
     };
     EXPECT_EQ(werk_bij(app), geweigerd(geen_verbinding));
     EXPECT_EQ(gezien, (std::vector<std::optional<std::int64_t>>{0, 0}));
@@ -282,10 +282,10 @@ TEST_F(Bijwerkproef, DownloadShowsProgressAndAnUnknownLengthStaysAtZero) {
 
 TEST_F(Bijwerkproef, EachKindOfDownloadFailureHasItsText) {
     const std::pair<BijwerkFoutSoort, std::string_view> gevallen[] = {
-        {BijwerkFoutSoort::verbinding, geen_verbinding},
-        {BijwerkFoutSoort::onbetrouwbaar,
+        {BijwerkFoutSoort::Verbinding, geen_verbinding},
+        {BijwerkFoutSoort::Onbetrouwbaar,
          "De nieuwe versie kwam niet goed binnen en is niet geïnstalleerd. Probeer het later nog eens."},
-        {BijwerkFoutSoort::overig, mislukt},
+        {BijwerkFoutSoort::Overig, mislukt},
     };
     nep->kijkUit = {std::optional(versie("1.1.0"))};
     for (const auto& [soort, tekst] : gevallen) {
@@ -315,7 +315,7 @@ TEST_F(Bijwerkproef, ARoundLitDuringTheDownloadKeepsThePackageReady) {
     EXPECT_TRUE(kind.args.empty());
 
     // A background check that finds the same version keeps the package.
-    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::achtergrond));
+    ASSERT_TRUE(kijk_bijwerking(app, Aanvrager::Achtergrond));
     EXPECT_EQ(stand(), toestand::BijwerkStand::Klaar);
     EXPECT_TRUE(app.werk.heeft_opgehaald("1.1.0"));
 }
@@ -326,13 +326,13 @@ TEST_F(Bijwerkproef, TwoUpdatesAtOnce) {
     nep->haalFn = [&](const Uitgave&, const Ontvangen&) -> std::expected<std::string, BijwerkFout> {
         binnen.count_down();
         verder.wait();
-        return std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, "weg"});
+        return std::unexpected(BijwerkFout{BijwerkFoutSoort::Verbinding, "weg"});
     };
     std::expected<void, std::string> eerste;
     std::thread t([&] { eerste = werk_bij(app); });
     binnen.wait();
     EXPECT_EQ(werk_bij(app), geweigerd("Zindra is al aan het bijwerken."));
-    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::gebruiker), geweigerd("Zindra is al aan het bijwerken."));
+    EXPECT_EQ(kijk_bijwerking(app, Aanvrager::Gebruiker), geweigerd("Zindra is al aan het bijwerken."));
     verder.count_down();
     t.join();
     EXPECT_EQ(eerste, geweigerd(geen_verbinding));
@@ -412,11 +412,11 @@ TEST_F(Bijwerkproef, TheBackgroundScheduleInVirtualTime) {
     r.nu = [&] { return tijd.systeem_ms(); };
     r.kijk = [&]() -> boost::asio::awaitable<void> {
         kijkmomenten.push_back(tijd.systeem_ms() - begin);
-        (void)kijk_bijwerking(app, Aanvrager::achtergrond);
+        (void)kijk_bijwerking(app, Aanvrager::Achtergrond);
         co_return;
     };
     // First check fails, then every check succeeds.
-    nep->kijkUit = {std::unexpected(BijwerkFout{BijwerkFoutSoort::verbinding, "weg"}), std::optional<Uitgave>{}};
+    nep->kijkUit = {std::unexpected(BijwerkFout{BijwerkFoutSoort::Verbinding, "weg"}), std::optional<Uitgave>{}};
     boost::asio::io_context io;
     boost::asio::co_spawn(io, bijwerk_taak(app.werk, r), boost::asio::detached);
     io.run();

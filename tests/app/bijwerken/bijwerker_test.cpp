@@ -67,7 +67,7 @@ TEST(NetBijwerker, TriesTheListsInOrderAndComparesVersions) {
     o.dienst.zet("/b/latest.json", {503, ""});
     r = b->kijk(lijsten, 30s);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().soort, BijwerkFoutSoort::verbinding);
+    EXPECT_EQ(r.error().soort, BijwerkFoutSoort::Verbinding);
     EXPECT_FALSE(b->kijk({}, 30s));
 }
 
@@ -103,16 +103,16 @@ TEST(NetBijwerker, DownloadsInPiecesAndVerifiesTheSignatureAndItsVersion) {
     veranderd[1] = 'q';
     const Geval gevallen[] = {
         {"other version signed", uitgave("1.1.0", o.sleutel.onderteken(pakket, "version:1.2.0")),
-         BijwerkFoutSoort::onbetrouwbaar},
+         BijwerkFoutSoort::Onbetrouwbaar},
         {"no version signed", uitgave("1.1.0", o.sleutel.onderteken(pakket, "timestamp:1")),
-         BijwerkFoutSoort::onbetrouwbaar},
-        {"other key", uitgave("1.1.0", ander.onderteken(pakket, "version:1.1.0")), BijwerkFoutSoort::onbetrouwbaar},
+         BijwerkFoutSoort::Onbetrouwbaar},
+        {"other key", uitgave("1.1.0", ander.onderteken(pakket, "version:1.1.0")), BijwerkFoutSoort::Onbetrouwbaar},
         {"other file", uitgave("1.1.0", o.sleutel.onderteken(veranderd, "version:1.1.0")),
-         BijwerkFoutSoort::onbetrouwbaar},
+         BijwerkFoutSoort::Onbetrouwbaar},
         {"unreadable signature", Uitgave{"1.1.0", "", "", o.dienst.adres("/download/z.tar.gz"), "onzin"},
-         BijwerkFoutSoort::onbetrouwbaar},
+         BijwerkFoutSoort::Onbetrouwbaar},
         {"missing package", Uitgave{"1.1.0", "", "", o.dienst.adres("/download/weg"), b64(o.sleutel.onderteken(pakket, "version:1.1.0"))},
-         BijwerkFoutSoort::verbinding},
+         BijwerkFoutSoort::Verbinding},
     };
     for (const auto& g : gevallen) {
         auto f = b->haal(g.u, [](std::size_t, std::optional<std::uint64_t>) {});

@@ -262,9 +262,9 @@ TEST(Pakket, AnInstallKilledAtAnyStepLeavesAStartableInstall) {
         InstallatieStap stap;
         int keer;  // killed the keer-th time the install gets there
     } gevallen[] = {
-        {InstallatieStap::uitgepakt, 1},   {InstallatieStap::klaargezet, 1}, {InstallatieStap::gewisseld, 1},
-        {InstallatieStap::gekoppeld, 1},   {InstallatieStap::opzij_gezet, 1}, {InstallatieStap::gekoppeld, 2},
-        {InstallatieStap::gekoppeld, 3},
+        {InstallatieStap::Uitgepakt, 1},   {InstallatieStap::Klaargezet, 1}, {InstallatieStap::Gewisseld, 1},
+        {InstallatieStap::Gekoppeld, 1},   {InstallatieStap::OpzijGezet, 1}, {InstallatieStap::Gekoppeld, 2},
+        {InstallatieStap::Gekoppeld, 3},
     };
     const std::string oud_pakket = kopie("oud").gz();
     TijdelijkeMap pakketten;
@@ -303,7 +303,7 @@ TEST(Pakket, AnInstallKilledAtAnyStepLeavesAStartableInstall) {
             ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 3)) << status;
             if (!WIFSIGNALED(status)) continue;  // this road has no such step
             ++gedood;
-            bool gewisseld = g.stap != InstallatieStap::uitgepakt && g.stap != InstallatieStap::klaargezet;
+            bool gewisseld = g.stap != InstallatieStap::Uitgepakt && g.stap != InstallatieStap::Klaargezet;
 
             auto versie = versie_achter(starter);
             EXPECT_TRUE(versie == "oud" || versie == "nieuw") << versie;
@@ -337,7 +337,7 @@ TEST(Pakket, AnInstallUnderWayKeepsTheFolder) {
     bool gezien = false;
     InstallatieOpties o;
     o.na_stap = [&](InstallatieStap s) {
-        if (s != InstallatieStap::klaargezet) return;
+        if (s != InstallatieStap::Klaargezet) return;
         EXPECT_FALSE(installeer_map(kopie("ander").gz(), inst, "zindra", ".zindra-installatie"));
         EXPECT_TRUE(basis::herstel_installatie(inst));
         gezien = true;

@@ -1,4 +1,7 @@
 #include "app/integratie/brug.hpp"
+#include "app/basis/looptijd.hpp"
+#include "app/proces/opstart.hpp"
+#include "tests/app/hulp/omgeving.hpp"
 #include "tests/steun/nepschil.hpp"
 
 #include <gtest/gtest.h>
@@ -45,7 +48,7 @@ TEST(Brug, MessagesAreReadStrictly) {
     auto zonder = lees_brugbericht(R"({"soort":"opdracht","naam":"beeld"})");
     EXPECT_EQ(json_schrijf(std::get<OpdrachtBericht>(zonder).args), "{}");
     auto venster = lees_brugbericht(R"({"soort":"venster","actie":"sleep"})");
-    EXPECT_EQ(std::get<VensterBericht>(venster).actie, VensterActie::sleep);
+    EXPECT_EQ(std::get<VensterBericht>(venster).actie, VensterActie::Sleep);
 
     for (const char* onbekend : {
              "", "null", "[]", "\"opdracht\"", "{}", R"({"soort":"opdracht"})",
@@ -97,4 +100,42 @@ TEST(Brug, WindowActionsActOnTheCallingWindowAndStrangersAreRefused) {
                                       R"({"ok":null})", R"({"ok":null})", R"({"ok":null})",
                                       R"({"fout":"onbekend bericht"})", R"({"fout":"onbekend venster"})",
                                       R"({"fout":"Command beeld not found"})"}));
+}
+
+// Start at login, the shortcut, notifications and the updater are the shell's
+// to call, never a page's: named as a command or as a window call, each is
+// refused from every one of our windows, while the program's own commands are
+// answered from all three.
+TEST(Brug, NoPageReachesTheShellsOwnCalls) {
+    zindra::app::basis::Looptijd looptijd;
+    zindra::proef::ProefOmgeving proef(looptijd);
+    NepSchil schil;
+    schil.afhandelaars.opdracht = zindra::app::proces::opdracht_afhandelaar(proef.omgeving);
+    const std::string_view schilopdrachten[] = {
+        "plugin:autostart|enable",      "plugin:autostart|disable",  "plugin:global-shortcut|register",
+        "plugin:global-shortcut|unregister_all", "plugin:notification|notify", "plugin:updater|check",
+        "plugin:updater|download_and_install", "plugin:window|set_title", "enable", "notify", "install",
+    };
+    std::size_t verwacht = 0;
+    for (std::string_view venster : {"hoofd", "mini", "schild"}) {
+        for (std::string_view naam : schilopdrachten) {
+            Json opdracht = Json::object(), venstercall = Json::object();
+            opdracht.voeg_toe("soort", "opdracht");
+            opdracht.voeg_toe("naam", std::string(naam));
+            venstercall.voeg_toe("soort", "venster");
+            venstercall.voeg_toe("actie", std::string(naam));
+            schil.stuur_bericht(venster, json_schrijf(opdracht));
+            ASSERT_TRUE(schil.wacht_op_antwoord(++verwacht)) << venster << " " << naam;
+            EXPECT_EQ(schil.antwoorden().back(), "{\"fout\":\"Command " + std::string(naam) + " not found\"}")
+                << venster;
+            schil.stuur_bericht(venster, json_schrijf(venstercall));
+            ASSERT_TRUE(schil.wacht_op_antwoord(++verwacht));
+            EXPECT_EQ(schil.antwoorden().back(), R"({"fout":"onbekend bericht"})") << venster << " " << naam;
+        }
+        schil.stuur_bericht(venster, R"({"soort":"opdracht","naam":"beeld","args":{}})");
+        ASSERT_TRUE(schil.wacht_op_antwoord(++verwacht));
+        EXPECT_TRUE(schil.antwoorden().back().starts_with(R"({"ok":{)")) << venster;
+    }
+    EXPECT_TRUE(schil.handelingen().empty());
+    looptijd.wacht();
 }

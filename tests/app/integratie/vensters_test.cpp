@@ -80,17 +80,17 @@ TEST(Vensters, ClosingTheMainWindowHidesItAndShowingBringsItBack) {
     schil.afhandelaars.sluitverzoek = [&](std::string_view l) { return bij_sluitverzoek(schil, l); };
     ASSERT_TRUE(bouw_hoofdvenster(schil, false));
     EXPECT_EQ(schil.venster("hoofd")->breedte, 992);
-    EXPECT_EQ(schil.handelingen(), Handelingen{"bouw hoofd"});  // hidden start: no dock presence
+    EXPECT_EQ(schil.handelingen(), Handelingen{"bouw hoofd"});
     schil.wis_handelingen();
 
     toon_hoofdvenster(schil);
     EXPECT_EQ(schil.handelingen(),
-              (Handelingen{"dock aan", "ontminimaliseer hoofd", "toon hoofd", "focus hoofd", "vooraan hoofd"}));
+              (Handelingen{"ontminimaliseer hoofd", "toon hoofd", "focus hoofd", "vooraan hoofd"}));
     schil.wis_handelingen();
     schil.sluit("hoofd");
     EXPECT_TRUE(schil.bestaat("hoofd"));
     EXPECT_FALSE(schil.is_zichtbaar("hoofd"));
-    EXPECT_EQ(schil.handelingen(), (Handelingen{"sluit hoofd", "verberg hoofd", "dock uit"}));
+    EXPECT_EQ(schil.handelingen(), (Handelingen{"sluit hoofd", "verberg hoofd"}));
 
     // Other windows close for real.
     ASSERT_TRUE(schil.bouw_venster(schild_instellingen()));
@@ -111,7 +111,7 @@ TEST(Vensters, WithoutATrayClosingTheMainWindowMinimisesIt) {
     zet_systeemvak(schil, true);
     schil.wis_handelingen();
     schil.sluit("hoofd");
-    EXPECT_EQ(schil.handelingen(), (Handelingen{"sluit hoofd", "verberg hoofd", "dock uit"}));
+    EXPECT_EQ(schil.handelingen(), (Handelingen{"sluit hoofd", "verberg hoofd"}));
 }
 
 TEST(Vensters, ShowingMakesTheMainWindowWhenMissingAndLogsAFailure) {
@@ -127,8 +127,8 @@ TEST(Vensters, ShowingMakesTheMainWindowWhenMissingAndLogsAFailure) {
     toon_hoofdvenster(kapot);
     EXPECT_TRUE(opname.bevat("hoofdvenster maken mislukt: geen beeldscherm"));
     EXPECT_EQ(kapot.handelingen(), Handelingen{});
-    verberg_hoofdvenster(kapot);  // the policy is set even without a window
-    EXPECT_EQ(kapot.handelingen(), Handelingen{"dock uit"});
+    verberg_hoofdvenster(kapot);  // nothing to hide
+    EXPECT_EQ(kapot.handelingen(), Handelingen{});
 }
 
 TEST(Vensters, OpenCarriesTheScreenAndANullAction) {

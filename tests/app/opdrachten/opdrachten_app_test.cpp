@@ -268,8 +268,7 @@ TEST_F(AppOpdrachten, WindowButtons) {
     for (const char* a : {"maximaliseer", "maximaliseer", "minimaliseer", "Toon", "sluit"})
         EXPECT_EQ(roep("venster", std::string(R"({"actie":")") + a + "\"}"), Uitslag(Json()));
     EXPECT_EQ(schil.handelingen(),
-              (std::vector<std::string>{"maximaliseer hoofd", "herstel hoofd", "minimaliseer hoofd", "verberg hoofd",
-                                        "dock uit"}));
+              (std::vector<std::string>{"maximaliseer hoofd", "herstel hoofd", "minimaliseer hoofd", "verberg hoofd"}));
     EXPECT_TRUE(schil.bestaat("hoofd"));  // hidden, never closed
 }
 

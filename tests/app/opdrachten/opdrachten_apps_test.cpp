@@ -30,10 +30,10 @@ struct AppMappen {
 // and under the rules of the program's own list.
 std::vector<AppRegel> maak_appslijst(const AppMappen& mappen, const std::optional<std::string>& eigen) {
     std::vector<platform::GeinstalleerdeApp> apps;
-    platform::mac::doorzoek_map(mappen.hoofd, platform::mac::Mapdiepte::met_submappen, std::nullopt, apps);
+    platform::mac::doorzoek_map(mappen.hoofd, platform::mac::Mapdiepte::MetSubmappen, std::nullopt, apps);
     if (mappen.thuis)
-        platform::mac::doorzoek_map(*mappen.thuis, platform::mac::Mapdiepte::met_submappen, std::nullopt, apps);
-    platform::mac::doorzoek_map(mappen.systeem, platform::mac::Mapdiepte::alleen_deze, platform::mac::systeem_apps(),
+        platform::mac::doorzoek_map(*mappen.thuis, platform::mac::Mapdiepte::MetSubmappen, std::nullopt, apps);
+    platform::mac::doorzoek_map(mappen.systeem, platform::mac::Mapdiepte::AlleenDeze, platform::mac::systeem_apps(),
                                 apps);
     return sorteer_regels(std::move(apps), eigen);
 }

@@ -183,7 +183,7 @@ TEST_F(OpslagTest, UnreadableDataFileIsSetAsideAndTheBackupTried) {
             if (r == Reserve::Kapot) {
                 bool gezien = false;
                 for (const auto& regel : log.regels())
-                    gezien |= regel.niveau == basis::Niveau::fout && regel.bericht.starts_with("ook de reservekopie is onleesbaar (") &&
+                    gezien |= regel.niveau == basis::Niveau::Fout && regel.bericht.starts_with("ook de reservekopie is onleesbaar (") &&
                               regel.bericht.ends_with("); opnieuw begonnen");
                 EXPECT_TRUE(gezien);
                 EXPECT_TRUE(fs::exists(reserve()));  // left for the next write to replace

@@ -109,7 +109,7 @@ TEST(Opdrachten, APageCommandReachesTheDispatcherAndIsAnswered) {
     looptijd.wacht();
 }
 
-TEST(AppKernLaden, WithoutAHomeTheWorkingFolderIsLeftAlone) {
+TEST(AppHartLaden, WithoutAHomeTheWorkingFolderIsLeftAlone) {
     zindra::proef::TijdelijkeMap map;
     std::ofstream(map.pad / "zindra.json") << "{\"kapot";
     std::vector<std::pair<const char*, std::optional<std::string>>> bewaard;

@@ -646,7 +646,7 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
     // watchdog and the program killed in the same moment leaves the program
     // no beat to replace the watchdog: the watchdog's reserve, forked at its
     // start with the limits it had then, brings the program back.
-    enum class Eerst { niets, reserve_gedood, reserve_begrensd };
+    enum class Eerst { Niets, ReserveGedood, ReserveBegrensd };
     struct Geval {
         const char* naam;
         Eerst eerst;
@@ -657,12 +657,12 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
         bool bij_verschijnen = false;
         const char* grens = "--nproc=1:1";
     } gevallen[] = {
-        {"the limit, the kill a beat later", Eerst::niets, false},
-        {"the limit and the kill at once", Eerst::niets, true},
-        {"the reserve killed first", Eerst::reserve_gedood, true},
-        {"the reserve held short first", Eerst::reserve_begrensd, true},
-        {"the limit and the kill as the watchdog appears", Eerst::niets, true, true},
-        {"a file limit and the kill at once", Eerst::niets, true, false, "--nofile=3:3"},
+        {"the limit, the kill a beat later", Eerst::Niets, false},
+        {"the limit and the kill at once", Eerst::Niets, true},
+        {"the reserve killed first", Eerst::ReserveGedood, true},
+        {"the reserve held short first", Eerst::ReserveBegrensd, true},
+        {"the limit and the kill as the watchdog appears", Eerst::Niets, true, true},
+        {"a file limit and the kill at once", Eerst::Niets, true, false, "--nofile=3:3"},
     };
     if (!AlsGebruiker::kan()) GTEST_SKIP() << "no prlimit, or no setpriv to run the program as nobody";
     for (const auto& g : gevallen) {
@@ -700,9 +700,9 @@ TEST(Rollen, AProcessLimitOnTheWatchdogDoesNotEndTheLock) {
         };
         pid_t reserve = 0;
         EXPECT_TRUE(zindra::proef::wacht_tot([&] { return (reserve = reserve_van(hond)) != 0; }, 10s));
-        if (g.eerst != Eerst::niets) {
+        if (g.eerst != Eerst::Niets) {
             ASSERT_GT(reserve, 0);
-            if (g.eerst == Eerst::reserve_gedood) ::kill(reserve, SIGKILL);
+            if (g.eerst == Eerst::ReserveGedood) ::kill(reserve, SIGKILL);
             else ASSERT_TRUE(begrens(reserve));
             // The watchdog puts a fresh one in its place.
             pid_t oud = reserve;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -393,22 +394,38 @@ TEST(StartKind, ChildGetsThePipeAndNothingElse) {
     EXPECT_FALSE(basis::start_kind("/bestaat/niet", Args{}));
 }
 
-TEST(StartKind, TheChildsStandIsAskedWithoutTakingItsStopAway) {
-    // A forked child stands in for the watchdog: the question must see a
-    // stop every time it is asked (not once), a continued child as running,
-    // and an end with its status recorded.
+namespace {
+
+// A forked child that stands in for the watchdog: it waits on its line and
+// ends with `uitgang` when the line closes. None when it could not be made.
+std::optional<basis::Kind> kind_tot_de_lijn_sluit(int uitgang) {
     int lijn[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn), 0);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lijn) != 0) return std::nullopt;
     pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::close(lijn[1]);
         char c;
         (void)!::read(lijn[0], &c, 1);  // ends when the line closes
-        ::_exit(7);
+        ::_exit(uitgang);
     }
     ::close(lijn[0]);
-    basis::Kind kind(pid, lijn[1]);
+    if (pid < 0) {
+        ::close(lijn[1]);
+        return std::nullopt;
+    }
+    return basis::Kind(pid, lijn[1]);
+}
+
+}  // namespace
+
+TEST(StartKind, TheChildsStandIsAskedWithoutTakingItsStopAway) {
+    // A forked child stands in for the watchdog: the question must see a
+    // stop every time it is asked (not once), a continued child as running,
+    // and an end with its status recorded.
+    auto gemaakt = kind_tot_de_lijn_sluit(7);
+    ASSERT_TRUE(gemaakt);
+    basis::Kind& kind = *gemaakt;
+    pid_t pid = kind.pid();
     auto wacht_op = [&](basis::Kind::Stand s) {
         for (int i = 0; i < 500 && kind.stand() != s; ++i) std::this_thread::sleep_for(10ms);
         return kind.stand();
@@ -425,6 +442,32 @@ TEST(StartKind, TheChildsStandIsAskedWithoutTakingItsStopAway) {
     EXPECT_EQ(wacht_op(basis::Kind::Stand::geeindigd), basis::Kind::Stand::geeindigd);
     ASSERT_TRUE(kind.status());
     EXPECT_TRUE(WIFEXITED(*kind.status()) && WEXITSTATUS(*kind.status()) == 7);
+    EXPECT_NE(::kill(pid, 0), 0);  // reaped
+}
+
+TEST(StartKind, AChildTracedAfterItWasFirstAskedAboutIsSeenHeldAtTheNextQuestion) {
+    // Asked once a second for as long as the program runs: a tracer that
+    // comes later, a stop by it, its release and the child's end are each
+    // seen at the next question, however often it was asked before.
+    auto gemaakt = kind_tot_de_lijn_sluit(0);
+    ASSERT_TRUE(gemaakt);
+    basis::Kind& kind = *gemaakt;
+    pid_t pid = kind.pid();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(kind.stand(), basis::Kind::Stand::loopt);
+    ASSERT_EQ(::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr), 0) << std::strerror(errno);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt) << "followed";
+    ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr), 0);
+    int s = 0;
+    ASSERT_EQ(::waitpid(pid, &s, __WALL), pid);
+    ASSERT_TRUE(WIFSTOPPED(s));
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt) << "held";
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt) << "held, asked again";
+    ASSERT_EQ(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr), 0);
+    for (int i = 0; i < 500 && kind.stand() != basis::Kind::Stand::loopt; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::loopt) << "let go";
+    kind.sluit();
+    for (int i = 0; i < 500 && kind.stand() != basis::Kind::Stand::geeindigd; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::geeindigd);
     EXPECT_NE(::kill(pid, 0), 0);  // reaped
 }
 
@@ -716,4 +759,15 @@ TEST(Grenzen, ReadFromTheLimitsFileSoftLimitFirst) {
     ASSERT_EQ(::prlimit(kind->pid(), RLIMIT_NOFILE, &een, nullptr), 0);
     EXPECT_TRUE(lager_begrensd(kind->pid()));
     kind->dood();
+    // The clock's look at its own child, after the child was asked about
+    // (and so read again, not opened anew): a limit lowered later is seen.
+    auto eigen = basis::start_kind(ZINDRA_PROEFKIND, Args{});
+    ASSERT_TRUE(eigen);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(eigen->stand(), basis::Kind::Stand::loopt);
+        EXPECT_FALSE(lager_begrensd(*eigen));
+    }
+    ASSERT_EQ(::prlimit(eigen->pid(), RLIMIT_NPROC, &een, nullptr), 0);
+    EXPECT_TRUE(lager_begrensd(*eigen));
+    eigen->dood();
 }

@@ -71,20 +71,20 @@ TEST_F(SchildTest, BringingBackHidesForgetsAndOnlyThenTouchesTheApplication) {
         return {};
     };
     toon_schild(schil, g, doel("Spel", 10));
-    haal_app_terug(schil, g, toestand::BedekteApp::blijft, terughaler);
+    haal_app_terug(schil, g, toestand::BedekteApp::Blijft, terughaler);
     EXPECT_FALSE(opgeslagen());
     EXPECT_FALSE(schil.is_zichtbaar("schild"));
     EXPECT_TRUE(teruggehaald.empty());
 
     toon_schild(schil, g, doel("Spel", 10));
-    haal_app_terug(schil, g, toestand::BedekteApp::naar_voren, terughaler);
+    haal_app_terug(schil, g, toestand::BedekteApp::NaarVoren, terughaler);
     EXPECT_EQ(teruggehaald, std::vector<std::string>{"org.voorbeeld.Spel"});
 
     LogOpname opname;
     toon_schild(schil, g, doel("Weg", 99));
-    haal_app_terug(schil, g, toestand::BedekteApp::naar_voren, terughaler);
+    haal_app_terug(schil, g, toestand::BedekteApp::NaarVoren, terughaler);
     EXPECT_TRUE(opname.bevat("Weg terughalen mislukt: Weg draait niet meer"));
-    haal_app_terug(schil, g, toestand::BedekteApp::naar_voren, terughaler);  // nothing stored: nothing to bring back
+    haal_app_terug(schil, g, toestand::BedekteApp::NaarVoren, terughaler);  // nothing stored: nothing to bring back
     EXPECT_EQ(teruggehaald.size(), 2u);
 }
 

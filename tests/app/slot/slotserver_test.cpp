@@ -346,7 +346,7 @@ TEST_F(SlotserverTest, NoPortAtAllGivesPortZeroAndLogsTheFailure) {
     EXPECT_TRUE(log.bevat("slotpagina op poort 0"));
     bool fout = false;
     for (const auto& r : log.regels())
-        fout |= r.niveau == basis::Niveau::fout && r.doel == "zindra_lib::slotserver" && r.bericht.starts_with("de slotpagina kon niet starten: ");
+        fout |= r.niveau == basis::Niveau::Fout && r.doel == "zindra_lib::slotserver" && r.bericht.starts_with("de slotpagina kon niet starten: ");
     EXPECT_TRUE(fout);
 }
 

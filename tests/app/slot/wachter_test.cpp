@@ -144,7 +144,7 @@ TEST(Wachter, HidesAListedAppButNeverItself) {
     // The lock opens: the window goes and the application comes back.
     o.open_slot();
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::naar_voren});
+    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::NaarVoren});
 }
 
 // A hide the desktop gave no answer to (its service hung and is replaced) is
@@ -185,7 +185,7 @@ TEST(Wachter, AHideWithoutAnAnswerIsAskedAgainWhileTheLockWindowCoversIt) {
     o.d.voor = 4242;
     o.rondes(2);
     EXPECT_EQ(o.d.verborgen, (std::vector<std::int32_t>{7, 7}));
-    EXPECT_EQ(o.teruggehaald.back(), toestand::BedekteApp::naar_voren);
+    EXPECT_EQ(o.teruggehaald.back(), toestand::BedekteApp::NaarVoren);
 }
 
 // The macOS login window is never hidden, even when a lock list names it.
@@ -209,7 +209,7 @@ TEST(Wachter, TheShieldGoesAfterThreeSecondsOfAnotherApp) {
     EXPECT_TRUE(o.teruggehaald.empty());
     o.tijd.loop(1);
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::blijft});
+    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::Blijft});
 }
 
 TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
@@ -234,7 +234,7 @@ TEST(Wachter, PreviewAndSafetyNetShieldsStayWhileTheirReasonHolds) {
     EXPECT_TRUE(o.teruggehaald.empty());
     o.zet([](toestand::Toestand& t, kern::Moment) { t.werkstaat.staat.config.vangnet = false; });
     o.ronde();
-    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::naar_voren});
+    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::NaarVoren});
 }
 
 // The tab comes back to the locked site after each redirect.
@@ -430,7 +430,7 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     o.rondes(3);
     EXPECT_TRUE(o.toestand().toestemmingNodig.empty());
     EXPECT_EQ(o.beelden(), 2u);
-    EXPECT_EQ(o.teruggehaald.front(), toestand::BedekteApp::naar_voren);
+    EXPECT_EQ(o.teruggehaald.front(), toestand::BedekteApp::NaarVoren);
 }
 
 // A browser in front that shows nothing to read cannot be held: after the
@@ -501,7 +501,7 @@ TEST(Wachter, AHideHoldsUntilAReadingSaysThePageIsAllowed) {
     EXPECT_TRUE(o.teruggehaald.empty());
     o.tabs.adres = "https://example.org/";
     o.rondes(1);
-    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::naar_voren});
+    EXPECT_EQ(o.teruggehaald, std::vector{toestand::BedekteApp::NaarVoren});
 
     // Read as allowed: left alone from then on.
     auto hides = o.d.verborgen.size();

@@ -36,7 +36,7 @@ TEST_F(BewaakTest, AFallenTaskIsRestartedEveryTenSeconds) {
     for (const auto& r : log.regels()) {
         if (r.doel != "zindra_lib::syncnet") continue;
         ++fouten;
-        EXPECT_EQ(r.niveau, basis::Niveau::fout);
+        EXPECT_EQ(r.niveau, basis::Niveau::Fout);
         EXPECT_TRUE(r.bericht.starts_with("de live-verbinding is onderuit gegaan (")) << r.bericht;
         EXPECT_NE(r.bericht.find("kapot"), std::string::npos);
         EXPECT_TRUE(r.bericht.ends_with(") en begint over tien seconden opnieuw")) << r.bericht;

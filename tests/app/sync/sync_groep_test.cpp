@@ -59,7 +59,7 @@ struct GroepTest : ::testing::Test {
 TEST_F(GroepTest, MakingAGroupLinksOnce) {
     EXPECT_EQ(a->app.roep("maak_vuur"), Uitslag(Json()));
     ASSERT_TRUE(a->toestand().boek.koppeling);
-    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::nog_niet);
+    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::NogNiet);
     auto v = dienst.verzoeken_naar("/v1/vuur");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(kern::json_schrijf(v[0].lichaam), R"({"naam":"Werkplek","platform":"linux","appVersie":"1.0.0"})");
@@ -83,7 +83,7 @@ TEST_F(GroepTest, DeletingNeedsTheServiceButLeavingDoesNot) {
     auto s = a->toestand();
     EXPECT_FALSE(s.boek.koppeling);
     EXPECT_FALSE(s.boek.inheems);
-    EXPECT_EQ(s.syncStand, toestand::SyncStand::nog_niet);
+    EXPECT_EQ(s.syncStand, toestand::SyncStand::NogNiet);
     EXPECT_EQ(dienst.aantal_vuren(), 0u);
     EXPECT_EQ(a->net->tokenKanaal.waarde(), std::nullopt);
 

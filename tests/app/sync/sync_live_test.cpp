@@ -46,7 +46,7 @@ struct LiveTest : ::testing::Test {
         o.slaper = slaap.slaper();
         o.tijden = tijden;
         t = std::make_unique<Toestel>(dienst.basis(), std::move(o));
-        bewaar_koppeling(*t->net, als_link(link), KoppelModus::gemaakt);
+        bewaar_koppeling(*t->net, als_link(link), KoppelModus::Gemaakt);
         t->voer(t->net->wek.wacht());  // the wake of the link itself
         t->start(live_lus(t->net));
     }

@@ -60,7 +60,7 @@ TEST(SyncLus, IsWokenAndWorksOffALongQueueInFollowUpRounds) {
     });
     wek_sync(*t.net);
     ASSERT_TRUE(
-        wacht_tot([&] { return t.toestand().boek.wachtrij.empty() && t.toestand().syncStand == toestand::SyncStand::bij; }));
+        wacht_tot([&] { return t.toestand().boek.wachtrij.empty() && t.toestand().syncStand == toestand::SyncStand::Bij; }));
     auto vragen = dienst.verzoeken_naar("/v1/sync");
     ASSERT_GE(vragen.size(), 2u);
     EXPECT_EQ(vragen[0].lichaam.zoek("feiten")->als_lijst().size(), 500u);
@@ -76,11 +76,11 @@ TEST(SyncLus, AfterFailuresTheBackoffFollows) {
     o.slaper = slaap.slaper();
     Toestel t(dienst.basis(), o);
     auto l = dienst.maak_vuur("Werkplek");
-    bewaar_koppeling(*t.net, als_link(l), KoppelModus::gemaakt);
+    bewaar_koppeling(*t.net, als_link(l), KoppelModus::Gemaakt);
     dienst.weiger("/v1/sync", 503);
     dienst.weiger("/v1/sync", 503);
     t.start(sync_lus(t.net));
-    ASSERT_TRUE(wacht_tot([&] { return t.toestand().syncStand == toestand::SyncStand::bij; }));
+    ASSERT_TRUE(wacht_tot([&] { return t.toestand().syncStand == toestand::SyncStand::Bij; }));
     auto geslapen = slaap.lijst();
     // settle, then backoff after one and after two failures
     ASSERT_GE(geslapen.size(), 3u);

@@ -34,7 +34,7 @@ struct RondeTest : ::testing::Test {
             s.werkstaat.staat.stats["2026-12-14"] = kern::DagStats{2, 0, 50, 10, 0, 0};
         });
         auto l = dienst.maak_vuur(naam);
-        bewaar_koppeling(*t.net, als_link(l), KoppelModus::gemaakt);
+        bewaar_koppeling(*t.net, als_link(l), KoppelModus::Gemaakt);
         return l;
     }
     RondeUitkomst ronde(Toestel& t) { return t.voer(sync_ronde(*t.net)); }
@@ -57,7 +57,7 @@ TEST_F(RondeTest, ARoundFromStartToEnd) {
     EXPECT_TRUE(v.lichaam.zoek("registers")->zoek("config"));
 
     auto s = a->toestand();
-    EXPECT_EQ(s.syncStand, toestand::SyncStand::bij);
+    EXPECT_EQ(s.syncStand, toestand::SyncStand::Bij);
     EXPECT_TRUE(s.boek.wachtrij.empty());
     EXPECT_EQ(s.werkstaat.staat.tegoedSeconds, 600);
     EXPECT_EQ(s.werkstaat.staat.totalRounds, 2);
@@ -77,7 +77,7 @@ TEST_F(RondeTest, ARoundFromStartToEnd) {
 TEST_F(RondeTest, UnlinkedSendsNothing) {
     EXPECT_EQ(ronde(*a), RondeUitkomst::NietGekoppeld);
     EXPECT_TRUE(dienst.verzoeken().empty());
-    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::nog_niet);
+    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::NogNiet);
 }
 
 TEST_F(RondeTest, RemovedFromTheGroupUnlinks) {
@@ -109,7 +109,7 @@ TEST_F(RondeTest, RefusalsShowEachNewStatusOnce) {
     EXPECT_NE(b[0].find("lukt niet (fout 403). Kijk of er een nieuwe versie van Zindra is."), std::string::npos);
     EXPECT_NE(b[1].find("(fout 426)"), std::string::npos);
     EXPECT_TRUE(log.bevat("de server weigert de sync (fout 429)"));
-    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::mislukt);
+    EXPECT_EQ(a->toestand().syncStand, toestand::SyncStand::Mislukt);
     EXPECT_EQ(a->toestand().boek.wachtrij, wachtrij);
 
     // A valid reply clears the memory: the same refusal shows again.
@@ -177,7 +177,7 @@ TEST_F(RondeTest, TwoDevicesShareTheFlameAndOnlyTheOtherIsTold) {
         dienst.keur_goed(code, l.token);
         lb = *dienst.code(code)->link;
     }
-    bewaar_koppeling(*b->net, als_link(lb), KoppelModus::aangesloten);
+    bewaar_koppeling(*b->net, als_link(lb), KoppelModus::Aangesloten);
     ASSERT_EQ(ronde(*b), RondeUitkomst::Bij);
     EXPECT_EQ(b->toestand().werkstaat.staat.totalRounds, 2);  // the group's figures
 

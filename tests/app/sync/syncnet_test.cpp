@@ -103,12 +103,12 @@ struct KoppelTest : ::testing::Test {
 
 TEST_F(KoppelTest, AMadeGroupGetsTheHistoryAsFacts) {
     geef_geschiedenis();
-    bewaar_koppeling(*t.net, {"v1", "a1", "geheim", "X"}, KoppelModus::gemaakt);
+    bewaar_koppeling(*t.net, {"v1", "a1", "geheim", "X"}, KoppelModus::Gemaakt);
     auto s = t.toestand();
     ASSERT_TRUE(s.boek.koppeling);
     EXPECT_EQ(s.boek.koppeling->token, "geheim");
     EXPECT_TRUE(s.werkstaat.gekoppeld);
-    EXPECT_EQ(s.syncStand, toestand::SyncStand::nog_niet);
+    EXPECT_EQ(s.syncStand, toestand::SyncStand::NogNiet);
     EXPECT_TRUE(s.boek.eersteSyncGedaan);
     ASSERT_EQ(s.boek.wachtrij.size(), 3u);  // the empty day gives none
     EXPECT_EQ(s.boek.wachtrij[0].id, "b:a1");
@@ -121,21 +121,21 @@ TEST_F(KoppelTest, AMadeGroupGetsTheHistoryAsFacts) {
 }
 
 TEST_F(KoppelTest, NoFactsWithoutHistoryOrAfterAnEarlierLink) {
-    bewaar_koppeling(*t.net, {"v1", "a1", "t1", ""}, KoppelModus::gemaakt);
+    bewaar_koppeling(*t.net, {"v1", "a1", "t1", ""}, KoppelModus::Gemaakt);
     EXPECT_TRUE(t.toestand().boek.wachtrij.empty());
     EXPECT_TRUE(t.toestand().boek.eersteSyncGedaan);
 
     // Leaving clears inheems; joining later hands nothing over.
     geef_geschiedenis();
     t.app.zet([](toestand::Toestand& s, kern::Moment) { maak_ontkoppeld(s); });
-    bewaar_koppeling(*t.net, {"v2", "a2", "t2", ""}, KoppelModus::aangesloten);
+    bewaar_koppeling(*t.net, {"v2", "a2", "t2", ""}, KoppelModus::Aangesloten);
     auto s = t.toestand();
     EXPECT_TRUE(s.boek.wachtrij.empty());
     EXPECT_FALSE(s.boek.eersteSyncGedaan);
 }
 
 TEST_F(KoppelTest, UnlinkingNeedsTheSameToken) {
-    bewaar_koppeling(*t.net, {"v1", "a1", "nieuw", ""}, KoppelModus::gemaakt);
+    bewaar_koppeling(*t.net, {"v1", "a1", "nieuw", ""}, KoppelModus::Gemaakt);
     t.app.ctx.klokVerschil = 5000;
     verbreek_koppeling(*t.net, "oud", "weg");
     EXPECT_TRUE(t.toestand().boek.koppeling);

@@ -103,11 +103,11 @@ TEST_F(BeeldTest, DerivedValues) {
 TEST_F(BeeldTest, SyncStatusWords) {
     EXPECT_EQ(veld("sync.status"), Json("uit"));
     t.boek.koppeling = Koppeling{"v", "a", "t"};
-    t.syncStand = toestand::SyncStand::nog_niet;
+    t.syncStand = toestand::SyncStand::NogNiet;
     EXPECT_EQ(veld("sync.status"), Json("bezig"));
-    t.syncStand = toestand::SyncStand::mislukt;
+    t.syncStand = toestand::SyncStand::Mislukt;
     EXPECT_EQ(veld("sync.status"), Json("offline"));
-    t.syncStand = toestand::SyncStand::bij;
+    t.syncStand = toestand::SyncStand::Bij;
     EXPECT_EQ(veld("sync.status"), Json("bij"));
     t.liveVerbonden = true;
     EXPECT_EQ(veld("sync.status"), Json("live"));

@@ -23,7 +23,7 @@ TEST(DagenTekst, FollowsEveryChangeAsTheWholeMapWrittenAnew) {
     kern::Dagen dagen;
     for (const char* dag : {"2023-01-05", "2023-01-06", "2023-03-01", "2023-05-09", "2023-05-10"})
         dagen[dag] = kern::DagStats{1, 0, 25, 10, 0, 0};
-    DagenTekst tekst(DagVolgorde::opslag);
+    DagenTekst tekst(DagVolgorde::Opslag);
     ASSERT_TRUE(tekst.ververs(dagen));
     EXPECT_EQ(tekst.tekst(), volledig(dagen));
 

@@ -124,17 +124,17 @@ TEST(WaaromVast, ReasonsInOrder) {
     Werkstaat ws;
     ws.tijdzone = Tijdzone::vast(0);
     const Moment nu = 1'750'000'000'000;
-    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::niets);
+    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::Niets);
     ws.staat.phase = Fase::Burning;
     ws.staat.roundEndsAt = nu + 1;
-    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::ronde);
+    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::Ronde);
     ws.staat.roundEndsAt = nu;  // the very moment the round ends
-    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::niets);
+    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::Niets);
     ws.staat.config.slotModus = SlotModus::Schema;
     ws.staat.config.uitweg = Uitweg::Kluis;
-    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::kluis);
+    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::Kluis);
     ws.staat.roundEndsAt = nu + 1;
-    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::ronde);
+    EXPECT_EQ(toestand::waarom_vast(ws, nu), toestand::WaaromVast::Ronde);
 }
 
 TEST_F(GedeeldTest, Wrappers) {

@@ -33,10 +33,10 @@ TEST(ToonMelding, AFailureIsLoggedWithItsCauseAndATestCopyShowsNothing) {
     EXPECT_EQ(m.keer, 1);
     auto regels = log.regels();
     ASSERT_EQ(regels.size(), 2u);
-    EXPECT_EQ(regels[0].niveau, basis::Niveau::waarschuwing);
+    EXPECT_EQ(regels[0].niveau, basis::Niveau::Waarschuwing);
     EXPECT_EQ(regels[0].doel, "zindra_lib::kern");
     EXPECT_EQ(regels[0].bericht, "melding tonen mislukt: geen meldingendienst op de sessiebus");
-    EXPECT_EQ(regels[1].niveau, basis::Niveau::info);
+    EXPECT_EQ(regels[1].niveau, basis::Niveau::Info);
     EXPECT_EQ(regels[1].bericht, "melding (niet getoond, proefexemplaar): Ronde klaar: Haal je beloning op.");
 }
 

@@ -147,7 +147,7 @@ public:
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view adres) override { return adres == "https://open.test/"; }
     Afloop sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) override {
-        return pid != 0 && enige == EnigeTab::ook_sluiten;
+        return pid != 0 && enige == EnigeTab::OokSluiten;
     }
     bool zonder_boom(std::int32_t pid) override { return pid == 7; }
 };

@@ -115,9 +115,9 @@ TEST(Dienstkanaal, EveryCallCrossesWithItsArgumentsAndAnswer) {
     EXPECT_TRUE(d.tabs.open_in_browser(5, BrowserSoort::Firefox, "https://open.test/"));
     EXPECT_FALSE(d.tabs.open_in_browser(5, BrowserSoort::Firefox, "https://anders.test/"));
     EXPECT_TRUE(d.tabs.onthoud_tabblad(5, BrowserSoort::Firefox));
-    EXPECT_FALSE(d.tabs.sluit_onthouden(0, BrowserSoort::Firefox, Tabdienst::EnigeTab::ook_sluiten));
-    EXPECT_TRUE(d.tabs.sluit_onthouden(5, BrowserSoort::Firefox, Tabdienst::EnigeTab::ook_sluiten));
-    EXPECT_FALSE(d.tabs.sluit_onthouden(5, BrowserSoort::Firefox, Tabdienst::EnigeTab::laten_staan));
+    EXPECT_FALSE(d.tabs.sluit_onthouden(0, BrowserSoort::Firefox, Tabdienst::EnigeTab::OokSluiten));
+    EXPECT_TRUE(d.tabs.sluit_onthouden(5, BrowserSoort::Firefox, Tabdienst::EnigeTab::OokSluiten));
+    EXPECT_FALSE(d.tabs.sluit_onthouden(5, BrowserSoort::Firefox, Tabdienst::EnigeTab::LatenStaan));
     EXPECT_TRUE(d.tabs.toont_ergens(5, BrowserSoort::Firefox, "https://open.test/"));
     EXPECT_FALSE(d.tabs.toont_ergens(5, BrowserSoort::Firefox, "https://anders.test/"));
 

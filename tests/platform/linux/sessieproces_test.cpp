@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/linux/procbestand.hpp"
+#include "platform/procbestand.hpp"
 #include "tests/app/hulp/wachten.hpp"
 #include "tests/platform/linux/vreemd_proces.hpp"
 

@@ -39,7 +39,7 @@ TEST(Events, EventAsksForTheUrlOfTheFrontWindowsActiveTab) {
 TEST(Events, TextRepliesAreTakenAsIsBlankOrNonTextIsNoAddressAndErrorsAreKept) {
     BrowserOpstelling o;
     auto app = o.start_browser("com.google.Chrome", 10);
-    auto lees = [&] { return stuur_leesvraag(o.mac, 10, {code("cwin"), code("acTa"), code("URL ")}, Vragen::niet); };
+    auto lees = [&] { return stuur_leesvraag(o.mac, 10, {code("cwin"), code("acTa"), code("URL ")}, Vragen::Niet); };
 
     o.browser(10).tekst_type = code("utxt");
     EXPECT_EQ(lees().value(), "https://example.org/");

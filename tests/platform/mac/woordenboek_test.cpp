@@ -95,7 +95,7 @@ TEST(Woordenboek, FourCharacterCodesAndAttributesAreReadStrictly) {
 struct WoordenboekBundels : ::testing::Test {
     proef::TijdelijkeMap map;
     nep::NepPlatform n;
-    mac::Sessie& p = n.mac;
+    mac::Macbureaublad& p = n.mac;
 
     std::string bundel(const std::string& naam, const std::string& id, std::optional<std::string> definitie,
                        std::optional<std::pair<std::string, std::string>> sdef = {}) {

@@ -189,7 +189,7 @@ std::string uitkomsten(const Motor& m, Item i) {
     for (const char* b : m.bestanden) bestanden.push_back(wortel / "motor" / b);
     Motorproces proces(programma(m, i), bestanden, m.lader);
     // No window system: who a process is comes from /proc and the desktop entries alone.
-    GeenVenstersysteem vensters(GeenVenstersysteem::Scherm::afwezig, "");
+    GeenVenstersysteem vensters(GeenVenstersysteem::Scherm::Afwezig, "");
     ProefTabs tabs;
     ProefSchakelaar schakelaar;
     ProefTijd tijd;

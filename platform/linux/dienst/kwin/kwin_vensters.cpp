@@ -426,7 +426,7 @@ std::unique_ptr<Venstersysteem> kies_kwin() {
     if (!kwin) return nullptr;
     auto k = KWinVensters::start();
     if (k) return std::move(*k);
-    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::aanwezig, k.error());
+    return std::make_unique<GeenVenstersysteem>(GeenVenstersysteem::Scherm::Aanwezig, k.error());
 }
 
 }  // namespace zindra::platform::linuxos::dienst

@@ -1,6 +1,6 @@
 #include "platform/linux/dienst/wlr/wlr_herkomst.hpp"
 
-#include "platform/linux/procbestand.hpp"
+#include "platform/procbestand.hpp"
 
 #include <algorithm>
 #include <filesystem>

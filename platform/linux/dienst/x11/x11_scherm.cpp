@@ -31,7 +31,7 @@ template <class T>
 using Antwoord = std::unique_ptr<T, CVrij<T>>;
 
 // The client list in the order the windows were mapped, or bottom to top.
-enum class Volgorde : std::uint8_t { opkomst, stapel };
+enum class Volgorde : std::uint8_t { Opkomst, Stapel };
 
 }  // namespace
 
@@ -72,7 +72,7 @@ struct X11Scherm::Staat {
 
     std::vector<xcb_window_t> clients(Volgorde volgorde) {
         xcb_ewmh_get_windows_reply_t l{};
-        bool ok = volgorde == Volgorde::stapel
+        bool ok = volgorde == Volgorde::Stapel
                       ? xcb_ewmh_get_client_list_stacking_reply(&ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, scherm),
                                                                 &l, nullptr)
                       : xcb_ewmh_get_client_list_reply(&ewmh, xcb_ewmh_get_client_list(&ewmh, scherm), &l, nullptr);
@@ -198,20 +198,20 @@ std::optional<std::int32_t> X11Scherm::focus_pid() {
 
 bool X11Scherm::iconisch(std::int32_t pid) {
     std::lock_guard slot(slot_);
-    auto vensters = s_->vensters_van(pid, Volgorde::opkomst);
+    auto vensters = s_->vensters_van(pid, Volgorde::Opkomst);
     return !vensters.empty() && std::ranges::all_of(vensters, [&](xcb_window_t w) { return s_->is_iconisch(w); });
 }
 
 bool X11Scherm::toont(std::int32_t pid) {
     std::lock_guard slot(slot_);
-    auto vensters = s_->vensters_van(pid, Volgorde::opkomst);
+    auto vensters = s_->vensters_van(pid, Volgorde::Opkomst);
     return std::ranges::any_of(vensters, [&](xcb_window_t w) { return !s_->is_iconisch(w); });
 }
 
 std::vector<std::int32_t> X11Scherm::pids_met_venster() {
     std::lock_guard slot(slot_);
     std::vector<std::int32_t> uit;
-    for (auto p : s_->pids(s_->clients(Volgorde::opkomst)))
+    for (auto p : s_->pids(s_->clients(Volgorde::Opkomst)))
         if (p && std::find(uit.begin(), uit.end(), static_cast<std::int32_t>(p)) == uit.end())
             uit.push_back(static_cast<std::int32_t>(p));
     return uit;
@@ -219,7 +219,7 @@ std::vector<std::int32_t> X11Scherm::pids_met_venster() {
 
 std::optional<std::string> X11Scherm::vensterklasse(std::int32_t pid) {
     std::lock_guard slot(slot_);
-    for (auto w : s_->vensters_van(pid, Volgorde::opkomst)) {
+    for (auto w : s_->vensters_van(pid, Volgorde::Opkomst)) {
         Antwoord<xcb_get_property_reply_t> r(xcb_get_property_reply(
             s_->c, xcb_get_property(s_->c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
         if (!r) continue;
@@ -238,7 +238,7 @@ std::optional<std::string> X11Scherm::vensterklasse(std::int32_t pid) {
 bool X11Scherm::iconificeer(std::int32_t pid) {
     std::lock_guard slot(slot_);
     if (!s_->wm()) return false;
-    auto vensters = s_->vensters_van(pid, Volgorde::opkomst);
+    auto vensters = s_->vensters_van(pid, Volgorde::Opkomst);
     if (vensters.empty()) return false;
     for (auto w : vensters) s_->vraag_iconisch(w);
     xcb_flush(s_->c);
@@ -252,7 +252,7 @@ bool X11Scherm::iconificeer(std::int32_t pid) {
 bool X11Scherm::activeer(std::int32_t pid) {
     std::lock_guard slot(slot_);
     if (!s_->wm()) return false;
-    auto vensters = s_->vensters_van(pid, Volgorde::stapel);
+    auto vensters = s_->vensters_van(pid, Volgorde::Stapel);
     if (vensters.empty()) return false;
     // Source indication 2: a pager, which window managers obey without focus-stealing checks.
     xcb_ewmh_request_change_active_window(&s_->ewmh, s_->scherm, vensters.back(), XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,

@@ -174,7 +174,7 @@ void NepCompositor::Staat::kondig_aan(NepLaag& l, wl_resource* beheer) {
 NepCompositor::NepCompositor(const std::filesystem::path& runtime, std::string socket, Minimaliseren minimaliseren,
                              Lijst lijst)
     : s_(std::make_unique<Staat>()) {
-    s_->volgt = minimaliseren == Minimaliseren::volgt;
+    s_->volgt = minimaliseren == Minimaliseren::Volgt;
     s_->scherm = wl_display_create();
     // libwayland-server takes the folder from the environment only.
     auto oud = std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
@@ -183,7 +183,7 @@ NepCompositor::NepCompositor(const std::filesystem::path& runtime, std::string s
     if (oud) ::setenv("XDG_RUNTIME_DIR", oud->c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
     if (r != 0) throw std::runtime_error("geen socket voor de nepcompositor");
     wl_global_create(s_->scherm, &wl_seat_interface, 1, s_.get(), bind_zit);
-    if (lijst == Lijst::aangeboden)
+    if (lijst == Lijst::Aangeboden)
         wl_global_create(s_->scherm, &zwlr_foreign_toplevel_manager_v1_interface, 3, s_.get(), bind_beheer);
     s_->wek = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     s_->wekbron = wl_event_loop_add_fd(wl_display_get_event_loop(s_->scherm), s_->wek, WL_EVENT_READABLE, wek_op, s_.get());

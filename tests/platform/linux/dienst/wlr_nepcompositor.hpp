@@ -15,12 +15,12 @@ namespace zindra::proef {
 
 class NepCompositor {
 public:
-    enum class Minimaliseren { volgt, genegeerd };
-    // Lijst::ontbreekt: a compositor without the list (cage).
-    enum class Lijst { aangeboden, ontbreekt };
+    enum class Minimaliseren { Volgt, Genegeerd };
+    // Lijst::Ontbreekt: a compositor without the list (cage).
+    enum class Lijst { Aangeboden, Ontbreekt };
     // Listens on `socket` in the folder `runtime` (XDG_RUNTIME_DIR).
     NepCompositor(const std::filesystem::path& runtime, std::string socket, Minimaliseren minimaliseren,
-                  Lijst lijst = Lijst::aangeboden);
+                  Lijst lijst = Lijst::Aangeboden);
     ~NepCompositor();
     NepCompositor(const NepCompositor&) = delete;
     NepCompositor& operator=(const NepCompositor&) = delete;

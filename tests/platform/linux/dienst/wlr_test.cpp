@@ -49,13 +49,13 @@ struct WlrOpstelling {
     proef::TijdelijkeMap runtime;
     NepCompositor compositor;
     proef::Omgevingswaarde wayland;
-    explicit WlrOpstelling(NepCompositor::Minimaliseren m, NepCompositor::Lijst lijst = NepCompositor::Lijst::aangeboden)
+    explicit WlrOpstelling(NepCompositor::Minimaliseren m, NepCompositor::Lijst lijst = NepCompositor::Lijst::Aangeboden)
         : compositor(runtime.pad, "wayland-nep", m, lijst),
           wayland("WAYLAND_DISPLAY", (runtime.pad / "wayland-nep").c_str()) {}
 };
 
 TEST(Wlr, TheFrontAppIsHiddenBroughtBackAndOurWindowRaised) {
-    WlrOpstelling o(NepCompositor::Minimaliseren::volgt);
+    WlrOpstelling o(NepCompositor::Minimaliseren::Volgt);
     NepApp slot("slot"), eigen("eigen");
     ASSERT_GT(slot.pid, 0);
     int s = o.compositor.open(slot.naam);
@@ -100,7 +100,7 @@ TEST(Wlr, TheFrontAppIsHiddenBroughtBackAndOurWindowRaised) {
 // phoc and sway ignore minimise: the guard is told at once, and the user by
 // the line of Wayland desktops that cannot hide; the log says it once.
 TEST(Wlr, ACompositorThatIgnoresMinimiseIsSaid) {
-    WlrOpstelling o(NepCompositor::Minimaliseren::genegeerd);
+    WlrOpstelling o(NepCompositor::Minimaliseren::Genegeerd);
     NepApp slot("slot");
     int s = o.compositor.open(slot.naam);
     auto v = WlrVensters::verbind();
@@ -122,7 +122,7 @@ TEST(Wlr, ACompositorThatIgnoresMinimiseIsSaid) {
 // hiding the front for that process minimises the toplevel that was in
 // front when it read; once the user moved on, nothing else is touched.
 TEST(Wlr, AFrontNamedByAnotherRoadIsHiddenAsTheWindowThatWasInFront) {
-    WlrOpstelling o(NepCompositor::Minimaliseren::volgt);
+    WlrOpstelling o(NepCompositor::Minimaliseren::Volgt);
     NepApp slot("slot"), onschuldig("onschuldig");
     // The locked program took the innocent one's name.
     int vals = o.compositor.open(onschuldig.naam);
@@ -156,7 +156,7 @@ TEST(Wlr, AFrontNamedByAnotherRoadIsHiddenAsTheWindowThatWasInFront) {
 
 TEST(Wlr, ACompositorThatGoesIsSaidAndOneWithoutTheListIsNotTaken) {
     {
-        WlrOpstelling o(NepCompositor::Minimaliseren::volgt);
+        WlrOpstelling o(NepCompositor::Minimaliseren::Volgt);
         NepApp slot("slot");
         o.compositor.open(slot.naam);
         auto v = WlrVensters::verbind();
@@ -177,10 +177,10 @@ TEST(Wlr, ACompositorThatGoesIsSaidAndOneWithoutTheListIsNotTaken) {
 // the list is served by this back end; one without it (cage) gets the line
 // of Wayland desktops that cannot hide.
 TEST(Wlr, TheSessionTakesTheListWhereItIsOffered) {
-    for (auto lijst : {NepCompositor::Lijst::aangeboden, NepCompositor::Lijst::ontbreekt}) {
-        const bool aangeboden = lijst == NepCompositor::Lijst::aangeboden;
+    for (auto lijst : {NepCompositor::Lijst::Aangeboden, NepCompositor::Lijst::Ontbreekt}) {
+        const bool aangeboden = lijst == NepCompositor::Lijst::Aangeboden;
         SCOPED_TRACE(aangeboden ? "with the list" : "without the list");
-        WlrOpstelling o(NepCompositor::Minimaliseren::volgt, lijst);
+        WlrOpstelling o(NepCompositor::Minimaliseren::Volgt, lijst);
         proef::Omgevingswaarde sway("SWAYSOCK", nullptr), x("DISPLAY", nullptr), soort("XDG_SESSION_TYPE", "wayland"),
             bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zindra-geen-bus");
         auto v = kies_venstersysteem();

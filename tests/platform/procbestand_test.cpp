@@ -1,5 +1,5 @@
 // Reading /proc while the process it describes ends.
-#include "platform/linux/procbestand.hpp"
+#include "platform/procbestand.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-using zindra::platform::linuxos::lees_procbestand;
+using zindra::platform::lees_procbestand;
 
 TEST(Procbestand, AProcessThatEndsBetweenOpeningAndReadingGivesNothingAndNoException) {
     pid_t kind = ::fork();
@@ -54,4 +54,24 @@ TEST(Procbestand, ReadsTheWholeFileUpToItsLimit) {
     EXPECT_EQ(lees_procbestand(pad.string() + "-bestaat-niet"), "");
     std::filesystem::remove(pad);
     EXPECT_TRUE(lees_procbestand("/proc/self/stat").starts_with(std::to_string(::getpid()) + " ("));
+}
+
+TEST(Procbestand, AProcessFileFillsTheCallersBufferAtMost) {
+    char klein[8], groot[4096];
+    auto g = lees_procbestand(::getpid(), "stat", groot);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->data(), groot);
+    EXPECT_TRUE(g->starts_with(std::to_string(::getpid()) + " ("));
+    EXPECT_TRUE(g->ends_with('\n')) << "the whole line";
+    // The pid and the program's name lead the line and do not change.
+    auto k = lees_procbestand(::getpid(), "stat", klein);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(*k, g->substr(0, sizeof klein));
+
+    EXPECT_FALSE(lees_procbestand(::getpid(), "bestaat-niet", groot));
+    pid_t kind = ::fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(kind, nullptr, 0), kind);
+    EXPECT_FALSE(lees_procbestand(kind, "stat", groot)) << "a process that is gone";
 }

@@ -48,14 +48,14 @@ struct BrowserGeheugen {
     bool privacy_geabonneerd = false;
 };
 
-class Sessie {
+class Macbureaublad {
 public:
     using Logger = Platform::Logger;
 
-    Sessie(Werkruimte& w, Eventdienst& e, Toegang& t, Tijd& klok, Logger log = {})
+    Macbureaublad(Werkruimte& w, Eventdienst& e, Toegang& t, Tijd& klok, Logger log = {})
         : werkruimte(w), events(e), toegang(t), tijd(klok), log_(std::move(log)) {}
-    Sessie(const Sessie&) = delete;
-    Sessie& operator=(const Sessie&) = delete;
+    Macbureaublad(const Macbureaublad&) = delete;
+    Macbureaublad& operator=(const Macbureaublad&) = delete;
 
     Werkruimte& werkruimte;
     Eventdienst& events;
