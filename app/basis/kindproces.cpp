@@ -375,7 +375,7 @@ std::expected<Kind, std::string> start_kind(std::span<const std::string> args) {
 }
 
 std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::path& exe, std::span<const std::string> args,
-                                                       int fd, int nummer) {
+                                                       int fd, int nummer, const std::filesystem::path* naam) {
     // Already on that number it is close-on-exec, which a dup2 onto itself keeps.
     Bestandsgreep elders;
     if (fd == nummer) {
@@ -388,7 +388,7 @@ std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::pa
     posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&at.f, fd, nummer);
-    return spawn(exe, args, at, nullptr, nummer + 1);
+    return spawn(exe, args, at, naam, nummer + 1);
 }
 
 std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args) {

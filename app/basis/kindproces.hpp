@@ -100,9 +100,10 @@ std::expected<Kind, std::string> start_kind(std::span<const std::string> args); 
 
 // Starts `exe` with the arguments, the three standard descriptors on the null
 // device and `fd` handed over as descriptor `nummer` (above 2), leader of a
-// process group of its own; not waited for. Its pid.
+// process group of its own; not waited for. Its pid. `naam` is its argv[0]
+// when given.
 std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::path& exe, std::span<const std::string> args,
-                                                       int fd, int nummer);
+                                                       int fd, int nummer, const std::filesystem::path* naam = nullptr);
 
 // Starts `exe` detached, all three standard descriptors on the null device, in a
 // session of its own; not waited for.

@@ -30,7 +30,8 @@ std::shared_ptr<Waakhond> start_eerste_waakhond(std::span<const std::string> arg
     if (!map) return nullptr;
     auto uit = Waakhond::start(*map, lees_herstart(args));
     // While the program still has the limits it was started with.
-    start_programma_reserve();
+    start_programma_reserve(*map, lees_herstart(args));
+    if (auto hond = uit->kind_pid()) wijs_programma_reserve(*hond);
     if (!uit->kind_pid()) return uit;
     // No word at exit: a start that fails (a display that refuses us, a
     // runtime folder we cannot use, a descriptor limit) ends like a crash, and

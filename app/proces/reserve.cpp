@@ -73,6 +73,10 @@ struct Antwoord {
 constexpr std::size_t verzoek_max = 64 * 1024;
 constexpr std::string_view ouder_voorvoegsel = "--ouder=";
 constexpr char verzoek_los = 'l', verzoek_kind = 'k';
+// Messages without an answer: the parent ends in order (the reserve goes with
+// it), and the process that brings the program back while the parent cannot
+// (its descriptor beside it).
+constexpr char bericht_einde = 'e', bericht_partner = 'p';
 
 // Raises a soft limit lowered under the reserve back to where it stood, as
 // far as the hard limit allows: false when the hard limit is lower now.
@@ -158,16 +162,61 @@ Antwoord start_voor_ouder(std::string_view verzoek, int fd) {
     return {static_cast<pid_t>(pid), n == static_cast<ssize_t>(sizeof fout) ? fout : 0, 0};
 }
 
-// The reserve's life: a request at a time, until the watchdog's end of the
-// line closes. Started with the limits it must keep.
-[[noreturn]] void reserve_lus(int lijn, Grenzen grenzen) {
+bool geeindigd(int pidfd, int wacht_ms) {
+    pollfd p{pidfd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, wacht_ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+// The parent ended without a word. When the one that would bring the program
+// back has ended as well (or there is none), the reserve becomes the watchdog
+// itself: `overname` is that role's command line, run from this file with
+// nothing on its input, which reads as a program gone unannounced.
+[[noreturn]] void na_ouder(int ouder, int partner, const std::vector<std::string>& overname, Grenzen grenzen) {
+    // A parent that lives on closed the line on purpose (it ends us next).
+    if (overname.empty() || ouder < 0 || !geeindigd(ouder, 5000)) ::_exit(0);
+    if (partner >= 0 && !geeindigd(partner, 0)) ::_exit(0);
+    (void)herstel_grens(RLIMIT_NPROC, grenzen.processen);
+    (void)herstel_grens(RLIMIT_NOFILE, grenzen.bestanden);
+    std::vector<std::string> houder(overname);
+    houder.push_back(grenzen_optie(grenzen));
+    houder.emplace_back(van_reserve_optie);
+    std::vector<char*> argv;
+    for (auto& a : houder) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int leeg = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (leeg < 0) ::_exit(0);
+    int van[] = {leeg, leeg, leeg};
+    int naar[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    zet_klaar_voor_exec(van, naar, 3);
+    ::execve("/proc/self/exe", argv.data(), environ);
+    ::_exit(0);
+}
+
+// The reserve's life: a request at a time, until its parent's end of the
+// line closes. Started with the limits it must keep; `ouder` is a process
+// descriptor of the parent.
+[[noreturn]] void reserve_lus(int lijn, Grenzen grenzen, int ouder, std::vector<std::string> overname) {
     std::vector<char> buf(verzoek_max);
+    bool einde_gezegd = false;
+    basis::Bestandsgreep partner;
     for (;;) {
         basis::Bestandsgreep uitvoer;
         int vlaggen = 0;
         ssize_t n = basis::ontvang_met_descriptor(lijn, buf, uitvoer, &vlaggen);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ::_exit(0);
+        if (n <= 0) break;
+        if (n == 1 && buf[0] == bericht_einde) {
+            einde_gezegd = true;
+            continue;
+        }
+        if (n == 1 && buf[0] == bericht_partner) {
+            if (uitvoer) partner = std::move(uitvoer);
+            continue;
+        }
         Antwoord a;
         if (vlaggen & (MSG_TRUNC | MSG_CTRUNC)) {
             a.fout = EINVAL;
@@ -176,15 +225,32 @@ Antwoord start_voor_ouder(std::string_view verzoek, int fd) {
             a.begrensd = 1;
         } else {
             a = start_voor_ouder(std::string_view(buf.data(), static_cast<std::size_t>(n)), uitvoer.fd());
+            // A watchdog forked for the parent is the one that brings it back.
+            if (buf[0] == verzoek_kind && a.pid > 0 && a.fout == 0) {
+                basis::Bestandsgreep hond(static_cast<int>(::syscall(SYS_pidfd_open, a.pid, 0)));
+                if (hond) partner = std::move(hond);
+            }
         }
         uitvoer.sluit();
-        if (::send(lijn, &a, sizeof a, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof a)) ::_exit(0);
+        if (::send(lijn, &a, sizeof a, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof a)) break;
     }
+    if (einde_gezegd) ::_exit(0);
+    na_ouder(ouder, partner.fd(), overname, grenzen);
+}
+
+// A process descriptor of the parent `ouder`, when it is still our parent.
+int neem_ouder_greep(pid_t ouder) {
+    int fd = static_cast<int>(::syscall(SYS_pidfd_open, ouder, 0));
+    if (fd >= 0 && ::getppid() != ouder) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
-std::optional<Reserve> Reserve::maak(Grenzen grenzen) {
+std::optional<Reserve> Reserve::maak(Grenzen grenzen, std::vector<std::string> overname) {
     int paar[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar) != 0) return std::nullopt;
     basis::Bestandsgreep eigen(paar[0]), ander(paar[1]);
@@ -192,24 +258,25 @@ std::optional<Reserve> Reserve::maak(Grenzen grenzen) {
     pid_t pid = ::fork();
     if (pid < 0) return std::nullopt;
     if (pid == 0) {
-        // It goes with the watchdog: the signal for the parent's death, and
-        // a parent already gone before it was asked for.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != ouder) ::_exit(0);
+        // A parent already gone before it was asked for has left nothing to serve.
+        int ouder_greep = neem_ouder_greep(ouder);
+        if (ouder_greep < 0) ::_exit(0);
         ::prctl(PR_SET_NAME, "zindra-reserve");
         // It holds its line and nothing of the watchdog's: not its line to
         // the program, not the install's files.
         int leeg = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
             if (leeg >= 0) ::dup2(leeg, fd);
-        int lijn = ::fcntl(ander.fd(), F_DUPFD_CLOEXEC, 3);
-        if (lijn < 0) ::_exit(0);
-        if (lijn != 3) {
-            ::dup3(lijn, 3, O_CLOEXEC);
-            lijn = 3;
-        }
-        ::syscall(SYS_close_range, 4u, ~0u, 0u);
-        reserve_lus(lijn, grenzen);
+        // Out of the way first, then on 3 and 4.
+        int lijn = ::fcntl(ander.fd(), F_DUPFD_CLOEXEC, 10);
+        int greep = ::fcntl(ouder_greep, F_DUPFD_CLOEXEC, 10);
+        if (lijn < 0 || greep < 0) ::_exit(0);
+        ::dup3(lijn, 3, O_CLOEXEC);
+        ::dup3(greep, 4, O_CLOEXEC);
+        lijn = 3;
+        ouder_greep = 4;
+        ::syscall(SYS_close_range, 5u, ~0u, 0u);
+        reserve_lus(lijn, grenzen, ouder_greep, std::move(overname));
     }
     ander.sluit();
     return Reserve(pid, std::move(eigen), grenzen);
@@ -260,6 +327,17 @@ bool Reserve::in_orde() {
     // are no reason to give up the one process that can still start ours.
     auto nu = grenzen_van(pid_);
     return !nu || !nu->lager_dan(grenzen_);
+}
+
+void Reserve::wijs_partner(pid_t pid) {
+    if (pid_ <= 0 || !lijn_) return;
+    basis::Bestandsgreep greep(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (greep) (void)basis::stuur_met_descriptor(lijn_.fd(), std::string_view(&bericht_partner, 1), greep.fd(), MSG_NOSIGNAL);
+}
+
+void Reserve::laat_gaan() {
+    if (pid_ <= 0 || !lijn_) return;
+    (void)::send(lijn_.fd(), &bericht_einde, 1, MSG_NOSIGNAL);
 }
 
 std::expected<pid_t, std::string> Reserve::vraag(char soort, const std::filesystem::path& exe,
@@ -338,12 +416,15 @@ std::expected<basis::Kind, std::string> Reserve::start_kind(const std::filesyste
     return basis::Kind(*pid, eigen.laat_los());
 }
 
-std::optional<Reserve> Reserve::start_apart(const std::filesystem::path& exe, Grenzen grenzen) {
+std::optional<Reserve> Reserve::start_apart(const std::filesystem::path& exe, Grenzen grenzen,
+                                            std::span<const std::string> waak, const std::filesystem::path& programma) {
     int paar[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, paar) != 0) return std::nullopt;
     basis::Bestandsgreep eigen(paar[0]), ander(paar[1]);
     std::vector<std::string> args{"--reserve", grenzen_optie(grenzen), std::string(ouder_voorvoegsel) + std::to_string(::getpid())};
-    auto pid = basis::start_met_descriptor(exe, args, ander.fd(), reserve_lijn_fd);
+    args.insert(args.end(), waak.begin(), waak.end());
+    // Named as the program: a watch it takes over brings that back.
+    auto pid = basis::start_met_descriptor(exe, args, ander.fd(), reserve_lijn_fd, programma.empty() ? nullptr : &programma);
     if (!pid) return std::nullopt;
     return Reserve(*pid, std::move(eigen), grenzen);
 }
@@ -364,6 +445,7 @@ std::optional<std::string_view> optie_waarde(std::span<const std::string> args, 
 }
 
 constexpr std::string_view reservekind_voorvoegsel = "--reservekind=";
+constexpr std::string_view herstart_voorvoegsel = "--herstart=", logboek_voorvoegsel = "--logboek=";
 // Room in an argument for a pid written after the fork, where nothing may allocate.
 constexpr std::size_t pid_ruimte = 12;
 
@@ -426,6 +508,9 @@ std::expected<basis::Kind, std::string> start_met_reserve(const std::filesystem:
     hond.push_back(std::string(reservekind_voorvoegsel) + std::string(pid_ruimte, '0'));
     std::vector<std::string> reserve{naam.string(), "--reserve", grenzen,
                                      std::string(ouder_voorvoegsel) + std::string(pid_ruimte, '0')};
+    // What the reserve needs to take over the watch, should it come to that.
+    for (const auto& a : args)
+        if (a.starts_with(herstart_voorvoegsel) || a.starts_with(logboek_voorvoegsel)) reserve.insert(reserve.end() - 1, a);
     char* reservekind_plek = hond.back().data() + reservekind_voorvoegsel.size();
     char* ouder_plek = reserve.back().data() + ouder_voorvoegsel.size();
     auto argv_van = [](std::vector<std::string>& houder) {
@@ -445,8 +530,7 @@ std::expected<basis::Kind, std::string> start_met_reserve(const std::filesystem:
         long ik = ::syscall(SYS_getpid);
         long r = ::syscall(SYS_clone, SIGCHLD, 0, nullptr, nullptr, 0);
         if (r == 0) {
-            // The reserve: goes with the watchdog, holds only its line.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The reserve: holds only its line.
             if (::syscall(SYS_getppid) != ik) ::_exit(0);
             schrijf_pid(ouder_plek, ik);
             int van[] = {leeg.fd(), leeg.fd(), leeg.fd(), reserve_zelf.fd()};
@@ -488,9 +572,18 @@ int reserve_rol(std::span<const std::string> args) {
     socklen_t l = sizeof soort;
     if (::getsockopt(reserve_lijn_fd, SOL_SOCKET, SO_TYPE, &soort, &l) != 0 || soort != SOCK_SEQPACKET) return 0;
     ::fcntl(reserve_lijn_fd, F_SETFD, FD_CLOEXEC);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (static_cast<std::uint64_t>(::getppid()) != *pid) return 0;
-    reserve_lus(reserve_lijn_fd, *grenzen);
+    int ouder_greep = neem_ouder_greep(static_cast<pid_t>(*pid));
+    if (ouder_greep < 0) return 0;
+    // Should its parent and the parent's watchdog both end unannounced, it
+    // watches in their place: the program named first, with the watch's
+    // restart chain and log folder.
+    std::vector<std::string> overname;
+    auto logboek = optie_waarde(args, logboek_voorvoegsel);
+    if (logboek && !args.empty()) {
+        overname = {args[0], "--waakhond", std::string(logboek_voorvoegsel) + std::string(*logboek)};
+        if (auto h = optie_waarde(args, herstart_voorvoegsel)) overname.push_back(std::string(herstart_voorvoegsel) + std::string(*h));
+    }
+    reserve_lus(reserve_lijn_fd, *grenzen, ouder_greep, std::move(overname));
 }
 
 }  // namespace zindra::app::proces

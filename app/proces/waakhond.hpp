@@ -119,6 +119,8 @@ struct RolOmgeving {
     // stopped or held short) and gives the line that tells of its end, -1
     // for none. Asked whenever the watch wakes and before each relaunch.
     std::function<int()> verzorg_reserve;
+    // The watch ends in order: its reserve goes as well.
+    std::function<void()> laat_reserve_gaan;
     std::chrono::milliseconds stil_na = stil_termijn;
     // A watchdog's (afwachten) takes over the reserve its arguments name.
     static RolOmgeving echt(Overname overname = Overname::afwachten, std::span<const std::string> args = {});
@@ -151,8 +153,14 @@ std::expected<basis::Kind, std::string> start_waakhond(const std::filesystem::pa
 // The program's own reserve, started first thing (from the main thread, which
 // it goes with) with the limits the program has then: a process limit put on
 // the program later cannot keep it from getting a watchdog, which the
-// reserve forks for it when the program cannot.
-void start_programma_reserve();
+// reserve forks for it when the program cannot. Should the program end
+// without a word while no watchdog of its own runs, the reserve watches in
+// its place, logging in `logmap` and going on from the restart chain `h`.
+void start_programma_reserve(const std::filesystem::path& logmap, Herstart h);
+// The program's watchdog now, which its reserve leaves the watch to.
+void wijs_programma_reserve(pid_t hond);
+// The program ends in order: its reserve goes with it.
+void laat_programma_reserve_gaan();
 // The watchdog `programma` forked by that reserve, when there is one; else,
 // or when it cannot, the error, after `eigen_fout` (why the program could not).
 std::expected<basis::Kind, std::string> start_door_programma_reserve(const std::filesystem::path& programma,

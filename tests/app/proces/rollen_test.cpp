@@ -810,6 +810,53 @@ TEST(Rollen, AProcessLimitOnTheProgramStillLeavesItWatched) {
     }
 }
 
+TEST(Rollen, AProgramThatEndsWhileNoWatchdogCanBringItBackIsBroughtBackByAReserve) {
+    // A process limit on the program, then the program and its watchdog both
+    // killed before either could act on the other's end: the reserve left
+    // behind (the program's own, or the watchdog's) takes over the watch,
+    // says so, and brings the program back, without the limit.
+    struct Geval {
+        const char* naam;
+        bool hond_eerst;
+    } gevallen[] = {
+        {"the watchdog killed, then the program before it has a new one", true},
+        // Held, the watchdog cannot act on the program's end: as in the wait before a relaunch.
+        {"the program killed while its watchdog is held, then the watchdog", false},
+    };
+    if (!AlsGebruiker::kan()) GTEST_SKIP() << "no prlimit, or no setpriv to run the program as nobody";
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(g.naam);
+        Plek p;
+        Installatie inst(p);
+        AlsGebruiker gebruiker(p);
+        pid_t eerste = gebruiker.start({(inst.map / "zindra").string()});
+        ASSERT_GT(eerste, 0);
+        auto s = wacht_op_stand(p.stand, 1, 15s);
+        ASSERT_EQ(s.size(), 1u) << lees_bestand(p.log);
+        pid_t hond = s[0].waakhond;
+        ASSERT_TRUE(gebruiker.begrens(eerste));
+        if (g.hond_eerst) {
+            ::kill(hond, SIGKILL);
+            ::kill(eerste, SIGKILL);
+        } else {
+            ::kill(hond, SIGSTOP);
+            ::kill(eerste, SIGKILL);
+            ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+            ::kill(hond, SIGKILL);
+        }
+        ASSERT_TRUE(wacht_op_einde(eerste, 5s));
+        ASSERT_TRUE(wacht_op_einde(hond, 5s));
+        ASSERT_TRUE(wacht_op_nieuw(p, {eerste}, 20s)) << lees_bestand(p.log);
+        auto na = wacht_op_stand(p.stand, 2, 5s);
+        ASSERT_GE(na.size(), 2u) << lees_bestand(p.log);
+        EXPECT_NE(grens_van(na.back().app, "Max processes"), "1");
+        EXPECT_NE(lees_bestand(p.log).find(" INFO  waakhond: Zindra en zijn waakhond verdwenen allebei; de reserve waakt "
+                                           "nu en brengt Zindra terug\n"),
+                  std::string::npos)
+            << lees_bestand(p.log);
+    }
+}
+
 TEST(Rollen, AnInstallRemovedInTheFirstMomentOfAStartComesBackWhole) {
     // Removed while a start is still coming up (slow, as on a loaded machine),
     // once its watchdog runs: in a first start and in a copy its watchdog
