@@ -846,7 +846,10 @@ TEST(Rollen, AProgramThatEndsWhileNoWatchdogCanBringItBackIsBroughtBackByAReserv
         }
         ASSERT_TRUE(wacht_op_einde(eerste, 5s));
         ASSERT_TRUE(wacht_op_einde(hond, 5s));
-        ASSERT_TRUE(wacht_op_nieuw(p, {eerste}, 20s)) << lees_bestand(p.log);
+        if (!wacht_op_nieuw(p, {eerste}, 20s)) {
+            ADD_FAILURE() << "nothing came back\n" << lees_bestand(p.log);
+            continue;
+        }
         auto na = wacht_op_stand(p.stand, 2, 5s);
         ASSERT_GE(na.size(), 2u) << lees_bestand(p.log);
         EXPECT_NE(grens_van(na.back().app, "Max processes"), "1");
