@@ -289,12 +289,8 @@ bool proces_gestopt(pid_t pid) {
     char buf[1024];
     auto gelezen = lees_procbestand(pid, "stat", buf);
     if (!gelezen) return false;
-    std::string_view stat = *gelezen;
-    // The state follows the name, which may itself hold ") ".
-    auto haak = stat.rfind(") ");
-    if (haak == std::string_view::npos || haak + 2 >= stat.size()) return false;
-    char toestand = stat[haak + 2];
-    return toestand == 'T' || toestand == 't';
+    auto toestand = platform::stat_veld(*gelezen, 3);
+    return toestand && (toestand->starts_with('T') || toestand->starts_with('t'));
 }
 
 bool proces_vastgehouden(pid_t pid) {

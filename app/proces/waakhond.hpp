@@ -88,8 +88,8 @@ void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst);
 
 // How a child role relaunches the application: a watchdog waits until the
 // new one says its own watchdog runs; the handover lets it go once started.
-enum class Overname { afwachten, niet_afwachten };
-enum class Opkomst { verborgen, zichtbaar };
+enum class Overname { Afwachten, NietAfwachten };
+enum class Opkomst { Verborgen, Zichtbaar };
 
 // Why the program could not show itself now: the display named in the
 // environment does not answer (its server was stopped). None when it answers,
@@ -118,8 +118,8 @@ struct RolOmgeving {
     // The real one. What the role holds for its whole run (the application
     // it watches, the install's files, its reserve, where the program lay)
     // is taken here, once, and goes with the environment. A watchdog's
-    // (afwachten) takes over the reserve its arguments name.
-    static RolOmgeving echt(Overname overname = Overname::afwachten, std::span<const std::string> args = {});
+    // (Afwachten) takes over the reserve its arguments name.
+    static RolOmgeving echt(Overname overname = Overname::Afwachten, std::span<const std::string> args = {});
 };
 
 // Both roles read their input first and end with exit status 0.

@@ -57,10 +57,8 @@ std::string systeemfout(std::string_view wat, int fout) { return std::string(wat
 // it go on, which the program cannot wait for.
 bool staat_stil(pid_t pid) {
     std::string regel = lees_procbestand("/proc/" + std::to_string(pid) + "/stat", 4096);
-    // The state follows the name, which is in parentheses and may hold any character.
-    auto p = regel.rfind(')');
-    if (p == std::string::npos || p + 2 >= regel.size()) return false;
-    return regel[p + 2] == 'T' || regel[p + 2] == 't';
+    auto toestand = stat_veld(regel, 3);
+    return toestand && (toestand->starts_with('T') || toestand->starts_with('t'));
 }
 
 // Ended by a signal someone sent it, rather than by a fault of its own.
