@@ -1,5 +1,7 @@
-// Zindra: one executable, three roles. Without options it is the application;
-// "--waakhond" and "--aflossing" make it the watchdog or the handover child.
+// Zindra: one executable, four roles. Without options it is the application;
+// "--waakhond", "--aflossing" and "--reserve" make it the watchdog, the
+// handover child or the watchdog's reserve, chosen in draai_kindrol (which
+// the small watchdog's own main calls too).
 #include "app/integratie/afsluiten.hpp"
 #include "app/proces/app_hart.hpp"
 #include "app/bijwerken/bijwerk_bronnen.hpp"

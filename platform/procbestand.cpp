@@ -55,4 +55,19 @@ std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, st
     return std::string_view(buf.data(), n);
 }
 
+std::optional<std::string_view> stat_veld(std::string_view stat, int n) {
+    auto haak = stat.rfind(')');
+    if (haak == std::string_view::npos || n < 3) return std::nullopt;
+    auto rest = stat.substr(haak + 1);
+    constexpr std::string_view wit = " \t\n";
+    for (int i = 3;; ++i) {
+        auto begin = rest.find_first_not_of(wit);
+        if (begin == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(begin);
+        auto eind = std::min(rest.find_first_of(wit), rest.size());
+        if (i == n) return rest.substr(0, eind);
+        rest.remove_prefix(eind);
+    }
+}
+
 }  // namespace zindra::platform

@@ -29,4 +29,9 @@ std::string lees_procbestand(int fd, std::size_t max = std::size_t{1} << 20);
 // be read.
 std::optional<std::string_view> lees_procbestand(pid_t pid, const char* naam, std::span<char> buf);
 
+// Field `n` (counted from 1, as in proc(5)) of a /proc/<pid>/stat text, from
+// the state (3) on: the name in field 2 may hold spaces and parentheses, so
+// counting starts after its last ')'. None when the text has no such field.
+std::optional<std::string_view> stat_veld(std::string_view stat, int n);
+
 }  // namespace zindra::platform

@@ -1,6 +1,7 @@
 #include "app/basis/kindproces.hpp"
 
 #include "app/basis/schrijf.hpp"
+#include "platform/kindstart.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +19,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace zindra::app::basis {
 
@@ -85,57 +83,10 @@ std::expected<std::filesystem::path, std::string> lees_eigen_pad() {
     return pad;
 }
 
-// Spawn attributes shared by both kinds of child: a clean signal mask and
-// default dispositions, so an ignored SIGPIPE here does not leak into the child.
-// Where the child stands: in a process group of its own, or in a session of
-// its own (out of our terminal's and our group's signals).
-enum class Afscheiding : std::uint8_t { EigenGroep, EigenSessie };
-
-struct Attributen {
-    posix_spawnattr_t a;
-    posix_spawn_file_actions_t f;
-    explicit Attributen(Afscheiding afscheiding) {
-        posix_spawnattr_init(&a);
-        posix_spawn_file_actions_init(&f);
-        sigset_t leeg, standaard;
-        sigemptyset(&leeg);
-        sigemptyset(&standaard);
-        sigaddset(&standaard, SIGPIPE);
-        posix_spawnattr_setsigmask(&a, &leeg);
-        posix_spawnattr_setsigdefault(&a, &standaard);
-        short vlaggen = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (afscheiding == Afscheiding::EigenSessie) {
-            vlaggen |= POSIX_SPAWN_SETSID;
-        } else {
-            vlaggen |= POSIX_SPAWN_SETPGROUP;
-            posix_spawnattr_setpgroup(&a, 0);
-        }
-        posix_spawnattr_setflags(&a, vlaggen);
-    }
-    ~Attributen() {
-        posix_spawn_file_actions_destroy(&f);
-        posix_spawnattr_destroy(&a);
-    }
-    Attributen(const Attributen&) = delete;
-    Attributen& operator=(const Attributen&) = delete;
-};
-
-std::expected<pid_t, std::string> spawn(const std::filesystem::path& exe, std::span<const std::string> args,
-                                        Attributen& at, const std::filesystem::path* naam = nullptr, int sluit_vanaf = 3) {
-    // Whatever descriptor someone forgot to mark close-on-exec, the child gets
-    // none beyond those it is given.
-    posix_spawn_file_actions_addclosefrom_np(&at.f, sluit_vanaf);
-    std::vector<std::string> houder;
-    houder.reserve(args.size() + 1);
-    houder.push_back(naam ? naam->string() : exe.string());
-    houder.insert(houder.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : houder) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int fout = posix_spawn(&pid, exe.c_str(), &at.f, &at.a, argv.data(), environ);
-    if (fout != 0) return std::unexpected(systeemfout("starten mislukt", fout));
-    return pid;
+std::expected<pid_t, std::string> spawn(platform::Startopdracht opdracht) {
+    auto pid = platform::start_proces(opdracht);
+    if (!pid) return std::unexpected(systeemfout("starten mislukt", pid.error()));
+    return *pid;
 }
 
 }  // namespace
@@ -338,12 +289,8 @@ bool proces_gestopt(pid_t pid) {
     char buf[1024];
     auto gelezen = lees_procbestand(pid, "stat", buf);
     if (!gelezen) return false;
-    std::string_view stat = *gelezen;
-    // The state follows the name, which may itself hold ") ".
-    auto haak = stat.rfind(") ");
-    if (haak == std::string_view::npos || haak + 2 >= stat.size()) return false;
-    char toestand = stat[haak + 2];
-    return toestand == 'T' || toestand == 't';
+    auto toestand = platform::stat_veld(*gelezen, 3);
+    return toestand && (toestand->starts_with('T') || toestand->starts_with('t'));
 }
 
 bool proces_vastgehouden(pid_t pid) {
@@ -358,11 +305,8 @@ std::expected<Kind, std::string> start_kind(const std::filesystem::path& exe, st
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
         return std::unexpected(systeemfout("geen lijn naar het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
-    Attributen at(Afscheiding::EigenGroep);
-    posix_spawn_file_actions_adddup2(&at.f, lees.fd(), STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    auto pid = spawn(exe, args, at, naam);
+    auto pid = spawn({.programma = exe, .args = args, .naam = naam, .afscheiding = platform::Afscheiding::EigenGroep,
+                      .invoer = lees.fd()});
     lees.sluit();  // the child's end
     if (!pid) return std::unexpected(pid.error());
     return Kind(*pid, schrijf.laat_los());
@@ -376,27 +320,12 @@ std::expected<Kind, std::string> start_kind(std::span<const std::string> args) {
 
 std::expected<pid_t, std::string> start_met_descriptor(const std::filesystem::path& exe, std::span<const std::string> args,
                                                        int fd, int nummer, const std::filesystem::path* naam) {
-    // Already on that number it is close-on-exec, which a dup2 onto itself keeps.
-    Bestandsgreep elders;
-    if (fd == nummer) {
-        elders = Bestandsgreep(::fcntl(fd, F_DUPFD_CLOEXEC, nummer + 1));
-        if (!elders) return std::unexpected(systeemfout("starten mislukt", errno));
-        fd = elders.fd();
-    }
-    Attributen at(Afscheiding::EigenGroep);
-    posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&at.f, fd, nummer);
-    return spawn(exe, args, at, naam, nummer + 1);
+    return spawn({.programma = exe, .args = args, .naam = naam, .afscheiding = platform::Afscheiding::EigenGroep,
+                  .extra = fd, .extra_nummer = nummer});
 }
 
 std::expected<void, std::string> start_los(const std::filesystem::path& exe, std::span<const std::string> args) {
-    Attributen at(Afscheiding::EigenSessie);
-    posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&at.f, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    auto pid = spawn(exe, args, at);
+    auto pid = spawn({.programma = exe, .args = args, .afscheiding = platform::Afscheiding::EigenSessie});
     if (!pid) return std::unexpected(pid.error());
     return {};
 }
@@ -407,11 +336,8 @@ std::expected<Losgelaten, std::string> start_los_met_uitvoer(const std::filesyst
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return std::unexpected(systeemfout("geen lijn van het kind", errno));
     Bestandsgreep lees(p[0]), schrijf(p[1]);
-    Attributen at(Afscheiding::EigenSessie);
-    posix_spawn_file_actions_addopen(&at.f, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&at.f, schrijf.fd(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&at.f, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    auto pid = spawn(exe, args, at, &naam);
+    auto pid = spawn({.programma = exe, .args = args, .naam = &naam, .afscheiding = platform::Afscheiding::EigenSessie,
+                      .uitvoer = schrijf.fd()});
     schrijf.sluit();  // the child's end
     if (!pid) return std::unexpected(pid.error());
     return Losgelaten{*pid, std::move(lees)};

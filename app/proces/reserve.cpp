@@ -91,6 +91,18 @@ bool herstel_grens(int soort, std::uint64_t toen) {
     return ::setrlimit(soort, &r) == 0;
 }
 
+// Why the reserve's processes are started by hand, where everything else is
+// started by platform::start_proces: a program the reserve starts must be the
+// watchdog's child, not the reserve's (a clone with CLONE_PARENT), for the
+// watchdog to wait for it and see it end; the watchdog's own start
+// (start_met_reserve) makes two processes, the reserve before the watchdog
+// runs a line, so no limit lowered on the watchdog's pid can reach the
+// reserve; and a watchdog without one forks it (Reserve::maak), a copy of
+// itself that runs no other program. After such a fork, in a process that may
+// have threads, only system calls may run until exec: what posix_spawn sets
+// up is done below by hand (zet_klaar_voor_exec), and an exec that fails
+// tells its errno through a status pipe (meld_execfout, lees_execfout).
+
 // Puts the descriptors `van[i]` on the numbers `naar[i]` (kept across exec),
 // marks every other one to close at exec, and gives the signals their
 // defaults. Only system calls: this runs in a fork of a process that may have
@@ -109,6 +121,24 @@ void zet_klaar_voor_exec(const int* van, const int* naar, int aantal) {
     ::sigprocmask(SIG_SETMASK, &leeg, nullptr);
 }
 
+// In the child, after its exec failed: the errno to its starter, and the end.
+[[noreturn]] void meld_execfout(int status) {
+    int fout = errno;
+    (void)!::write(status, &fout, sizeof fout);
+    ::_exit(127);
+}
+
+// The starter's side, once the child's end of the pipe is closed here: the
+// errno of a failed exec; 0 when the exec went through (it closed the pipe).
+int lees_execfout(int status) {
+    int fout = 0;
+    ssize_t n;
+    do {
+        n = ::read(status, &fout, sizeof fout);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(sizeof fout) ? fout : 0;
+}
+
 // The forked child's way into the program: what posix_spawn would set up,
 // then exec. Let go: a session of its own, `fd` its standard output. On a
 // line: a process group of its own, `fd` its standard input. The null device
@@ -124,9 +154,7 @@ void zet_klaar_voor_exec(const int* van, const int* naar, int aantal) {
     int naar[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
     zet_klaar_voor_exec(van, naar, 3);
     ::execve(exe, argv, environ);
-    int fout = errno;
-    (void)!::write(status, &fout, sizeof fout);
-    ::_exit(127);
+    meld_execfout(status);
 }
 
 // Forks the program as a child of the reserve's parent (the watchdog), with
@@ -154,12 +182,7 @@ Antwoord start_voor_ouder(std::string_view verzoek, int fd) {
     if (pid < 0) return {0, errno, 0};
     if (pid == 0) word_programma(exe, argv.data(), soort, fd, status_schrijf.fd());
     status_schrijf.sluit();
-    int fout = 0;
-    ssize_t n;
-    do {
-        n = ::read(status_lees.fd(), &fout, sizeof fout);
-    } while (n < 0 && errno == EINTR);
-    return {static_cast<pid_t>(pid), n == static_cast<ssize_t>(sizeof fout) ? fout : 0, 0};
+    return {static_cast<pid_t>(pid), lees_execfout(status_lees.fd()), 0};
 }
 
 bool geeindigd(int pidfd, int wacht_ms) {
@@ -544,17 +567,10 @@ std::expected<basis::Kind, std::string> start_met_reserve(const std::filesystem:
         int naar[] = {0, 1, 2, reserve_lijn_fd};
         zet_klaar_voor_exec(van, naar, 4);
         ::execve(pad, hond_argv.data(), environ);
-        int e = errno;
-        (void)!::write(status_schrijf.fd(), &e, sizeof e);
-        ::_exit(127);
+        meld_execfout(status_schrijf.fd());
     }
     status_schrijf.sluit();
-    int e = 0;
-    ssize_t n;
-    do {
-        n = ::read(status_lees.fd(), &e, sizeof e);
-    } while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(sizeof e)) {
+    if (int e = lees_execfout(status_lees.fd()); e != 0) {
         while (::waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
         }
         return std::unexpected(std::string("starten mislukt: ") + std::strerror(e));

@@ -15,10 +15,10 @@ bool heeft_optie(std::span<const std::string> args, std::string_view optie) {
 }
 
 RolKeuze kies_rol(std::span<const std::string> args) {
-    if (heeft_optie(args, "--aflossing")) return {Rol::aflossing, heeft_optie(args, "--zichtbaar")};
-    if (heeft_optie(args, "--waakhond")) return {Rol::waakhond, false};
-    if (heeft_optie(args, "--reserve")) return {Rol::reserve, false};
-    return {Rol::app, false};
+    if (heeft_optie(args, "--aflossing")) return {Rol::Aflossing, heeft_optie(args, "--zichtbaar")};
+    if (heeft_optie(args, "--waakhond")) return {Rol::Waakhond, false};
+    if (heeft_optie(args, "--reserve")) return {Rol::Reserve, false};
+    return {Rol::App, false};
 }
 
 namespace {

@@ -11,10 +11,10 @@
 
 namespace zindra::app::proces {
 
-enum class Rol { app, waakhond, aflossing, reserve };
+enum class Rol { App, Waakhond, Aflossing, Reserve };
 
 struct RolKeuze {
-    Rol rol = Rol::app;
+    Rol rol = Rol::App;
     bool zichtbaar = false;  // handover only: the main window was up when the update began
 };
 

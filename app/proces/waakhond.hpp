@@ -86,15 +86,10 @@ bool lager_begrensd(basis::Kind& kind);
 // passed over. Same shape as the application's own Info lines.
 void schrijf_logregel(const std::filesystem::path& map, std::string_view tekst);
 
-// Starts the application anew from the recorded executable, detached: by
-// the stable launcher, or, when that file is gone, from the copy of the
-// program this process holds open. Waiting for the take-over: true once the
-// new application says its own watchdog runs; false when it ended (or was
-// found stopped and ended) before. Not waiting: true once it started.
-enum class Overname { afwachten, niet_afwachten };
-enum class Opkomst { verborgen, zichtbaar };
-std::expected<bool, std::string> herstart_app(std::span<const std::string> args, Opkomst opkomst,
-                                              Overname overname = Overname::afwachten);
+// How a child role relaunches the application: a watchdog waits until the
+// new one says its own watchdog runs; the handover lets it go once started.
+enum class Overname { Afwachten, NietAfwachten };
+enum class Opkomst { Verborgen, Zichtbaar };
 
 // Why the program could not show itself now: the display named in the
 // environment does not answer (its server was stopped). None when it answers,
@@ -122,20 +117,29 @@ struct RolOmgeving {
     // The watch ends in order: its reserve goes as well.
     std::function<void()> laat_reserve_gaan;
     std::chrono::milliseconds stil_na = stil_termijn;
-    // A watchdog's (afwachten) takes over the reserve its arguments name.
-    static RolOmgeving echt(Overname overname = Overname::afwachten, std::span<const std::string> args = {});
+    // The real one. What the role holds for its whole run (the application
+    // it watches, the install's files, its reserve, where the program lay)
+    // is taken here, once, and goes with the environment. A watchdog's
+    // (Afwachten) takes over the reserve its arguments name.
+    static RolOmgeving echt(Overname overname = Overname::Afwachten, std::span<const std::string> args = {});
 };
 
 // Both roles read their input first and end with exit status 0.
 int waakhond_rol(std::span<const std::string> args, int invoer, const RolOmgeving& omg);
 int aflossing_rol(std::span<const std::string> args, int invoer, const RolOmgeving& omg);
 
-// The start of every program of ours: when the command line (argv[0] first)
-// asks for a child role, runs it on standard input and gives its exit status;
-// nothing for the application, whose own path is then recorded. A child
-// relaunches the program by the path its parent started it by: an update may
-// have moved the old files away, or the program may be gone, before it looks.
-std::optional<int> draai_kindrol(std::span<const std::string> args);
+// Which of our executables runs: the program plays every role; the small
+// watchdog plays the watchdog, or its reserve, and nothing else.
+enum class Uitvoerbaar { Programma, Waakhond };
+
+// The start of every program of ours, the one place a role is chosen: when
+// the command line (argv[0] first) asks for a child role, runs it on standard
+// input and gives its exit status; nothing for the application, whose own
+// path is then recorded. A child relaunches the program by the path its
+// parent started it by: an update may have moved the old files away, or the
+// program may be gone, before it looks. The small watchdog always plays a
+// child role.
+std::optional<int> draai_kindrol(std::span<const std::string> args, Uitvoerbaar wie = Uitvoerbaar::Programma);
 
 // The program's executable and the watchdog's own small one beside it.
 inline constexpr std::string_view programma_naam = "zindra";

@@ -1,10 +1,10 @@
 #include "platform/linux/dienstkanaal.hpp"
 
+#include "platform/kindstart.hpp"
 #include "platform/procbestand.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,10 +57,8 @@ std::string systeemfout(std::string_view wat, int fout) { return std::string(wat
 // it go on, which the program cannot wait for.
 bool staat_stil(pid_t pid) {
     std::string regel = lees_procbestand("/proc/" + std::to_string(pid) + "/stat", 4096);
-    // The state follows the name, which is in parentheses and may hold any character.
-    auto p = regel.rfind(')');
-    if (p == std::string::npos || p + 2 >= regel.size()) return false;
-    return regel[p + 2] == 'T' || regel[p + 2] == 't';
+    auto toestand = stat_veld(regel, 3);
+    return toestand && (toestand->starts_with('T') || toestand->starts_with('t'));
 }
 
 // Ended by a signal someone sent it, rather than by a fault of its own.
@@ -211,49 +209,20 @@ bool Dienstkanaal::start_locked() {
         return false;
     }
     int eigen = paar[0], kind = paar[1];
-    if (kind == berichten::lijn) {
-        // dup2 onto itself would leave it close-on-exec.
-        kind = ::fcntl(paar[1], F_DUPFD_CLOEXEC, berichten::lijn + 1);
-        ::close(paar[1]);
-    }
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (kind >= 0) posix_spawn_file_actions_adddup2(&fa, kind, berichten::lijn);
-    // Whatever descriptor someone forgot to mark close-on-exec, it gets none
-    // but its own end; standard error stays, for what its libraries report.
-    posix_spawn_file_actions_addclosefrom_np(&fa, berichten::lijn + 1);
-    posix_spawnattr_t at;
-    posix_spawnattr_init(&at);
-    sigset_t leeg, standaard;
-    sigemptyset(&leeg);
-    sigemptyset(&standaard);
-    sigaddset(&standaard, SIGPIPE);
-    posix_spawnattr_setsigmask(&at, &leeg);
-    posix_spawnattr_setsigdefault(&at, &standaard);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> woorden{opties_.programma.string()};
-    woorden.insert(woorden.end(), opties_.args.begin(), opties_.args.end());
-    std::vector<char*> argv;
-    for (auto& w : woorden) argv.push_back(w.data());
-    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (auto& e : omgeving_) envp.push_back(e.data());
     envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    int fout = kind < 0 ? errno : posix_spawn(&pid, opties_.programma.c_str(), &fa, &at, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&at);
-    if (kind >= 0) ::close(kind);
-    if (fout != 0) {
+    // Standard error stays, for what its libraries report.
+    auto gestart = start_proces({.programma = opties_.programma, .args = opties_.args, .fouten = zoals_hier, .extra = kind,
+                                 .extra_nummer = berichten::lijn, .omgeving = envp.data()});
+    ::close(kind);
+    if (!gestart) {
         ::close(eigen);
-        storing_locked(systeemfout("de bureaudienst kon niet starten (" + opties_.programma.string() + ")", fout));
+        storing_locked(
+            systeemfout("de bureaudienst kon niet starten (" + opties_.programma.string() + ")", gestart.error()));
         return false;
     }
+    pid_t pid = *gestart;
 
     auto l = std::make_shared<Lopend>();
     l->pid = pid;

@@ -413,17 +413,12 @@ bool Systeembrowsers::draait_een(std::int32_t pid, const std::optional<std::stri
 
 namespace {
 
-// Field `n` (counted from 1, as in proc(5)) of /proc/PID/stat; the name in
-// field 2 may hold spaces and parentheses, so counting starts after its ')'.
+// Field `n` (counted from 1, as in proc(5)) of /proc/PID/stat.
 std::optional<std::string> stat_veld(std::int32_t pid, int n) {
     auto tekst = lees_bestand("/proc/" + std::to_string(pid) + "/stat", 4096);
-    auto haak = tekst.rfind(')');
-    if (haak == std::string::npos || haak + 2 > tekst.size()) return std::nullopt;
-    std::istringstream in(tekst.substr(haak + 2));
-    std::string veld;
-    for (int i = 3; i <= n; ++i)
-        if (!(in >> veld)) return std::nullopt;
-    return veld;
+    auto veld = platform::stat_veld(tekst, n);
+    if (!veld) return std::nullopt;
+    return std::string(*veld);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -74,4 +75,32 @@ TEST(Procbestand, AProcessFileFillsTheCallersBufferAtMost) {
     if (kind == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(kind, nullptr, 0), kind);
     EXPECT_FALSE(lees_procbestand(kind, "stat", groot)) << "a process that is gone";
+}
+
+TEST(Procbestand, AStatFieldIsCountedAfterTheNamesLastParenthesis) {
+    using zindra::platform::stat_veld;
+    struct Geval {
+        std::string_view stat;
+        int n;
+        std::optional<std::string_view> verwacht;
+    };
+    const Geval gevallen[] = {
+        {"123 (zindra) S 1 123 123 0\n", 3, "S"},
+        {"123 (zindra) S 1 123 123 0\n", 4, "1"},
+        {"123 (zindra) S 1 123 123 0\n", 7, "0"},  // the line's end is no part of the field
+        {"77 (a) T (b) ) t 42 7", 3, "t"},        // a name that holds ") " and parentheses
+        {"77 (a) T (b) ) t 42 7", 4, "42"},
+        {"77 (a b c) R 5", 5, std::nullopt},      // no such field
+        {"5 (x)", 3, std::nullopt},
+        {"5 (x) ", 3, std::nullopt},
+        {"5 x S 1", 3, std::nullopt},              // no name
+        {"", 3, std::nullopt},
+        {"5 (x) S 1", 2, std::nullopt},            // the fields up to the name are not counted here
+    };
+    for (const auto& g : gevallen) {
+        SCOPED_TRACE(std::string(g.stat) + " / " + std::to_string(g.n));
+        EXPECT_EQ(stat_veld(g.stat, g.n), g.verwacht);
+    }
+    auto eigen = lees_procbestand("/proc/self/stat");
+    EXPECT_EQ(stat_veld(eigen, 4), std::to_string(::getppid()));
 }

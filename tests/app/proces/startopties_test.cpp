@@ -14,16 +14,16 @@ TEST(KiesRol, RoleOptionsCountWhereverTheyStand) {
         Rol rol;
         bool zichtbaar;
     } gevallen[] = {
-        {{"/usr/bin/zindra"}, Rol::app, false},
-        {{"zindra", "--waakhond"}, Rol::waakhond, false},
-        {{"zindra", "--waakhond", "--aflossing"}, Rol::aflossing, false},
-        {{"zindra", "--zichtbaar", "--aflossing"}, Rol::aflossing, true},
-        {{"zindra", "--zichtbaar"}, Rol::app, false},
-        {{"--waakhond"}, Rol::waakhond, false},  // the program path counts too
-        {{"zindra", "--waakhond=1"}, Rol::app, false},
-        {{"zindra", "--reserve", "--grenzen=1:2"}, Rol::reserve, false},
-        {{"zindra", "--reserve", "--waakhond"}, Rol::waakhond, false},
-        {{"zindra", "--WAAKHOND"}, Rol::app, false},
+        {{"/usr/bin/zindra"}, Rol::App, false},
+        {{"zindra", "--waakhond"}, Rol::Waakhond, false},
+        {{"zindra", "--waakhond", "--aflossing"}, Rol::Aflossing, false},
+        {{"zindra", "--zichtbaar", "--aflossing"}, Rol::Aflossing, true},
+        {{"zindra", "--zichtbaar"}, Rol::App, false},
+        {{"--waakhond"}, Rol::Waakhond, false},  // the program path counts too
+        {{"zindra", "--waakhond=1"}, Rol::App, false},
+        {{"zindra", "--reserve", "--grenzen=1:2"}, Rol::Reserve, false},
+        {{"zindra", "--reserve", "--waakhond"}, Rol::Waakhond, false},
+        {{"zindra", "--WAAKHOND"}, Rol::App, false},
     };
     for (const auto& g : gevallen) {
         auto k = kies_rol(g.args);

@@ -169,7 +169,7 @@ TEST(WaakhondRol, RelaunchesUnlessTheLastLineIsStopWithTheSecretItGotFirst) {
             continue;
         }
         EXPECT_EQ(w.herstarts[0].first, (Args{"--verborgen", "--herstart=1:1700000000000"}));
-        EXPECT_EQ(w.herstarts[0].second, Opkomst::verborgen);
+        EXPECT_EQ(w.herstarts[0].second, Opkomst::Verborgen);
         EXPECT_EQ(w.slapen, (std::vector<std::chrono::milliseconds>{500ms}));
         EXPECT_TRUE(log.ends_with(" INFO  waakhond: Zindra verdween onverwacht en is teruggebracht (poging 1)\n"))
             << log;
@@ -360,7 +360,7 @@ TEST(AflossingRol, StartsTheNewVersionOnlyAfterGaTryingFiveTimes) {
             continue;
         }
         EXPECT_EQ(w.herstarts[0].first, g.zichtbaar ? Args{} : Args{"--verborgen"});
-        EXPECT_EQ(w.herstarts[0].second, g.zichtbaar ? Opkomst::zichtbaar : Opkomst::verborgen);
+        EXPECT_EQ(w.herstarts[0].second, g.zichtbaar ? Opkomst::Zichtbaar : Opkomst::Verborgen);
         for (std::size_t k = 0; k < w.slapen.size(); ++k) EXPECT_EQ(w.slapen[k], herstart_wachttijd(static_cast<std::uint32_t>(k + 1)));
         bool gelukt = g.mislukkingen < 5;
         EXPECT_EQ(log.find("aflossing: Zindra is bijgewerkt en opnieuw gestart") != std::string::npos, gelukt);

@@ -92,10 +92,9 @@ std::vector<Procesbeeld> lees_processen(const Sessiemerk& sessie) {
         p.arg0 = args.substr(0, nul);
         if (nul != std::string::npos) p.arg1 = args.substr(nul + 1, args.find('\0', nul + 1) - nul - 1);
         std::string regel = lees_procbestand((it->path() / "stat").string(), 4096);
-        // "pid (comm) state ppid …": comm may hold anything, so after the last ')'.
-        if (auto haak = regel.rfind(')'); haak != std::string::npos && haak + 4 < regel.size()) {
+        if (auto ppid = stat_veld(regel, 4)) {
             try {
-                p.ouder = std::stoi(regel.substr(haak + 4));
+                p.ouder = std::stoi(std::string(*ppid));
             } catch (...) {
             }
         }
