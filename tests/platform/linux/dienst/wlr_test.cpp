@@ -135,6 +135,7 @@ TEST(Wlr, AFrontNamedByAnotherRoadIsHiddenAsTheWindowThatWasInFront) {
         << "the front's process: " << (vooraan ? std::to_string(*vooraan) : std::string("none"));
     EXPECT_FALSE(v->verberg(slot.pid)) << "no name leads to it";
     EXPECT_FALSE(o.compositor.laag(vals).klein);
+    EXPECT_EQ(v->beperking(), std::nullopt) << "every window on screen is another's: nothing of it stayed";
     ASSERT_TRUE(v->verberg_voorste(slot.pid));
     EXPECT_TRUE(o.compositor.laag(vals).klein);
     ASSERT_TRUE(v->haal_terug(slot.pid));
