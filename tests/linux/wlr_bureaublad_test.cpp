@@ -132,9 +132,10 @@ TEST(Phoc, AHideThatFindsNoWindowOfTheAppWhileAWindowLeadsNowhereSaysTheLine) {
 
 // In a session with an accessibility bus the guard takes the application in
 // front from its active frame, which the bus vouches for, where the window's
-// name leads to no process: a program that runs as another user than the
-// service's lookups take (here root, outside phoc's namespace) or names its
-// window freely. At the first round that sees it in front the hide finds no
+// name leads to no process of the session (here GTK's demo started by the
+// test outside phoc's namespace, in the test desktop's environment; a
+// program may also name its window freely). At the first round that sees it
+// in front the hide finds no
 // window of its process; the lock window is raised over it, so it is in front
 // no more, and no minimise ever reaches phoc. The user still reads the line.
 TEST(Phoc, TheLineComesWhenTheLockedAppInFrontWasKnownOnlyByTheAccessibilityBus) {
