@@ -104,9 +104,9 @@ TEST(Phoc, TheLineOfADesktopThatCannotHideReachesTheUserOnceAHideWasIgnored) {
 // no process leaves the guard, which learnt the application in front by
 // another road (the accessibility bus), with no window of its process to
 // minimise, and the application stays on screen as one whose minimise phoc
-// ignored does: the user reads the same line. A process without any window
-// has nothing to hide and says nothing.
-TEST(Phoc, AHideThatFindsNoWindowOfTheAppWhileAWindowLeadsNowhereSaysTheLine) {
+// ignored does: the user reads the same line, until that window goes. A
+// process without any window has nothing to hide and says nothing.
+TEST(Phoc, AHideThatFindsNoWindowOfTheAppWhileTheWindowInFrontLeadsNowhereSaysTheLine) {
     if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
     PhocOpstelling o;
     auto& vensters = *o.diensten->vensters;

@@ -78,9 +78,9 @@ struct WlrVensters::Staat {
     std::uint64_t gevraagd = 0, beantwoord = 0;         // round trips asked, and answered up to
     std::vector<std::unique_ptr<Synchronisatie>> onderweg;
     bool weigerde = false;                              // a minimise was ignored
-    // A hide found no window of its process while a window on screen leads
-    // to no process: that one may be it, and it stays (onvindbaar_zichtbaar).
-    bool niet_gevonden = false;
+    // Windows whose process is not known that were in front when a hide
+    // found no window of its process: each may be its, and stayed.
+    std::set<std::uint64_t> niet_verborgen;
     bool weigering_gemeld = false;
     std::function<void(std::string)> log;
     Voorgrondsein* sein = nullptr;
@@ -107,11 +107,6 @@ struct WlrVensters::Staat {
         if (scherm) wl_display_disconnect(scherm);
         if (wek >= 0) ::close(wek);
         if (bus) g_object_unref(bus);
-    }
-
-    // A window on screen whose process is not known (its name leads nowhere).
-    bool onvindbaar_zichtbaar() const {
-        return std::ranges::any_of(lagen, [](const auto& l) { return l->getoond && !l->klein && l->pids.empty(); });
     }
 
     Bovenlaag* met_nr(std::uint64_t nr) {
@@ -446,10 +441,13 @@ Afloop WlrVensters::verberg(std::int32_t pid) {
     std::unique_lock s(s_->slot);
     auto doel = van_pid(*s_, pid);
     // None of its windows is known. A process without a window has nothing
-    // to hide; but where a window on screen leads to no process, it may be
-    // this one's, and it stays where the user sees it: said as a minimise
-    // the compositor ignored is.
-    if (doel.empty() && s_->onvindbaar_zichtbaar()) s_->niet_gevonden = true;
+    // to hide; but where the window in front leads to no process, the one
+    // the guard learnt in front by another road is most likely its, and it
+    // stays where the user sees it: said as a minimise the compositor
+    // ignored is.
+    if (doel.empty())
+        for (const auto& l : s_->lagen)
+            if (l->getoond && l->actief && !l->klein && l->pids.empty()) s_->niet_verborgen.insert(l->nr);
     return minimaliseer(s, pid, doel);
 }
 
@@ -479,7 +477,6 @@ Afloop WlrVensters::minimaliseer(std::unique_lock<std::mutex>& s, std::int32_t p
     };
     if (s_->wacht(s, sync, s_->weigerde ? geduld_na_weigering : geduld, verbonden_, alle_klein)) {
         s_->weigerde = false;
-        s_->niet_gevonden = false;
         return true;
     }
     s_->weigerde = true;
@@ -567,8 +564,12 @@ std::optional<std::string> WlrVensters::vensterklasse(std::int32_t pid) {
 std::optional<std::string> WlrVensters::beperking() {
     std::lock_guard s(s_->slot);
     if (!verbonden_.load() || s_->weigerde) return std::string(beperking_wayland);
-    // Until that window went or was minimised.
-    if (s_->niet_gevonden && s_->onvindbaar_zichtbaar()) return std::string(beperking_wayland);
+    // Until such a window went, was minimised or led to a process.
+    std::erase_if(s_->niet_verborgen, [&](auto nr) {
+        auto* l = s_->met_nr(nr);
+        return !l || l->klein || !l->pids.empty();
+    });
+    if (!s_->niet_verborgen.empty()) return std::string(beperking_wayland);
     return std::nullopt;
 }
 

@@ -153,6 +153,10 @@ TEST(Wlr, AFrontNamedByAnotherRoadIsHiddenAsTheWindowThatWasInFront) {
     EXPECT_FALSE(v->verberg_voorste(slot.pid));
     EXPECT_FALSE(o.compositor.laag(later).klein);
     EXPECT_FALSE(o.compositor.laag(verzonnen).klein);
+    // A window that leads nowhere behind the front is no sign that a hide
+    // of a process without a known window left anything on screen.
+    EXPECT_FALSE(v->verberg(slot.pid));
+    EXPECT_EQ(v->beperking(), std::nullopt);
 }
 
 TEST(Wlr, ACompositorThatGoesIsSaidAndOneWithoutTheListIsNotTaken) {
