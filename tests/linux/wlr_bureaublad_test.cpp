@@ -159,6 +159,9 @@ TEST(Phoc, TheLineComesWhenTheLockedAppInFrontWasKnownOnlyByTheAccessibilityBus)
     o.app.tik();
     EXPECT_NE(o.app.vensters.beeld().find("\"beperking\":\"" + std::string(lb::beperking_wayland) + "\""),
               std::string::npos);
+    toestand::Beperkingvolger volger;
+    EXPECT_EQ(volger.nieuw(o.app.gedeeld, o.p->vensterbeperking()), std::string(lb::beperking_wayland))
+        << "the notification";
     bussen.stop(demo);
 }
 
