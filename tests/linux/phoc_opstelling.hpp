@@ -25,19 +25,25 @@ struct PhocOpstelling : Bewaking {
         return {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
     }
     enum class Xwayland { Uit, Aan };
+    // Where the desktop service runs: in a session of phoc alone (no session
+    // bus), or in the test desktop's environment (its session and
+    // accessibility buses), reaching phoc by its socket's path.
+    enum class Dienstomgeving { AlleenPhoc, MetBureaublad };
     proef::WaylandSessie sessie;
     std::string socket = (sessie.runtime() / sessie.wayland()).string();
     proef::VirtueleMuis muis{socket};
     std::unique_ptr<lb::Sessiediensten> diensten;
 
-    explicit PhocOpstelling(Xwayland xwayland = Xwayland::Uit)
+    explicit PhocOpstelling(Xwayland xwayland = Xwayland::Uit, Dienstomgeving omgeving = Dienstomgeving::AlleenPhoc)
         : sessie({"phoc", "-C", xwayland == Xwayland::Aan ? ZINDRA_PHOC_XWAYLAND_INI : ZINDRA_PHOC_INI}, phoc_omgeving(), "wayland-0") {
         {
-            // The service probes the session it is started in: phoc alone, no session bus.
+            // The service probes the session it is started in, as the program's does.
+            const bool alleen = omgeving == Dienstomgeving::AlleenPhoc;
             const auto runtime = sessie.runtime().string();
             proef::Omgevingswaarde wl("WAYLAND_DISPLAY", socket.c_str()), soort("XDG_SESSION_TYPE", "wayland"),
-                x("DISPLAY", nullptr), sway("SWAYSOCK", nullptr), bus("DBUS_SESSION_BUS_ADDRESS", nullptr),
-                rt("XDG_RUNTIME_DIR", runtime.c_str());
+                x("DISPLAY", nullptr), sway("SWAYSOCK", nullptr),
+                bus("DBUS_SESSION_BUS_ADDRESS", alleen ? nullptr : std::getenv("DBUS_SESSION_BUS_ADDRESS")),
+                rt("XDG_RUNTIME_DIR", alleen ? runtime.c_str() : std::getenv("XDG_RUNTIME_DIR"));
             auto log = [](platform::LogNiveau, std::string_view doel, const std::string& tekst) {
                 std::cerr << doel << ": " << tekst << "\n";
             };

@@ -15,6 +15,7 @@
 #include "platform/apps.hpp"
 #include "kern/json.hpp"
 #include "phoc_opstelling.hpp"
+#include "virtueel_toetsenbord.hpp"
 
 namespace zindra::app::test {
 namespace {
@@ -97,6 +98,71 @@ TEST(Phoc, TheLineOfADesktopThatCannotHideReachesTheUserOnceAHideWasIgnored) {
     EXPECT_EQ(melding(), lijn);
     o.app.tik();
     EXPECT_EQ(melding(), std::nullopt);
+}
+
+// A program may name its window freely (GTK's --name): a name that leads to
+// no process leaves the guard, which learnt the application in front by
+// another road (the accessibility bus), with no window of its process to
+// minimise, and the application stays on screen as one whose minimise phoc
+// ignored does: the user reads the same line, until that window goes. A
+// process without any window has nothing to hide and says nothing.
+TEST(Phoc, AHideThatFindsNoWindowOfTheAppWhileTheWindowInFrontLeadsNowhereSaysTheLine) {
+    if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
+    PhocOpstelling o;
+    auto& vensters = *o.diensten->vensters;
+    const std::string lijn(lb::beperking_wayland);
+    auto zonder_venster = o.sessie.start({"sleep", "120"});
+    EXPECT_FALSE(vensters.verberg(zonder_venster.pid));
+    EXPECT_EQ(vensters.beperking(), std::nullopt) << "a process without a window";
+
+    auto demo = o.sessie.start({"gtk3-demo", "--name=zindra-nergens"}, {{"GDK_BACKEND", "wayland"}});
+    // On screen, its process not known: every process may own a window.
+    ASSERT_TRUE(wacht_tot(30s, [&] { return !vensters.pids_met_venster(); })) << o.sessie.uitvoer();
+    EXPECT_EQ(vensters.beperking(), std::nullopt) << "no hide was asked yet";
+    EXPECT_FALSE(vensters.verberg(demo.pid));
+    EXPECT_EQ(vensters.beperking(), lijn);
+    EXPECT_EQ(o.p->vensterbeperking(), lijn);
+
+    // The window gone, the line goes with it.
+    o.sessie.stop(demo);
+    EXPECT_TRUE(wacht_tot(10s, [&] { return vensters.pids_met_venster().has_value(); }));
+    EXPECT_FALSE(vensters.verberg(zonder_venster.pid));
+    EXPECT_EQ(vensters.beperking(), std::nullopt);
+}
+
+// In a session with an accessibility bus the guard takes the application in
+// front from its active frame, which the bus vouches for, where the window's
+// name leads to no process of the session (here GTK's demo started by the
+// test outside phoc's namespace, in the test desktop's environment; a
+// program may also name its window freely). At the first round that sees it
+// in front the hide finds no
+// window of its process; the lock window is raised over it, so it is in front
+// no more, and no minimise ever reaches phoc. The user still reads the line.
+TEST(Phoc, TheLineComesWhenTheLockedAppInFrontWasKnownOnlyByTheAccessibilityBus) {
+    if (!proef::WaylandSessie::mogelijk()) GTEST_SKIP() << "een eigen naamruimte vraagt root";
+    proef::Bureaublad bussen(false, true);
+    PhocOpstelling o(PhocOpstelling::Xwayland::Uit, PhocOpstelling::Dienstomgeving::MetBureaublad);
+    proef::VirtueelToetsenbord toetsenbord(o.socket);
+    ASSERT_TRUE(o.diensten->tabs);
+    o.app.beperking = o.p->beperking;
+    auto demo = bussen.start({"gtk3-demo"}, {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", o.socket}});
+    // Known in front by the bus alone; the guard has not read the front yet.
+    ASSERT_TRUE(wacht_tot(30s, [&] { return o.diensten->tabs->actieve_pid() == demo.pid; })) << bussen.verslag(demo);
+    EXPECT_FALSE(o.diensten->vensters->pids_met_venster()) << "the window leads to no process";
+    EXPECT_EQ(o.p->vensterbeperking(), std::nullopt);
+
+    o.app.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.linux = {{"gtk3-demo", "GTK+ Demo"}}; });
+    o.ronde();
+    ASSERT_EQ(o.schilden.size(), 1u) << o.schilden_tekst();
+    EXPECT_EQ(o.schilden[0].app->pid, demo.pid);
+    EXPECT_EQ(o.p->vensterbeperking(), std::string(lb::beperking_wayland));
+    o.app.tik();
+    EXPECT_NE(o.app.vensters.beeld().find("\"beperking\":\"" + std::string(lb::beperking_wayland) + "\""),
+              std::string::npos);
+    toestand::Beperkingvolger volger;
+    EXPECT_EQ(volger.nieuw(o.app.gedeeld, o.p->vensterbeperking()), std::string(lb::beperking_wayland))
+        << "the notification";
+    bussen.stop(demo);
 }
 
 // An X11 client under phoc's Xwayland is in the list under its X11 class

@@ -78,6 +78,9 @@ struct WlrVensters::Staat {
     std::uint64_t gevraagd = 0, beantwoord = 0;         // round trips asked, and answered up to
     std::vector<std::unique_ptr<Synchronisatie>> onderweg;
     bool weigerde = false;                              // a minimise was ignored
+    // Windows whose process is not known that were in front when a hide
+    // found no window of its process: each may be its, and stayed.
+    std::set<std::uint64_t> niet_verborgen;
     bool weigering_gemeld = false;
     std::function<void(std::string)> log;
     Voorgrondsein* sein = nullptr;
@@ -436,7 +439,16 @@ Afloop WlrVensters::verberg(std::int32_t pid) {
     if (pid < 1 || !verbonden_.load()) return false;
     s_->ververs();
     std::unique_lock s(s_->slot);
-    return minimaliseer(s, pid, van_pid(*s_, pid));
+    auto doel = van_pid(*s_, pid);
+    // None of its windows is known. A process without a window has nothing
+    // to hide; but where the window in front leads to no process, the one
+    // the guard learnt in front by another road is most likely its, and it
+    // stays where the user sees it: said as a minimise the compositor
+    // ignored is.
+    if (doel.empty())
+        for (const auto& l : s_->lagen)
+            if (l->getoond && l->actief && !l->klein && l->pids.empty()) s_->niet_verborgen.insert(l->nr);
+    return minimaliseer(s, pid, doel);
 }
 
 Afloop WlrVensters::verberg_voorste(std::int32_t pid) {
@@ -552,6 +564,12 @@ std::optional<std::string> WlrVensters::vensterklasse(std::int32_t pid) {
 std::optional<std::string> WlrVensters::beperking() {
     std::lock_guard s(s_->slot);
     if (!verbonden_.load() || s_->weigerde) return std::string(beperking_wayland);
+    // Until such a window went, was minimised or led to a process.
+    std::erase_if(s_->niet_verborgen, [&](auto nr) {
+        auto* l = s_->met_nr(nr);
+        return !l || l->klein || !l->pids.empty();
+    });
+    if (!s_->niet_verborgen.empty()) return std::string(beperking_wayland);
     return std::nullopt;
 }
 

@@ -135,6 +135,7 @@ TEST(Wlr, AFrontNamedByAnotherRoadIsHiddenAsTheWindowThatWasInFront) {
         << "the front's process: " << (vooraan ? std::to_string(*vooraan) : std::string("none"));
     EXPECT_FALSE(v->verberg(slot.pid)) << "no name leads to it";
     EXPECT_FALSE(o.compositor.laag(vals).klein);
+    EXPECT_EQ(v->beperking(), std::nullopt) << "every window on screen is another's: nothing of it stayed";
     ASSERT_TRUE(v->verberg_voorste(slot.pid));
     EXPECT_TRUE(o.compositor.laag(vals).klein);
     ASSERT_TRUE(v->haal_terug(slot.pid));
@@ -152,6 +153,10 @@ TEST(Wlr, AFrontNamedByAnotherRoadIsHiddenAsTheWindowThatWasInFront) {
     EXPECT_FALSE(v->verberg_voorste(slot.pid));
     EXPECT_FALSE(o.compositor.laag(later).klein);
     EXPECT_FALSE(o.compositor.laag(verzonnen).klein);
+    // A window that leads nowhere behind the front is no sign that a hide
+    // of a process without a known window left anything on screen.
+    EXPECT_FALSE(v->verberg(slot.pid));
+    EXPECT_EQ(v->beperking(), std::nullopt);
 }
 
 TEST(Wlr, ACompositorThatGoesIsSaidAndOneWithoutTheListIsNotTaken) {
