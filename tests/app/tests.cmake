@@ -35,7 +35,7 @@ if(EXISTS /usr/bin/chromium)
   add_test(NAME slotpagina_in_chromium
            COMMAND ${NODE} ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/slotpagina_browser.mjs $<TARGET_FILE:zindra-slotproef>
                    ${CMAKE_SOURCE_DIR}/ui)
-  set_tests_properties(slotpagina_in_chromium PROPERTIES LABELS app TIMEOUT 120)
+  set_tests_properties(slotpagina_in_chromium PROPERTIES LABELS app TIMEOUT 240)
 endif()
 
 # Signatures made by Debian's minisign, the independent check of our verifier.

@@ -51,8 +51,11 @@ const browser = await chromium.launchPersistentContext(profiel, {
 });
 
 const titel = (page) => page.locator('#titel');
+// A deadline for each outcome, not a speed: on a loaded machine a fresh
+// headless Chromium takes seconds to load a page and to run its next poll.
+const TERMIJN = 30000;
 async function wachtOp(page, tekst) {
-  await page.waitForFunction((t) => document.getElementById('titel').textContent.includes(t), tekst, { timeout: 5000 });
+  await page.waitForFunction((t) => document.getElementById('titel').textContent.includes(t), tekst, { timeout: TERMIJN });
 }
 
 const tests = {
@@ -64,7 +67,7 @@ const tests = {
       await wachtOp(page, 'YouTube');
       const lengte = await page.evaluate(() => history.length);
       await page.locator('#actie').click();
-      await page.waitForURL(doelAdres, { timeout: 5000 });
+      await page.waitForURL(doelAdres, { timeout: TERMIJN });
       if ((await page.evaluate(() => history.length)) !== lengte) throw new Error('een nieuwe geschiedenisregel');
     } finally {
       await p.stop();
@@ -109,7 +112,7 @@ const tests = {
       p.zeg('brandt');
       await page.waitForFunction(
         () => document.getElementById('warm').style.opacity === '1' && document.getElementById('ring').style.opacity === '1',
-        null, { timeout: 5000 });
+        null, { timeout: TERMIJN });
     } finally {
       await p.stop();
     }
