@@ -329,7 +329,7 @@ void GtkSchil::Binnen::zend_naar(Venster& v, const std::string& naam, const std:
 }
 
 void GtkSchil::Binnen::stop(int c) {
-    RunGebeurtenis verzoek{RunSoort::stopverzoek, c, false};
+    RunGebeurtenis verzoek{RunSoort::Stopverzoek, c, false};
     if (afh.run) afh.run(verzoek);
     if (verzoek.voorkomen) return;
     code = c;
@@ -489,7 +489,7 @@ int GtkSchil::draai(int argc, char** argv, Opzet opzet, std::unique_ptr<Aanmeldi
     g_source_remove(term);
     g_source_remove(intr);
     b_->aanmelding->sluit_bussen();
-    RunGebeurtenis einde{RunSoort::einde, b_->code, false, b_->gevraagd};
+    RunGebeurtenis einde{RunSoort::Einde, b_->code, false, b_->gevraagd};
     if (b_->afh.run) b_->afh.run(einde);
     return b_->code;
 }

@@ -158,14 +158,14 @@ bool Kind::is_geeindigd() {
 }
 
 Kind::Stand Kind::stand() {
-    if (status_ || pid_ <= 0) return Stand::geeindigd;
+    if (status_ || pid_ <= 0) return Stand::Geeindigd;
     char buf[2048];
     // The common answer, once a second: running and followed by no one, in
     // one read. Anything else (ended, stopped, traced, unreadable) is asked
     // the long way below.
     if (proc_van_kind_) {
         auto tekst = lees_geopend(procstatus_.fd(), buf);
-        if (tekst && loopt_vrij(*tekst)) return Stand::loopt;
+        if (tekst && loopt_vrij(*tekst)) return Stand::Loopt;
     } else if (!procstatus_) {
         procstatus_ = open_procbestand(pid_, "status");
     }
@@ -178,17 +178,17 @@ Kind::Stand Kind::stand() {
     } while (r < 0 && errno == EINTR);
     if (r < 0) {
         status_ = -1;
-        return Stand::geeindigd;
+        return Stand::Geeindigd;
     }
     if (info.si_pid == 0) {
         // Not ended after the opening: the descriptor is this child's.
         if (procstatus_) proc_van_kind_ = true;
         auto tekst = procstatus_ ? lees_geopend(procstatus_.fd(), buf) : lees_procbestand(pid_, "status", buf);
-        return tekst && vastgehouden(*tekst) ? Stand::gestopt : Stand::loopt;
+        return tekst && vastgehouden(*tekst) ? Stand::Gestopt : Stand::Loopt;
     }
-    if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) return Stand::gestopt;
+    if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) return Stand::Gestopt;
     (void)is_geeindigd();
-    return Stand::geeindigd;
+    return Stand::Geeindigd;
 }
 
 bool Kind::klop() {

@@ -59,7 +59,7 @@ public:
     // (the wait call sees it), or held by a tracer, whose stops the wait call
     // never reports to us, or merely followed by one, which can stop it at
     // the moment it must act (its /proc status says so).
-    enum class Stand { loopt, gestopt, geeindigd };
+    enum class Stand { Loopt, Gestopt, Geeindigd };
     Stand stand();
     // A sign of life down the line ("leeft"), without waiting: a child that has
     // stopped reading must not stop us. False when it could not be sent.

@@ -35,7 +35,7 @@ void meld_weigering(schil::Schil& s, std::string_view reden) {
 }
 
 bool bewaak_afsluiten(schil::Schil& s, Afsluitvraag vraag) {
-    if (vraag == Afsluitvraag::sessie) return true;
+    if (vraag == Afsluitvraag::Sessie) return true;
     if (!s.omgeving().afsluiten_bewaakt) return true;
     auto reden = stop_weigering(s);
     if (!reden) return true;

@@ -26,7 +26,7 @@ void meld_weigering(schil::Schil& s, std::string_view reden);
 // quit that the session sends on log out, restart or shut down always goes
 // through. A refusal is told to the user on a short-lived thread; this returns
 // at once.
-enum class Afsluitvraag { gebruiker, sessie };
+enum class Afsluitvraag { Gebruiker, Sessie };
 bool bewaak_afsluiten(schil::Schil& s, Afsluitvraag vraag);
 
 }  // namespace zindra::app::integratie

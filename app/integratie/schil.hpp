@@ -80,9 +80,9 @@ struct Aanroep {
     std::function<void(Antwoord)> antwoord;
 };
 
-enum class RunSoort { einde, stopverzoek, heropen };
+enum class RunSoort { Einde, Stopverzoek, Heropen };
 struct RunGebeurtenis {
-    RunSoort soort = RunSoort::einde;
+    RunSoort soort = RunSoort::Einde;
     std::optional<int> code;   // stopverzoek: the exit code asked for, none when the shell asked itself
     bool voorkomen = false;    // stopverzoek: the handler sets it to keep running
     // einde: the loop ended through stop(); false when something else ended it

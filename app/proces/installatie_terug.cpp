@@ -85,7 +85,7 @@ std::unique_ptr<Installatiewacht> Installatiewacht::neem(const fs::path& exe, ba
     w->map_ = ligging->map;
     if (ligging->kopie != ligging->map) w->kopie_ = ligging->kopie.lexically_relative(ligging->map);
     w->starter_ = ligging->map.parent_path().parent_path() / "bin" / std::string(basis::installatie_naam);
-    w->delen_.push_back({std::string(basis::installatie_naam), Deel::Soort::bestand, std::move(programma), 0755, {}});
+    w->delen_.push_back({std::string(basis::installatie_naam), Deel::Soort::Bestand, std::move(programma), 0755, {}});
     // The rest of the copy as it is now: the desktop service and the GNOME
     // Shell extension beside us.
     w->voeg_toe_uit_map(ligging->kopie);
@@ -119,15 +119,15 @@ void Installatiewacht::voeg_toe_uit_map(const fs::path& kopie) {
         if (heeft(pad)) continue;
         if (fs::is_symlink(soort)) {
             auto doel = fs::read_symlink(it->path(), fout);
-            if (!fout) delen_.push_back({pad, Deel::Soort::link, {}, 0, doel.string()});
+            if (!fout) delen_.push_back({pad, Deel::Soort::Link, {}, 0, doel.string()});
         } else if (fs::is_directory(soort)) {
-            delen_.push_back({pad, Deel::Soort::map, {}, 0755, {}});
+            delen_.push_back({pad, Deel::Soort::Map, {}, 0755, {}});
         } else if (fs::is_regular_file(soort)) {
             basis::Bestandsgreep fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
             struct stat st {};
             if (fd && ::fstat(fd.fd(), &st) == 0) {
                 mode_t modus = modus_van(fd.fd(), st.st_mode);
-                delen_.push_back({pad, Deel::Soort::bestand, std::move(fd), modus, {}});
+                delen_.push_back({pad, Deel::Soort::Bestand, std::move(fd), modus, {}});
             }
         }
         fout.clear();
@@ -169,10 +169,10 @@ void Installatiewacht::neem_van(pid_t houder, int houder_pidfd) {
         for (auto deel = pad.begin(); std::next(deel) != pad.end(); ++deel) {
             tussen /= *deel;
             if (!heeft(tussen) && std::none_of(nieuw.begin(), nieuw.end(), [&](const Deel& d) { return d.pad == tussen; }))
-                nieuw.push_back({tussen, Deel::Soort::map, {}, 0755, {}});
+                nieuw.push_back({tussen, Deel::Soort::Map, {}, 0755, {}});
         }
         mode_t modus = modus_van(fd.fd(), st.st_mode);
-        nieuw.push_back({pad, Deel::Soort::bestand, std::move(fd), modus, {}});
+        nieuw.push_back({pad, Deel::Soort::Bestand, std::move(fd), modus, {}});
     }
     // Still the process we were pointed at once the files are open: then they were its.
     pollfd p{houder_pidfd, POLLIN, 0};
@@ -217,7 +217,7 @@ bool Installatiewacht::neem_teruggezette_over() {
     // The same bytes there are ours from now on; what is missing or other
     // goes back; what it has that we lacked (we took less) we take.
     for (auto& d : delen_) {
-        if (d.soort != Deel::Soort::bestand) continue;
+        if (d.soort != Deel::Soort::Bestand) continue;
         basis::Bestandsgreep fd(::open((kopie / d.pad).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd && zelfde_inhoud(fd.fd(), d.fd.fd())) d.fd = std::move(fd);
     }
@@ -250,7 +250,7 @@ void Installatiewacht::neem_kopie_over() {
     kopie_dev_ = st.st_dev;
     kopie_ino_ = st.st_ino;
     for (auto& d : delen_)
-        if (d.soort == Deel::Soort::bestand)
+        if (d.soort == Deel::Soort::Bestand)
             if (basis::Bestandsgreep fd(::open((kopie / d.pad).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); fd)
                 d.fd = std::move(fd);
 }
@@ -271,12 +271,12 @@ void Installatiewacht::herstel_kopie() {
     for (auto& d : delen_) {
         // A folder of ours that went with what it held comes back first (the
         // parts are in order: folders before what they hold).
-        if (d.soort == Deel::Soort::map) {
+        if (d.soort == Deel::Soort::Map) {
             struct stat daar {};
             if (::lstat((kopie / d.pad).c_str(), &daar) != 0 && errno == ENOENT) (void)::mkdir((kopie / d.pad).c_str(), d.modus);
             continue;
         }
-        if (d.soort != Deel::Soort::bestand) continue;
+        if (d.soort != Deel::Soort::Bestand) continue;
         auto pad = kopie / d.pad;
         auto naam = d.pad.string();
         struct stat gehouden {}, daar {};
@@ -359,13 +359,13 @@ std::expected<void, std::string> Installatiewacht::zet_terug() {
     for (auto& d : delen_) {
         fs::path doel = kopie / d.pad;
         switch (d.soort) {
-            case Deel::Soort::map:
+            case Deel::Soort::Map:
                 if (::mkdir(doel.c_str(), d.modus) != 0) return mislukt(systeemfout(d.pad.string(), errno));
                 break;
-            case Deel::Soort::link:
+            case Deel::Soort::Link:
                 if (::symlink(d.doel.c_str(), doel.c_str()) != 0) return mislukt(systeemfout(d.pad.string(), errno));
                 break;
-            case Deel::Soort::bestand:
+            case Deel::Soort::Bestand:
                 if (auto r = kopieer(d.fd.fd(), doel, d.modus); !r) return mislukt(r.error());
                 break;
         }

@@ -64,7 +64,7 @@ private:
     Installatiewacht() = default;
     struct Deel {
         std::filesystem::path pad;  // in the copy
-        enum class Soort { bestand, map, link } soort;
+        enum class Soort { Bestand, Map, Link } soort;
         basis::Bestandsgreep fd;    // a file's
         mode_t modus = 0755;
         std::string doel;           // a link's

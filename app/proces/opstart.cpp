@@ -214,7 +214,7 @@ std::atomic<bool> sessie_eindigt{false};
 
 void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis& g) {
     switch (g.soort) {
-        case schil::RunSoort::einde:
+        case schil::RunSoort::Einde:
             if (!g.gevraagd && !sessie_eindigt.load()) {
                 // Past the quit guard (a session manager the shell obeyed by
                 // itself, say): a crash, so the watchdog hears nothing and the
@@ -225,10 +225,10 @@ void bij_app_gebeurtenis(schil::Schil& s, Waakhond* hond, schil::RunGebeurtenis&
             }
             if (hond && hond->aangenomen()) hond->meld_stop();
             break;
-        case schil::RunSoort::stopverzoek:
+        case schil::RunSoort::Stopverzoek:
             if (!g.code) g.voorkomen = true;  // no window left is no reason to stop
             break;
-        case schil::RunSoort::heropen: integratie::toon_hoofdvenster_apart(s); break;
+        case schil::RunSoort::Heropen: integratie::toon_hoofdvenster_apart(s); break;
     }
 }
 
@@ -270,7 +270,7 @@ schil::Afhandelaars app_afhandelaars(Procesdiensten& d) {
     a.run = [&d](schil::RunGebeurtenis& g) { bij_app_gebeurtenis(*d.schil, d.waakhond.get(), g); };
     a.sluitverzoek = [&d](std::string_view label) { return integratie::bij_sluitverzoek(*d.schil, label); };
     a.tweede_start = [&d](std::vector<std::string> args, std::string) { bij_tweede_start(*d.schil, args); };
-    a.mag_stoppen = [&d] { return integratie::bewaak_afsluiten(*d.schil, integratie::Afsluitvraag::gebruiker); };
+    a.mag_stoppen = [&d] { return integratie::bewaak_afsluiten(*d.schil, integratie::Afsluitvraag::Gebruiker); };
     a.beeindigd = [&d](int signaal) { bij_beeindiging(*d.schil, signaal); };
     a.sessie_eindigt = [] { meld_sessie_einde(); };
     return a;

@@ -261,7 +261,7 @@ TEST(GtkSchil, LoadsOurPageCarriesMessagesBothWaysAndRefusesStrangers) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(stopvragen, 2);
     std::lock_guard l(slot);
-    EXPECT_EQ(run, (std::vector<RunSoort>{RunSoort::stopverzoek, RunSoort::einde}));
+    EXPECT_EQ(run, (std::vector<RunSoort>{RunSoort::Stopverzoek, RunSoort::Einde}));
 }
 
 TEST(GtkSchil, SigtermAndSigintGoToTheApplication) {

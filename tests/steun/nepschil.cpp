@@ -126,10 +126,10 @@ void NepSchil::stop(int code) {
         stops_.push_back(code);
     }
     if (afhandelaars.run) {
-        RunGebeurtenis verzoek{RunSoort::stopverzoek, code, false};
+        RunGebeurtenis verzoek{RunSoort::Stopverzoek, code, false};
         afhandelaars.run(verzoek);
         if (verzoek.voorkomen) return;
-        RunGebeurtenis einde{RunSoort::einde, code, false};
+        RunGebeurtenis einde{RunSoort::Einde, code, false};
         afhandelaars.run(einde);
     }
 }

@@ -291,19 +291,19 @@ TEST_F(AppOpdrachten, QuittingWaitsForTheRoundAndTheVault) {
 
 TEST_F(AppOpdrachten, QuitGuardRefusesAndTellsTheUser) {
     ronde_brandt();
-    EXPECT_TRUE(bewaak_afsluiten(schil, Afsluitvraag::gebruiker));  // before start-up stored the handle: every quit goes through
+    EXPECT_TRUE(bewaak_afsluiten(schil, Afsluitvraag::Gebruiker));  // before start-up stored the handle: every quit goes through
     schil.omgeving().afsluiten_bewaakt = true;
-    EXPECT_TRUE(bewaak_afsluiten(schil, Afsluitvraag::sessie));  // log out, restart, shut down: always
+    EXPECT_TRUE(bewaak_afsluiten(schil, Afsluitvraag::Sessie));  // log out, restart, shut down: always
 
     LogOpname opname;
-    EXPECT_FALSE(bewaak_afsluiten(schil, Afsluitvraag::gebruiker));
+    EXPECT_FALSE(bewaak_afsluiten(schil, Afsluitvraag::Gebruiker));
     for (int i = 0; i < 200 && events("bericht").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(events("bericht"), std::vector<std::string>{R"(* {"tekst":"Stoppen kan na je ronde.","stijl":"waarschuwing"})"});
     EXPECT_TRUE(opname.bevat("afsluiten geweigerd: Stoppen kan na je ronde"));
     EXPECT_TRUE(schil.is_zichtbaar("hoofd"));
 
     met_staat([](Staat& s) { s.phase = Fase::AtHearth; });
-    EXPECT_TRUE(bewaak_afsluiten(schil, Afsluitvraag::gebruiker));
+    EXPECT_TRUE(bewaak_afsluiten(schil, Afsluitvraag::Gebruiker));
 }
 
 // ---- the page's own lines and the update check ----

@@ -46,7 +46,7 @@ TEST(RunGebeurtenissen, OnlyAnExitWithACodeEndsTheProgramAndThenTheWatchdogHears
     schil.afhandelaars.run = [&](RunGebeurtenis& g) { bij_app_gebeurtenis(schil, hond.get(), g); };
 
     // The shell asking by itself (no window left) is kept from ending the program.
-    RunGebeurtenis zelf{RunSoort::stopverzoek, std::nullopt, false};
+    RunGebeurtenis zelf{RunSoort::Stopverzoek, std::nullopt, false};
     schil.afhandelaars.run(zelf);
     EXPECT_TRUE(zelf.voorkomen);
 
@@ -70,7 +70,7 @@ TEST(RunGebeurtenissenDeathTest, AnEndPastStopIsACrashTheWatchdogHearsNothingOf)
     ASSERT_TRUE(kind);
     pid_t pid = kind->pid();
     auto hond = std::make_shared<Waakhond>(map.pad, Herstart{}, std::move(*kind));
-    RunGebeurtenis einde{RunSoort::einde, 0, false, false};
+    RunGebeurtenis einde{RunSoort::Einde, 0, false, false};
     EXPECT_EXIT(bij_app_gebeurtenis(schil, hond.get(), einde), testing::ExitedWithCode(1), "");
     hond.reset();  // our own end of the line closes too
     auto verslag = map.pad / ("verslag." + std::to_string(pid));
@@ -86,7 +86,7 @@ TEST(TweedeStart, ShowsTheMainWindowUnlessHidden) {
     EXPECT_FALSE(schil.bestaat("hoofd"));
     bij_tweede_start(schil, {"zindra"});
     EXPECT_TRUE(wacht_tot([&] { return schil.is_zichtbaar("hoofd"); }));
-    RunGebeurtenis heropen{RunSoort::heropen, std::nullopt, false};
+    RunGebeurtenis heropen{RunSoort::Heropen, std::nullopt, false};
     schil.verberg("hoofd");
     bij_app_gebeurtenis(schil, nullptr, heropen);
     // Both showings ran to their end on their own threads.

@@ -430,16 +430,16 @@ TEST(StartKind, TheChildsStandIsAskedWithoutTakingItsStopAway) {
         for (int i = 0; i < 500 && kind.stand() != s; ++i) std::this_thread::sleep_for(10ms);
         return kind.stand();
     };
-    EXPECT_EQ(kind.stand(), basis::Kind::Stand::loopt);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::Loopt);
     ::kill(pid, SIGSTOP);
-    ASSERT_EQ(wacht_op(basis::Kind::Stand::gestopt), basis::Kind::Stand::gestopt);
-    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt);
+    ASSERT_EQ(wacht_op(basis::Kind::Stand::Gestopt), basis::Kind::Stand::Gestopt);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::Gestopt);
     EXPECT_FALSE(kind.is_geeindigd());  // asking about the end does not take the stop either
-    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::Gestopt);
     ::kill(pid, SIGCONT);
-    EXPECT_EQ(wacht_op(basis::Kind::Stand::loopt), basis::Kind::Stand::loopt);
+    EXPECT_EQ(wacht_op(basis::Kind::Stand::Loopt), basis::Kind::Stand::Loopt);
     kind.sluit();
-    EXPECT_EQ(wacht_op(basis::Kind::Stand::geeindigd), basis::Kind::Stand::geeindigd);
+    EXPECT_EQ(wacht_op(basis::Kind::Stand::Geeindigd), basis::Kind::Stand::Geeindigd);
     ASSERT_TRUE(kind.status());
     EXPECT_TRUE(WIFEXITED(*kind.status()) && WEXITSTATUS(*kind.status()) == 7);
     EXPECT_NE(::kill(pid, 0), 0);  // reaped
@@ -453,21 +453,21 @@ TEST(StartKind, AChildTracedAfterItWasFirstAskedAboutIsSeenHeldAtTheNextQuestion
     ASSERT_TRUE(gemaakt);
     basis::Kind& kind = *gemaakt;
     pid_t pid = kind.pid();
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(kind.stand(), basis::Kind::Stand::loopt);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(kind.stand(), basis::Kind::Stand::Loopt);
     ASSERT_EQ(::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr), 0) << std::strerror(errno);
-    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt) << "followed";
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::Gestopt) << "followed";
     ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr), 0);
     int s = 0;
     ASSERT_EQ(::waitpid(pid, &s, __WALL), pid);
     ASSERT_TRUE(WIFSTOPPED(s));
-    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt) << "held";
-    EXPECT_EQ(kind.stand(), basis::Kind::Stand::gestopt) << "held, asked again";
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::Gestopt) << "held";
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::Gestopt) << "held, asked again";
     ASSERT_EQ(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr), 0);
-    for (int i = 0; i < 500 && kind.stand() != basis::Kind::Stand::loopt; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(kind.stand(), basis::Kind::Stand::loopt) << "let go";
+    for (int i = 0; i < 500 && kind.stand() != basis::Kind::Stand::Loopt; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::Loopt) << "let go";
     kind.sluit();
-    for (int i = 0; i < 500 && kind.stand() != basis::Kind::Stand::geeindigd; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(kind.stand(), basis::Kind::Stand::geeindigd);
+    for (int i = 0; i < 500 && kind.stand() != basis::Kind::Stand::Geeindigd; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(kind.stand(), basis::Kind::Stand::Geeindigd);
     EXPECT_NE(::kill(pid, 0), 0);  // reaped
 }
 
@@ -764,7 +764,7 @@ TEST(Grenzen, ReadFromTheLimitsFileSoftLimitFirst) {
     auto eigen = basis::start_kind(ZINDRA_PROEFKIND, Args{});
     ASSERT_TRUE(eigen);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(eigen->stand(), basis::Kind::Stand::loopt);
+        ASSERT_EQ(eigen->stand(), basis::Kind::Stand::Loopt);
         EXPECT_FALSE(lager_begrensd(*eigen));
     }
     ASSERT_EQ(::prlimit(eigen->pid(), RLIMIT_NPROC, &een, nullptr), 0);
