@@ -24,10 +24,15 @@ start_app() {  # $1 home, rest: arguments
 }
 stop_pid() {  # ends the application (and so its children) or the bare window
   # The watchdog would bring a program that ended on a signal back (holding
-  # the session bus name the next run needs): it is held still until the
-  # program is gone, then ended.
-  local w=()
+  # the session bus name the next run needs), and so would a reserve of the
+  # program or of the watchdog that outlives them: they are held still until
+  # the program is gone, then ended.
+  local w=() r=() h
   mapfile -t w < <(pgrep -P "$1" -x zindra-waakhond || true)
+  for h in "$1" "${w[@]}"; do
+    mapfile -t -O "${#r[@]}" r < <( (pgrep -P "$h" -f -- '--reserve'; pgrep -P "$h" -x zindra-reserve) | sort -u || true)
+  done
+  w+=("${r[@]}")
   ((${#w[@]})) && kill -STOP "${w[@]}" 2>/dev/null
   kill -TERM "$1" 2>/dev/null || true
   # Started in a command substitution, the program is no child of this shell:
