@@ -244,6 +244,12 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
         }
         case AdresUitslag::GeenToestemming:
         case AdresUitslag::Onleesbaar:
+            // Said as every other hide is: the lock window names the reason,
+            // the log keeps when it came.
+            meld_wachter(w, m, app.naam + (uitslag.soort == AdresUitslag::GeenToestemming
+                                               ? " mag niet gelezen worden (geen toestemming)"
+                                               : " is niet te lezen") +
+                                   "; de browser gaat van het scherm");
             verberg_ongelezen(w, m, b, app, nu,
                               uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
                                                                              : toestand::SchildReden::Onleesbaar);

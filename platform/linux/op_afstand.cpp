@@ -205,6 +205,10 @@ Afloop TabsOpAfstand::open_in_browser(std::int32_t pid, BrowserSoort soort, std:
     return roep(berichten::tabs_open_in_browser, open_termijn, Afloop::GeenAntwoord, pid, soort, adres);
 }
 
+bool TabsOpAfstand::geeft_door(std::int32_t pid) {
+    return roep(berichten::tabs_geeft_door, lees_termijn_, false, pid);
+}
+
 bool TabsOpAfstand::toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
     return roep(berichten::tabs_toont_ergens, lees_termijn_, false, pid, soort, adres);
 }

@@ -24,6 +24,13 @@ constexpr auto aankomst_budget = 3000ms;
 // The road without keys: the browser's own program hands the address to the
 // running browser (0.1 to 0.3 s idle, a second or more under load).
 constexpr auto zonder_toetsen_budget = 4000ms;
+// That program itself starts in seconds on a loaded machine: while it runs
+// the address is on its way, and the lock page is waited for beyond the
+// budget, up to this (well inside the 20 s after which a guard that beats no
+// more counts as hung); once it ended, the running browser gets this long
+// more to show the page.
+constexpr auto overdracht_plafond = 12000ms;
+constexpr auto na_overdracht = 2000ms;
 // A locked tab that would not close is tried again this long from the first
 // read of its browser after that (the service leaves a browser that did not
 // answer alone for a few seconds); a browser hidden in the meantime is read
@@ -94,6 +101,31 @@ TabBrowsers::Aankomst TabBrowsers::wacht_op_aankomst(const LopendeApp& app, std:
     }
 }
 
+// Whether the lock page shows anywhere in the browser by `einde`, or later
+// while the browser's own program still hands the address over.
+bool TabBrowsers::wacht_op_slotpagina(const LopendeApp& app, std::string_view adres, std::chrono::nanoseconds einde) {
+    Tabdienst& t = *tabs_;
+    auto plafond = tijd_.monotoon() + overdracht_plafond;
+    bool gaf_door = false;
+    for (;;) {
+        if (t.toont_ergens(app.pid, app.soort, adres)) return true;
+        auto nu = tijd_.monotoon();
+        if (nu >= plafond) return false;
+        if (nu >= einde) {
+            if (t.geeft_door(app.pid)) {
+                gaf_door = true;
+                einde = nu + 250ms;
+            } else if (gaf_door) {
+                gaf_door = false;
+                einde = nu + budget(na_overdracht);
+            } else {
+                return false;
+            }
+        }
+        tijd_.slaap(poll);
+    }
+}
+
 // The lock page opens in the running browser, in whichever window the
 // browser picks (a private window's address opens in a normal one); once it
 // shows anywhere (or the new tab stands beside it), the locked tab is closed
@@ -113,14 +145,13 @@ std::expected<void, std::string> TabBrowsers::zonder_toetsen(const LopendeApp& a
                 return mislukt(o, "de browser liet het adres niet openen");
         // The locked page went with its window; a lock page that loads slower
         // than the budget still comes.
-        while (!t.toont_ergens(app.pid, app.soort, adres) && tijd_.monotoon() < einde) tijd_.slaap(poll);
+        (void)wacht_op_slotpagina(app, adres, einde);
         return {};
     }
     if (!t.toont_ergens(app.pid, app.soort, adres))
         if (auto a = t.open_in_browser(app.pid, app.soort, adres); !a)
             return mislukt(a, "de browser liet het adres niet openen");
-    bool getoond = false;
-    while (!(getoond = t.toont_ergens(app.pid, app.soort, adres)) && tijd_.monotoon() < einde) tijd_.slaap(poll);
+    bool getoond = wacht_op_slotpagina(app, adres, einde);
     // A loaded machine may take longer to load the lock page than the budget:
     // the locked tab still goes when the new tab stands beside it, but the
     // window's only tab stays until the lock page shows somewhere.

@@ -49,6 +49,7 @@ public:
 private:
     AdresUitslag lees_ingebed(const LopendeApp& app);
     std::expected<void, std::string> zonder_toetsen(const LopendeApp& app, std::string_view adres);
+    bool wacht_op_slotpagina(const LopendeApp& app, std::string_view adres, std::chrono::nanoseconds einde);
     enum class Aankomst : std::uint8_t { Aangekomen, Onderweg, Niet };
     Aankomst wacht_op_aankomst(const LopendeApp& app, std::string_view huidig, std::string_view adres,
                                std::chrono::nanoseconds einde);

@@ -59,6 +59,13 @@ public:
     virtual Afloop onthoud_tabblad(std::int32_t pid, BrowserSoort soort) = 0;
     // Opens `adres` in the running browser (its own profile) as a new tab.
     virtual Afloop open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) = 0;
+    // Whether the browser's own program that open_in_browser started to hand
+    // an address to the running browser of `pid` still runs: the address is
+    // on its way (a loaded machine starts that program in seconds).
+    virtual bool geeft_door(std::int32_t pid) {
+        (void)pid;
+        return false;
+    }
     // Whether a page of any window of the browser shows `adres`: the new tab
     // may open in another window than the one in front (a private window's
     // address opens in a normal one).

@@ -39,6 +39,10 @@ struct NepTabs final : linuxos::Tabdienst {
     bool venster_sluit = true;  // a window without tabs closes on the browser's key
     std::string veld;
     std::string elders;  // what another window of the browser shows
+    // The browser's own program handing an opened address over still runs
+    // this many asks more; the address shows once it ended. Below zero: it never ends.
+    int door_geven = 0;
+    std::string onderweg;
     std::set<std::int32_t> zonder;
     std::vector<std::string> stappen;
     std::function<void()> bij_typen;  // runs while an address is typed
@@ -74,8 +78,15 @@ struct NepTabs final : linuxos::Tabdienst {
     }
     Afloop open_in_browser(std::int32_t, BrowserSoort, std::string_view a) override {
         stappen.push_back("open");
-        if (opent) elders = a;
+        if (door_geven != 0)
+            onderweg = a;
+        else if (opent)
+            elders = a;
         return true;
+    }
+    bool geeft_door(std::int32_t) override {
+        if (door_geven > 0 && --door_geven == 0 && opent) elders = onderweg;
+        return door_geven != 0;
     }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
     Afloop sluit_onthouden(std::int32_t, BrowserSoort, EnigeTab enige) override {

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 #include <gio/gio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -284,10 +285,21 @@ struct AtspiTabs::Staat {
     std::mutex boom_slot;
     std::set<std::int32_t> zonder;
     std::map<std::int32_t, Klok::time_point> zonder_sinds;  // first read without a tree
+    // The browser's own program handing an address over, by the browser's
+    // pid; reaped here once it ended.
+    std::mutex overdracht_slot;
+    std::multimap<std::int32_t, GPid> overdrachten;
 
     ~Staat() {
         browsers.clear();
         if (ctx) g_main_context_unref(ctx);
+        std::lock_guard s(overdracht_slot);
+        ruim_overdrachten_op();
+    }
+
+    // Reaps the hand-overs that ended; under overdracht_slot.
+    void ruim_overdrachten_op() {
+        std::erase_if(overdrachten, [](const auto& o) { return ::waitpid(o.second, nullptr, WNOHANG) != 0; });
     }
 
     // Messages the bus delivered between rounds (cache updates of libatspi),
@@ -695,15 +707,28 @@ Afloop AtspiTabs::open_in_browser(std::int32_t pid, BrowserSoort soort, std::str
         gchar** omgeving = g_get_environ();
         for (const auto& [naam, waarde] : door.omgeving) omgeving = g_environ_setenv(omgeving, naam.c_str(), waarde.c_str(), TRUE);
         GError* f = nullptr;
-        auto vlaggen = static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-        bool gestart = g_spawn_async(nullptr, ruw.data(), omgeving, vlaggen, nullptr, nullptr, nullptr, &f);
+        auto vlaggen = static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL |
+                                                G_SPAWN_DO_NOT_REAP_CHILD);
+        GPid kind = 0;
+        bool gestart = g_spawn_async(nullptr, ruw.data(), omgeving, vlaggen, nullptr, nullptr, &kind, &f);
         g_strfreev(omgeving);
-        if (gestart) return true;
+        if (gestart) {
+            std::lock_guard s(s_->overdracht_slot);
+            s_->ruim_overdrachten_op();
+            s_->overdrachten.emplace(pid, kind);
+            return true;
+        }
         if (f) g_error_free(f);
     }
     // A sandboxed browser: the desktop's default handler.
     std::string uri(adres);
     return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr) != FALSE;
+}
+
+bool AtspiTabs::geeft_door(std::int32_t pid) {
+    std::lock_guard s(s_->overdracht_slot);
+    s_->ruim_overdrachten_op();
+    return s_->overdrachten.contains(pid);
 }
 
 Afloop AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) {

@@ -411,6 +411,7 @@ TEST(Wachter, ALockedAppIsKnownByItsExecutableToo) {
 
 TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
     WachterOpstelling o;
+    LogOpname opname;
     o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
     o.browser_voor(5, "https://example.org/");
     o.d.vertrouwd_ = false;  // the desktop's accessibility switch is off
@@ -424,6 +425,11 @@ TEST(Wachter, PermissionNeededFollowsTheReadsWithOneCommitEachWay) {
 
     o.rondes(1);
     EXPECT_EQ(o.beelden(), 1u);
+    // The hide is said, once however often it is asked again.
+    int gezegd = 0;
+    for (auto& r : opname.regels())
+        gezegd += r.bericht == "Chromium mag niet gelezen worden (geen toestemming); de browser gaat van het scherm";
+    EXPECT_EQ(gezegd, 1);
 
     // Granted: the window's reason has gone and the entry is removed with one commit.
     o.d.vertrouwd_ = true;

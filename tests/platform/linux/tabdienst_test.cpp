@@ -241,6 +241,43 @@ TEST(Tabdienst, ALockedTabThatWouldNotCloseIsClosedOnTheNextRead) {
     EXPECT_TRUE(verborgen.tabs.stappen.empty()) << "closed once: never again";
 }
 
+// On a loaded machine the browser's own program that hands the lock page to
+// the running browser may take longer to start than the budget: while it runs
+// the lock page is on its way and is waited for, and the locked tab closes
+// beside it. One that never ends costs no more than the ceiling.
+TEST(Tabdienst, WithoutKeysTheLockPageIsAwaitedWhileTheHandOverStillRuns) {
+    using namespace std::chrono_literals;
+    struct Geval {
+        const char* wat;
+        int door_geven;  // asks of the hand-over while it runs; below zero: never ends
+        bool opent;
+        bool gelukt;
+    };
+    for (const auto& g : std::initializer_list<Geval>{
+             {"de overdracht eindigt na de termijn", 20, true, true},
+             {"de overdracht eindigt, de pagina komt niet", 20, false, false},
+             {"de overdracht hangt", -1, true, false},
+         }) {
+        TabdienstOpstelling o;
+        o.tabs.typen = Typuitslag::GeenToetsen;
+        o.tabs.naast = false;
+        o.tabs.door_geven = g.door_geven;
+        o.tabs.opent = g.opent;
+        auto begin = o.n.bureau.monotoon();
+        auto r = o.verleg();
+        auto duur = o.n.bureau.monotoon() - begin;
+        EXPECT_EQ(r.has_value(), g.gelukt) << g.wat;
+        if (g.gelukt) {
+            EXPECT_EQ(o.tabs.elders, slotpagina) << g.wat;
+            EXPECT_EQ(o.tabs.stappen.back(), "sluit") << g.wat;
+            EXPECT_GT(duur, 4s) << g.wat << ": past the budget";
+        } else {
+            EXPECT_EQ(r.error(), "de slotpagina kwam niet voor in de browser") << g.wat;
+        }
+        EXPECT_LE(duur, 12s + 100ms) << g.wat;
+    }
+}
+
 // A WebKit browser keeps its pages out of the tree its window shows: it is
 // unreadable, whatever the table says of its name.
 TEST(Tabdienst, AWebKitBrowserIsUnreadable) {
