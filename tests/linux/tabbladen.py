@@ -125,7 +125,17 @@ def beschrijf(pid):
             return {"pid": pid, "gevonden": True, "toolkit": app.get_toolkit_name() or "", "vensters": vensters}
         except GLib.Error as e:
             return {"pid": pid, "fout": e.message}
-    return {"pid": pid, "gevonden": False, "toolkit": "", "vensters": []}
+    # What is on the bus instead: says whether the bus lost the browser or
+    # the browser went (another process in its place).
+    anderen = []
+    for i in range(bureau.get_child_count()):
+        try:
+            app = bureau.get_child_at_index(i)
+            if app is not None:
+                anderen.append("%s %d" % (app.get_name() or "?", app.get_process_id()))
+        except GLib.Error:
+            continue
+    return {"pid": pid, "gevonden": False, "toolkit": "", "vensters": [], "anderen": anderen}
 
 
 def antwoord(vraag, pid_tekst):

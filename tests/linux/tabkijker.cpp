@@ -40,6 +40,7 @@ Browserbeeld lees_beeld(const nlohmann::json& j) {
         for (const auto& a : v.value("adresvelden", nlohmann::json::array())) w.adresvelden.push_back(a.get<std::string>());
         b.vensters.push_back(std::move(w));
     }
+    for (const auto& a : j.value("anderen", nlohmann::json::array())) b.anderen.push_back(a.get<std::string>());
     return b;
 }
 
@@ -107,7 +108,11 @@ std::vector<std::string> Browserbeeld::restanten() const {
 }
 
 std::string Browserbeeld::beschrijving() const {
-    if (!gevonden) return "(niet op de toegankelijkheidsbus)";
+    if (!gevonden) {
+        std::string uit = "(niet op de toegankelijkheidsbus; daar staan:";
+        for (const auto& a : anderen) uit += " '" + a + "'";
+        return uit + (anderen.empty() ? " niets)" : ")");
+    }
     std::string uit;
     for (const auto& w : vensters) {
         // Chromium's hidden helper windows: nameless, with an empty document at

@@ -43,6 +43,7 @@ struct Browserbeeld {
     bool gevonden = false;  // the process is on the bus
     std::string toolkit;
     std::vector<Browservenster> vensters;
+    std::vector<std::string> anderen;  // when not found: the applications on the bus, "name pid"
 
     // Pages that show `titel` (its page tab's name holds it) or the address
     // that starts with `adres`. Counted by page tab where the window has tabs

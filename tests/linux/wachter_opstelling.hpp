@@ -16,6 +16,7 @@
 #include "app/integratie/sessiediensten.hpp"
 #include "app/slot/slotserver.hpp"
 #include "bewaking.hpp"
+#include "platform/procbestand.hpp"
 #include "slotsites.hpp"
 #include "bureaublad.hpp"
 #include "platform/browser.hpp"
@@ -58,6 +59,7 @@ struct Afscherming {
     std::size_t dichte_paginas = 0;  // pages still on the locked site
     std::size_t slotpaginas = 0;     // pages on the lock page
     std::vector<std::string> restanten;
+    char proces = '?';  // the browser process's state letter, or 'X' once it is gone (a zombie is 'Z')
 
     // The locked site is off the screen: the browser hidden behind the lock
     // window, or the lock page served and no page of the browser left on the
@@ -73,6 +75,7 @@ struct Afscherming {
                           std::to_string(dichte_paginas) + " pagina('s) op de dichte site, " +
                           std::to_string(slotpaginas) + " slotpagina('s)";
         for (const auto& r : restanten) uit += ", getypt restant " + r;
+        if (proces == 'X' || proces == 'Z') uit += ", het browserproces is weg";
         return uit + (beeld ? beeld->beschrijving() : std::string("\n  (de waarnemer antwoordde niet)"));
     }
 };
@@ -124,6 +127,9 @@ struct Opstelling : Bewaking, Slotsites {
         a.schilden = schilden_nu();
         a.slotpagina = slot->kreeg_200("/slot?");
         a.beeld = kijker().kijk(pr.pid);
+        auto stat = platform::lees_procbestand("/proc/" + std::to_string(pr.pid) + "/stat");
+        if (stat.empty()) a.proces = 'X';
+        else if (auto st = platform::stat_veld(stat, 3); st && !st->empty()) a.proces = st->front();
         if (a.beeld) {
             a.dichte_paginas = a.beeld->paginas(dicht_titel, dicht);
             a.slotpaginas = a.beeld->paginas("Zindra", slot_begin());
