@@ -256,6 +256,7 @@ inline constexpr Methode<&Tabdienst::bevestig> tabs_bevestig{"tabs.bevestig"};
 inline constexpr Methode<&Tabdienst::onthoud_tabblad> tabs_onthoud_tabblad{"tabs.onthoud_tabblad"};
 inline constexpr Methode<&Tabdienst::open_in_browser> tabs_open_in_browser{"tabs.open_in_browser"};
 inline constexpr Methode<&Tabdienst::geeft_door> tabs_geeft_door{"tabs.geeft_door"};
+inline constexpr Methode<&Tabdienst::stop_overdracht> tabs_stop_overdracht{"tabs.stop_overdracht"};
 inline constexpr Methode<&Tabdienst::toont_ergens> tabs_toont_ergens{"tabs.toont_ergens"};
 inline constexpr Methode<&Tabdienst::sluit_onthouden> tabs_sluit_onthouden{"tabs.sluit_onthouden"};
 inline constexpr Methode<&Tabdienst::sluit_venster_zonder_tabs> tabs_sluit_venster_zonder_tabs{
@@ -263,7 +264,7 @@ inline constexpr Methode<&Tabdienst::sluit_venster_zonder_tabs> tabs_sluit_venst
 inline constexpr std::tuple tab_methoden{tabs_actieve_pid,     tabs_lees,            tabs_typ_adres,
                                          tabs_bevestig,        tabs_onthoud_tabblad, tabs_open_in_browser,
                                          tabs_toont_ergens,    tabs_sluit_onthouden, tabs_sluit_venster_zonder_tabs,
-                                         tabs_geeft_door};
+                                         tabs_geeft_door,      tabs_stop_overdracht};
 
 // The calls of the window system. naam, heeft_scherm and bus_kan_typen come
 // once in the hello, beperking with every answer.

@@ -209,6 +209,10 @@ bool TabsOpAfstand::geeft_door(std::int32_t pid) {
     return roep(berichten::tabs_geeft_door, lees_termijn_, false, pid);
 }
 
+bool TabsOpAfstand::stop_overdracht(std::int32_t pid) {
+    return roep(berichten::tabs_stop_overdracht, lees_termijn_, false, pid);
+}
+
 bool TabsOpAfstand::toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) {
     return roep(berichten::tabs_toont_ergens, lees_termijn_, false, pid, soort, adres);
 }

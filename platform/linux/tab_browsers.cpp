@@ -110,7 +110,10 @@ bool TabBrowsers::wacht_op_slotpagina(const LopendeApp& app, std::string_view ad
     for (;;) {
         if (t.toont_ergens(app.pid, app.soort, adres)) return true;
         auto nu = tijd_.monotoon();
-        if (nu >= plafond) return false;
+        if (nu >= plafond) {
+            if (gaf_door) (void)t.stop_overdracht(app.pid);
+            return false;
+        }
         if (nu >= einde) {
             if (t.geeft_door(app.pid)) {
                 gaf_door = true;

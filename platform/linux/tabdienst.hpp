@@ -66,6 +66,14 @@ public:
         (void)pid;
         return false;
     }
+    // Ends that program when the lock page was waited for long enough, while
+    // the browser of `pid` still runs: left alone, Chromium's takes a running
+    // browser that did not answer it within 20 s for hung, kills it and opens
+    // in its place. True when one was ended.
+    virtual bool stop_overdracht(std::int32_t pid) {
+        (void)pid;
+        return false;
+    }
     // Whether a page of any window of the browser shows `adres`: the new tab
     // may open in another window than the one in front (a private window's
     // address opens in a normal one).

@@ -88,6 +88,12 @@ struct NepTabs final : linuxos::Tabdienst {
         if (door_geven > 0 && --door_geven == 0 && opent) elders = onderweg;
         return door_geven != 0;
     }
+    bool stop_overdracht(std::int32_t) override {
+        if (door_geven == 0) return false;
+        stappen.push_back("stop overdracht");
+        door_geven = 0;
+        return true;
+    }
     bool toont_ergens(std::int32_t, BrowserSoort, std::string_view a) override { return adres == a || elders == a; }
     Afloop sluit_onthouden(std::int32_t, BrowserSoort, EnigeTab enige) override {
         bool ook_als_enige = enige == EnigeTab::OokSluiten;

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 #include <gio/gio.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "platform/linux/dienst/browserprofiel.hpp"
 #include "platform/linux/sessieproces.hpp"
 #include "platform/linux/wachter_identiteit.hpp"
+#include "platform/procbestand.hpp"
 
 namespace zindra::platform::linuxos::dienst {
 
@@ -729,6 +731,25 @@ bool AtspiTabs::geeft_door(std::int32_t pid) {
     std::lock_guard s(s_->overdracht_slot);
     s_->ruim_overdrachten_op();
     return s_->overdrachten.contains(pid);
+}
+
+bool AtspiTabs::stop_overdracht(std::int32_t pid) {
+    // A browser that is gone may have been replaced by the hand-over itself
+    // (it found the browser hung): that one is the browser now, and stays.
+    auto stat = lees_procbestand("/proc/" + std::to_string(pid) + "/stat");
+    auto toestand = stat_veld(stat, 3);
+    if (!toestand || toestand->starts_with('Z') || toestand->starts_with('X')) return false;
+    std::lock_guard s(s_->overdracht_slot);
+    s_->ruim_overdrachten_op();
+    auto [van, tot] = s_->overdrachten.equal_range(pid);
+    if (van == tot) return false;
+    for (auto o = van; o != tot; ++o) {
+        // Only our own child, not yet reaped: its pid cannot have been reused.
+        ::kill(o->second, SIGKILL);
+        ::waitpid(o->second, nullptr, 0);
+    }
+    s_->overdrachten.erase(van, tot);
+    return true;
 }
 
 Afloop AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) {

@@ -38,6 +38,7 @@ public:
     Afloop onthoud_tabblad(std::int32_t pid, BrowserSoort soort) override;
     Afloop open_in_browser(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
     bool geeft_door(std::int32_t pid) override;
+    bool stop_overdracht(std::int32_t pid) override;
     bool toont_ergens(std::int32_t pid, BrowserSoort soort, std::string_view adres) override;
     Afloop sluit_onthouden(std::int32_t pid, BrowserSoort soort, EnigeTab enige) override;
     Afloop sluit_venster_zonder_tabs(std::int32_t pid, BrowserSoort soort) override;

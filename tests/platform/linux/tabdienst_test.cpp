@@ -244,7 +244,8 @@ TEST(Tabdienst, ALockedTabThatWouldNotCloseIsClosedOnTheNextRead) {
 // On a loaded machine the browser's own program that hands the lock page to
 // the running browser may take longer to start than the budget: while it runs
 // the lock page is on its way and is waited for, and the locked tab closes
-// beside it. One that never ends costs no more than the ceiling.
+// beside it. One that never ends costs no more than the ceiling, and is
+// ended there: left running, Chromium's kills the browser it could not reach.
 TEST(Tabdienst, WithoutKeysTheLockPageIsAwaitedWhileTheHandOverStillRuns) {
     using namespace std::chrono_literals;
     struct Geval {
@@ -275,6 +276,7 @@ TEST(Tabdienst, WithoutKeysTheLockPageIsAwaitedWhileTheHandOverStillRuns) {
             EXPECT_EQ(r.error(), "de slotpagina kwam niet voor in de browser") << g.wat;
         }
         EXPECT_LE(duur, 12s + 100ms) << g.wat;
+        EXPECT_EQ(std::ranges::count(o.tabs.stappen, "stop overdracht"), g.door_geven < 0 ? 1 : 0) << g.wat;
     }
 }
 
