@@ -103,14 +103,22 @@ TEST_F(MetBeheerder, TheShortcutHidesTheMainWindowInFrontEveryTime) {
     proef::SneltoetsSchil p("wissel");
     int code = p.draai(true, {}, [&](schil::GtkSchil& gs) {
         ASSERT_TRUE(wacht_tot([&] { return gs.heeft_focus("hoofd").value_or(false); }));
+        // What a failed wait saw: each step depends on the one before, so the
+        // first failure ends the test.
+        auto stand = [&] {
+            auto focus = gs.heeft_focus("hoofd");
+            return "; " + std::to_string(p.drukken.load()) + " keer gedrukt, het venster " +
+                   (gs.is_zichtbaar("hoofd") ? "zichtbaar" : "verborgen") + ", " +
+                   (!focus ? "focus onbekend" : *focus ? "met de focus" : "zonder de focus");
+        };
         for (int i = 1; i <= 9; ++i) {
             SCOPED_TRACE(i);
             proef::druk_sneltoets(120ms);
-            EXPECT_TRUE(wacht_tot([&] { return p.drukken.load() == 2 * i - 1 && !gs.is_zichtbaar("hoofd"); }, 3s))
-                << "in front, the shortcut hides it";
+            ASSERT_TRUE(wacht_tot([&] { return p.drukken.load() == 2 * i - 1 && !gs.is_zichtbaar("hoofd"); }, 3s))
+                << "in front, the shortcut hides it" << stand();
             proef::druk_sneltoets(120ms);
-            EXPECT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") && gs.heeft_focus("hoofd").value_or(false); }))
-                << "hidden, the shortcut brings it to the front";
+            ASSERT_TRUE(wacht_tot([&] { return gs.is_zichtbaar("hoofd") && gs.heeft_focus("hoofd").value_or(false); }))
+                << "hidden, the shortcut brings it to the front" << stand();
         }
         app::integratie::zet_sneltoets(&p.toets(), false, false);
     });
