@@ -8,14 +8,29 @@ bouw=$1
 werk=$(mktemp -d /tmp/zindra-deb-XXXXXX)
 xvfb=
 opruimen() {
-  # The program, its watchdog and its desktop service, found by their executable under our root.
-  for ronde in 1 2; do
+  # The program, its watchdog, its reserves and its desktop service, found by
+  # their executable under our root. A reserve brings the program back when
+  # it and its watchdog vanish: each round holds all still before it ends
+  # them, and the rounds go on until none is left (a process a reserve
+  # started between a look and the stop is found in the next).
+  local p eigen
+  for _ in $(seq 1 100); do
+    eigen=()
     for p in /proc/[0-9]*; do
-      [[ "$(readlink "$p/exe" 2>/dev/null)" == "$werk/root/usr/lib/zindra/"zindra* ]] && kill -KILL "${p#/proc/}" 2>/dev/null || true
+      [[ "$(readlink "$p/exe" 2>/dev/null)" == "$werk/root/usr/lib/zindra/"zindra* ]] && eigen+=("${p#/proc/}")
     done
-    sleep 0.2
+    ((${#eigen[@]})) || break
+    kill -STOP "${eigen[@]}" 2>/dev/null || true
+    kill -KILL "${eigen[@]}" 2>/dev/null || true
+    sleep 0.1
   done
   [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null || true
+  # The session's helpers that the program's bus started (accessibility,
+  # settings) may still write into the home for a moment after it ended.
+  for _ in $(seq 1 50); do
+    rm -rf "$werk" 2>/dev/null && return 0
+    sleep 0.1
+  done
   rm -rf "$werk"
 }
 trap opruimen EXIT
