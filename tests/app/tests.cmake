@@ -55,3 +55,7 @@ target_link_libraries(${doel} PRIVATE PkgConfig::GIO_UNIX_PROEF)
 
 # A file system without RENAME_NOREPLACE, for the renames that must not replace.
 target_sources(${doel} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/hulp/zonder_noreplace.cpp)
+
+# The process-role tests install the windowless program in a prefix
+# of their own, and it copies itself on update: a few copies on disk each.
+set(schijfzware_tests "^Rollen[.]")

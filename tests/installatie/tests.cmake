@@ -3,6 +3,8 @@
 # this build folder and look for updates on a loopback address of their own,
 # chosen once per build folder, so that parallel runs on one machine do not meet.
 target_link_libraries(${doel} PRIVATE zindra_app)
+# Each test installs a test build and updates it: copies of it on disk.
+set(schijfzware_tests ".")
 find_program(MINISIGN minisign REQUIRED)
 set(proefsleutel ${CMAKE_CURRENT_BINARY_DIR}/bijwerkproef)
 if(NOT EXISTS ${proefsleutel}.key)
