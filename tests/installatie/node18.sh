@@ -43,6 +43,13 @@ chmod +x "$werk"/n18/bin/*
 export PATH=$werk/n18/bin:$PATH
 [[ $(node --version) == v18.* ]] || faal "de uitgepakte node 18 draait niet: $(node --version 2>&1)"
 
+# The machine's npm settings (here in the global npmrc of this npm 9, where
+# Debian's npm has /etc/npmrc) must reach the npm brought beside it: a
+# registry mirror, a proxy or a certificate authority may stand there.
+mkdir -p "$werk/n18/root/usr/etc"
+echo "editor=zindra-proef-editor" >"$werk/n18/root/usr/etc/npmrc"
+[[ $(npm config get editor) == zindra-proef-editor ]] || faal "npm 9 leest zijn eigen globale npmrc niet"
+
 # The build's node: its configuration (cmake/node.cmake, in a project of
 # its own here) finds node 18 too old and brings its own, with which it runs
 # the steps that need node; the lock page, which every build makes, is made.
@@ -64,6 +71,8 @@ grep -q '<script' "$werk/bouw/slot.html" || faal "de slotpagina draagt geen scri
 PATH=$eigen:$PATH
 # The interface's own tools with the node the build took.
 [[ $(npm --version) == 10.* ]] || faal "npm hoort bij de eigen Node.js: $(npm --version)"
+[[ $(npm config get editor) == zindra-proef-editor ]] ||
+  faal "de eigen npm leest de npm-instellingen van de machine niet ($(npm config get globalconfig))"
 (cd "$bron/ui" && npx vite build --logLevel error --outDir "$werk/dist" --emptyOutDir) >"$werk/vite.log" 2>&1 ||
   { tail -30 "$werk/vite.log"; faal "de interface bouwen mislukte"; }
 [[ -s $werk/dist/index.html ]] || faal "de interface gaf geen index.html"
