@@ -202,23 +202,27 @@ void verberg_ongelezen(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const
     w.toon_schild(schild_voor(app.naam, app, nu, schildsoort(alleen_vangnet), reden));
 }
 
+// What judging an application came to: done, or a browser that showed
+// nothing to read yet, or (in a window that just appeared) a page that is no
+// website, which a page still loading shows as well.
+enum class Uitkomst { Klaar, Niets, GeenSite };
+
 // Judges one application of the round: hides a locked one behind the lock
 // window, reads a browser's tab and sends a locked site to the lock page.
-// False when a browser showed nothing to read yet.
-bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& app, kern::Moment nu,
-                   Plaats plaats) {
+Uitkomst beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const LopendeApp& app, kern::Moment nu,
+                       Plaats plaats) {
     if (b.apps_bewaakt()) {
         for (const auto& id : b.appIds) {
             if (!app.is(id)) continue;
             verberg(w, m, app);
             w.toon_schild(schild_voor(app.naam, app, nu, Schildsoort::Slot, toestand::SchildReden::AppOpSlot));
-            return true;
+            return Uitkomst::Klaar;
         }
     }
     // A lock window left over another application in front goes.
     if (plaats == Plaats::Vooraan && b.schild && nu - b.schild->sinds >= 3001)
         w.haal_app_terug(toestand::BedekteApp::Blijft);
-    if (app.soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return true;
+    if (app.soort == platform::BrowserSoort::Geen || !b.websites_bewaakt()) return Uitkomst::Klaar;
 
     auto uitslag = platform::lees_adres(w.platform, app);
     houd_toestemming_bij(w, app, uitslag.soort == AdresUitslag::GeenToestemming);
@@ -226,21 +230,21 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
     if (uitslag.soort != AdresUitslag::Niets) m.niets_sinds.erase(app.pid);
     switch (uitslag.soort) {
         case AdresUitslag::Niets: {
-            if (plaats != Plaats::Vooraan || app.ingebed) return false;
+            if (plaats != Plaats::Vooraan || app.ingebed) return Uitkomst::Niets;
             // Hidden for what it showed, and back without a page to judge: away again.
             if (m.verborgen.contains(app.pid)) {
                 verberg_browser(w, m, app);
-                return true;
+                return Uitkomst::Klaar;
             }
             // A browser's own build is read here: nothing to read is a page
             // still loading or a browser that hangs.
-            if (app.browserbouw) return false;
+            if (app.browserbouw) return Uitkomst::Niets;
             if (m.niets_sinds.size() >= 16 && !m.niets_sinds.contains(app.pid)) m.niets_sinds.clear();
             auto sinds = m.niets_sinds.try_emplace(app.pid, klok).first->second;
-            if (klok - sinds < onleesbaar_na) return false;
+            if (klok - sinds < onleesbaar_na) return Uitkomst::Niets;
             meld_wachter(w, m, app.naam + " laat niet zien welke pagina vooraan staat; de browser gaat van het scherm");
             verberg_ongelezen(w, m, b, app, nu, toestand::SchildReden::Onleesbaar);
-            return true;
+            return Uitkomst::Klaar;
         }
         case AdresUitslag::GeenToestemming:
         case AdresUitslag::Onleesbaar:
@@ -253,17 +257,18 @@ bool beoordeel_app(Wachter& w, Wachtergeheugen& m, const Slotbeeld& b, const Lop
             verberg_ongelezen(w, m, b, app, nu,
                               uitslag.soort == AdresUitslag::GeenToestemming ? toestand::SchildReden::GeenToestemming
                                                                              : toestand::SchildReden::Onleesbaar);
-            return true;
+            return Uitkomst::Klaar;
         case AdresUitslag::Adres: break;
     }
     Oordeel oordeel = w.beoordeel ? w.beoordeel(uitslag.adres, b) : Oordeel{};
     if (!oordeel.dicht) {
         if (m.omleiding && m.omleiding->pid == app.pid) m.omleiding.reset();
         if (plaats == Plaats::Vooraan) m.verborgen.erase(app.pid);
-        return true;
+        if (plaats == Plaats::Verschenen && !platform::is_webadres(uitslag.adres)) return Uitkomst::GeenSite;
+        return Uitkomst::Klaar;
     }
     stuur_naar_slotpagina(w, m, b, app, oordeel, nu);
-    return true;
+    return Uitkomst::Klaar;
 }
 
 // A browser the guard hid that shows again (it showed its window once more
@@ -327,17 +332,26 @@ std::optional<std::uint64_t> wachter_ronde(Wachter& w, Wachtergeheugen& m) {
     if (schild.soort == Schildoordeel::Verleg)
         stuur_naar_slotpagina(w, m, b, als_app(*b.schild->app), schild.oordeel, nu);
     auto klok = w.platform.tijd.monotoon();
-    for (const auto& p : w.platform.werkruimte.verschenen()) m.verschenen.try_emplace(p.pid, klok);
+    for (const auto& p : w.platform.werkruimte.verschenen()) m.verschenen.try_emplace(p.pid, Wachtergeheugen::Verschenen{klok});
     auto proces = w.platform.werkruimte.voorste();
     auto voor = proces ? platform::lopende_app(*proces) : std::nullopt;
     if (voor && !buiten_beschouwing(m, *voor)) beoordeel_app(w, m, b, *voor, nu, Plaats::Vooraan);
     for (auto it = m.verschenen.begin(); it != m.verschenen.end();) {
+        auto& v = it->second;
         auto app = !(voor && it->first == voor->pid)
                        ? platform::lopende_app(w.platform.werkruimte.met_pid(it->first).value_or(platform::Proces{}))
                        : std::nullopt;
         bool klaar = !app || buiten_beschouwing(m, *app);
-        if (!klaar && klok - it->second < verschenen_duur) {
-            klaar = beoordeel_app(w, m, b, *app, nu, Plaats::Verschenen);
+        if (!klaar && klok - v.sinds < (v.geen_site ? verschenen_leeg_duur : verschenen_duur)) {
+            // A page that is no website is no judgement yet: the window's
+            // first page may still be on its way.
+            auto uitkomst = beoordeel_app(w, m, b, *app, nu, Plaats::Verschenen);
+            v.laatst_geen_site = uitkomst == Uitkomst::GeenSite;
+            v.geen_site = v.geen_site || v.laatst_geen_site;
+            klaar = uitkomst == Uitkomst::Klaar;
+        } else if (!klaar && v.laatst_geen_site) {
+            // It still shows such a page: a page to read, nothing locked.
+            klaar = true;
         } else if (!klaar) {
             // Still nothing to read in a window beside the one in front (a
             // browser that opened without the focus, whose page another

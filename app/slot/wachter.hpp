@@ -111,6 +111,11 @@ struct Omleiding {
 // most this long: a browser that showed nothing to read by then goes behind
 // the lock window, as one whose tabs cannot be read.
 inline constexpr std::chrono::seconds verschenen_duur{10};
+// Such a window that shows a page that is no website (about:blank while its
+// first page loads, a new-tab page) is read on for this long, and then left
+// alone: on a loaded machine a fresh browser's first page can take longer
+// than verschenen_duur to come.
+inline constexpr std::chrono::seconds verschenen_leeg_duur{30};
 
 // A browser in front that shows nothing to read this long (no page, no
 // tree that names one) cannot be held: it goes behind the lock window. A
@@ -125,8 +130,15 @@ struct Wachtergeheugen {
     // An application whose hiding got no answer (the desktop's service hung
     // or went): asked again every round while the lock window covers it.
     std::optional<platform::LopendeApp> onbeantwoord;
-    // The processes whose windows appeared, by when (monotonic).
-    std::map<std::int32_t, std::chrono::nanoseconds> verschenen{};
+    // The processes whose windows appeared: by when (monotonic), whether a
+    // page that is no website was read in it, and whether the last reading
+    // was such a page.
+    struct Verschenen {
+        std::chrono::nanoseconds sinds{0};
+        bool geen_site = false;
+        bool laatst_geen_site = false;
+    };
+    std::map<std::int32_t, Verschenen> verschenen{};
     // The browsers the guard hid for what it read in them (or could not):
     // hidden again whenever they show again, until a reading in front says
     // their page is allowed, or websites are no longer watched.

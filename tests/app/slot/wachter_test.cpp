@@ -397,6 +397,39 @@ TEST(Wachter, AWindowThatAppearsWithoutTheFocusIsJudgedToo) {
     }
 }
 
+// A fresh browser's window that opens without the focus shows about:blank
+// (or a new-tab page) until its first page comes, which on a loaded machine
+// takes seconds: that page is no judgement yet. The locked site that comes
+// after it goes to the lock page, also after the ten seconds in which a
+// window that shows nothing is hidden; a window that stays on such a page is
+// left alone, not hidden.
+TEST(Wachter, AWindowWithoutTheFocusThatShowsNoWebsiteYetIsReadOnUntilItsPageComes) {
+    struct Geval {
+        int rondes;  // on about:blank, 700 ms each
+        bool verlegd;
+    };
+    for (auto g : {Geval{2, true}, Geval{20, true}, Geval{60, false}}) {
+        SCOPED_TRACE(g.rondes);
+        WachterOpstelling o;
+        o.zet([](toestand::Toestand& t, kern::Moment) { t.bureaublad.sites = {"youtube.com"}; });
+        o.voor(8, "org.gnome.TextEditor", "Text Editor");
+        o.tabs.soort = nep::NepTabs::TabLezing::Adres;
+        o.tabs.adres = "about:blank";
+        {
+            std::lock_guard s(o.d.slot);
+            o.d.processen[5] = nep::linux_proces(o.map.pad, 5, nep::chromium);
+            o.d.nieuwe_vensters.push_back(5);
+        }
+        o.ronde();
+        o.rondes(g.rondes);
+        o.tabs.adres = "https://www.youtube.com/watch";
+        o.rondes(1);
+        EXPECT_EQ(o.tabs.adres != "https://www.youtube.com/watch", g.verlegd);
+        EXPECT_TRUE(o.d.verborgen.empty());
+        EXPECT_TRUE(o.getoond.empty());
+    }
+}
+
 // The lock list names an application by the id its executable gives too, so
 // a window class or launch record of another name does not free it.
 TEST(Wachter, ALockedAppIsKnownByItsExecutableToo) {
