@@ -25,10 +25,20 @@
 
 namespace zindra::proef {
 
-// Pressed, held for `vast` (a hand holds it a moment), then let go.
+// Pressed, held for `vast` (a hand holds it a moment), then let go. X drops
+// every key pressed while no window has the input focus, a grabbed one too:
+// right after the window in front was hidden, until the window manager gives
+// the focus on. So the press waits for a focus first (at most 10 s).
 inline void druk_sneltoets(std::chrono::milliseconds vast = {}) {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
+    for (auto tot = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+        Window focus = None;
+        int terug = 0;
+        XGetInputFocus(d, &focus, &terug);
+        if (focus != None || std::chrono::steady_clock::now() >= tot) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), alt = XKeysymToKeycode(d, XK_Alt_L), f = XKeysymToKeycode(d, XK_f);
     for (KeyCode k : {ctrl, alt, f}) XTestFakeKeyEvent(d, k, True, CurrentTime);
     if (vast.count() > 0) {
