@@ -25,6 +25,7 @@ struct PhocOpstelling : Bewaking {
         return {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
     }
     enum class Xwayland { Uit, Aan };
+    static std::filesystem::path ini(Xwayland x) { return x == Xwayland::Aan ? ZINDRA_PHOC_XWAYLAND_INI : ZINDRA_PHOC_INI; }
     // Where the desktop service runs: in a session of phoc alone (no session
     // bus), or in the test desktop's environment (its session and
     // accessibility buses), reaching phoc by its socket's path.
@@ -35,7 +36,8 @@ struct PhocOpstelling : Bewaking {
     std::unique_ptr<lb::Sessiediensten> diensten;
 
     explicit PhocOpstelling(Xwayland xwayland = Xwayland::Uit, Dienstomgeving omgeving = Dienstomgeving::AlleenPhoc)
-        : sessie({"phoc", "-C", xwayland == Xwayland::Aan ? ZINDRA_PHOC_XWAYLAND_INI : ZINDRA_PHOC_INI}, phoc_omgeving(), "wayland-0") {
+        : sessie({"phoc", "-C", ini(xwayland).filename().string()}, phoc_omgeving(), "wayland-0", std::chrono::seconds(20),
+                 {ini(xwayland)}) {
         {
             // The service probes the session it is started in, as the program's does.
             const bool alleen = omgeving == Dienstomgeving::AlleenPhoc;

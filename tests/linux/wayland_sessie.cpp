@@ -28,7 +28,8 @@ WaylandSessie::Map::~Map() {
 bool WaylandSessie::mogelijk() { return ::geteuid() == 0; }
 
 WaylandSessie::WaylandSessie(std::vector<std::string> compositor, const std::map<std::string, std::string>& omgeving_extra,
-                             std::string socket, std::chrono::milliseconds binnen)
+                             std::string socket, std::chrono::milliseconds binnen,
+                             const std::vector<std::filesystem::path>& mee)
     : socket_(std::move(socket)) {
     if (!mogelijk()) throw std::runtime_error("een eigen naamruimte en gebruiker vragen root");
     // Outside /tmp: the session's own /tmp hides everything below it.
@@ -36,6 +37,7 @@ WaylandSessie::WaylandSessie(std::vector<std::string> compositor, const std::map
     if (!::mkdtemp(sjabloon)) throw std::runtime_error("geen map voor de sessie");
     eigen_map_.pad = sjabloon;
     for (auto sub : {"home", "config", "cache", "data", "run"}) fs::create_directories(map_ / sub);
+    for (const auto& bestand : mee) fs::copy_file(bestand, map_ / bestand.filename());
     ::chmod(map_.c_str(), 0755);
     ::chmod(runtime().c_str(), 0700);
     for (const auto& e : fs::recursive_directory_iterator(map_)) (void)!::chown(e.path().c_str(), gebruiker, groep);

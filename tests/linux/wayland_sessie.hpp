@@ -36,9 +36,13 @@ class WaylandSessie {
 public:
     // Starts `compositor` (argv) with the session's environment plus
     // `omgeving` and waits up to `binnen` for the Wayland socket `socket` in
-    // the runtime dir; throws when it does not come.
+    // the runtime dir; throws when it does not come. The files in `mee` are
+    // copied first into the session's folder, the compositor's working
+    // folder, where argv names them by their file name: its user may not
+    // reach the source tree (a clone in root's home).
     WaylandSessie(std::vector<std::string> compositor, const std::map<std::string, std::string>& omgeving,
-                  std::string socket = "wayland-1", std::chrono::milliseconds binnen = std::chrono::seconds(20));
+                  std::string socket = "wayland-1", std::chrono::milliseconds binnen = std::chrono::seconds(20),
+                  const std::vector<std::filesystem::path>& mee = {});
     ~WaylandSessie();
     WaylandSessie(const WaylandSessie&) = delete;
     WaylandSessie& operator=(const WaylandSessie&) = delete;
