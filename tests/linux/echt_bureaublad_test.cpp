@@ -13,10 +13,13 @@
 #include <cerrno>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "kern/procent.hpp"
 #include "platform/linux/dienst/x11/x11_scherm.hpp"
 #include "platform/toestemming.hpp"
+#include "tests/steun/processen.hpp"
 #include "wachter_opstelling.hpp"
 
 namespace zindra::app::test {
@@ -142,6 +145,59 @@ TEST(EchtBureaublad, AStoppedBrowserKeepsTheGuardsHeartbeatFresh) {
         EXPECT_LT(oudste_ms, 10'000) << "de hartslag was " << oudste_ms << " ms oud";
         EXPECT_TRUE(wacht_tot(20s, [&] { return o.slot->kreeg_200("/slot?"); })) << "gelezen: " << o.adres(browser);
     }
+}
+
+// The road without keys closes the locked tab through its close button,
+// pressed once however often the close is asked: Chromium keeps a closing
+// tab in its tree while it slides it away (a second or more on a loaded
+// machine), and a press then closes the tab beside it, the lock page, or
+// with no other tab the browser. The stand-in's tabs take seconds to go, as
+// Chromium's then do; the guard asks again on the browser's next reads.
+TEST(EchtBureaublad, TheLockedTabIsPressedOnceAndTheTabBesideItStays) {
+    Opstelling o;
+    ASSERT_TRUE(o.diensten->tabs);
+    auto& tabs = *o.diensten->tabs;
+    constexpr auto soort = platform::BrowserSoort::Chromium;
+    constexpr auto gaat = 6s;
+    auto venster = o.bureaublad.start(
+        {"/usr/bin/python3", ZINDRA_SLUITENDE_TABBLADEN, std::to_string(gaat.count()), "dicht", "slot"});
+    ASSERT_TRUE(wacht_tot(60s, [&] { return o.vooraan(venster); }));
+    ASSERT_TRUE(wacht_tot(20s, [&] { return static_cast<bool>(tabs.onthoud_tabblad(venster.pid, soort)); }));
+
+    EXPECT_TRUE(wacht_tot(3 * gaat, [&] {
+        return static_cast<bool>(tabs.sluit_onthouden(venster.pid, soort, lb::Tabdienst::EnigeTab::OokSluiten));
+    })) << "het tabblad ging niet";
+    auto tabbladen = [&] {
+        std::vector<std::string> namen;
+        auto beeld = o.kijker().kijk(venster.pid);
+        if (beeld)
+            for (const auto& v : beeld->vensters)
+                for (const auto& t : v.tabbladen) namen.push_back(t.naam);
+        return namen;
+    };
+    // A tab that a second press sent on its way goes as slowly.
+    EXPECT_FALSE(wacht_tot(gaat + 2s, [&] { return !proef::loopt(venster.pid) || tabbladen().size() != 1; }));
+    EXPECT_TRUE(proef::loopt(venster.pid)) << "the window closed with its last tab";
+    EXPECT_EQ(tabbladen(), std::vector<std::string>{"slot"});
+}
+
+// Where the lock page did not come, the locked tab may close only beside
+// another: a window's only tab stays, or the window would close and with its
+// last window the browser. Chromium's tab list holds a panel beside its tabs.
+TEST(EchtBureaublad, AChromiumWindowsOnlyTabStaysWhereItMustNotCloseAlone) {
+    Opstelling o;
+    ASSERT_TRUE(o.diensten->tabs);
+    auto& tabs = *o.diensten->tabs;
+    constexpr auto soort = platform::BrowserSoort::Chromium;
+    auto dicht = o.site_adres("www.afleiding.test", "/watch?v=enige");
+    auto browser = o.bureaublad.start_browser(Browsersoort::Chromium, dicht);
+    ASSERT_TRUE(o.wacht_op_browser(browser, dicht)) << "gelezen: " << o.adres(browser);
+    ASSERT_TRUE(wacht_tot(20s, [&] { return static_cast<bool>(tabs.onthoud_tabblad(browser.pid, soort)); }));
+
+    EXPECT_FALSE(tabs.sluit_onthouden(browser.pid, soort, lb::Tabdienst::EnigeTab::LatenStaan));
+    // A closing window takes a moment.
+    EXPECT_FALSE(wacht_tot(3s, [&] { return !proef::loopt(browser.pid); })) << o.bureaublad.verslag(browser);
+    EXPECT_EQ(o.adres(browser), dicht);
 }
 
 }  // namespace

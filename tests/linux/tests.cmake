@@ -9,6 +9,8 @@ target_compile_definitions(${doel} PRIVATE ZINDRA_TABBLADEN="${CMAKE_CURRENT_SOU
 target_compile_definitions(${doel} PRIVATE ZINDRA_KLIK="${CMAKE_CURRENT_SOURCE_DIR}/linux/klik.py")
 # A window of a program built on a web engine, from the source tree.
 target_compile_definitions(${doel} PRIVATE ZINDRA_MOTORVENSTER="${CMAKE_CURRENT_SOURCE_DIR}/linux/motorvenster.py")
+# A window whose tabs close as Chromium's do, from the source tree.
+target_compile_definitions(${doel} PRIVATE ZINDRA_SLUITENDE_TABBLADEN="${CMAKE_CURRENT_SOURCE_DIR}/linux/sluitende_tabbladen.py")
 # A stand-in for the program's own windows (twee_vensters.py).
 target_compile_definitions(${doel} PRIVATE ZINDRA_TWEE_VENSTERS="${CMAKE_CURRENT_SOURCE_DIR}/linux/twee_vensters.py")
 # One private desktop with real browsers at a time: run side by side they

@@ -260,11 +260,18 @@ bool doe_actie(Aanroep& a, AtspiAccessible* e, std::initializer_list<std::string
 
 }  // namespace
 
+// The tab remembered for the road without keys, and whether its close
+// button was pressed already.
+struct OnthoudenTab {
+    Acc tab;
+    bool gedrukt = false;
+};
+
 struct Browser {
     Acc app;
     Acc venster;
     Acc veld;
-    Acc tabblad;  // remembered for the road without keys
+    OnthoudenTab tabblad;
     bool gewekt = false;
     // Whether the window shows an address field; a window that showed none
     // is looked at a few times more while its tree may still be growing.
@@ -524,7 +531,7 @@ struct AtspiTabs::Staat {
             // tab itself tells whether it is gone when it is closed.
             auto tabblad = std::move(browser(pid).tabblad);
             browsers.erase(pid);
-            if (tabblad) browser(pid).tabblad = std::move(tabblad);
+            if (tabblad.tab) browser(pid).tabblad = std::move(tabblad);
             return bij_weg;
         }
     }
@@ -677,8 +684,8 @@ Afloop AtspiTabs::onthoud_tabblad(std::int32_t pid, BrowserSoort) {
     return s_->vraag(pid, [&](Browser& b) {
         auto a = s_->lezing();
         if (!s_->zoek_venster(a, pid, b) || !b.venster) return false;
-        b.tabblad = eerste(a, b.venster.get(), ATSPI_ROLE_PAGE_TAB, nullptr, nullptr, ATSPI_STATE_SELECTED);
-        return b.tabblad != nullptr;
+        b.tabblad = {eerste(a, b.venster.get(), ATSPI_ROLE_PAGE_TAB, nullptr, nullptr, ATSPI_STATE_SELECTED)};
+        return b.tabblad.tab != nullptr;
     });
 }
 
@@ -754,45 +761,58 @@ bool AtspiTabs::stop_overdracht(std::int32_t pid) {
 
 Afloop AtspiTabs::sluit_onthouden(std::int32_t pid, BrowserSoort, EnigeTab enige) {
     return s_->vraag(pid, [&](Browser& b) {
-        if (!b.tabblad) return false;
-        auto a = s_->aanroep(Klok::now() + 2 * s_->maat.lees_budget() + 1s);
-        if (enige == EnigeTab::LatenStaan) {
-            GRef<AtspiAccessible> lijst(a([&](GError** f) { return atspi_accessible_get_parent(b.tabblad.get(), f); }));
-            if (!lijst || aantal_kinderen(a, lijst.get()) < 2) return false;
-        }
-        // The close button is the tab's last button: Chromium puts its mute
-        // button before it, and Gecko its sound indicator.
-        auto knop = [&]() -> Acc {
-            int n = aantal_kinderen(a, b.tabblad.get());
-            for (int i = n - 1; i >= 0; --i) {
-                Acc k = kind(a, b.tabblad.get(), i);
-                if (k && rol(a, k.get()) == ATSPI_ROLE_PUSH_BUTTON) return k;
-            }
-            return nullptr;
+        AtspiAccessible* tab = b.tabblad.tab.get();
+        if (!tab) return false;
+        auto einde = Klok::now() + 2 * s_->maat.lees_budget() + 1s;
+        auto a = s_->aanroep(einde);
+        auto weg = [&] {
+            if (!is_weg(tab)) return false;
+            b.tabblad = {};
+            return true;
         };
-        auto weg = [&] { return is_weg(b.tabblad.get()); };
-        // Pressed once, and once more when it is still there after a while.
-        for (int poging = 0; poging < 2; ++poging) {
+        if (!b.tabblad.gedrukt) {
+            if (enige == EnigeTab::LatenStaan) {
+                // Its tabs only: Chromium's tab list holds a panel of its own beside them.
+                GRef<AtspiAccessible> lijst(a([&](GError** f) { return atspi_accessible_get_parent(tab, f); }));
+                int tabs = 0;
+                for (int i = 0, n = lijst ? aantal_kinderen(a, lijst.get()) : 0; i < n && tabs < 2; ++i)
+                    if (Acc k = kind(a, lijst.get(), i); k && rol(a, k.get()) == ATSPI_ROLE_PAGE_TAB) ++tabs;
+                if (tabs < 2) return false;
+            }
+            // The close button is the tab's last button: Chromium puts its
+            // mute button before it, and Gecko its sound indicator.
+            auto knop = [&]() -> Acc {
+                int n = aantal_kinderen(a, tab);
+                for (int i = n - 1; i >= 0; --i) {
+                    Acc k = kind(a, tab, i);
+                    if (k && rol(a, k.get()) == ATSPI_ROLE_PUSH_BUTTON) return k;
+                }
+                return nullptr;
+            };
             auto k = knop();
-            if (!k) {
+            for (int poging = 0; !k && poging < 2; ++poging) {
                 // Narrow Gecko tabs drop the close button of unselected tabs:
                 // select the tab again and close it then.
-                doe_actie(a, b.tabblad.get(), {"switch"});
-                auto einde = Klok::now() + 500ms;
-                while (!(k = knop()) && Klok::now() < einde) std::this_thread::sleep_for(poll);
-                if (!k) continue;
+                doe_actie(a, tab, {"switch"});
+                auto tot = Klok::now() + 500ms;
+                while (!(k = knop()) && Klok::now() < tot) std::this_thread::sleep_for(poll);
             }
+            if (!k) return false;
+            // Pressed once, ever: Chromium keeps a closing tab in its tree
+            // while it slides it away (a second or more on a loaded machine),
+            // and its close button pressed then closes the tab beside it,
+            // which is the lock page, or the window's last tab and with it
+            // the browser. Marked before the press, which may land although
+            // its answer does not come.
+            b.tabblad.gedrukt = true;
             doe_actie(a, k.get(), {"press", "click", "doDefault"});
-            auto einde = Klok::now() + s_->maat.lees_budget();
-            while (Klok::now() < einde) {
-                if (weg()) {
-                    b.tabblad.reset();
-                    return true;
-                }
-                std::this_thread::sleep_for(poll);
-            }
         }
-        return false;
+        // A tab pressed before is only awaited, here and on later calls.
+        while (!weg()) {
+            if (Klok::now() >= einde) return false;
+            std::this_thread::sleep_for(poll);
+        }
+        return true;
     });
 }
 
