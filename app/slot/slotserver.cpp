@@ -123,7 +123,7 @@ struct Slotserver::Binnen {
     bool maak_plaats();
     void accepteer();
     void meld_acceptfout(const std::string& fout);
-    void werker(std::size_t k);
+    void werker(asio::io_context& wio);
     void handel_actie_af(ActieVerzoek& v, asio::io_context& wio);
 };
 
@@ -384,8 +384,7 @@ void Slotserver::Binnen::handel_actie_af(ActieVerzoek& v, asio::io_context& wio)
     stream.close();
 }
 
-void Slotserver::Binnen::werker(std::size_t k) {
-    asio::io_context& wio = *werker_io[k];
+void Slotserver::Binnen::werker(asio::io_context& wio) {
     while (auto v = rij.neem()) {
         if (stoppen.load()) break;
         basis::bewaak_slag("slotpagina-werker", [&] { handel_actie_af(*v, wio); });
@@ -411,11 +410,13 @@ std::shared_ptr<Slotserver> Slotserver::start(toestand::Gedeeld gedeeld, std::fu
         b->poort = ec ? 0 : ep.port();
         b->acceptor.emplace(std::move(*a));
         for (std::size_t k = 0; k < opties.werkers; ++k) {
+            // The worker gets its own context itself: the list of contexts
+            // grows (and moves) while the workers before it already run.
             b->werker_io.push_back(std::make_unique<asio::io_context>(1));
             b->rij.meld_ontvanger();
             try {
                 b->werkers.emplace_back(basis::vul("zindra-slotpagina-werker-{}", k),
-                                        [p = b.get(), k](std::stop_token) { p->werker(k); });
+                                        [p = b.get(), wio = b->werker_io.back().get()](std::stop_token) { p->werker(*wio); });
             } catch (const std::system_error& e) {
                 b->rij.meld_ontvanger_af();
                 basis::log_fout(doel, "een werker van de slotpagina kon niet starten: {}", e.what());
