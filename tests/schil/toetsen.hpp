@@ -10,6 +10,7 @@
 #include "app/integratie/vensters.hpp"
 #include "schil/gtkschil.hpp"
 #include "schil/sneltoets.hpp"
+#include "tests/app/hulp/wachten.hpp"
 #include "tests/steun/bestuurder.hpp"
 
 #include <X11/Xlib.h>
@@ -32,13 +33,14 @@ namespace zindra::proef {
 inline void druk_sneltoets(std::chrono::milliseconds vast = {}) {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    for (auto tot = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
-        Window focus = None;
-        int terug = 0;
-        XGetInputFocus(d, &focus, &terug);
-        if (focus != None || std::chrono::steady_clock::now() >= tot) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    (void)wacht_tot(
+        [d] {
+            Window focus = None;
+            int terug = 0;
+            XGetInputFocus(d, &focus, &terug);
+            return focus != None;
+        },
+        std::chrono::seconds(10));
     KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), alt = XKeysymToKeycode(d, XK_Alt_L), f = XKeysymToKeycode(d, XK_f);
     for (KeyCode k : {ctrl, alt, f}) XTestFakeKeyEvent(d, k, True, CurrentTime);
     if (vast.count() > 0) {
