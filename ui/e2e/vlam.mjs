@@ -142,9 +142,19 @@ export function tests({ server, artefacten }) {
           await page.keyboard.press('Enter');
           await page.locator('.welkom[data-stap="toestemming"]').waitFor();
           const geef = page.getByRole('button', { name: 'Geef toestemming' }).first();
+          // The question is out for under a second, which a loaded machine can miss between two polls:
+          // the page notes the button it showed meanwhile.
+          await page.evaluate(() => {
+            window.__wachtOpJou = false;
+            new MutationObserver((_, w) => {
+              if (![...document.querySelectorAll('.welkom button')].some((b) => b.textContent === 'Wacht op jou')) return;
+              window.__wachtOpJou = true;
+              w.disconnect();
+            }).observe(document.body, { childList: true, subtree: true, characterData: true });
+          });
           await geef.click();
-          await page.getByRole('button', { name: 'Wacht op jou' }).waitFor();
           await page.getByText('Geregeld').first().waitFor();
+          assert.equal(await page.evaluate(() => window.__wachtOpJou), true, 'de knop zei "Wacht op jou" terwijl de vraag liep');
           await page.screenshot({ path: `${artefacten}/welkom-toestemming.png` });
           await page.getByRole('button', { name: /^(Verder|Later regelen)$/ }).click();
           await page.locator('.welkom[data-stap="blijf"]').waitFor();
